@@ -1,0 +1,113 @@
+#include "casemapping.h"
+
+#include <QChar>
+
+namespace tarvolin {
+namespace {
+
+// Decodes one UTF-8 sequence at p; returns its length, or 0 where the bytes are not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+int decode(const unsigned char *p, const unsigned char *end, char32_t &cp)
+{
+    const auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    const unsigned char b0 = p[0];
+    const ptrdiff_t left = end - p;
+    if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && cont(p[1])) {
+        cp = char32_t(b0 & 0x1F) << 6 | (p[1] & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3 && cont(p[1]) && cont(p[2])) {
+        if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] > 0x9F)) {
+            return 0;
+        }
+        cp = char32_t(b0 & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4 && cont(p[1]) && cont(p[2]) && cont(p[3])) {
+        if ((b0 == 0xF0 && p[1] < 0x90) || (b0 == 0xF4 && p[1] > 0x8F)) {
+            return 0;
+        }
+        cp = char32_t(b0 & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+            | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+void encode(char32_t cp, QByteArray &out)
+{
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (cp >> 18)));
+        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Applies map to every character of name. ASCII, by far the most common, takes the short way.
+template <typename AsciiMap, typename Map>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *end = p + name.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.append(asciiMap(char(*p)));
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        const int length = decode(p, end, cp);
+        if (length == 0) {
+            out.append(char(*p));
+            ++p;
+            continue;
+        }
+        encode(map(cp), out);
+        p += length;
+    }
+    return out;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
+}
+
+} // namespace
+
+QByteArray lowerCaseName(QByteArrayView name)
+{
+    return mapName(name, asciiLower, [](char32_t cp) { return QChar::toLower(cp); });
+}
+
+QByteArray upperCaseName(QByteArrayView name)
+{
+    return mapName(name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); });
+}
+
+bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
+{
+    const auto fold = [](QByteArrayView name) {
+        return mapName(name, asciiLower, [](char32_t cp) { return QChar::toCaseFolded(cp); });
+    };
+    return fold(a) == fold(b);
+}
+
+} // namespace tarvolin

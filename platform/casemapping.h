@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace tarvolin {
+
+// Letter case of file names, code point by code point with Unicode's simple case mapping: one
+// character in, one character out, never an expansion (so "ß" stays "ß" in upper case and the
+// lower-case rule can undo the upper-case one). Bytes that are not valid UTF-8 pass unchanged.
+QByteArray lowerCaseName(QByteArrayView name);
+QByteArray upperCaseName(QByteArrayView name);
+
+// Whether the two names are equal when letter case is ignored (simple case folding).
+bool equalIgnoringCase(QByteArrayView a, QByteArrayView b);
+
+} // namespace tarvolin

@@ -1,0 +1,10 @@
+#include "clock.h"
+
+namespace tarvolin {
+
+QDateTime SystemClock::localNow() const
+{
+    return QDateTime::currentDateTime();
+}
+
+} // namespace tarvolin

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <unordered_set>
+
+namespace tarvolin {
+
+// The folder of the program's own executable (symbolic links resolved), ending with exactly one
+// separator.
+Result<QByteArray> programFolder();
+
+// Whether an ordinary file exists at path. Hidden files count as absent.
+bool fileExists(const QByteArray &path);
+
+// A text file opened for writing at its end; closed when the object goes.
+class AppendFile
+{
+public:
+    // Opens path for appending, creating it empty when missing.
+    static Result<AppendFile> open(const QByteArray &path);
+
+    AppendFile(AppendFile &&other) noexcept;
+    AppendFile &operator=(AppendFile &&other) noexcept;
+    AppendFile(const AppendFile &) = delete;
+    AppendFile &operator=(const AppendFile &) = delete;
+    ~AppendFile();
+
+    // Writes the bytes whole at the end of the file.
+    Status write(QByteArrayView bytes);
+    // Closes the file, reporting what the system says about data still unwritten.
+    Status close();
+
+private:
+    explicit AppendFile(int fd) : m_fd(fd) { }
+    int m_fd = -1;
+};
+
+// One folder opened for renaming its files. Its entries are read once and kept in step with the
+// renames made through this object, so that the checks a rename needs cost only a lookup.
+class Folder
+{
+public:
+    static Result<Folder> open(const QByteArray &path);
+
+    Folder(Folder &&other) noexcept;
+    Folder &operator=(Folder &&other) noexcept;
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    ~Folder();
+
+    // Renames the entry oldName to newName inside this folder. Never replaces another entry, on
+    // any store: a taken name fails with AlreadyExists. On a store that ignores letter case a
+    // change of letter case alone still takes effect. Equal names succeed without touching the
+    // file.
+    Status rename(const QByteArray &oldName, const QByteArray &newName);
+
+private:
+    struct ByteHash
+    {
+        size_t operator()(const QByteArray &name) const noexcept { return qHash(name); }
+    };
+
+    Folder(int fd, std::unordered_set<QByteArray, ByteHash> entries);
+
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
+
+    int m_fd = -1;
+    std::unordered_set<QByteArray, ByteHash> m_entries;
+    unsigned m_temporaryCounter = 0;
+};
+
+} // namespace tarvolin

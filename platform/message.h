@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tarvolin {
+
+// What a message box shows beside its text.
+enum class MessageIcon {
+    None,
+    Information,
+    Stop,
+};
+
+// Answers of a yes/no question, with the values the handlers compare against.
+inline constexpr int answerYes = 6;
+inline constexpr int answerNo = 7;
+
+} // namespace tarvolin

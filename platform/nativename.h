@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace tarvolin {
+
+// File names and paths are carried as the bytes the file system stores, from listing to rename
+// to log. They are decoded only to be shown.
+
+// The path separator of this platform.
+inline constexpr char separator = '/';
+
+// The name as a person reads it; bytes that are not valid UTF-8 show as U+FFFD.
+QString displayName(QByteArrayView name);
+
+// The path as a person reads it, with the native separator.
+QString displayPath(QByteArrayView path);
+
+// path with exactly one separator at its end.
+QByteArray withTrailingSeparator(QByteArray path);
+
+} // namespace tarvolin

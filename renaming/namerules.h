@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace tarvolin {
+
+// The rules work on the bare file name, extension included.
+
+QByteArray kleinschreibung(QByteArrayView altname);
+QByteArray großschreibung(QByteArrayView altname);
+
+struct OhneLeerzeichen
+{
+    QByteArray neuername;
+    bool leerzeichengefunden = false;
+};
+
+// Drops every space character (code 32) and nothing else: tabs and other white space stay.
+OhneLeerzeichen leerzeichenweg(QByteArrayView altname);
+
+} // namespace tarvolin

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace tarvolin {
+
+class RenameLog;
+class RenameView;
+struct WindowState;
+
+// The run behind "&Go !": renames every file the file list shows for pfad by the chosen rule.
+class RenameRun
+{
+public:
+    RenameRun(WindowState &state, RenameView &view, RenameLog &log);
+
+    void cmdgo_Click();
+
+private:
+    WindowState &m_state;
+    RenameView &m_view;
+    RenameLog &m_log;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/message.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvolin {
+
+// The three rules, named after the options that choose them.
+enum class RenameMode {
+    optklein,
+    optgroß,
+    optspace,
+};
+
+// What the rename run needs from the main window.
+class RenameView
+{
+public:
+    virtual ~RenameView() = default;
+
+    // Number of entries of the file list.
+    virtual qsizetype fileCount() const = 0;
+    // Name of entry k (from 0) of the file list, as stored.
+    virtual QByteArray fileName(qsizetype k) const = 0;
+    // Whether the option of this mode is selected.
+    virtual bool isSelected(RenameMode mode) const = 0;
+    // Sets the caption of the progress label.
+    virtual void setProgress(const QString &caption) = 0;
+    // Empties the failure list.
+    virtual void clearFailures() = 0;
+    // Adds a name to the failure list, which keeps its items sorted.
+    virtual void addFailure(const QByteArray &name) = 0;
+    // Reads the file list again from its folder.
+    virtual void refreshFiles() = 0;
+    // Modal box with one OK button; an empty title shows the program's name. A carriage return
+    // in the text starts a new line.
+    virtual void showMessage(const QString &text, MessageIcon icon, const QString &title) = 0;
+    // Modal yes/no question, yes the default; answerYes or answerNo.
+    virtual int ask(const QString &text, MessageIcon icon, const QString &title) = 0;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvolin {
+
+// The main window's record, owned by it for its whole life: the shared folder fields, the state
+// of the rename run and of the rename log. Paths are native bytes.
+struct WindowState
+{
+    QByteArray pfad; // current folder, ends with the separator
+    QByteArray programmpfad; // the program's own folder, ends with the separator
+    QByteArray datei; // during a run: the current file, then its full old path
+
+    // Rename run. Counts are as wide as the file list can be long.
+    qsizetype i = 0;
+    QByteArray altname;
+    QByteArray neuername;
+    bool leerzeichengefunden = false;
+    qsizetype bereinigt = 0;
+    qsizetype fehlerzahl = 0;
+    QString fehlertext;
+    QString meldung;
+    int antwort = 0;
+
+    // Rename log: date and time of the row being written.
+    QString datum;
+    QString zeit;
+};
+
+} // namespace tarvolin

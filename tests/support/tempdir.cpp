@@ -1,0 +1,79 @@
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tarvolin::test {
+
+TempDir::TempDir()
+{
+    if (!m_dir.isValid()) {
+        ADD_FAILURE() << "cannot create a temporary folder";
+    }
+}
+
+QByteArray TempDir::path() const
+{
+    return m_dir.path().toLocal8Bit() + '/';
+}
+
+void TempDir::createFile(const QByteArray &name, const QByteArray &content) const
+{
+    const QByteArray full = path() + name;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << "cannot create " << full.constData();
+    const auto written = ::write(fd, content.constData(), size_t(content.size()));
+    ::close(fd);
+    ASSERT_EQ(written, content.size());
+}
+
+QByteArray TempDir::createFolder(const QByteArray &name) const
+{
+    const QByteArray full = path() + name;
+    EXPECT_EQ(::mkdir(full.constData(), 0755), 0) << "cannot create " << full.constData();
+    return full + '/';
+}
+
+std::vector<QByteArray> TempDir::entries() const
+{
+    std::vector<QByteArray> names;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path().constData()), ::closedir);
+    if (!dir) {
+        ADD_FAILURE() << "cannot read " << path().constData();
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray TempDir::content(const QByteArray &name) const
+{
+    QByteArray data;
+    const int fd = ::open((path() + name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot open " << name.constData();
+        return data;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return data;
+}
+
+} // namespace tarvolin::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace tarvolin::test {
+
+// A temporary folder that tests fill with files; removed with everything in it at the end.
+class TempDir
+{
+public:
+    TempDir();
+
+    // The folder's path, ending with the separator.
+    QByteArray path() const;
+    // Creates a file with the given name (native bytes) and content.
+    void createFile(const QByteArray &name, const QByteArray &content = {}) const;
+    // Creates a subfolder and returns its path, ending with the separator.
+    QByteArray createFolder(const QByteArray &name) const;
+    // The folder's entries other than "." and "..", sorted by their bytes.
+    std::vector<QByteArray> entries() const;
+    // The content of the file name.
+    QByteArray content(const QByteArray &name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tarvolin::test
