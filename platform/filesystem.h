@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 
 #include <unordered_set>
 
@@ -39,8 +40,9 @@ private:
     int m_fd = -1;
 };
 
-// One folder opened for renaming its files. Its entries are read once and kept in step with the
-// renames made through this object, so that the checks a rename needs cost only a lookup.
+// One folder opened for renaming its files. Where a rename needs the folder's entries they are
+// read once and then kept in step with the renames made through this object, so that later
+// checks cost only a lookup.
 class Folder
 {
 public:
@@ -64,14 +66,20 @@ private:
         size_t operator()(const QByteArray &name) const noexcept { return qHash(name); }
     };
 
-    Folder(int fd, std::unordered_set<QByteArray, ByteHash> entries);
+    explicit Folder(int fd) : m_fd(fd) { }
+
+    Status readEntries();
 
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
     int m_fd = -1;
     std::unordered_set<QByteArray, ByteHash> m_entries;
+    bool m_entriesRead = false;
     unsigned m_temporaryCounter = 0;
+    // What the store turned out to support; learnt at the first rename that needs it.
+    bool m_canRenameNoReplace = true;
+    bool m_canLink = true;
 };
 
 } // namespace tarvolin

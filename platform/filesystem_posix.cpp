@@ -1,0 +1,282 @@
+#include "filesystem.h"
+
+#include "casemapping.h"
+#include "nativename.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace tarvolin {
+namespace {
+
+Failure lastFailure()
+{
+    return failureFromErrno(errno);
+}
+
+// The C library may lack the wrapper; the system call is there since Linux 3.15.
+int renameNoReplaceAt(int dirFd, const char *from, const char *to)
+{
+    return int(::syscall(SYS_renameat2, dirFd, from, dirFd, to, RENAME_NOREPLACE));
+}
+
+// Stores that cannot do a step at all answer with one of these.
+bool unsupported(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
+}
+
+// A name the store could take for an entry of this folder. Anything else would name the folder
+// itself, its parent, or a path elsewhere.
+bool isPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains(separator)
+        && !name.contains('\0');
+}
+
+} // namespace
+
+Result<QByteArray> programFolder()
+{
+    // The kernel's link names the executable with every symbolic link resolved.
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), size_t(target.size()));
+        if (n < 0) {
+            return lastFailure();
+        }
+        if (n < target.size()) {
+            target.truncate(n);
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    target.truncate(target.lastIndexOf(separator) + 1);
+    return withTrailingSeparator(target);
+}
+
+bool fileExists(const QByteArray &path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf(separator) + 1);
+    struct stat st;
+    return !name.startsWith('.') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Result<AppendFile> AppendFile::open(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    return AppendFile(fd);
+}
+
+AppendFile::AppendFile(AppendFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+
+AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    return *this;
+}
+
+AppendFile::~AppendFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Status AppendFile::write(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastFailure();
+        }
+        p += n;
+        left -= n;
+    }
+    return {};
+}
+
+Status AppendFile::close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+        return lastFailure();
+    }
+    return {};
+}
+
+Result<Folder> Folder::open(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    return Folder(fd);
+}
+
+Status Folder::readEntries()
+{
+    if (m_entriesRead) {
+        return {};
+    }
+    // fdopendir owns the descriptor it is given, so it reads a duplicate.
+    const int listFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (listFd < 0) {
+        return lastFailure();
+    }
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listFd), ::closedir);
+    if (!dir) {
+        const Failure failure = lastFailure();
+        ::close(listFd);
+        return failure;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        m_entries.emplace(entry->d_name);
+    }
+    if (errno != 0) {
+        m_entries.clear();
+        return lastFailure();
+    }
+    m_entriesRead = true;
+    return {};
+}
+
+Folder::Folder(Folder &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_entries(std::move(other.m_entries))
+    , m_entriesRead(other.m_entriesRead)
+    , m_temporaryCounter(other.m_temporaryCounter)
+    , m_canRenameNoReplace(other.m_canRenameNoReplace)
+    , m_canLink(other.m_canLink)
+{
+}
+
+Folder &Folder::operator=(Folder &&other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_entries, other.m_entries);
+    std::swap(m_entriesRead, other.m_entriesRead);
+    std::swap(m_temporaryCounter, other.m_temporaryCounter);
+    std::swap(m_canRenameNoReplace, other.m_canRenameNoReplace);
+    std::swap(m_canLink, other.m_canLink);
+    return *this;
+}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
+{
+    if (oldName == newName) {
+        return {};
+    }
+    if (!isPlainName(oldName) || !isPlainName(newName)) {
+        return Failure { FailureKind::Other, EINVAL };
+    }
+    if (m_entriesRead && m_entries.contains(newName)) {
+        return Failure { FailureKind::AlreadyExists, EEXIST };
+    }
+    Status status = renameNoReplace(oldName, newName);
+    if (!status && status.failure().kind == FailureKind::AlreadyExists
+        && equalIgnoringCase(oldName, newName)) {
+        // Either another file has the new name, or the store ignores letter case and the new
+        // spelling found the file itself. Only the folder's own entries tell which; inode numbers
+        // do not, since FUSE volumes give every spelling a number of its own.
+        if (const Status read = readEntries(); !read) {
+            return read;
+        }
+        if (!m_entries.contains(newName)) {
+            status = renameThroughTemporary(oldName, newName);
+        }
+    }
+    if (status && m_entriesRead) {
+        m_entries.erase(oldName);
+        m_entries.insert(newName);
+    }
+    return status;
+}
+
+Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (m_canRenameNoReplace) {
+        if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
+            return {};
+        }
+        if (!unsupported(errno) || errno == EPERM) {
+            return lastFailure();
+        }
+        m_canRenameNoReplace = false;
+    }
+    // A hard link never replaces either, and is atomic too.
+    if (m_canLink) {
+        if (::linkat(m_fd, from.constData(), m_fd, to.constData(), 0) == 0) {
+            if (::unlinkat(m_fd, from.constData(), 0) == 0) {
+                return {};
+            }
+            const Failure failure = lastFailure();
+            ::unlinkat(m_fd, to.constData(), 0);
+            return failure;
+        }
+        if (!unsupported(errno)) {
+            return lastFailure();
+        }
+        m_canLink = false;
+    }
+    // The last resort: a look at the folder right before the rename.
+    struct stat st;
+    if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return Failure { FailureKind::AlreadyExists, EEXIST };
+    }
+    if (errno != ENOENT) {
+        return lastFailure();
+    }
+    if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
+        return lastFailure();
+    }
+    return {};
+}
+
+Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
+{
+    const QByteArray stem = ".tarvolin-" + QByteArray::number(::getpid()) + '-';
+    QByteArray temporary;
+    Status status;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = stem + QByteArray::number(++m_temporaryCounter);
+        status = renameNoReplace(oldName, temporary);
+        if (status || status.failure().kind != FailureKind::AlreadyExists) {
+            break;
+        }
+    }
+    if (!status) {
+        return status;
+    }
+    status = renameNoReplace(temporary, newName);
+    if (!status) {
+        // Put the file back under its old name.
+        (void)renameNoReplace(temporary, oldName);
+    }
+    return status;
+}
+
+} // namespace tarvolin

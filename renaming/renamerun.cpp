@@ -1,0 +1,127 @@
+#include "renamerun.h"
+
+#include "namerules.h"
+#include "numbertext.h"
+#include "renamelog.h"
+#include "renameview.h"
+#include "windowstate.h"
+
+#include "platform/nativename.h"
+
+namespace tarvolin {
+namespace {
+
+// A line break in a message text.
+constexpr QChar zeilenumbruch = u'\r';
+
+} // namespace
+
+RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log)
+    : m_state(state)
+    , m_view(view)
+    , m_log(log)
+{
+}
+
+void RenameRun::cmdgo_Click()
+{
+    WindowState &s = m_state;
+    s.bereinigt = 0;
+    s.fehlertext.clear();
+    s.neuername.clear();
+    s.fehlerzahl = 0;
+    s.antwort = 0;
+    s.altname.clear();
+    m_view.clearFailures();
+    s.leerzeichengefunden = false;
+    s.meldung.clear();
+
+    // The list is not read again during the run, so renamed names do not disturb it.
+    const qsizetype last = m_view.fileCount() - 1;
+    Result<Folder> ordner = Folder::open(s.pfad);
+    for (s.i = 0; s.i <= last; ++s.i) {
+        s.datei = m_view.fileName(s.i);
+        s.altname = s.datei;
+        if (m_view.isSelected(RenameMode::optklein)) {
+            setProgress(s.i + 1 - s.fehlerzahl);
+            s.datei = s.pfad + s.datei;
+            umbenennen(ordner, kleinschreibung(s.altname));
+        }
+        if (m_view.isSelected(RenameMode::optgroß)) {
+            setProgress(s.i + 1 - s.fehlerzahl);
+            s.datei = s.pfad + s.datei;
+            umbenennen(ordner, großschreibung(s.altname));
+        }
+        if (m_view.isSelected(RenameMode::optspace)) {
+            if (s.antwort != answerYes) {
+                s.antwort = m_view.ask(QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
+                                           + zeilenumbruch
+                                           + QStringLiteral("Es werden ALLE Leerzeichen aus den "
+                                                            "Dateinamen entfernt.")
+                                           + zeilenumbruch + QStringLiteral("Aktion durchführen?"),
+                                       MessageIcon::Stop,
+                                       QStringLiteral("Aktion Leerzeichen entfernen"));
+            }
+            if (s.antwort == answerNo) {
+                m_view.setProgress(QStringLiteral("0 von"));
+                return;
+            }
+            s.datei = s.pfad + s.datei;
+            OhneLeerzeichen ohne = leerzeichenweg(s.altname);
+            s.neuername = std::move(ohne.neuername);
+            s.leerzeichengefunden = ohne.leerzeichengefunden;
+            // Also for names without blanks, which stay as they are.
+            umbenennen(ordner, s.neuername);
+            if (s.leerzeichengefunden) {
+                m_log.logleerzeichen();
+                ++s.bereinigt;
+                s.leerzeichengefunden = false;
+            }
+            s.neuername.clear();
+            setProgress(s.bereinigt);
+        }
+        s.datei.clear();
+    }
+
+    m_view.refreshFiles();
+    if (!s.fehlertext.isEmpty()) {
+        m_view.showMessage(s.fehlertext + s.meldung, MessageIcon::Information,
+                           QStringLiteral("Hinweis"));
+    }
+    if (s.bereinigt > 0) {
+        s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
+            + zeilenumbruch + displayPath(m_log.path()) + zeilenumbruch
+            + QStringLiteral("mit ihren Originalnamen gespeichert.");
+        m_view.showMessage(s.meldung, MessageIcon::Information,
+                           QStringLiteral("Hinweis zu Wiederherstellung"));
+    }
+}
+
+void RenameRun::umbenennen(Result<Folder> &ordner, const QByteArray &neuername)
+{
+    const Status status = ordner ? ordner->rename(m_state.altname, neuername) : ordner.failure();
+    if (!status) {
+        fehler(status.failure());
+    }
+}
+
+void RenameRun::fehler(const Failure &failure)
+{
+    WindowState &s = m_state;
+    // No log row for a file that was not renamed.
+    s.leerzeichengefunden = false;
+    ++s.fehlerzahl;
+    setProgress(s.i + 1 - s.fehlerzahl);
+    m_view.addFailure(s.altname);
+    s.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
+    if (failure.kind == FailureKind::AlreadyExists) {
+        s.meldung = zeilenumbruch + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+    }
+}
+
+void RenameRun::setProgress(qsizetype count)
+{
+    m_view.setProgress(zahltext(count) + QStringLiteral(" von "));
+}
+
+} // namespace tarvolin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 namespace tarvolin {
 
 class RenameLog;
@@ -15,6 +17,10 @@ public:
     void cmdgo_Click();
 
 private:
+    void umbenennen(Result<Folder> &ordner, const QByteArray &neuername);
+    void fehler(const Failure &failure);
+    void setProgress(qsizetype count);
+
     WindowState &m_state;
     RenameView &m_view;
     RenameLog &m_log;

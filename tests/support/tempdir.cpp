@@ -24,9 +24,9 @@ QByteArray TempDir::path() const
     return m_dir.path().toLocal8Bit() + '/';
 }
 
-void TempDir::createFile(const QByteArray &name, const QByteArray &content) const
+void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content)
 {
-    const QByteArray full = path() + name;
+    const QByteArray full = folder + name;
     const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << "cannot create " << full.constData();
     const auto written = ::write(fd, content.constData(), size_t(content.size()));
@@ -34,19 +34,12 @@ void TempDir::createFile(const QByteArray &name, const QByteArray &content) cons
     ASSERT_EQ(written, content.size());
 }
 
-QByteArray TempDir::createFolder(const QByteArray &name) const
-{
-    const QByteArray full = path() + name;
-    EXPECT_EQ(::mkdir(full.constData(), 0755), 0) << "cannot create " << full.constData();
-    return full + '/';
-}
-
-std::vector<QByteArray> TempDir::entries() const
+std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
     std::vector<QByteArray> names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path().constData()), ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
     if (!dir) {
-        ADD_FAILURE() << "cannot read " << path().constData();
+        ADD_FAILURE() << "cannot read " << folder.constData();
         return names;
     }
     while (const dirent *entry = ::readdir(dir.get())) {
@@ -59,12 +52,12 @@ std::vector<QByteArray> TempDir::entries() const
     return names;
 }
 
-QByteArray TempDir::content(const QByteArray &name) const
+QByteArray contentOf(const QByteArray &path)
 {
     QByteArray data;
-    const int fd = ::open((path() + name).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ADD_FAILURE() << "cannot open " << name.constData();
+        ADD_FAILURE() << "cannot open " << path.constData();
         return data;
     }
     char buffer[4096];
@@ -74,6 +67,28 @@ QByteArray TempDir::content(const QByteArray &name) const
     }
     ::close(fd);
     return data;
+}
+
+void TempDir::createFile(const QByteArray &name, const QByteArray &content) const
+{
+    createFileIn(path(), name, content);
+}
+
+QByteArray TempDir::createFolder(const QByteArray &name) const
+{
+    const QByteArray full = path() + name;
+    EXPECT_EQ(::mkdir(full.constData(), 0755), 0) << "cannot create " << full.constData();
+    return full + '/';
+}
+
+std::vector<QByteArray> TempDir::entries() const
+{
+    return entriesOf(path());
+}
+
+QByteArray TempDir::content(const QByteArray &name) const
+{
+    return contentOf(path() + name);
 }
 
 } // namespace tarvolin::test

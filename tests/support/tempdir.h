@@ -7,6 +7,13 @@
 
 namespace tarvolin::test {
 
+// Creates a file in folder (a path ending with the separator) with the given content.
+void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content = {});
+// The entries of folder other than "." and "..", sorted by their bytes.
+std::vector<QByteArray> entriesOf(const QByteArray &folder);
+// The content of a file.
+QByteArray contentOf(const QByteArray &path);
+
 // A temporary folder that tests fill with files; removed with everything in it at the end.
 class TempDir
 {
