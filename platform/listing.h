@@ -19,4 +19,22 @@ Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);
 // that the order is total and stable.
 void sortNames(std::vector<QByteArray> &names);
 
+// A name together with the key sortNames orders it by, for keeping a list in that order one
+// insertion at a time.
+struct SortableName
+{
+    explicit SortableName(QByteArray storedName);
+
+    QByteArray key;
+    QByteArray name;
+
+    friend bool operator<(const SortableName &a, const SortableName &b)
+    {
+        if (const int c = a.key.compare(b.key); c != 0) {
+            return c < 0;
+        }
+        return a.name < b.name;
+    }
+};
+
 } // namespace tarvolin

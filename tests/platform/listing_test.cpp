@@ -1,0 +1,251 @@
+#include "platform/listing.h"
+
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <thread>
+
+// Names in failure messages, with bytes that are not printable escaped.
+static void PrintTo(const QByteArray &name, std::ostream *os)
+{
+    *os << '"' << name.toPercentEncoding(" /.-_").constData() << '"';
+}
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+using test::TempDir;
+
+// Runs fn on a thread of its own that has given up the capabilities letting root read every
+// folder, so that a folder's permissions take effect even when the tests run as root.
+// Capabilities are per thread, so the rest of the test keeps them.
+template <typename Fn> auto withoutPermissionOverride(Fn fn)
+{
+    std::optional<decltype(fn())> result;
+    std::thread worker([&] {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+        result.emplace(fn());
+    });
+    worker.join();
+    return *result;
+}
+
+TEST(Listing, FilesLeaveOutFoldersAndDotNames)
+{
+    TempDir dir;
+    dir.createFile("Bericht.txt");
+    dir.createFile(".versteckt");
+    dir.createFile("bild.JPG");
+    dir.createFolder("Ordner");
+    dir.createFolder(".config");
+
+    const auto files = listFiles(dir.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, (Names { "Bericht.txt", "bild.JPG" }));
+}
+
+TEST(Listing, SubfoldersLeaveOutFilesAndDotNames)
+{
+    TempDir dir;
+    dir.createFile("Bericht.txt");
+    dir.createFolder("zwei");
+    dir.createFolder("Eins");
+    dir.createFolder(".cache");
+
+    const auto folders = listSubfolders(dir.path());
+    ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(*folders, (Names { "Eins", "zwei" }));
+}
+
+TEST(Listing, EmptyFolderListsNothing)
+{
+    TempDir dir;
+    const auto files = listFiles(dir.path());
+    const auto folders = listSubfolders(dir.path());
+    ASSERT_TRUE(files.ok());
+    ASSERT_TRUE(folders.ok());
+    EXPECT_TRUE(files->empty());
+    EXPECT_TRUE(folders->empty());
+}
+
+TEST(Listing, PathWithoutTrailingSeparatorWorksToo)
+{
+    TempDir dir;
+    dir.createFile("a.txt");
+    QByteArray path = dir.path();
+    path.chop(1);
+    const auto files = listFiles(path);
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, (Names { "a.txt" }));
+}
+
+TEST(Listing, SymbolicLinksCountByTheirTarget)
+{
+    TempDir dir;
+    dir.createFile("ziel.txt");
+    dir.createFolder("zielordner");
+    ASSERT_EQ(::symlink("ziel.txt", (dir.path() + "link-auf-datei").constData()), 0);
+    ASSERT_EQ(::symlink("zielordner", (dir.path() + "link-auf-ordner").constData()), 0);
+    ASSERT_EQ(::symlink("gibt-es-nicht", (dir.path() + "link-ins-leere").constData()), 0);
+
+    const auto files = listFiles(dir.path());
+    const auto folders = listSubfolders(dir.path());
+    ASSERT_TRUE(files.ok());
+    ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(*files, (Names { "link-auf-datei", "link-ins-leere", "ziel.txt" }));
+    EXPECT_EQ(*folders, (Names { "link-auf-ordner", "zielordner" }));
+}
+
+TEST(Listing, NameThatIsNotUtf8KeepsItsBytes)
+{
+    TempDir dir;
+    const QByteArray latin1Name("caf\xe9 cr\xe8me.txt");
+    dir.createFile(latin1Name);
+    dir.createFile("Zucker.txt");
+
+    const auto files = listFiles(dir.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, (Names { latin1Name, "Zucker.txt" }));
+}
+
+TEST(Listing, FilesComeSortedWithCaseIgnored)
+{
+    TempDir dir;
+    for (const char *name : { "b.txt", "A.txt", "a.txt", "C.txt", "Ärger.txt" }) {
+        dir.createFile(name);
+    }
+    const auto files = listFiles(dir.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, (Names { "A.txt", "a.txt", "b.txt", "C.txt", "Ärger.txt" }));
+}
+
+TEST(Listing, LargeFolderIsListedWhole)
+{
+    TempDir dir;
+    for (int i = 0; i < 2000; ++i) {
+        dir.createFile("datei" + QByteArray::number(i).rightJustified(4, '0') + ".txt");
+    }
+    const auto files = listFiles(dir.path());
+    ASSERT_TRUE(files.ok());
+    ASSERT_EQ(files->size(), 2000u);
+    EXPECT_EQ(files->front(), "datei0000.txt");
+    EXPECT_EQ(files->at(1234), "datei1234.txt");
+    EXPECT_EQ(files->back(), "datei1999.txt");
+}
+
+struct FailureCase
+{
+    const char *name;
+    QByteArray (*makePath)(const TempDir &dir);
+    int systemError;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ListingFailure : public testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(ListingFailure, FailsWithTheSystemsReason)
+{
+    TempDir dir;
+    const QByteArray path = GetParam().makePath(dir);
+    for (const auto &listing : { &listFiles, &listSubfolders }) {
+        const auto names = withoutPermissionOverride([&] { return listing(path); });
+        ASSERT_FALSE(names.ok());
+        EXPECT_EQ(names.failure().kind, FailureKind::Other);
+        EXPECT_EQ(names.failure().systemError, GetParam().systemError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListingFailure,
+    testing::Values(FailureCase { "missing_folder",
+                        [](const TempDir &dir) { return dir.path() + "gibt-es-nicht"; }, ENOENT },
+        FailureCase { "a_file_not_a_folder",
+            [](const TempDir &dir) {
+                dir.createFile("datei.txt");
+                return dir.path() + "datei.txt";
+            },
+            ENOTDIR },
+        FailureCase { "unreadable_folder",
+            [](const TempDir &dir) {
+                const QByteArray path = dir.createFolder("gesperrt");
+                dir.createFile("gesperrt/innen.txt");
+                EXPECT_EQ(::chmod(path.constData(), 0), 0);
+                return path;
+            },
+            EACCES }),
+    [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+struct SortCase
+{
+    const char *name;
+    Names input;
+    Names expected;
+};
+
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SortNames : public testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(SortNames, OrdersAsTheListsShowThem)
+{
+    Names names = GetParam().input;
+    sortNames(names);
+    EXPECT_EQ(names, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SortNames,
+    testing::Values(
+        SortCase { "case_ignored", { "b.txt", "C.txt", "a.txt" }, { "a.txt", "b.txt", "C.txt" } },
+        SortCase { "tie_broken_by_bytes_upper_first", { "readme", "README", "ReadMe" },
+            { "README", "ReadMe", "readme" } },
+        SortCase { "umlaut_case_ignored_and_tie_by_bytes", { "äpfel", "Zebra", "Äpfel", "apfel" },
+            { "apfel", "Zebra", "Äpfel", "äpfel" } },
+        SortCase { "blank_and_digits_by_byte_value", { "b10", "b 2", "b1", "b-1" },
+            { "b 2", "b-1", "b1", "b10" } },
+        SortCase { "sharp_s_is_not_ss", { "straße", "strasse", "STRASSE" },
+            { "STRASSE", "strasse", "straße" } },
+        SortCase { "invalid_utf8_by_its_bytes", { "\xff", "Z", "caf\xe9", "caf" },
+            { "caf", "caf\xe9", "Z", "\xff" } },
+        SortCase { "empty_list", {}, {} }),
+    [](const testing::TestParamInfo<SortCase> &info) { return std::string(info.param.name); });
+
+TEST(SortableName, InsertionKeepsTheSortNamesOrder)
+{
+    const Names input { "Zebra", "äpfel", "apfel", "README", "readme", "b 2" };
+    std::vector<SortableName> kept;
+    for (const QByteArray &name : input) {
+        SortableName item(name);
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), item), std::move(item));
+    }
+    Names inserted;
+    for (const SortableName &item : kept) {
+        inserted.push_back(item.name);
+    }
+    EXPECT_EQ(inserted, (Names { "apfel", "b 2", "README", "readme", "Zebra", "äpfel" }));
+}
+
+} // namespace
+} // namespace tarvolin
