@@ -1,0 +1,290 @@
+#include "drives.h"
+
+#include "nativename.h"
+
+#include <QList>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace tarvolin {
+namespace {
+
+struct MountEntry
+{
+    QByteArray device; // "major:minor"
+    QByteArray mountPoint;
+    QByteArray type;
+};
+
+// Kernel file systems that hold no files of the user's, wherever they are mounted.
+constexpr std::array pseudoTypes {
+    "autofs",
+    "binfmt_misc",
+    "bpf",
+    "cgroup",
+    "cgroup2",
+    "configfs",
+    "debugfs",
+    "devpts",
+    "devtmpfs",
+    "efivarfs",
+    "fusectl",
+    "hugetlbfs",
+    "mqueue",
+    "nsfs",
+    "proc",
+    "pstore",
+    "rpc_pipefs",
+    "securityfs",
+    "selinuxfs",
+    "sysfs",
+    "tracefs",
+};
+
+bool isPseudo(const QByteArray &type)
+{
+    return std::find(pseudoTypes.begin(), pseudoTypes.end(), type) != pseudoTypes.end();
+}
+
+bool holds(const QByteArray &mountPoint, QByteArrayView path)
+{
+    return withTrailingSeparator(path.toByteArray()).startsWith(withTrailingSeparator(mountPoint));
+}
+
+// Where removable and external media are mounted, by hand or by the desktop.
+bool isMediaMountPoint(const QByteArray &mountPoint)
+{
+    return holds("/media", mountPoint) || holds("/run/media", mountPoint)
+        || holds("/mnt", mountPoint);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// mountinfo writes blank, tab, line feed and backslash in a path as "\040", "\011", "\012" and
+// "\134".
+QByteArray unescapeOctal(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](qsizetype k) { return field[k] >= '0' && field[k] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2)
+            && isOctal(i + 3)) {
+            out.append(
+                char((field[i + 1] - '0') << 6 | (field[i + 2] - '0') << 3 | (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return out;
+}
+
+// udev writes bytes of a label that cannot stand in a link name, a blank among them, as "\x20".
+QByteArray unescapeHex(QByteArrayView name)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x'
+            && hexValue(name[i + 2]) >= 0 && hexValue(name[i + 3]) >= 0) {
+            out.append(char(hexValue(name[i + 2]) << 4 | hexValue(name[i + 3])));
+            i += 3;
+        } else {
+            out.append(name[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<MountEntry> parseLine(QByteArrayView line)
+{
+    const QList<QByteArray> fields = line.toByteArray().split(' ');
+    // id, parent, device, root, mount point, options, optional fields, "-", type, source, ...
+    const auto dash = std::find(
+        fields.begin() + std::min<qsizetype>(6, fields.size()), fields.end(), QByteArrayView("-"));
+    if (fields.size() < 6 || dash == fields.end() || dash + 1 == fields.end()) {
+        return std::nullopt;
+    }
+    return MountEntry { fields[2], unescapeOctal(fields[4]), *(dash + 1) };
+}
+
+Drive makeDrive(const MountEntry &entry, const VolumeLabels &labels)
+{
+    Drive drive { withTrailingSeparator(entry.mountPoint), displayPath(entry.mountPoint) };
+    if (const auto label = labels.find(entry.device); label != labels.end()) {
+        drive.text += QStringLiteral(" [") + displayName(label->second) + u']';
+    }
+    return drive;
+}
+
+struct FileDescriptor
+{
+    explicit FileDescriptor(int value)
+        : fd(value)
+    { }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    const int fd;
+};
+
+Result<QByteArray> readWholeFile(const char *path)
+{
+    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
+        return failureFromErrno(errno);
+    }
+    QByteArray data;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failureFromErrno(errno);
+        }
+        if (n == 0) {
+            return data;
+        }
+        data.append(buffer, n);
+    }
+}
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+// Labels as udev links them; a system without udev has none, which only leaves the texts
+// shorter.
+VolumeLabels readLabels()
+{
+    VolumeLabels labels;
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir("/dev/disk/by-label"));
+    if (!dir) {
+        return labels;
+    }
+    while (const dirent *entry = ::readdir(dir.get())) {
+        struct stat st;
+        if (entry->d_name[0] == '.' || ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0
+            || !S_ISBLK(st.st_mode)) {
+            continue;
+        }
+        const QByteArray device
+            = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
+        labels[device] = unescapeHex(entry->d_name);
+    }
+    return labels;
+}
+
+// The home folder with links resolved, since mount points are real paths.
+QByteArray homeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) {
+        if (const passwd *user = ::getpwuid(::getuid())) {
+            home = user->pw_dir;
+        }
+    }
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(home.constData(), nullptr), &std::free);
+    return real ? QByteArray(real.get()) : home;
+}
+
+} // namespace
+
+std::vector<Drive> drivesFromMountInfo(
+    QByteArrayView mountInfo, QByteArrayView homeFolder, const VolumeLabels &labels)
+{
+    std::vector<MountEntry> entries;
+    for (const QByteArray &line : mountInfo.toByteArray().split('\n')) {
+        if (auto entry = parseLine(line)) {
+            entries.push_back(std::move(*entry));
+        }
+    }
+
+    // Later lines lie on top of earlier ones at the same place.
+    std::map<QByteArray, Drive> byRoot;
+    const auto pick = [&](const MountEntry &entry) {
+        Drive drive = makeDrive(entry, labels);
+        QByteArray root = drive.root;
+        byRoot.insert_or_assign(std::move(root), std::move(drive));
+    };
+
+    // The root is there even where mountinfo does not show it, inside a chroot say.
+    const QByteArray rootPath(1, separator);
+    byRoot.emplace(rootPath, Drive { rootPath, displayPath(rootPath) });
+    const MountEntry *home = nullptr;
+    for (const MountEntry &entry : entries) {
+        if (entry.mountPoint == rootPath
+            || (isMediaMountPoint(entry.mountPoint) && !isPseudo(entry.type))) {
+            pick(entry);
+        }
+        if (!homeFolder.isEmpty() && holds(entry.mountPoint, homeFolder)
+            && (!home || entry.mountPoint.size() >= home->mountPoint.size())) {
+            home = &entry;
+        }
+    }
+    if (home && !isPseudo(home->type)) {
+        pick(*home);
+    }
+
+    std::vector<Drive> drives;
+    drives.reserve(byRoot.size());
+    for (auto &[root, drive] : byRoot) {
+        drives.push_back(std::move(drive));
+    }
+    return drives;
+}
+
+Result<std::vector<Drive>> readDrives()
+{
+    const Result<QByteArray> mountInfo = readWholeFile("/proc/self/mountinfo");
+    if (!mountInfo.ok()) {
+        return mountInfo.failure();
+    }
+    return drivesFromMountInfo(*mountInfo, homeFolder(), readLabels());
+}
+
+std::optional<Drive> driveHolding(const std::vector<Drive> &drives, QByteArrayView path)
+{
+    std::optional<Drive> best;
+    for (const Drive &drive : drives) {
+        if (holds(drive.root, path) && (!best || drive.root.size() > best->root.size())) {
+            best = drive;
+        }
+    }
+    return best;
+}
+
+} // namespace tarvolin
