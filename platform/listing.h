@@ -15,6 +15,9 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);
 
+// The process's current folder, native bytes.
+Result<QByteArray> currentWorkingFolder();
+
 // Orders names as the lists show them: letter case ignored, ties broken by the stored bytes, so
 // that the order is total and stable.
 void sortNames(std::vector<QByteArray> &names);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -79,6 +80,15 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<QByteArray> currentWorkingFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+    if (!folder) {
+        return failureFromErrno(errno);
+    }
+    return QByteArray(folder.get());
 }
 
 SortableName::SortableName(QByteArray storedName)

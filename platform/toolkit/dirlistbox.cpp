@@ -1,0 +1,242 @@
+#include "dirlistbox.h"
+
+#include "platform/listing.h"
+#include "platform/nativename.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <utility>
+#include <vector>
+
+namespace tarvolin {
+namespace {
+
+constexpr int depthRole = Qt::UserRole;
+
+struct FolderEntry
+{
+    QByteArray path; // as DirListBox::path() writes it
+    QByteArray name;
+    int depth;
+    bool open; // the folder shown or one above it
+};
+
+// path as path() writes it: separators single, none at the end but for the root's own.
+QByteArray normalized(const QByteArray &path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    for (const char c : path) {
+        if (c != separator || !out.endsWith(separator)) {
+            out.append(c);
+        }
+    }
+    if (out.size() > 1 && out.endsWith(separator)) {
+        out.chop(1);
+    }
+    return out;
+}
+
+std::vector<FolderEntry> entriesFor(
+    const QByteArray &path, const std::vector<QByteArray> &subfolders)
+{
+    const QByteArray root(1, separator);
+    std::vector<FolderEntry> entries;
+    entries.reserve(subfolders.size() + 8);
+    entries.push_back({ root, root, 0, true });
+    int depth = 1;
+    for (qsizetype from = 1; from < path.size(); ++depth) {
+        qsizetype end = path.indexOf(separator, from);
+        if (end < 0) {
+            end = path.size();
+        }
+        entries.push_back({ path.left(end), path.mid(from, end - from), depth, true });
+        from = end + 1;
+    }
+    const QByteArray prefix = path == root ? root : path + separator;
+    for (const QByteArray &name : subfolders) {
+        entries.push_back({ prefix + name, name, depth, false });
+    }
+    return entries;
+}
+
+// Indents each entry by its depth, so the list reads as the path from the root down.
+class IndentingDelegate : public QStyledItemDelegate
+{
+public:
+    IndentingDelegate(int step, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_step(step)
+    { }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+
+private:
+    int indent(const QModelIndex &index) const { return m_step * index.data(depthRole).toInt(); }
+
+    int m_step;
+};
+
+} // namespace
+
+class FolderModel : public QAbstractListModel
+{
+public:
+    FolderModel(QIcon openIcon, QIcon closedIcon, QObject *parent)
+        : QAbstractListModel(parent)
+        , m_openIcon(std::move(openIcon))
+        , m_closedIcon(std::move(closedIcon))
+    { }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_entries.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+            return {};
+        }
+        const FolderEntry &entry = m_entries[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return displayName(entry.name);
+        case Qt::DecorationRole:
+            return entry.open ? m_openIcon : m_closedIcon;
+        case depthRole:
+            return entry.depth;
+        default:
+            return {};
+        }
+    }
+
+    void setEntries(std::vector<FolderEntry> entries)
+    {
+        beginResetModel();
+        m_entries = std::move(entries);
+        endResetModel();
+    }
+
+    const std::vector<FolderEntry> &entries() const { return m_entries; }
+
+    // The row of the folder shown: the last of the open ones.
+    int shownRow() const
+    {
+        int row = -1;
+        while (size_t(row + 1) < m_entries.size() && m_entries[size_t(row + 1)].open) {
+            ++row;
+        }
+        return row;
+    }
+
+private:
+    std::vector<FolderEntry> m_entries;
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
+};
+
+DirListBox::DirListBox(QWidget *parent)
+    : QListView(parent)
+    , m_model(new FolderModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
+          style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+{
+    setModel(m_model);
+    setItemDelegate(
+        new IndentingDelegate(style()->pixelMetric(QStyle::PM_SmallIconSize) / 2, this));
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+}
+
+DirListBox::~DirListBox() = default;
+
+Status DirListBox::setPath(const QByteArray &path)
+{
+    const QByteArray folder = normalized(path);
+    if (!m_path.isEmpty() && folder == m_path) {
+        return {};
+    }
+    const Result<std::vector<QByteArray>> subfolders = listSubfolders(folder);
+    if (!subfolders.ok()) {
+        return subfolders.failure();
+    }
+    m_model->setEntries(entriesFor(folder, *subfolders));
+    m_path = folder;
+    setCurrentIndex(m_model->index(m_model->shownRow()));
+    scrollTo(currentIndex());
+    Q_EMIT pathChanged();
+    return {};
+}
+
+int DirListBox::count() const
+{
+    return m_model->rowCount();
+}
+
+QByteArray DirListBox::entryPath(int index) const
+{
+    if (index < 0 || size_t(index) >= m_model->entries().size()) {
+        return {};
+    }
+    return m_model->entries()[size_t(index)].path;
+}
+
+int DirListBox::selectedIndex() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void DirListBox::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    m_pressed = event->button() == Qt::LeftButton
+        ? QPersistentModelIndex(indexAt(event->position().toPoint()))
+        : QPersistentModelIndex();
+}
+
+void DirListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    const QPersistentModelIndex pressed = std::exchange(m_pressed, QPersistentModelIndex());
+    if (event->button() == Qt::LeftButton && pressed.isValid()
+        && pressed == indexAt(event->position().toPoint())) {
+        setCurrentIndex(pressed);
+        Q_EMIT entryClicked();
+    }
+}
+
+// The second press of a double-click: its first click has entered a folder already, and what
+// lies under the mouse now is an entry of that folder the user never aimed at.
+void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void DirListBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && currentIndex().isValid()) {
+        event->accept();
+        Q_EMIT entryClicked();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+} // namespace tarvolin

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/failure.h"
+
+#include <QByteArray>
+#include <QListView>
+#include <QPersistentModelIndex>
+
+namespace tarvolin {
+
+class FolderModel;
+
+// The folder list: the folders from the root down to the one shown, each a step further in,
+// then that folder's subfolders one step deeper. A click or Enter on an entry reports it; the
+// owner decides whether to enter it.
+class DirListBox : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit DirListBox(QWidget *parent = nullptr);
+    ~DirListBox() override;
+
+    // The folder shown, native bytes: the root as "/", every other folder without a separator
+    // at its end. Empty until a folder was shown.
+    QByteArray path() const { return m_path; }
+
+    // Shows path (with or without a separator at its end) and raises pathChanged once it does.
+    // The folder already shown: nothing happens. On failure the list stays as it was.
+    Status setPath(const QByteArray &path);
+
+    int count() const;
+    // The full path of the entry at index, written as path() writes it.
+    QByteArray entryPath(int index) const;
+    // The highlighted entry, -1 where there is none.
+    int selectedIndex() const;
+
+Q_SIGNALS:
+    // The folder shown has changed.
+    void pathChanged();
+    // The user chose the highlighted entry: a single click, or Enter.
+    void entryClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    FolderModel *m_model;
+    QByteArray m_path;
+    // The entry the mouse went down on; a rebuilt list invalidates it, so the release that
+    // ends a double-click enters nothing.
+    QPersistentModelIndex m_pressed;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,88 @@
+#include "filelistbox.h"
+
+#include "platform/listing.h"
+#include "platform/nativename.h"
+
+#include <QAbstractListModel>
+
+#include <utility>
+#include <vector>
+
+namespace tarvolin {
+
+// The names as the folder stores them; each is decoded only when the view asks to show it, so
+// that a large folder fills at the cost of reading it.
+class FileNameModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_names.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+            return {};
+        }
+        return displayName(m_names[size_t(index.row())]);
+    }
+
+    void setNames(std::vector<QByteArray> names)
+    {
+        beginResetModel();
+        m_names = std::move(names);
+        endResetModel();
+    }
+
+    const std::vector<QByteArray> &names() const { return m_names; }
+
+private:
+    std::vector<QByteArray> m_names;
+};
+
+FileListBox::FileListBox(QWidget *parent)
+    : QListView(parent)
+    , m_model(new FileNameModel(this))
+{
+    setModel(m_model);
+    setUniformItemSizes(true);
+    setEditTriggers(NoEditTriggers);
+}
+
+FileListBox::~FileListBox() = default;
+
+Status FileListBox::setFolder(const QByteArray &folder)
+{
+    Result<std::vector<QByteArray>> names = listFiles(folder);
+    if (!names.ok()) {
+        return names.failure();
+    }
+    m_folder = folder;
+    m_model->setNames(std::move(names).value());
+    return {};
+}
+
+Status FileListBox::refresh()
+{
+    return setFolder(m_folder);
+}
+
+void FileListBox::clear()
+{
+    m_model->setNames({});
+}
+
+qsizetype FileListBox::count() const
+{
+    return qsizetype(m_model->names().size());
+}
+
+QByteArray FileListBox::name(qsizetype k) const
+{
+    return m_model->names().at(size_t(k));
+}
+
+} // namespace tarvolin

@@ -1,0 +1,114 @@
+#include "sortedlistbox.h"
+
+#include "platform/listing.h"
+#include "platform/nativename.h"
+
+#include <QAbstractListModel>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace tarvolin {
+
+class SortedNameModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_items.size());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+            return {};
+        }
+        return displayName(m_items[size_t(index.row())].name);
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        m_items.clear();
+        endResetModel();
+    }
+
+    // Binary search for the place, then one insertion: the list stays sorted without ever being
+    // sorted again.
+    void add(const QByteArray &name)
+    {
+        SortableName item(name);
+        const auto place = std::upper_bound(m_items.begin(), m_items.end(), item);
+        const int row = int(place - m_items.begin());
+        beginInsertRows({}, row, row);
+        m_items.insert(place, std::move(item));
+        endInsertRows();
+    }
+
+    const std::vector<SortableName> &items() const { return m_items; }
+
+private:
+    std::vector<SortableName> m_items;
+};
+
+SortedListBox::SortedListBox(QWidget *parent)
+    : QListView(parent)
+    , m_model(new SortedNameModel(this))
+{
+    setModel(m_model);
+    setEditTriggers(NoEditTriggers);
+    setFlow(TopToBottom);
+    setWrapping(true);
+    setResizeMode(Adjust);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitColumnsToWidth();
+}
+
+SortedListBox::~SortedListBox() = default;
+
+void SortedListBox::clear()
+{
+    m_model->clear();
+}
+
+void SortedListBox::addItem(const QByteArray &name)
+{
+    m_model->add(name);
+}
+
+qsizetype SortedListBox::count() const
+{
+    return qsizetype(m_model->items().size());
+}
+
+QByteArray SortedListBox::item(qsizetype k) const
+{
+    return m_model->items().at(size_t(k)).name;
+}
+
+void SortedListBox::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    fitColumnsToWidth();
+}
+
+void SortedListBox::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitColumnsToWidth();
+    }
+}
+
+// One column fills the visible width; the next lies beside it, reached by scrolling sideways.
+void SortedListBox::fitColumnsToWidth()
+{
+    setGridSize(QSize(std::max(1, viewport()->width()), fontMetrics().height() + 2));
+}
+
+} // namespace tarvolin
