@@ -24,12 +24,15 @@ FailureKind failureKindFromErrno(int err);
 Failure failureFromErrno(int err);
 
 // A value or the failure that kept it from being made.
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
-    Result(T value) : m_value(std::move(value)) { }
-    Result(Failure failure) : m_value(failure) { }
+    Result(T value)
+        : m_value(std::move(value))
+    { }
+    Result(Failure failure)
+        : m_value(failure)
+    { }
 
     bool ok() const { return std::holds_alternative<T>(m_value); }
     explicit operator bool() const { return ok(); }
@@ -53,7 +56,9 @@ class [[nodiscard]] Status
 {
 public:
     Status() = default;
-    Status(Failure failure) : m_failure(failure) { }
+    Status(Failure failure)
+        : m_failure(failure)
+    { }
 
     bool ok() const { return !m_failure.has_value(); }
     explicit operator bool() const { return ok(); }

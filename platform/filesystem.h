@@ -36,7 +36,9 @@ public:
     Status close();
 
 private:
-    explicit AppendFile(int fd) : m_fd(fd) { }
+    explicit AppendFile(int fd)
+        : m_fd(fd)
+    { }
     int m_fd = -1;
 };
 
@@ -66,7 +68,9 @@ private:
         size_t operator()(const QByteArray &name) const noexcept { return qHash(name); }
     };
 
-    explicit Folder(int fd) : m_fd(fd) { }
+    explicit Folder(int fd)
+        : m_fd(fd)
+    { }
 
     Status readEntries();
 

@@ -78,7 +78,9 @@ Result<AppendFile> AppendFile::open(const QByteArray &path)
     return AppendFile(fd);
 }
 
-AppendFile::AppendFile(AppendFile &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+AppendFile::AppendFile(AppendFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{ }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
 {
@@ -129,13 +131,13 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(fd);
 }
 
-Status Folder::readEntries()
+namespace {
+
+// Calls f with the name of every entry of the open folder dirFd, "." and ".." included.
+template <typename F> Status forEachEntry(int dirFd, F f)
 {
-    if (m_entriesRead) {
-        return {};
-    }
     // fdopendir owns the descriptor it is given, so it reads a duplicate.
-    const int listFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (listFd < 0) {
         return lastFailure();
     }
@@ -145,13 +147,28 @@ Status Folder::readEntries()
         ::close(listFd);
         return failure;
     }
+    ::rewinddir(dir.get());
     errno = 0;
     while (const dirent *entry = ::readdir(dir.get())) {
-        m_entries.emplace(entry->d_name);
+        f(entry->d_name);
     }
     if (errno != 0) {
-        m_entries.clear();
         return lastFailure();
+    }
+    return {};
+}
+
+} // namespace
+
+Status Folder::readEntries()
+{
+    if (m_entriesRead) {
+        return {};
+    }
+    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.emplace(name); });
+    if (!status) {
+        m_entries.clear();
+        return status;
     }
     m_entriesRead = true;
     return {};
@@ -164,8 +181,7 @@ Folder::Folder(Folder &&other) noexcept
     , m_temporaryCounter(other.m_temporaryCounter)
     , m_canRenameNoReplace(other.m_canRenameNoReplace)
     , m_canLink(other.m_canLink)
-{
-}
+{ }
 
 Folder &Folder::operator=(Folder &&other) noexcept
 {
@@ -245,9 +261,18 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     // The last resort: a look at the folder right before the rename.
     struct stat st;
     if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        return Failure { FailureKind::AlreadyExists, EEXIST };
-    }
-    if (errno != ENOENT) {
+        // The kernel may still remember the name as another spelling of a file that has moved
+        // on since; the folder's entries, read afresh, tell whether the name is really taken.
+        bool taken = false;
+        const Status read = forEachEntry(
+            m_fd, [&](const char *name) { taken = taken || equalIgnoringCase(name, to); });
+        if (!read) {
+            return read;
+        }
+        if (taken) {
+            return Failure { FailureKind::AlreadyExists, EEXIST };
+        }
+    } else if (errno != ENOENT) {
         return lastFailure();
     }
     if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {

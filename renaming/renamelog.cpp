@@ -35,8 +35,7 @@ RenameLog::RenameLog(WindowState &state, RenameView &view, const Clock &clock)
     : m_state(state)
     , m_view(view)
     , m_clock(clock)
-{
-}
+{ }
 
 QByteArray RenameLog::path() const
 {
@@ -46,7 +45,7 @@ QByteArray RenameLog::path() const
 void RenameLog::log_neu()
 {
     write(zones({ "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]" })
-          + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" }));
+        + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" }));
 }
 
 void RenameLog::logleerzeichen()
@@ -74,11 +73,11 @@ void RenameLog::write(const QByteArray &lines)
         return;
     }
     if (status.failure().kind == FailureKind::DeviceUnavailable) {
-        m_view.showMessage(QStringLiteral("Kein Zugriff auf Datenträger möglich!"), MessageIcon::None,
-                           QString());
+        m_view.showMessage(
+            QStringLiteral("Kein Zugriff auf Datenträger möglich!"), MessageIcon::None, QString());
     }
-    m_view.showMessage(QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None,
-                       QString());
+    m_view.showMessage(
+        QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None, QString());
 }
 
 } // namespace tarvolin

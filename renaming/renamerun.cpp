@@ -20,8 +20,7 @@ RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log)
     : m_state(state)
     , m_view(view)
     , m_log(log)
-{
-}
+{ }
 
 void RenameRun::cmdgo_Click()
 {
@@ -54,13 +53,13 @@ void RenameRun::cmdgo_Click()
         }
         if (m_view.isSelected(RenameMode::optspace)) {
             if (s.antwort != answerYes) {
-                s.antwort = m_view.ask(QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
-                                           + zeilenumbruch
-                                           + QStringLiteral("Es werden ALLE Leerzeichen aus den "
-                                                            "Dateinamen entfernt.")
-                                           + zeilenumbruch + QStringLiteral("Aktion durchführen?"),
-                                       MessageIcon::Stop,
-                                       QStringLiteral("Aktion Leerzeichen entfernen"));
+                s.antwort = m_view.ask(
+                    QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
+                        + zeilenumbruch
+                        + QStringLiteral("Es werden ALLE Leerzeichen aus den "
+                                         "Dateinamen entfernt.")
+                        + zeilenumbruch + QStringLiteral("Aktion durchführen?"),
+                    MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
             }
             if (s.antwort == answerNo) {
                 m_view.setProgress(QStringLiteral("0 von"));
@@ -85,15 +84,15 @@ void RenameRun::cmdgo_Click()
 
     m_view.refreshFiles();
     if (!s.fehlertext.isEmpty()) {
-        m_view.showMessage(s.fehlertext + s.meldung, MessageIcon::Information,
-                           QStringLiteral("Hinweis"));
+        m_view.showMessage(
+            s.fehlertext + s.meldung, MessageIcon::Information, QStringLiteral("Hinweis"));
     }
     if (s.bereinigt > 0) {
         s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
             + zeilenumbruch + displayPath(m_log.path()) + zeilenumbruch
             + QStringLiteral("mit ihren Originalnamen gespeichert.");
-        m_view.showMessage(s.meldung, MessageIcon::Information,
-                           QStringLiteral("Hinweis zu Wiederherstellung"));
+        m_view.showMessage(
+            s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
 }
 

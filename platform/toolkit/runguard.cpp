@@ -29,7 +29,8 @@ bool isUserInput(const QEvent *event)
 
 } // namespace
 
-RunGuard::RunGuard(QWidget &window) : m_window(window)
+RunGuard::RunGuard(QWidget &window)
+    : m_window(window)
 {
     qApp->installEventFilter(this);
 }

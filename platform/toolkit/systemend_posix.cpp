@@ -21,7 +21,8 @@ void onSignal(int)
 
 } // namespace
 
-SystemEnd::SystemEnd(QObject *parent) : QObject(parent)
+SystemEnd::SystemEnd(QObject *parent)
+    : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
         m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);

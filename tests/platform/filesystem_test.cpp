@@ -1,0 +1,276 @@
+#include "platform/filesystem.h"
+
+#include "support/fatmount.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+struct KindRow
+{
+    const char *tag;
+    int err;
+    FailureKind kind;
+};
+
+class FailureKinds : public testing::TestWithParam<KindRow>
+{
+};
+
+TEST_P(FailureKinds, FromErrno)
+{
+    EXPECT_EQ(failureKindFromErrno(GetParam().err), GetParam().kind);
+    EXPECT_EQ(failureFromErrno(GetParam().err).systemError, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errno, FailureKinds,
+    testing::Values(KindRow { "EEXIST", EEXIST, FailureKind::AlreadyExists },
+        KindRow { "ENOTEMPTY", ENOTEMPTY, FailureKind::AlreadyExists },
+        KindRow { "ENOMEDIUM", ENOMEDIUM, FailureKind::DeviceUnavailable },
+        KindRow { "ENXIO", ENXIO, FailureKind::DeviceUnavailable },
+        KindRow { "ENODEV", ENODEV, FailureKind::DeviceUnavailable },
+        KindRow { "EIO", EIO, FailureKind::DeviceUnavailable },
+        KindRow { "ENOTCONN", ENOTCONN, FailureKind::DeviceUnavailable },
+        KindRow { "ESTALE", ESTALE, FailureKind::DeviceUnavailable },
+        KindRow { "ENOENT", ENOENT, FailureKind::Other },
+        KindRow { "EACCES", EACCES, FailureKind::Other },
+        KindRow { "EROFS", EROFS, FailureKind::Other }),
+    [](const testing::TestParamInfo<KindRow> &info) { return std::string(info.param.tag); });
+
+TEST(FailureKinds, KeepTheirNumbers)
+{
+    EXPECT_EQ(int(FailureKind::AlreadyExists), 58);
+    EXPECT_EQ(int(FailureKind::DeviceUnavailable), 68);
+}
+
+TEST(ProgramFolder, IsTheExecutablesFolderWithOneSeparator)
+{
+    const Result<QByteArray> folder = programFolder();
+    ASSERT_TRUE(folder.ok());
+    EXPECT_EQ(*folder, QCoreApplication::applicationDirPath().toLocal8Bit() + '/');
+}
+
+// Started through a symbolic link in another folder, the program still finds its own folder.
+TEST(ProgramFolder, ResolvesSymbolicLinks)
+{
+    if (qEnvironmentVariableIsSet("TARVOLIN_PRINT_PROGRAM_FOLDER")) {
+        printf("folder=%s\n", programFolder()->constData());
+        return;
+    }
+    const test::TempDir dir;
+    const QByteArray link = dir.path() + "verweis";
+    ASSERT_EQ(::symlink(QCoreApplication::applicationFilePath().toLocal8Bit().constData(),
+                  link.constData()),
+        0);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVOLIN_PRINT_PROGRAM_FOLDER"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(QString::fromLocal8Bit(link),
+        { QStringLiteral("--gtest_filter=ProgramFolder.ResolvesSymbolicLinks") });
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_TRUE(process.readAllStandardOutput().contains(
+        "folder=" + QCoreApplication::applicationDirPath().toLocal8Bit() + "/\n"));
+}
+
+TEST(FileExists, OnlyOrdinaryFilesThatAreNotHidden)
+{
+    const test::TempDir dir;
+    dir.createFile("da.txt");
+    dir.createFile(".versteckt");
+    dir.createFolder("Ordner");
+    EXPECT_TRUE(fileExists(dir.path() + "da.txt"));
+    EXPECT_FALSE(fileExists(dir.path() + ".versteckt"));
+    EXPECT_FALSE(fileExists(dir.path() + "Ordner"));
+    EXPECT_FALSE(fileExists(dir.path() + "fehlt.txt"));
+}
+
+TEST(AppendFile, CreatesAndAppends)
+{
+    const test::TempDir dir;
+    const QByteArray path = dir.path() + "log";
+    for (const char *text : { "eins\r\n", "zwei\r\n" }) {
+        Result<AppendFile> file = AppendFile::open(path);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file->write(text).ok());
+        ASSERT_TRUE(file->close().ok());
+    }
+    EXPECT_EQ(dir.content("log"), QByteArray("eins\r\nzwei\r\n"));
+}
+
+TEST(AppendFile, MissingFolderFails)
+{
+    const test::TempDir dir;
+    const Result<AppendFile> file = AppendFile::open(dir.path() + "fehlt/log");
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.failure().kind, FailureKind::Other);
+    EXPECT_EQ(file.failure().systemError, ENOENT);
+}
+
+// Renames on a store that tells letter case apart (the temporary folder).
+class FolderRename : public testing::Test
+{
+protected:
+    test::TempDir dir;
+
+    Folder open()
+    {
+        Result<Folder> folder = Folder::open(dir.path());
+        EXPECT_TRUE(folder.ok());
+        return std::move(folder).value();
+    }
+};
+
+TEST_F(FolderRename, RenamesAndKeepsContent)
+{
+    dir.createFile("Bild.JPG", "bild");
+    Folder folder = open();
+    ASSERT_TRUE(folder.rename("Bild.JPG", "bild.jpg").ok());
+    EXPECT_EQ(dir.entries(), Names({ "bild.jpg" }));
+    EXPECT_EQ(dir.content("bild.jpg"), QByteArray("bild"));
+}
+
+TEST_F(FolderRename, EqualNamesTouchNothing)
+{
+    dir.createFile("a.txt");
+    struct stat before;
+    ASSERT_EQ(::stat((dir.path() + "a.txt").constData(), &before), 0);
+    Folder folder = open();
+    // Even in a folder that is gone, equal names are a success.
+    ASSERT_TRUE(folder.rename("a.txt", "a.txt").ok());
+    struct stat after;
+    ASSERT_EQ(::stat((dir.path() + "a.txt").constData(), &after), 0);
+    EXPECT_EQ(before.st_ctim.tv_nsec, after.st_ctim.tv_nsec);
+    EXPECT_EQ(before.st_ctim.tv_sec, after.st_ctim.tv_sec);
+}
+
+TEST_F(FolderRename, NeverReplacesAnotherFile)
+{
+    dir.createFile("A.txt", "gross");
+    dir.createFile("a.txt", "klein");
+    Folder folder = open();
+    const Status status = folder.rename("A.txt", "a.txt");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
+    EXPECT_EQ(dir.content("A.txt"), QByteArray("gross"));
+    EXPECT_EQ(dir.content("a.txt"), QByteArray("klein"));
+}
+
+// After a's rename the name a is free; the folder's record of its entries follows.
+TEST_F(FolderRename, KeepsTrackOfItsOwnRenames)
+{
+    dir.createFile("A", "1");
+    dir.createFile("a", "2");
+    dir.createFile("b", "3");
+    Folder folder = open();
+    EXPECT_EQ(folder.rename("A", "a").failure().kind, FailureKind::AlreadyExists);
+    ASSERT_TRUE(folder.rename("a", "c").ok());
+    ASSERT_TRUE(folder.rename("A", "a").ok());
+    EXPECT_EQ(folder.rename("b", "c").failure().kind, FailureKind::AlreadyExists);
+    EXPECT_EQ(dir.entries(), Names({ "a", "b", "c" }));
+    EXPECT_EQ(dir.content("a"), QByteArray("1"));
+    EXPECT_EQ(dir.content("c"), QByteArray("2"));
+}
+
+TEST_F(FolderRename, RefusesNamesThatAreNotPlainEntries)
+{
+    dir.createFile("x");
+    dir.createFolder("sub");
+    Folder folder = open();
+    for (const QByteArray &name : { QByteArray(), QByteArray("."), QByteArray(".."),
+             QByteArray("sub/x"), QByteArray("a\0b", 3) }) {
+        const Status status = folder.rename("x", name);
+        ASSERT_FALSE(status.ok()) << name.constData();
+        EXPECT_EQ(status.failure().kind, FailureKind::Other);
+    }
+    EXPECT_EQ(dir.entries(), Names({ "sub", "x" }));
+}
+
+TEST_F(FolderRename, MissingFileFails)
+{
+    Folder folder = open();
+    const Status status = folder.rename("fehlt", "da");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, FailureKind::Other);
+    EXPECT_EQ(status.failure().systemError, ENOENT);
+}
+
+TEST(FolderOpen, MissingFolderFails)
+{
+    const test::TempDir dir;
+    const Result<Folder> folder = Folder::open(dir.path() + "fehlt/");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.failure().kind, FailureKind::Other);
+}
+
+// A store that ignores letter case: the FAT image through FUSE. It refuses RENAME_NOREPLACE and
+// has no hard links, so the renames take the checked way.
+class FolderRenameOnFat : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TARVOLIN_REQUIRE_FUSE();
+        fat.emplace();
+        ASSERT_TRUE(fat->mounted());
+    }
+
+    Folder open()
+    {
+        Result<Folder> folder = Folder::open(fat->path());
+        EXPECT_TRUE(folder.ok());
+        return std::move(folder).value();
+    }
+
+    std::optional<test::FatMount> fat;
+};
+
+TEST_F(FolderRenameOnFat, ChangeOfLetterCaseTakesEffect)
+{
+    test::createFileIn(fat->path(), "Bild.JPG", "bild");
+    test::createFileIn(fat->path(), "foto.tif", "foto");
+    Folder folder = open();
+    ASSERT_TRUE(folder.rename("Bild.JPG", "bild.jpg").ok());
+    ASSERT_TRUE(folder.rename("foto.tif", "FOTO.TIF").ok());
+    EXPECT_EQ(test::entriesOf(fat->path()), Names({ "FOTO.TIF", "bild.jpg" }));
+    EXPECT_EQ(test::contentOf(fat->path() + "bild.jpg"), QByteArray("bild"));
+    EXPECT_EQ(test::contentOf(fat->path() + "FOTO.TIF"), QByteArray("foto"));
+}
+
+TEST_F(FolderRenameOnFat, NameTakenInAnotherCaseIsRefused)
+{
+    test::createFileIn(fat->path(), "Meine Text Datei.txt", "1");
+    test::createFileIn(fat->path(), "Meine Textdatei.txt", "2");
+    Folder folder = open();
+    ASSERT_TRUE(folder.rename("Meine Text Datei.txt", "MeineTextDatei.txt").ok());
+    const Status status = folder.rename("Meine Textdatei.txt", "MeineTextdatei.txt");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
+    EXPECT_EQ(test::entriesOf(fat->path()), Names({ "Meine Textdatei.txt", "MeineTextDatei.txt" }));
+    EXPECT_EQ(test::contentOf(fat->path() + "MeineTextDatei.txt"), QByteArray("1"));
+    EXPECT_EQ(test::contentOf(fat->path() + "Meine Textdatei.txt"), QByteArray("2"));
+}
+
+TEST_F(FolderRenameOnFat, MediumGoneIsDeviceUnavailable)
+{
+    test::createFileIn(fat->path(), "a", "1");
+    Folder folder = open();
+    fat->endDaemon();
+    const Status status = folder.rename("a", "b");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, FailureKind::DeviceUnavailable);
+}
+
+} // namespace
+} // namespace tarvolin

@@ -1,0 +1,100 @@
+#include "renaming/namerules.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+struct CaseRow
+{
+    const char *tag;
+    QByteArray altname;
+    QByteArray klein;
+    QByteArray groß;
+};
+
+class CaseRules : public testing::TestWithParam<CaseRow>
+{
+};
+
+TEST_P(CaseRules, MapEveryCharacterOfTheWholeName)
+{
+    const CaseRow &row = GetParam();
+    EXPECT_EQ(kleinschreibung(row.altname), row.klein);
+    EXPECT_EQ(großschreibung(row.altname), row.groß);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CaseRules,
+    testing::Values(CaseRow { "extension", "Bild.JPG", "bild.jpg", "BILD.JPG" },
+        CaseRow { "not_letters", "brief-01_a.txt", "brief-01_a.txt", "BRIEF-01_A.TXT" },
+        CaseRow { "umlauts", "Übersicht Ärger öl.TXT", "übersicht ärger öl.txt",
+            "ÜBERSICHT ÄRGER ÖL.TXT" },
+        // ß has no one-character upper case: it stays, so the name keeps its length.
+        CaseRow { "sharp_s", "Straße.txt", "straße.txt", "STRAßE.TXT" },
+        CaseRow { "greek", "Σοφία.doc", "σοφία.doc", "ΣΟΦΊΑ.DOC" },
+        CaseRow { "blanks_and_tabs_kept", " a\tB .x", " a\tb .x", " A\tB .X" },
+        // Bytes that are not UTF-8 (a Latin-1 "ä", a lone continuation byte) pass unchanged.
+        CaseRow { "invalid_utf8",
+            "Gr\xe4"
+            "n\x80X.txt",
+            "gr\xe4"
+            "n\x80x.txt",
+            "GR\xe4"
+            "N\x80X.TXT" },
+        CaseRow { "overlong_form",
+            "\xc0\xc1"
+            "a",
+            "\xc0\xc1"
+            "a",
+            "\xc0\xc1"
+            "A" },
+        CaseRow { "four_byte",
+            "\xf0\x90\x90\x80"
+            "a",
+            "\xf0\x90\x90\xa8"
+            "a",
+            "\xf0\x90\x90\x80"
+            "A" }, // Deseret capital/small long i
+        CaseRow { "empty", "", "", "" }),
+    [](const testing::TestParamInfo<CaseRow> &info) { return std::string(info.param.tag); });
+
+struct BlankRow
+{
+    const char *tag;
+    QByteArray altname;
+    QByteArray neuername;
+    bool leerzeichengefunden;
+};
+
+class BlankRule : public testing::TestWithParam<BlankRow>
+{
+};
+
+TEST_P(BlankRule, DropsOnlyTheSpaceCharacter)
+{
+    const BlankRow &row = GetParam();
+    const OhneLeerzeichen result = leerzeichenweg(row.altname);
+    EXPECT_EQ(result.neuername, row.neuername);
+    EXPECT_EQ(result.leerzeichengefunden, row.leerzeichengefunden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BlankRule,
+    testing::Values(BlankRow { "inner", "Meine Text Datei.txt", "MeineTextDatei.txt", true },
+        BlankRow { "one", "Meine Textdatei.txt", "MeineTextdatei.txt", true },
+        BlankRow { "leading_trailing", " a b .txt", "ab.txt", true },
+        BlankRow { "none", "Bild.JPG", "Bild.JPG", false },
+        BlankRow { "other_white_space_stays",
+            "a\tb\xc2\xa0"
+            "c.txt",
+            "a\tb\xc2\xa0"
+            "c.txt",
+            false },
+        BlankRow { "only_blanks", "   ", "", true },
+        BlankRow { "invalid_utf8_kept", "a \xff b",
+            "a\xff"
+            "b",
+            true }),
+    [](const testing::TestParamInfo<BlankRow> &info) { return std::string(info.param.tag); });
+
+} // namespace
+} // namespace tarvolin

@@ -1,0 +1,324 @@
+#include "recordingview.h"
+
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/windowstate.h"
+#include "support/fatmount.h"
+#include "support/tempdir.h"
+
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+const QString collision = QStringLiteral(
+    "message[information|Hinweis] Es wurden nicht alle Dateien bearbeitet|Es existiert schon eine "
+    "gleichnamige Datei.");
+const QString notAll
+    = QStringLiteral("message[information|Hinweis] Es wurden nicht alle Dateien bearbeitet");
+const QString question = QStringLiteral(
+    "ask[stop|Aktion Leerzeichen entfernen] Diese Aktion kann nicht rückgängig gemacht werden.|Es "
+    "werden ALLE Leerzeichen aus den Dateinamen entfernt.|Aktion durchführen?");
+// The restore notice names the log in the program's folder, which the test puts in {log}.
+const QString restore = QStringLiteral(
+    "message[information|Hinweis zu Wiederherstellung] Die von Leerzeichen befreiten Dateien "
+    "wurden im Logbuch|{log}|mit ihren Originalnamen gespeichert.");
+
+// One run: the folder's files (created with their own name as content and listed in this
+// order), the mode, and what a person sees and finds on disk afterwards.
+struct RunRow
+{
+    const char *tag;
+    RenameMode mode;
+    Names files;
+    Names after; // the folder's entries, sorted by bytes
+    QStringList events;
+    QString progress;
+    Names logged = {}; // names whose old full paths the log holds, in order
+    std::deque<int> answers = {};
+    Names failures = {};
+    Names vanished = {}; // removed by someone else after the listing
+};
+
+const QString clear = QStringLiteral("clearFailures");
+const QString refresh = QStringLiteral("refreshFiles");
+
+QString failed(const char *name)
+{
+    return QStringLiteral("addFailure ") + QString::fromUtf8(name);
+}
+
+// Cases that come out the same on every store.
+const RunRow anyStore[] = {
+    { "lower/mixed", RenameMode::optklein, { "Bild.JPG", "brief-01_A.txt", "Übel.TXT" },
+        { "bild.jpg", "brief-01_a.txt", "übel.txt" }, { clear, refresh },
+        QStringLiteral(" 3 von ") },
+    { "lower/already_lower", RenameMode::optklein, { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
+        { clear, refresh }, QStringLiteral(" 2 von ") },
+    { "upper/extension_too", RenameMode::optgroß, { "bild.jpg", "Straße.txt" },
+        { "BILD.JPG", "STRAßE.TXT" }, { clear, refresh }, QStringLiteral(" 2 von ") },
+    { "empty_folder", RenameMode::optspace, {}, {}, { clear, refresh }, QString() },
+    { "blanks/none_found", RenameMode::optspace, { "a.txt", "b.txt" }, { "a.txt", "b.txt" },
+        { clear, question, refresh }, QStringLiteral(" 0 von ") },
+    { "blanks/declined", RenameMode::optspace, { "a b.txt", "c d.txt" }, { "a b.txt", "c d.txt" },
+        { clear, question }, QStringLiteral("0 von"), {}, { answerNo } },
+    { "blanks/removed", RenameMode::optspace, { " a b .txt", "Bild.JPG", "x y" },
+        { "Bild.JPG", "ab.txt", "xy" }, { clear, question, refresh, restore },
+        QStringLiteral(" 2 von "), { " a b .txt", "x y" } },
+    { "blanks/new_name_taken", RenameMode::optspace, { "a b.txt", "ab.txt" },
+        { "a b.txt", "ab.txt" }, { clear, question, failed("a b.txt"), refresh, collision },
+        QStringLiteral(" 0 von "), {}, {}, { "a b.txt" } },
+    // Names the store cannot take: each is listed, nothing else happens.
+    { "blanks/refused_names", RenameMode::optspace, { "   ", " . ", " .. ", "a b" },
+        { "   ", " . ", " .. ", "ab" },
+        { clear, question, failed("   "), failed(" . "), failed(" .. "), refresh, notAll, restore },
+        QStringLiteral(" 1 von "), { "a b" }, {}, { "   ", " . ", " .. " } },
+    { "blanks/vanished_after_listing", RenameMode::optspace, { "a b", "c d" }, { "cd" },
+        { clear, question, failed("a b"), refresh, notAll, restore }, QStringLiteral(" 1 von "),
+        { "c d" }, {}, { "a b" }, { "a b" } },
+    { "lower/vanished_after_listing", RenameMode::optklein, { "A", "B", "C" }, { "a", "c" },
+        { clear, failed("B"), refresh, notAll }, QStringLiteral(" 2 von "), {}, {}, { "B" },
+        { "B" } },
+};
+
+// Cases of a store that tells letter case apart.
+const RunRow caseSensitive[] = {
+    // A.txt cannot become a.txt while a.txt is there; a.txt is renamed to itself.
+    { "lower/both_spellings", RenameMode::optklein, { "A.txt", "a.txt" }, { "A.txt", "a.txt" },
+        { clear, failed("A.txt"), refresh, collision }, QStringLiteral(" 1 von "), {}, {},
+        { "A.txt" } },
+    { "blanks/same_name_other_case", RenameMode::optspace,
+        { "Meine Text Datei.txt", "Meine Textdatei.txt" },
+        { "MeineTextDatei.txt", "MeineTextdatei.txt" }, { clear, question, refresh, restore },
+        QStringLiteral(" 2 von "), { "Meine Text Datei.txt", "Meine Textdatei.txt" } },
+};
+
+// Cases of a store that ignores letter case (FAT).
+const RunRow caseInsensitive[] = {
+    { "blanks/same_name_other_case", RenameMode::optspace,
+        { "Meine Text Datei.txt", "Meine Textdatei.txt" },
+        { "Meine Textdatei.txt", "MeineTextDatei.txt" },
+        { clear, question, failed("Meine Textdatei.txt"), refresh, collision, restore },
+        QStringLiteral(" 1 von "), { "Meine Text Datei.txt" }, {}, { "Meine Textdatei.txt" } },
+    { "lower/case_only", RenameMode::optklein, { "Bild.JPG", "Foto.Tif" },
+        { "bild.jpg", "foto.tif" }, { clear, refresh }, QStringLiteral(" 2 von ") },
+    { "upper/case_only", RenameMode::optgroß, { "Bild.jpg", "foto.tif" },
+        { "BILD.JPG", "FOTO.TIF" }, { clear, refresh }, QStringLiteral(" 2 von ") },
+};
+
+std::string rowName(const testing::TestParamInfo<RunRow> &info)
+{
+    std::string name = info.param.tag;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+// Creates the row's files in folder, runs it, and checks what a person would see and find.
+void runAndCheck(const RunRow &row, const QByteArray &folder)
+{
+    const test::TempDir programDir;
+    for (const QByteArray &name : row.files) {
+        test::createFileIn(folder, name, name);
+    }
+    test::RecordingView view;
+    view.files = row.files;
+    view.mode = row.mode;
+    view.answers = row.answers;
+    for (const QByteArray &name : row.vanished) {
+        ASSERT_EQ(::unlink((folder + name).constData()), 0);
+    }
+
+    WindowState state;
+    state.pfad = folder;
+    state.programmpfad = programDir.path();
+    test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun run(state, view, log);
+    run.cmdgo_Click();
+
+    QStringList expected = row.events;
+    expected.replaceInStrings(
+        QStringLiteral("{log}"), QString::fromUtf8(programDir.path() + "Mit_Leerzeichen.log"));
+    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(view.progress, row.progress);
+    EXPECT_EQ(view.failures, row.failures);
+    EXPECT_EQ(test::entriesOf(folder), row.after);
+
+    QByteArray rows;
+    for (const QByteArray &name : row.logged) {
+        rows += "07.03.2026    09:05         " + folder + name + "\r\n";
+    }
+    if (rows.isEmpty()) {
+        EXPECT_EQ(programDir.entries(), Names()) << "no log expected";
+    } else {
+        EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), rows);
+    }
+}
+
+class RunOnCaseSensitiveStore : public testing::TestWithParam<RunRow>
+{
+};
+
+TEST_P(RunOnCaseSensitiveStore, RenamesListsAndNotifies)
+{
+    const test::TempDir dir;
+    runAndCheck(GetParam(), dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnCaseSensitiveStore, testing::ValuesIn(anyStore), rowName);
+INSTANTIATE_TEST_SUITE_P(
+    CaseSensitive, RunOnCaseSensitiveStore, testing::ValuesIn(caseSensitive), rowName);
+
+class RunOnFat : public testing::TestWithParam<RunRow>
+{
+};
+
+TEST_P(RunOnFat, RenamesListsAndNotifies)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    runAndCheck(GetParam(), fat.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnFat, testing::ValuesIn(caseInsensitive), rowName);
+
+// Every file keeps its content under some name: nothing is lost or overwritten.
+TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    const Names files = { "A B", "A b", "AB", "a B", "a b", "ab", "Ab" };
+    for (const QByteArray &name : files) {
+        dir.createFile(name, name);
+    }
+    for (const RenameMode mode :
+        { RenameMode::optspace, RenameMode::optklein, RenameMode::optgroß }) {
+        test::RecordingView view;
+        view.files = dir.entries();
+        view.mode = mode;
+        WindowState state;
+        state.pfad = dir.path();
+        state.programmpfad = programDir.path();
+        test::FixedClock clock;
+        RenameLog log(state, view, clock);
+        RenameRun(state, view, log).cmdgo_Click();
+    }
+    Names contents;
+    for (const QByteArray &name : dir.entries()) {
+        contents.push_back(dir.content(name));
+    }
+    std::sort(contents.begin(), contents.end());
+    Names original = files;
+    std::sort(original.begin(), original.end());
+    EXPECT_EQ(contents, original);
+}
+
+TEST(RenameRun, FileTheUserMayNotRenameIsListed)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    dir.createFile("Fest.TXT");
+    dir.createFile("Frei.TXT");
+    const QByteArray locked = dir.path() + "Fest.TXT";
+    // root renames regardless of permissions, but not an immutable file.
+    const int fd = ::open(locked.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::geteuid() == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && [&] {
+        int set = flags | FS_IMMUTABLE_FL;
+        return ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0;
+    }();
+    const auto restore = qScopeGuard([&] {
+        if (immutable) {
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        } else {
+            ::chmod(dir.path().constData(), 0755);
+        }
+        ::close(fd);
+    });
+    if (!immutable) {
+        if (::geteuid() == 0) {
+            GTEST_SKIP() << "this file system has no immutable flag";
+        }
+        ASSERT_EQ(::chmod(dir.path().constData(), 0555), 0);
+    }
+
+    test::RecordingView view;
+    view.files = { "Fest.TXT", "Frei.TXT" };
+    WindowState state;
+    state.pfad = dir.path();
+    state.programmpfad = programDir.path();
+    test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+
+    EXPECT_EQ(view.events, QStringList({ clear, failed("Fest.TXT"), refresh, notAll }));
+    EXPECT_EQ(view.progress, QStringLiteral(" 1 von "));
+}
+
+// A name that grows past the store's limit when its case changes: "ȿ" takes two bytes, its upper
+// case "Ȿ" three.
+TEST(RenameRun, NameTooLongAfterCaseMappingIsListed)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    QByteArray longName;
+    for (int k = 0; k < 127; ++k) {
+        longName += "\xc8\xbf";
+    }
+    dir.createFile(longName);
+    dir.createFile("kurz");
+    test::RecordingView view;
+    view.files = { longName, "kurz" };
+    view.mode = RenameMode::optgroß;
+    WindowState state;
+    state.pfad = dir.path();
+    state.programmpfad = programDir.path();
+    test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+
+    EXPECT_EQ(view.failures, Names({ longName }));
+    EXPECT_EQ(dir.entries(), Names({ "KURZ", longName }));
+    EXPECT_EQ(view.progress, QStringLiteral(" 1 von "));
+}
+
+// Counts are not limited to 16 bits.
+TEST(RenameRun, CountsPastThirtyTwoThousand)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    test::RecordingView view;
+    for (int k = 0; k < 40000; ++k) {
+        const QByteArray name = "Datei " + QByteArray::number(k);
+        dir.createFile(name);
+        view.files.push_back(name);
+    }
+    view.mode = RenameMode::optspace;
+    WindowState state;
+    state.pfad = dir.path();
+    state.programmpfad = programDir.path();
+    test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+
+    EXPECT_EQ(view.progress, QStringLiteral(" 40000 von "));
+    EXPECT_EQ(state.bereinigt, 40000);
+    EXPECT_EQ(dir.entries().front(), QByteArray("Datei0"));
+    EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
+}
+
+} // namespace
+} // namespace tarvolin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "renaming/renameview.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace tarvolin::test {
+
+// A RenameView that shows a fixed file list and writes down everything the run asks of the
+// window, in order, as a person would have seen it.
+class RecordingView : public RenameView
+{
+public:
+    std::vector<QByteArray> files;
+    RenameMode mode = RenameMode::optklein;
+    std::deque<int> answers; // for ask(), in order
+    QStringList events;
+    std::vector<QByteArray> failures; // the failure list, kept sorted by bytes
+
+    qsizetype fileCount() const override { return qsizetype(files.size()); }
+    QByteArray fileName(qsizetype k) const override { return files.at(size_t(k)); }
+    bool isSelected(RenameMode m) const override { return m == mode; }
+    void setProgress(const QString &caption) override
+    {
+        progress = caption;
+        ++progressUpdates;
+    }
+    void clearFailures() override
+    {
+        failures.clear();
+        events << QStringLiteral("clearFailures");
+    }
+    void addFailure(const QByteArray &name) override
+    {
+        failures.insert(std::lower_bound(failures.begin(), failures.end(), name), name);
+        events << QStringLiteral("addFailure ") + QString::fromUtf8(name);
+    }
+    void refreshFiles() override { events << QStringLiteral("refreshFiles"); }
+    void showMessage(const QString &text, MessageIcon icon, const QString &title) override
+    {
+        events << box(QStringLiteral("message"), text, icon, title);
+    }
+    int ask(const QString &text, MessageIcon icon, const QString &title) override
+    {
+        events << box(QStringLiteral("ask"), text, icon, title);
+        const int answer = answers.empty() ? answerYes : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        return answer;
+    }
+
+    QString progress; // the caption of the progress label
+    int progressUpdates = 0;
+
+private:
+    static QString box(
+        const QString &kind, const QString &text, MessageIcon icon, const QString &title)
+    {
+        static const char *const icons[] = { "none", "information", "stop" };
+        QString shown = text;
+        shown.replace(u'\r', u'|');
+        return kind + u'[' + QLatin1String(icons[int(icon)]) + u'|' + title + QStringLiteral("] ")
+            + shown;
+    }
+};
+
+// A clock standing still at a time the test chooses.
+class FixedClock : public Clock
+{
+public:
+    QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
+    QDateTime localNow() const override { return now; }
+};
+
+} // namespace tarvolin::test
