@@ -221,10 +221,12 @@ void DirListBox::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-// The second press of a double-click: its first click has entered a folder already, and what
-// lies under the mouse now is an entry of that folder the user never aimed at.
+// Follows the second press of a double-click. Its first click has entered a folder already, and
+// what lies under the mouse now is an entry of that folder the user never aimed at: the press
+// is forgotten, so its release enters nothing.
 void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    m_pressed = QPersistentModelIndex();
     event->accept();
 }
 

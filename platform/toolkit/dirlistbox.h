@@ -50,8 +50,7 @@ protected:
 private:
     FolderModel *m_model;
     QByteArray m_path;
-    // The entry the mouse went down on; a rebuilt list invalidates it, so the release that
-    // ends a double-click enters nothing.
+    // The entry the mouse went down on, entered when the button comes up over it.
     QPersistentModelIndex m_pressed;
 };
 

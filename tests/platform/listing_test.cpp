@@ -1,17 +1,15 @@
 #include "platform/listing.h"
 
+#include "permissionguard.h"
+#include "support/fatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
-#include <thread>
 
 // Names in failure messages, with bytes that are not printable escaped.
 static void PrintTo(const QByteArray &name, std::ostream *os)
@@ -24,24 +22,6 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 using test::TempDir;
-
-// Runs fn on a thread of its own that has given up the capabilities letting root read every
-// folder, so that a folder's permissions take effect even when the tests run as root.
-// Capabilities are per thread, so the rest of the test keeps them.
-template <typename Fn> auto withoutPermissionOverride(Fn fn)
-{
-    std::optional<decltype(fn())> result;
-    std::thread worker([&] {
-        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-        ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
-        result.emplace(fn());
-    });
-    worker.join();
-    return *result;
-}
 
 TEST(Listing, FilesLeaveOutFoldersAndDotNames)
 {
@@ -167,7 +147,8 @@ TEST_P(ListingFailure, FailsWithTheSystemsReason)
     TempDir dir;
     const QByteArray path = GetParam().makePath(dir);
     for (const auto &listing : { &listFiles, &listSubfolders }) {
-        const auto names = withoutPermissionOverride([&] { return listing(path); });
+        const test::PermissionGuard guard;
+        const auto names = listing(path);
         ASSERT_FALSE(names.ok());
         EXPECT_EQ(names.failure().kind, FailureKind::Other);
         EXPECT_EQ(names.failure().systemError, GetParam().systemError);
@@ -192,6 +173,42 @@ INSTANTIATE_TEST_SUITE_P(Paths, ListingFailure,
             },
             EACCES }),
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// FAT through FUSE answers readdir without entry types, so every entry is looked at.
+TEST(Listing, FatVolumeThroughFuse)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    fat.createFile("Brief.TXT");
+    fat.createFile("anlage.pdf");
+    ASSERT_EQ(::mkdir((fat.path() + "Ordner").constData(), 0755), 0);
+
+    const auto files = listFiles(fat.path());
+    const auto folders = listSubfolders(fat.path());
+    ASSERT_TRUE(files.ok());
+    ASSERT_TRUE(folders.ok());
+    EXPECT_EQ(*files, (Names { "anlage.pdf", "Brief.TXT" }));
+    EXPECT_EQ(*folders, (Names { "Ordner" }));
+}
+
+TEST(Listing, MediumGoneIsDeviceUnavailable)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    ASSERT_EQ(::mkdir((fat.path() + "Ordner").constData(), 0755), 0);
+    fat.endDaemon();
+
+    for (const QByteArray &path : { fat.path(), fat.path() + "Ordner" }) {
+        for (const auto &listing : { &listFiles, &listSubfolders }) {
+            const auto names = listing(path);
+            ASSERT_FALSE(names.ok()) << path.constData();
+            EXPECT_EQ(names.failure().kind, FailureKind::DeviceUnavailable);
+            EXPECT_EQ(names.failure().systemError, ENOTCONN);
+        }
+    }
+}
 
 struct SortCase
 {
