@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -258,8 +260,10 @@ QString FatMount::mount()
     // id; single-threaded, since fusefat's writing is not made for concurrent requests. Its
     // output goes to a file: a pipe would outlive the QProcess and kill the daemon by SIGPIPE.
     const QString log = m_dir.filePath(QStringLiteral("fusefat.log"));
+    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
     m_daemon.setStandardOutputFile(log);
-    m_daemon.setStandardErrorFile(log, QIODevice::Append);
+    // A test that crashes must not leave a daemon running for ever.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_daemon.start(fusefat,
         { QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("rw+"),
             image, QFile::decodeName(m_mountPoint) });
