@@ -29,8 +29,8 @@ constexpr int daemonExitBoundMs = 5'000;
 // How often the mount table is looked at while fusefat starts.
 constexpr int mountPollMs = 20;
 
-// Small enough to make in a moment; FAT16 is the smallest FAT that fusefat and mkfs agree on at
-// this size with 1 KiB clusters.
+// Small enough to make in a moment. FAT16, as on a small memory stick; at 8 MiB mkfs.fat makes it
+// only with clusters of two sectors.
 const QStringList mkfsArguments
     = { QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-s"), QStringLiteral("2") };
 constexpr int imageKiB = 8 * 1024;
@@ -96,7 +96,7 @@ QByteArray unescapeMountField(const QByteArray &field)
     return plain;
 }
 
-struct PlainDirCloser
+struct DirCloser
 {
     void operator()(DIR *dir) const { ::closedir(dir); }
 };
@@ -161,6 +161,11 @@ QString FatMount::unavailableReason()
 
 QByteArray FatMount::path() const
 {
+    if (!m_mounted) {
+        ADD_FAILURE() << "the FAT image is not mounted";
+        // Nothing can be made or renamed under it, so a test that goes on harms no other folder.
+        return QByteArrayLiteral("/dev/null/");
+    }
     return m_mountPoint + '/';
 }
 
@@ -178,7 +183,7 @@ void FatMount::createFile(const QByteArray &name, const QByteArray &content) con
 std::vector<QByteArray> FatMount::entries() const
 {
     std::vector<QByteArray> names;
-    const std::unique_ptr<DIR, PlainDirCloser> dir(::opendir(path().constData()));
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path().constData()));
     if (!dir) {
         ADD_FAILURE() << "cannot read " << path().constData() << ": " << std::strerror(errno);
         return names;

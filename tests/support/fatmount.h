@@ -38,7 +38,8 @@ public:
     bool mounted() const { return m_mounted; }
     // What kept the volume from being mounted, empty once it is.
     QString failure() const { return m_failure; }
-    // The mount point, ending with the separator.
+    // The mount point, ending with the separator. Only while mounted: otherwise the test fails
+    // and gets a path under which nothing can be made.
     QByteArray path() const;
     // Creates a file with the given name (native bytes) and content on the volume.
     void createFile(const QByteArray &name, const QByteArray &content = {}) const;
