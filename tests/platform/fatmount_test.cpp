@@ -49,12 +49,8 @@ TEST(FatMount, FreshVolumeIsAnEmptyFatMountedRightThere)
     // A volume label would show up here as a file.
     EXPECT_EQ(fat.entries(), Names());
 
-    struct stat volume
-    {
-    };
-    struct stat parent
-    {
-    };
+    struct stat volume = {};
+    struct stat parent = {};
     ASSERT_EQ(::stat(fat.path().constData(), &volume), 0) << std::strerror(errno);
     ASSERT_EQ(::stat((fat.path() + "..").constData(), &parent), 0) << std::strerror(errno);
     EXPECT_NE(volume.st_dev, parent.st_dev);
@@ -193,7 +189,72 @@ TEST(FatMount, RefusesNamesBeyondAscii)
     EXPECT_EQ(fat.entries(), Names());
 }
 
-TEST(FatMount, EndedDaemonLeavesAMediumThatIsGone)
+// One operation on a volume holding "a.txt"; the errno it ends with, 0 for success.
+struct GoneRow
+{
+    const char *name;
+    int (*operation)(const QByteArray &volume);
+};
+
+int errnoOf(bool succeeded)
+{
+    return succeeded ? 0 : errno;
+}
+
+const GoneRow goneRows[] = {
+    // The create before the daemon ended made the kernel forget the folder's attributes, so this
+    // asks the daemon; a name looked at within the last second may still be answered from the
+    // kernel's cache.
+    { "stat_of_the_mount_point",
+        [](const QByteArray &volume) {
+            struct stat status = {};
+            return errnoOf(::stat(volume.constData(), &status) == 0);
+        } },
+    { "stat_of_a_new_name",
+        [](const QByteArray &volume) {
+            struct stat status = {};
+            return errnoOf(::stat((volume + "b.txt").constData(), &status) == 0);
+        } },
+    { "open_of_a_file",
+        [](const QByteArray &volume) {
+            const int fd = ::open((volume + "a.txt").constData(), O_RDONLY | O_CLOEXEC);
+            const int err = errnoOf(fd >= 0);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return err;
+        } },
+    { "create_of_a_new_file",
+        [](const QByteArray &volume) {
+            const int fd
+                = ::open((volume + "neu.txt").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const int err = errnoOf(fd >= 0);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return err;
+        } },
+    { "opendir_of_the_mount_point",
+        [](const QByteArray &volume) {
+            const int fd = ::open(volume.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int err = errnoOf(fd >= 0);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return err;
+        } },
+    { "rename",
+        [](const QByteArray &volume) {
+            return errnoOf(
+                ::rename((volume + "a.txt").constData(), (volume + "A.txt").constData()) == 0);
+        } },
+};
+
+class FatGone : public testing::TestWithParam<GoneRow>
+{
+};
+
+TEST_P(FatGone, EndedDaemonAnswersNotConnected)
 {
     TARVOLIN_REQUIRE_FUSE();
     FatMount fat;
@@ -202,20 +263,12 @@ TEST(FatMount, EndedDaemonLeavesAMediumThatIsGone)
     fat.endDaemon();
 
     EXPECT_TRUE(listedInMountTable(withoutSeparator(fat.path())));
-    struct stat status
-    {
-    };
-    errno = 0;
-    EXPECT_EQ(::stat(fat.path().constData(), &status), -1);
-    EXPECT_EQ(errno, ENOTCONN) << errnoName(errno);
-    errno = 0;
-    EXPECT_EQ(::open((fat.path() + "a.txt").constData(), O_RDONLY | O_CLOEXEC), -1);
-    EXPECT_EQ(errno, ENOTCONN) << errnoName(errno);
-    errno = 0;
-    EXPECT_EQ(
-        ::open((fat.path() + "neu.txt").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), -1);
-    EXPECT_EQ(errno, ENOTCONN) << errnoName(errno);
+    const int err = GetParam().operation(fat.path());
+    EXPECT_EQ(err, ENOTCONN) << errnoName(err);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, FatGone, testing::ValuesIn(goneRows),
+    [](const testing::TestParamInfo<GoneRow> &info) { return std::string(info.param.name); });
 
 // How the volume is left before it goes; afterwards neither mount nor folder may remain.
 enum class Leaving { WithFile, Idle, WithDaemonEnded, WithFileOpen };
@@ -248,9 +301,7 @@ TEST_P(FatCleanup, LeavesNothingBehind)
         ::close(openFile);
     }
     EXPECT_FALSE(listedInMountTable(withoutSeparator(mountPoint)));
-    struct stat status
-    {
-    };
+    struct stat status = {};
     errno = 0;
     EXPECT_EQ(::stat(mountPoint.constData(), &status), -1);
     EXPECT_EQ(errno, ENOENT) << errnoName(errno);
