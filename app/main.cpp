@@ -1,7 +1,30 @@
+#include "mainwindow/frm2.h"
+#include "platform/clock.h"
+#include "platform/toolkit/systemend.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Tarvolin"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication::setDesktopFileName(QStringLiteral("tarvolin"));
+
+    const tarvolin::SystemClock clock;
+    tarvolin::frm2 window({ clock });
+
+    // The system may end the program at any time; only the user's close through the frame is
+    // refused.
+    const tarvolin::SystemEnd systemEnd;
+    QObject::connect(&systemEnd, &tarvolin::SystemEnd::requested, &window, [&window] {
+        window.endBySystem();
+        window.close();
+        QCoreApplication::quit();
+    });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window, [&window] { window.endBySystem(); });
+
+    window.show();
+    return QApplication::exec();
 }

@@ -1,0 +1,441 @@
+#include "frm2.h"
+
+#include "longfix.h"
+#include "tarvolin.xpm"
+
+#include "infowindow/formmetrics.h"
+#include "infowindow/infoform.h"
+#include "platform/filesystem.h"
+#include "platform/nativename.h"
+#include "platform/toolkit/dirlistbox.h"
+#include "platform/toolkit/drivelistbox.h"
+#include "platform/toolkit/filelistbox.h"
+#include "platform/toolkit/messagebox.h"
+#include "platform/toolkit/runguard.h"
+#include "platform/toolkit/sortedlistbox.h"
+#include "renaming/numbertext.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tarvolin {
+namespace {
+
+const QColor hintergrund(255, 224, 192);
+
+// Client area in twips; the layout is drawn for 15 twips a pixel.
+constexpr int fensterBreite = 7455;
+constexpr int fensterHöhe = 4530;
+constexpr double twipsPerPixel = 15.0;
+
+// How often the progress label is repainted while a run goes on.
+constexpr qint64 progressIntervalMs = 200;
+
+const QString kachelTitel = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+
+QByteArray homeFolder()
+{
+    return withTrailingSeparator(QFile::encodeName(QDir::homePath()));
+}
+
+} // namespace
+
+frm2::frm2(const Umgebung &umgebung, QWidget *parent)
+    : QWidget(parent)
+    , m_log(m_state, *this, umgebung.clock)
+    , m_run(m_state, *this, m_log)
+    , m_programFolder(umgebung.programFolder)
+{
+    setObjectName(QStringLiteral("frm2"));
+    createControls();
+    placeControls();
+    Form_Load();
+    connectHandlers();
+}
+
+frm2::~frm2() = default;
+
+void frm2::createControls()
+{
+    setWindowIcon(QIcon(QPixmap(tarvolin_xpm)));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, hintergrund);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(formFont(8.25, QFont::Bold));
+    const QFont regular = formFont(8.25, QFont::Normal);
+    const QFont larger = formFont(9.75, QFont::Normal);
+
+    const auto named = [](QWidget *widget, const char *name, const QString &tooltip = QString()) {
+        widget->setObjectName(QString::fromUtf8(name));
+        widget->setToolTip(tooltip);
+    };
+    const auto label = [&](const char *name, const QString &caption) {
+        auto *widget = new QLabel(caption, this);
+        named(widget, name);
+        return widget;
+    };
+    const auto button = [&](const char *name, const QString &caption, const QString &tooltip) {
+        auto *widget = new QPushButton(caption, this);
+        named(widget, name, tooltip);
+        widget->setAutoDefault(false);
+        return widget;
+    };
+
+    Drive1 = new DriveListBox(this);
+    named(Drive1, "Drive1", QStringLiteral("Laufwerk auswählen"));
+    Drive1->setFont(regular);
+    Dir1 = new DirListBox(this);
+    named(Dir1, "Dir1", QStringLiteral("Ordner auswählen"));
+    Dir1->setFont(regular);
+    filebox = new FileListBox(this);
+    named(filebox, "filebox", QStringLiteral("Liste der zu bearbeitenden Dateien"));
+
+    Label2 = label("Label2", QStringLiteral("bearbeitet:"));
+    xvony = label("xvony", QString());
+    xvony->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblgesamt = label("lblgesamt", QString());
+
+    listfehler = new SortedListBox(this);
+    named(listfehler, "listfehler", QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    Label1 = label("Label1", QStringLiteral("nicht bearbeitete Dateien"));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setWordWrap(true);
+    Label1->setFont(larger);
+    Line1 = new QFrame(this);
+    named(Line1, "Line1");
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Plain);
+
+    Frame1 = new QWidget(this);
+    named(Frame1, "Frame1");
+    optgroß = new QRadioButton(QStringLiteral("&groß"), Frame1);
+    named(optgroß, "optgroß", QStringLiteral("alle Dateien groß schreiben"));
+    optklein = new QRadioButton(QStringLiteral("&klein"), Frame1);
+    named(optklein, "optklein", QStringLiteral("alle Dateien klein schreiben"));
+    optklein->setChecked(true);
+    optspace = new QRadioButton(QStringLiteral("&Leerzeichen weg"), Frame1);
+    named(optspace, "optspace", QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
+
+    Statuszeile = label("Statuszeile", QString());
+    Statuszeile->setFont(regular);
+    cmdinfo = button("cmdinfo", QStringLiteral("&Info"), QStringLiteral("Info"));
+    cmdinfo->setFont(regular);
+    cmdgo = button("cmdgo", QStringLiteral("&Go !"), QStringLiteral("Fange an !!"));
+    cmdzurück = button("cmdzurück", QStringLiteral("&Ende"), QStringLiteral("Das ist das Ende"));
+    cmdzurück->setFont(larger);
+
+    optklein_Click();
+
+    // At start the lists show the process's current folder.
+    zurückZu(withTrailingSeparator(QFile::encodeName(QDir::currentPath())));
+    if (!filebox->setFolder(Dir1->path())) {
+        filebox->clear();
+    }
+    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+    Drive1->noteFolder(Dir1->path());
+}
+
+void frm2::placeControls()
+{
+    struct Place
+    {
+        QWidget *widget;
+        int left, top, width, height;
+    };
+    const Place places[] = {
+        { Drive1, 0, 3660, 2655, 315 },
+        { Dir1, 0, 120, 2655, 3240 },
+        { filebox, 2880, 120, 2415, 3210 },
+        { Label2, 2880, 3480, 1095, 315 },
+        { xvony, 4080, 3480, 735, 315 },
+        { lblgesamt, 4800, 3480, 495, 315 },
+        { listfehler, 5520, 120, 1815, 1035 },
+        { Label1, 5505, 1155, 1815, 495 },
+        { Line1, 5415, 1800 - 15, 7380 - 5415, 30 },
+        { Frame1, 5400, 2985, 2055, 990 },
+        { optgroß, 120, 120, 975, 315 },
+        { optklein, 1080, 0, 735, 495 },
+        { optspace, 120, 600, 1935, 270 },
+        { Statuszeile, 0, 4080, 3600, 315 },
+        { cmdinfo, 3720, 4080, 1095, 375 },
+        { cmdgo, 5040, 4080, 1095, 375 },
+        { cmdzurück, 6360, 4080, 1095, 375 },
+    };
+
+    // Pixels per twip: the screen's logical DPI, and more where a caption in the face at hand
+    // would not fit its control whole.
+    double scale = logicalDpiX() / 96.0 / twipsPerPixel;
+    for (const Place &place : places) {
+        if (qobject_cast<QLabel *>(place.widget) || qobject_cast<QPushButton *>(place.widget)
+            || qobject_cast<QRadioButton *>(place.widget)) {
+            const QSize needed = place.widget->sizeHint();
+            const bool wraps = place.widget == Label1;
+            if (!wraps) {
+                scale = std::max(scale, needed.width() / double(place.width));
+            }
+            scale = std::max(scale, needed.height() / double(place.height + 60));
+        }
+    }
+    const auto px = [scale](int twips) { return int(twips * scale + 0.5); };
+    for (const Place &place : places) {
+        place.widget->setGeometry(
+            px(place.left), px(place.top), px(place.width), std::max(1, px(place.height)));
+    }
+    setFixedSize(px(fensterBreite + 60), px(fensterHöhe));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    if (const QScreen *screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void frm2::connectHandlers()
+{
+    connect(optklein, &QRadioButton::clicked, this, &frm2::optklein_Click);
+    connect(optgroß, &QRadioButton::clicked, this, &frm2::optgroß_Click);
+    connect(optspace, &QRadioButton::clicked, this, &frm2::optspace_Click);
+    connect(cmdzurück, &QPushButton::clicked, this, &frm2::cmdzurück_Click);
+    connect(cmdinfo, &QPushButton::clicked, this, &frm2::cmdinfo_Click);
+    connect(cmdgo, &QPushButton::clicked, this, &frm2::cmdgo_Click);
+    connect(Dir1, &DirListBox::pathChanged, this, &frm2::Dir1_Change);
+    connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->noteFolder(Dir1->path()); });
+    connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
+    connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
+}
+
+void frm2::Form_Load()
+{
+    const Result<QByteArray> folder = m_programFolder();
+    m_state.programmpfad = withTrailingSeparator(
+        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath()));
+    if (!fileExists(m_log.path())) {
+        m_log.log_neu();
+    }
+    m_state.fehlertext.clear();
+    lblgesamt->setText(zahltext(filebox->count()));
+    xvony->setText(QStringLiteral("0 von "));
+    cmdgo->setEnabled(false);
+    Statuszeile->setText(QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
+}
+
+void frm2::Form_QueryUnload(int &Cancel, int UnloadMode)
+{
+    Cancel = 0;
+    if (UnloadMode == closedThroughFrame) {
+        Cancel = 1;
+        showMessage(QStringLiteral("Hallo!\rIch würde mich ja gerne beenden, aber....\rDer sture "
+                                   "Programmierer will, dass Sie auf den 'ENDE'- Button "
+                                   "drücken.\rSo was aber auch.. ;-))"),
+            MessageIcon::Information, QStringLiteral("eine völlig überflüssige Meldung"));
+    }
+}
+
+void frm2::closeEvent(QCloseEvent *event)
+{
+    int Cancel = 0;
+    Form_QueryUnload(Cancel, m_unloadMode);
+    event->setAccepted(Cancel == 0);
+}
+
+void frm2::endBySystem()
+{
+    m_unloadMode = closedBySystem;
+}
+
+void frm2::optklein_Click()
+{
+    setWindowTitle(
+        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + kachelTitel);
+}
+
+void frm2::optgroß_Click()
+{
+    setWindowTitle(
+        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + kachelTitel);
+}
+
+void frm2::optspace_Click()
+{
+    setWindowTitle(QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen")
+        + kachelTitel.mid(3));
+}
+
+void frm2::cmdzurück_Click()
+{
+    m_unloadMode = closedByProgram;
+    close();
+    QCoreApplication::exit(0);
+}
+
+void frm2::cmdinfo_Click()
+{
+    infoform::zeigen(*this);
+}
+
+void frm2::cmdgo_Click()
+{
+    // Input given while the run goes on must neither start another run nor change the folder
+    // under it.
+    const RunGuard guard(*this);
+    m_run.cmdgo_Click();
+    showProgress();
+}
+
+void frm2::Dir1_Change()
+{
+    m_state.pfad = Dir1->path();
+    if (const Status listed = filebox->setFolder(Dir1->path()); !listed) {
+        folderFailed(listed.failure());
+        // A file list of another folder than pfad would send a run to the wrong names.
+        filebox->clear();
+    }
+    zeigeOrdner();
+}
+
+void frm2::Dir1_Click()
+{
+    cmdgo->setEnabled(true);
+    const QByteArray zurück = m_state.pfad.isEmpty() ? Dir1->path() : m_state.pfad;
+    m_state.pfad = Dir1->entryPath(Dir1->selectedIndex());
+    if (const Status entered = Dir1->setPath(m_state.pfad); !entered) {
+        folderFailed(entered.failure());
+        m_state.pfad = zurück;
+        zurückZu(m_state.pfad);
+        return;
+    }
+    if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
+        folderFailed(listed.failure());
+        zurückZu(m_state.pfad);
+        return;
+    }
+    zeigeOrdner();
+}
+
+void frm2::Drive1_Change()
+{
+    if (const Status entered = Dir1->setPath(Drive1->currentFolder()); !entered) {
+        folderFailed(entered.failure());
+        Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+    }
+}
+
+// Steps shared by Dir1_Change and Dir1_Click once the lists show pfad.
+void frm2::zeigeOrdner()
+{
+    m_state.pfad = withTrailingSeparator(m_state.pfad);
+    Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
+    lblgesamt->setText(zahltext(filebox->count()));
+    xvony->setText(QStringLiteral("0 von "));
+    listfehler->clear();
+}
+
+void frm2::folderFailed(const Failure &failure)
+{
+    if (failure.kind == FailureKind::DeviceUnavailable) {
+        showMessage(
+            QStringLiteral("Kein Zugriff auf Datenträger möglich!"), MessageIcon::None, QString());
+    }
+}
+
+// Goes back to folder, or where that fails too, up to the nearest folder that can be read, else
+// home: the lists never stay on a folder that cannot be read.
+void frm2::zurückZu(const QByteArray &folder)
+{
+    QByteArray candidate = folder;
+    while (!candidate.isEmpty()) {
+        if (Dir1->path() == candidate || withTrailingSeparator(Dir1->path()) == candidate
+            || Dir1->setPath(candidate)) {
+            return;
+        }
+        if (candidate == QByteArray(1, separator)) {
+            break;
+        }
+        candidate.chop(1);
+        candidate.truncate(candidate.lastIndexOf(separator) + 1);
+    }
+    // Where even home cannot be read, the lists stay where they are.
+    static_cast<void>(Dir1->setPath(homeFolder()));
+}
+
+qsizetype frm2::fileCount() const
+{
+    return filebox->count();
+}
+
+QByteArray frm2::fileName(qsizetype k) const
+{
+    return filebox->name(k);
+}
+
+bool frm2::isSelected(RenameMode mode) const
+{
+    switch (mode) {
+    case RenameMode::optklein:
+        return optklein->isChecked();
+    case RenameMode::optgroß:
+        return optgroß->isChecked();
+    case RenameMode::optspace:
+        return optspace->isChecked();
+    }
+    return false;
+}
+
+void frm2::setProgress(const QString &caption)
+{
+    m_progress = caption;
+    if (!m_progressShown.isValid() || m_progressShown.elapsed() >= progressIntervalMs) {
+        showProgress();
+    }
+}
+
+// Paints the label at once: the run holds the window thread, and input must wait for it.
+void frm2::showProgress()
+{
+    if (m_progress.isNull()) {
+        return;
+    }
+    xvony->setText(m_progress);
+    xvony->repaint();
+    m_progress = QString();
+    m_progressShown.start();
+}
+
+void frm2::clearFailures()
+{
+    listfehler->clear();
+}
+
+void frm2::addFailure(const QByteArray &name)
+{
+    listfehler->addItem(name);
+}
+
+void frm2::refreshFiles()
+{
+    if (!filebox->refresh()) {
+        filebox->clear();
+    }
+}
+
+void frm2::showMessage(const QString &text, MessageIcon icon, const QString &title)
+{
+    showProgress();
+    showMessageBox(this, text, icon, title);
+}
+
+int frm2::ask(const QString &text, MessageIcon icon, const QString &title)
+{
+    showProgress();
+    return askYesNo(this, text, icon, title);
+}
+
+} // namespace tarvolin

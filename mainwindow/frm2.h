@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/filesystem.h"
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/renameview.h"
+#include "renaming/windowstate.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace tarvolin {
+
+class Clock;
+class DirListBox;
+class DriveListBox;
+class FileListBox;
+class SortedListBox;
+
+// What the window takes from its surroundings; a test puts in a clock and a folder of its own.
+struct Umgebung
+{
+    const Clock &clock;
+    std::function<Result<QByteArray>()> programFolder = tarvolin::programFolder;
+};
+
+// The main window: drive, folder and file lists, the three modes, and the run behind "&Go !".
+class frm2 : public QWidget, public RenameView
+{
+    Q_OBJECT
+
+public:
+    // Why the window is about to close.
+    enum UnloadMode : int {
+        closedThroughFrame = 0,
+        closedByProgram = 1,
+        closedBySystem = 2,
+    };
+
+    explicit frm2(const Umgebung &umgebung, QWidget *parent = nullptr);
+    ~frm2() override;
+
+    const WindowState &state() const { return m_state; }
+
+    // Lets the next close pass: the session ends or the program was told to stop.
+    void endBySystem();
+
+    // RenameView
+    qsizetype fileCount() const override;
+    QByteArray fileName(qsizetype k) const override;
+    bool isSelected(RenameMode mode) const override;
+    void setProgress(const QString &caption) override;
+    void clearFailures() override;
+    void addFailure(const QByteArray &name) override;
+    void refreshFiles() override;
+    void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
+    int ask(const QString &text, MessageIcon icon, const QString &title) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void placeControls();
+    void connectHandlers();
+
+    void Form_Load();
+    void Form_QueryUnload(int &Cancel, int UnloadMode);
+    void optklein_Click();
+    void optgroß_Click();
+    void optspace_Click();
+    void cmdzurück_Click();
+    void cmdinfo_Click();
+    void cmdgo_Click();
+    void Dir1_Change();
+    void Dir1_Click();
+    void Drive1_Change();
+
+    void zeigeOrdner();
+    void folderFailed(const Failure &failure);
+    void zurückZu(const QByteArray &folder);
+    void showProgress();
+
+    WindowState m_state;
+    RenameLog m_log;
+    RenameRun m_run;
+    std::function<Result<QByteArray>()> m_programFolder;
+    int m_unloadMode = closedThroughFrame;
+
+    // The caption the run gave last, and when the label last showed one.
+    QString m_progress;
+    QElapsedTimer m_progressShown;
+
+    DriveListBox *Drive1 = nullptr;
+    DirListBox *Dir1 = nullptr;
+    FileListBox *filebox = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *xvony = nullptr;
+    QLabel *lblgesamt = nullptr;
+    SortedListBox *listfehler = nullptr;
+    QLabel *Label1 = nullptr;
+    QFrame *Line1 = nullptr;
+    QWidget *Frame1 = nullptr;
+    QRadioButton *optgroß = nullptr;
+    QRadioButton *optklein = nullptr;
+    QRadioButton *optspace = nullptr;
+    QLabel *Statuszeile = nullptr;
+    QPushButton *cmdinfo = nullptr;
+    QPushButton *cmdgo = nullptr;
+    QPushButton *cmdzurück = nullptr;
+};
+
+} // namespace tarvolin
