@@ -221,9 +221,9 @@ void DirListBox::mouseReleaseEvent(QMouseEvent *event)
     }
 }
 
-// Follows the second press of a double-click. Its first click has entered a folder already, and
-// what lies under the mouse now is an entry of that folder the user never aimed at: the press
-// is forgotten, so its release enters nothing.
+// The second press of a double-click (on some platforms it follows a press event of its own).
+// Its first click has entered a folder already, and what lies under the mouse now is an entry
+// the user never aimed at: nothing counts as pressed, so the release enters nothing.
 void DirListBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
     m_pressed = QPersistentModelIndex();

@@ -39,6 +39,8 @@ DriveListBox::DriveListBox(QWidget *parent)
 void DriveListBox::setDrives(std::vector<Drive> drives)
 {
     m_readsSystemTable = false;
+    m_folders.clear();
+    m_chosen.clear();
     fill(std::move(drives));
 }
 

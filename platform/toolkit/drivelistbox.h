@@ -20,8 +20,9 @@ public:
     // Filled from the system's drive table, which is read again each time the list opens.
     explicit DriveListBox(QWidget *parent = nullptr);
 
-    // Shows exactly drives from now on, without reading the system's table again. The chosen
-    // drive stays chosen where it is among them; no signal.
+    // Shows exactly drives from now on, without reading the system's table again, and starts
+    // afresh: the drive holding the process's current folder is chosen and starts there, every
+    // other drive at its root. No signal.
     void setDrives(std::vector<Drive> drives);
 
     // The root of the chosen drive, ending with the separator.
