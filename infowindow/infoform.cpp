@@ -1,0 +1,140 @@
+#include "infowindow/infoform.h"
+
+#include "infowindow/formmetrics.h"
+#include "infowindow/helptext.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace tarvolin {
+
+namespace {
+
+const QColor fensterfarbe(255, 224, 192);
+const QColor titelfarbe(192, 192, 255);
+
+// The smallest size the help text is set in, however wide the system's face.
+constexpr qreal kleinsteSchrift = 6.0;
+
+void setzeFarbe(QWidget &widget, const QColor &farbe)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, farbe);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+// The help text is broken into lines for a narrow face. Where the system's sans-serif runs
+// wider, a smaller size keeps every line on one row of the box; otherwise the box would break
+// each long line once more and leave a stub of a few words under it.
+void passeSchriftAn(QPlainTextEdit &text, const QStringList &zeilen)
+{
+    // The caret's pixel beside the longest line, and a pixel for rounding.
+    constexpr qreal spielraum = 2.0;
+    const qreal platz
+        = text.maximumViewportSize().width() - 2 * text.document()->documentMargin() - spielraum;
+    QFont schrift = text.font();
+    for (;;) {
+        const QFontMetricsF metrik(schrift);
+        qreal breiteste = 0;
+        for (const QString &zeile : zeilen) {
+            breiteste = std::max(breiteste, metrik.horizontalAdvance(zeile));
+        }
+        if (breiteste <= platz || schrift.pointSizeF() <= kleinsteSchrift) {
+            break;
+        }
+        schrift.setPointSizeF(schrift.pointSizeF() - 0.25);
+    }
+    text.setFont(schrift);
+}
+
+} // namespace
+
+infoform::infoform(QWidget *parent)
+    // A tool window owned by the main window: no task-bar entry, and its closing never ends the
+    // program.
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , Label1(new QLabel(QStringLiteral("Info zum Programm Tarvolin"), this))
+    , Shape1(new QFrame(this))
+    , Text1(new QPlainTextEdit(this))
+    , cmdinfende(new QPushButton(QStringLiteral("&zurück"), this))
+{
+    QScreen *bildschirm = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const qreal dpi = bildschirm->logicalDotsPerInch();
+    const auto inPixeln = [dpi](int links, int oben, int breite, int hoehe) {
+        return twipsToPixels(QRect(links, oben, breite, hoehe), dpi);
+    };
+
+    setWindowTitle(QStringLiteral("Info zum Programm Tarvolin"));
+    setzeFarbe(*this, fensterfarbe);
+    setFont(formFont(8.25, QFont::Normal));
+    const QSize groesse(twipsToPixels(7425, dpi), twipsToPixels(4875, dpi));
+    setFixedSize(groesse);
+    setGeometry(QStyle::alignedRect(
+        Qt::LeftToRight, Qt::AlignCenter, groesse, bildschirm->availableGeometry()));
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(inPixeln(0, 0, 7455, 375));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setFont(formFont(12, QFont::Bold));
+    setzeFarbe(*Label1, titelfarbe);
+
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(inPixeln(15, 390, 7410, 4470));
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(2);
+    // A drawn outline, not a control: it lies beneath the others and lets clicks through.
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Shape1->lower();
+
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(inPixeln(240, 630, 6870, 3645));
+    Text1->setReadOnly(true);
+    Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString text = hilfetext();
+    Text1->setPlainText(text);
+    passeSchriftAn(*Text1, text.split(QStringLiteral("\r\n")));
+
+    cmdinfende->setObjectName(QStringLiteral("cmdinfende"));
+    cmdinfende->setGeometry(inPixeln(6120, 4320, 1095, 375));
+    connect(cmdinfende, &QPushButton::clicked, this, &infoform::cmdinfende_Click);
+}
+
+void infoform::zeigen(QWidget &hauptfenster)
+{
+    // The main window may go while the info window is up (the session ends): nothing is touched
+    // through a dangling pointer then.
+    const QPointer<QWidget> haupt(&hauptfenster);
+    haupt->hide();
+    const QPointer<infoform> fenster(new infoform(haupt));
+    // exec() returns however the window goes, so the main window always comes back: left
+    // hidden, the program could neither be reached nor ended.
+    fenster->exec();
+    delete fenster.data();
+    if (haupt) {
+        haupt->show();
+        haupt->activateWindow();
+    }
+}
+
+void infoform::cmdinfende_Click()
+{
+    close();
+}
+
+} // namespace tarvolin

@@ -1,0 +1,55 @@
+#include "infowindow/helptext.h"
+
+namespace tarvolin {
+
+QString hilfetext()
+{
+    // Written with plain line ends for readability; the text box gets the pairs.
+    static const char text[] = R"(Allgemeines:
+Wer eine Homepage baut, braucht Dateinamen, die alle auf dieselbe Weise geschrieben sind.
+Grafikprogramme speichern Endungen wie *.jpg oder *.tif aber gern in Großbuchstaben, und
+das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webserver, der
+Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
+Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
+Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt. Nur
+Dateien, die gerade geöffnet sind, lassen sich nicht ändern; eine eigene Liste zeigt
+sie an.
+Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
+BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
+VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
+PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
+Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
+„Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
+Pfad und alten Namen fest. Sie lässt sich mit jedem Editor öffnen. Wird sie zu groß,
+dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an.
+
+Noch ein Hinweis:
+Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so
+würden beim Entfernen der Leerzeichen beide zu „MeineTextDatei.txt“, wenn der Datenträger
+Groß- und Kleinschreibung nicht unterscheidet (etwa ein USB-Stick mit FAT). Eine der
+beiden Umbenennungen schlägt dann fehl, die Datei behält ihren Namen, und eine Meldung
+weist darauf hin.
+
+Bedienung:
+Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: „groß“,
+„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Ein
+Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der Leerzeichen
+fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wie viele
+Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
+nicht umbenennen ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
+sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
+
+Kontakt:
+Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den
+Issue-Tracker des Projekts Tarvolin ein. Beschreiben Sie bei einem Problem, was Sie getan
+haben und welche Meldung erschienen ist. Im Issue-Tracker wird auch bekannt gegeben, wenn
+eine neue Version erscheint.
+
+Das Kleingedruckte:
+Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere
+weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
+das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
+    return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+} // namespace tarvolin
