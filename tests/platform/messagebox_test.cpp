@@ -272,6 +272,16 @@ TEST_F(Boxes, AnswererPressesAButtonOfAnyModalWindowByItsText)
     EXPECT_EQ(seen.title, QStringLiteral("Probe"));
 }
 
+TEST_F(Boxes, AnswererPressesAnAcceleratorInAnyModalWindow)
+{
+    ModalAnswerer answerer;
+    answerer.pressKey(Qt::Key_W, Qt::AltModifier);
+
+    Probe probe;
+    EXPECT_EQ(probe.exec(), QDialog::Accepted);
+    EXPECT_EQ(answerer.seen().size(), 1);
+}
+
 TEST_F(Boxes, AnswererClosesAModalWindowLeftWithoutAnswer)
 {
     ModalAnswerer answerer;

@@ -15,6 +15,8 @@ namespace {
 
 // Short, so that a test does not sit idle, and long enough not to keep the processor busy.
 constexpr int lookIntervalMs = 10;
+// How long a window may take to go after its answer: far longer than any window needs.
+constexpr int stuckBoundMs = 5'000;
 
 QStringList buttonTextsFromLeft(const QMessageBox &box)
 {
@@ -104,9 +106,9 @@ void ModalAnswerer::pressButton(const QString &text)
     m_answers.emplace_back(text);
 }
 
-void ModalAnswerer::pressKey(Qt::Key key)
+void ModalAnswerer::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    m_answers.emplace_back(Key { key });
+    m_answers.emplace_back(Key { key, modifiers });
 }
 
 void ModalAnswerer::act(Action action)
@@ -123,12 +125,30 @@ bool ModalAnswerer::waitForSeen(qsizetype count, std::chrono::milliseconds bound
 void ModalAnswerer::look()
 {
     m_answered.removeIf(
-        [](const QPointer<QWidget> &window) { return !window || !window->isVisible(); });
+        [](const Answered &answered) { return !answered.window || !answered.window->isVisible(); });
     QWidget *window = QApplication::activeModalWidget();
-    if (!window || m_answered.contains(window)) {
+    if (!window) {
         return;
     }
-    m_answered.append(window);
+    const auto known = std::find_if(m_answered.begin(), m_answered.end(),
+        [window](const Answered &answered) { return answered.window == window; });
+    if (known != m_answered.end()) {
+        if (known->stuckAfter.hasExpired()) {
+            ADD_FAILURE() << "\"" << window->windowTitle().toStdString()
+                          << "\" is still open after its answer";
+            known->stuckAfter = QDeadlineTimer(QDeadlineTimer::Forever);
+            QMetaObject::invokeMethod(
+                this,
+                [target = QPointer<QWidget>(window)] {
+                    if (target) {
+                        answerByDefault(target);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_answered.append(Answered { window });
     m_seen.append(describe(window));
     std::optional<Answer> next;
     if (!m_answers.empty()) {
@@ -170,13 +190,19 @@ void ModalAnswerer::answer(QWidget *window, qsizetype seenIndex, const std::opti
         if (!target || target->window() != window) {
             target = window;
         }
-        QTest::keyClick(target, key->key);
+        QTest::keyClick(target, key->key, key->modifiers);
     } else {
-        std::get<Action> (*next)(window);
+        const Action &action = std::get<Action>(*next);
+        action(window);
     }
     if (const auto *box = qobject_cast<QMessageBox *>(guard.data())) {
         if (const QAbstractButton *clicked = box->clickedButton()) {
             m_seen[seenIndex].pressed = clicked->text();
+        }
+    }
+    for (Answered &answered : m_answered) {
+        if (guard && answered.window == guard) {
+            answered.stuckAfter = QDeadlineTimer(stuckBoundMs);
         }
     }
     ++m_done;

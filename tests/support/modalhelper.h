@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -35,7 +36,8 @@ struct SeenModal
 // platform, where nobody else can). It looks for QApplication::activeModalWidget() with a short
 // timer, which also runs inside the windows' own event loops, records each window once, and
 // answers it with the next answer queued, or by default: a message box with its default button,
-// any other window by closing it.
+// any other window by closing it. A window still up a few seconds after its answer fails the test
+// and is answered by default, so that a test that misses never hangs.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
@@ -49,9 +51,9 @@ public:
     ~ModalAnswerer() override;
 
     // Queue the answer to the next window: press the button with this text ("Ja", "&zurück"), or
-    // the key (Qt::Key_Return, Qt::Key_Escape) in the window, or run action with it.
+    // the key (Qt::Key_Return, Qt::Key_Escape, Alt+Z) in the window, or run action with it.
     void pressButton(const QString &text);
-    void pressKey(Qt::Key key);
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void act(Action action);
 
     // Every window seen so far, in the order they came up.
@@ -64,17 +66,24 @@ private:
     struct Key
     {
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
     };
     using Answer = std::variant<QString, Key, Action>;
 
     void look();
-    void answer(QWidget *window, qsizetype seenIndex, const std::optional<Answer> &answer);
+    void answer(QWidget *window, qsizetype seenIndex, const std::optional<Answer> &next);
 
     QTimer m_timer;
     std::deque<Answer> m_answers;
     QList<SeenModal> m_seen;
     // Windows answered and not yet gone, so that each is answered once.
-    QList<QPointer<QWidget>> m_answered;
+    struct Answered
+    {
+        QPointer<QWidget> window;
+        // Still up after this, the answer missed; forever while the answer runs.
+        QDeadlineTimer stuckAfter { QDeadlineTimer::Forever };
+    };
+    QList<Answered> m_answered;
     qsizetype m_done = 0;
 };
 
