@@ -11,9 +11,8 @@ Grafikprogramme speichern Endungen wie *.jpg oder *.tif aber gern in Großbuchst
 das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webserver, der
 Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
 Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
-Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt. Nur
-Dateien, die gerade geöffnet sind, lassen sich nicht ändern; eine eigene Liste zeigt
-sie an.
+Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt.
+Nur Dateien, die gerade geöffnet sind, lassen sich nicht ändern; eine Liste zeigt sie an.
 Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
 BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
 VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
