@@ -1,0 +1,431 @@
+#include "mainwindow/frm2.h"
+
+#include "platform/drives.h"
+#include "platform/toolkit/dirlistbox.h"
+#include "platform/toolkit/drivelistbox.h"
+#include "platform/toolkit/filelistbox.h"
+#include "platform/toolkit/sortedlistbox.h"
+#include "support/fatmount.h"
+#include "support/fixedclock.h"
+#include "support/modalhelper.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+const QString kleinTitel = QStringLiteral(
+    " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
+const QString großTitel = QStringLiteral(
+    " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
+const QString spaceTitel = QStringLiteral(
+    " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
+const QString header
+    = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
+                     "[Datum]       [Zeit]        [Pfad und Originalname]\r\n");
+
+// The real window on real folders: it starts in work, its program folder is programDir.
+class Frm2Test : public testing::Test
+{
+protected:
+    test::TempDir programDir;
+    test::TempDir work;
+    test::FixedClock clock;
+    std::unique_ptr<frm2> window;
+    const QString startFolder = QDir::currentPath();
+
+    ~Frm2Test() override
+    {
+        if (window) {
+            window->endBySystem();
+            window.reset();
+        }
+        QDir::setCurrent(startFolder);
+    }
+
+    void start()
+    {
+        ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
+        const QByteArray folder = programDir.path();
+        window = std::make_unique<frm2>(
+            Umgebung { clock, [folder] { return Result<QByteArray>(folder); } });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename T> T *control(const char *name) const
+    {
+        T *widget = window->findChild<T *>(QString::fromUtf8(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QString caption(const char *name) const { return control<QLabel>(name)->text(); }
+
+    // Clicks the folder list's entry for path, as a person does.
+    void clickFolder(const QByteArray &path)
+    {
+        auto *dir = control<DirListBox>("Dir1");
+        const QByteArray wanted = path.endsWith('/') && path.size() > 1 ? path.chopped(1) : path;
+        for (int k = 0; k < dir->count(); ++k) {
+            if (dir->entryPath(k) == wanted) {
+                const QModelIndex index = dir->model()->index(k, 0);
+                dir->scrollTo(index);
+                QTest::mouseClick(
+                    dir->viewport(), Qt::LeftButton, {}, dir->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry for " << path.constData();
+    }
+
+    Names files() const
+    {
+        auto *box = control<FileListBox>("filebox");
+        Names names;
+        for (qsizetype k = 0; k < box->count(); ++k) {
+            names.push_back(box->name(k));
+        }
+        return names;
+    }
+
+    Names failures() const
+    {
+        auto *list = control<SortedListBox>("listfehler");
+        Names names;
+        for (qsizetype k = 0; k < list->count(); ++k) {
+            names.push_back(list->item(k));
+        }
+        return names;
+    }
+};
+
+TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
+{
+    work.createFile("b.txt");
+    work.createFile("A.txt");
+    work.createFile(".versteckt");
+    work.createFolder("Unterordner");
+    test::ModalAnswerer answerer;
+    start();
+
+    EXPECT_EQ(window->windowTitle(), kleinTitel);
+    EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
+    EXPECT_EQ(caption("Label2"), QStringLiteral("bearbeitet:"));
+    EXPECT_EQ(caption("Statuszeile"), QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
+    EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>("optklein")->isChecked());
+    EXPECT_EQ(files(), Names({ "A.txt", "b.txt" }));
+    EXPECT_TRUE(window->state().pfad.isEmpty());
+    EXPECT_EQ(control<DirListBox>("Dir1")->path(), work.path().chopped(1));
+    // No log yet: it is made with its header.
+    EXPECT_EQ(QString::fromLatin1(programDir.content("Mit_Leerzeichen.log")), header);
+    EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+TEST_F(Frm2Test, LeavesAnExistingLogAlone)
+{
+    programDir.createFile("Mit_Leerzeichen.log", "alte Zeilen\r\n");
+    start();
+    EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), QByteArray("alte Zeilen\r\n"));
+}
+
+TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
+{
+    start();
+    for (const char *name :
+        { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt", "listfehler", "Label1",
+            "Line1", "Frame1", "Statuszeile", "cmdinfo", "cmdgo", "cmdzurück" }) {
+        const QWidget *widget = control<QWidget>(name);
+        EXPECT_TRUE(window->rect().contains(widget->geometry())) << name;
+    }
+    for (const char *name : { "optgroß", "optklein", "optspace", "cmdinfo", "cmdgo", "cmdzurück",
+             "Label2", "Statuszeile" }) {
+        const QWidget *widget = control<QWidget>(name);
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " cut off";
+    }
+    EXPECT_EQ(control<QWidget>("cmdgo")->toolTip(), QStringLiteral("Fange an !!"));
+    EXPECT_EQ(control<QWidget>("optspace")->toolTip(),
+        QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
+    EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+struct TitleRow
+{
+    const char *option;
+    QString title;
+};
+
+class Frm2Titles : public Frm2Test, public testing::WithParamInterface<TitleRow>
+{
+};
+
+TEST_P(Frm2Titles, OptionChangesOnlyTheTitle)
+{
+    work.createFile("a b.txt");
+    start();
+    control<QRadioButton>("optspace")->click();
+    control<QRadioButton>(GetParam().option)->click();
+    EXPECT_EQ(window->windowTitle(), GetParam().title);
+    EXPECT_EQ(work.entries(), Names({ "a b.txt" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Frm2Titles,
+    testing::Values(TitleRow { "optklein", kleinTitel }, TitleRow { "optgroß", großTitel },
+        TitleRow { "optspace", spaceTitel }),
+    [](const testing::TestParamInfo<TitleRow> &info) {
+        return info.param.option == std::string("optgroß") ? std::string("optgross")
+                                                           : std::string(info.param.option);
+    });
+
+TEST_F(Frm2Test, CloseThroughTheFrameIsRefusedEveryTime)
+{
+    start();
+    test::ModalAnswerer answerer;
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(answerer.seen().size(), 2);
+    for (const test::SeenModal &box : answerer.seen()) {
+        EXPECT_EQ(box.title, QStringLiteral("eine völlig überflüssige Meldung"));
+        EXPECT_EQ(box.text,
+            QStringLiteral("Hallo!\nIch würde mich ja gerne beenden, aber....\nDer sture "
+                           "Programmierer will, dass Sie auf den 'ENDE'- Button drücken.\n"
+                           "So was aber auch.. ;-))"));
+        EXPECT_EQ(box.icon, QMessageBox::Information);
+        EXPECT_EQ(box.buttons, QStringList({ QStringLiteral("OK") }));
+    }
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(Frm2Test, EndeEndsTheProgramWithoutAMessage)
+{
+    start();
+    test::ModalAnswerer answerer;
+    QTimer::singleShot(0, control<QPushButton>("cmdzurück"), &QPushButton::click);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+TEST_F(Frm2Test, SystemEndClosesWithoutAMessage)
+{
+    start();
+    test::ModalAnswerer answerer;
+    window->endBySystem();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+TEST_F(Frm2Test, FolderClickEnablesGoAndShowsTheFolder)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    test::createFileIn(bilder, "x.txt");
+    test::createFileIn(bilder, "y.txt");
+    start();
+    clickFolder(bilder);
+
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_EQ(window->state().pfad, bilder);
+    EXPECT_EQ(control<DirListBox>("Dir1")->path(), bilder.chopped(1));
+    EXPECT_EQ(files(), Names({ "x.txt", "y.txt" }));
+    EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
+    const QString shown = caption("Statuszeile");
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/Bilder/"))) << shown.toStdString();
+    EXPECT_LE(shown.size(), 31);
+}
+
+TEST_F(Frm2Test, RootHasOneSeparator)
+{
+    start();
+    clickFolder("/");
+    EXPECT_EQ(window->state().pfad, QByteArray("/"));
+    EXPECT_EQ(caption("Statuszeile"), QStringLiteral("/"));
+}
+
+TEST_F(Frm2Test, BlankRunThroughTheWindow)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    for (const char *name : { "Meine Text Datei.txt", "Meine Textdatei.txt", "Bild 1.JPG", "ok" }) {
+        test::createFileIn(bilder, name, name);
+    }
+    start();
+    clickFolder(bilder);
+    control<QRadioButton>("optspace")->click();
+
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+
+    EXPECT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Aktion Leerzeichen entfernen"));
+    EXPECT_EQ(answerer.seen().at(0).icon, QMessageBox::Critical);
+    EXPECT_EQ(answerer.seen().at(0).defaultButton, QStringLiteral("Ja"));
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+            + QString::fromLocal8Bit(programDir.path())
+            + QStringLiteral("Mit_Leerzeichen.log\nmit ihren Originalnamen gespeichert."));
+    const Names renamed = { "Bild1.JPG", "MeineTextDatei.txt", "MeineTextdatei.txt", "ok" };
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+    EXPECT_EQ(files(), renamed);
+    EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
+    EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 4"));
+    EXPECT_EQ(QString::fromLatin1(programDir.content("Mit_Leerzeichen.log")),
+        header + QStringLiteral("07.03.2026    09:05         ") + QString::fromLocal8Bit(bilder)
+            + QStringLiteral("Bild 1.JPG\r\n07.03.2026    09:05         ")
+            + QString::fromLocal8Bit(bilder)
+            + QStringLiteral("Meine Text Datei.txt\r\n07.03.2026    09:05         ")
+            + QString::fromLocal8Bit(bilder) + QStringLiteral("Meine Textdatei.txt\r\n"));
+}
+
+TEST_F(Frm2Test, DeclinedQuestionRenamesNothing)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    test::createFileIn(ordner, "a b");
+    start();
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Nein"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von"));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "a b" }));
+}
+
+TEST_F(Frm2Test, FailuresAreListedUntilTheNextFolderChange)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "B.txt", "b.txt", "A.txt", "a.txt", "C.txt" }) {
+        test::createFileIn(ordner, name, name);
+    }
+    start();
+    clickFolder(ordner);
+    test::ModalAnswerer answerer;
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Hinweis"));
+    EXPECT_EQ(answerer.seen().at(0).text,
+        QStringLiteral("Es wurden nicht alle Dateien bearbeitet\nEs existiert schon eine "
+                       "gleichnamige Datei."));
+    EXPECT_EQ(failures(), Names({ "A.txt", "B.txt" }));
+    EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "A.txt", "B.txt", "a.txt", "b.txt", "c.txt" }));
+
+    clickFolder(work.path());
+    EXPECT_EQ(failures(), Names());
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
+}
+
+// Clicks given while a run holds the window wait in the queue; they must not start another.
+TEST_F(Frm2Test, InputDuringTheRunIsDropped)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    test::createFileIn(ordner, "a b");
+    start();
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    auto *go = control<QPushButton>("cmdgo");
+    test::ModalAnswerer answerer;
+    answerer.act([&](QWidget *box) {
+        // While the question is up, clicks on "&Go !" are queued for after the run.
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QCoreApplication::postEvent(go,
+                new QMouseEvent(type, go->rect().center(), go->mapToGlobal(go->rect().center()),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    go->click();
+    QTest::qWait(100); // gives a wrongly started second run the chance to show its question
+    QStringList titles;
+    for (const test::SeenModal &seen : answerer.seen()) {
+        titles << seen.title;
+    }
+    EXPECT_EQ(titles,
+        QStringList({ QStringLiteral("Aktion Leerzeichen entfernen"),
+            QStringLiteral("Hinweis zu Wiederherstellung") }));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab" }));
+}
+
+TEST_F(Frm2Test, DriveChangeAloneLeavesGoDisabled)
+{
+    start();
+    auto *drives = control<DriveListBox>("Drive1");
+    const QByteArray laufwerk = work.createFolder("Laufwerk");
+    drives->setDrives({ Drive { "/", QStringLiteral("/") },
+        Drive { laufwerk, QString::fromLocal8Bit(laufwerk) } });
+    drives->setDrive(laufwerk);
+    EXPECT_EQ(window->state().pfad, laufwerk);
+    EXPECT_EQ(control<DirListBox>("Dir1")->path(), laufwerk.chopped(1));
+    EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
+// A medium that goes away: the FUSE volume's daemon ends, and the volume answers ENOTCONN.
+TEST_F(Frm2Test, DriveWithoutMediumShowsTheMessageOnceAndGoesBack)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    start();
+    auto *drives = control<DriveListBox>("Drive1");
+    drives->setDrives({ Drive { "/", QStringLiteral("/") },
+        Drive { fat.path(), QString::fromLocal8Bit(fat.path()) } });
+    const QByteArray before = control<DirListBox>("Dir1")->path();
+    fat.endDaemon();
+
+    test::ModalAnswerer answerer;
+    drives->setDrive(fat.path());
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    QTest::qWait(50); // a second message would come up within this
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Tarvolin"));
+    EXPECT_EQ(answerer.seen().at(0).icon, QMessageBox::NoIcon);
+    EXPECT_EQ(drives->drive(), QByteArray("/"));
+    EXPECT_EQ(control<DirListBox>("Dir1")->path(), before);
+}
+
+TEST_F(Frm2Test, FolderOnAMediumThatWentAwayStaysWhereItWas)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    const QByteArray inner = fat.path() + "innen/";
+    ASSERT_EQ(QDir().mkdir(QString::fromLocal8Bit(inner)), true);
+    work.createFile("w.txt");
+    start();
+    clickFolder(work.path());
+    auto *dir = control<DirListBox>("Dir1");
+    ASSERT_TRUE(dir->setPath(fat.path()).ok());
+    fat.endDaemon();
+
+    test::ModalAnswerer answerer;
+    clickFolder(inner);
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_NE(dir->path(), inner.chopped(1));
+    EXPECT_FALSE(dir->path().startsWith(fat.path()));
+}
+
+} // namespace
+} // namespace tarvolin

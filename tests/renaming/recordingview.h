@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
 #include "renaming/renameview.h"
+#include "support/fixedclock.h"
 
 #include <QStringList>
 
@@ -67,14 +67,6 @@ private:
         return kind + u'[' + QLatin1String(icons[int(icon)]) + u'|' + title + QStringLiteral("] ")
             + shown;
     }
-};
-
-// A clock standing still at a time the test chooses.
-class FixedClock : public Clock
-{
-public:
-    QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
-    QDateTime localNow() const override { return now; }
 };
 
 } // namespace tarvolin::test
