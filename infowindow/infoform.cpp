@@ -1,6 +1,6 @@
 #include "infowindow/infoform.h"
 
-#include "infowindow/formmetrics.h"
+#include "platform/toolkit/formmetrics.h"
 #include "infowindow/helptext.h"
 
 #include <QColor>

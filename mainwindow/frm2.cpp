@@ -3,7 +3,7 @@
 #include "longfix.h"
 #include "tarvolin.xpm"
 
-#include "infowindow/formmetrics.h"
+#include "platform/toolkit/formmetrics.h"
 #include "infowindow/infoform.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"

@@ -1,4 +1,4 @@
-#include "infowindow/formmetrics.h"
+#include "platform/toolkit/formmetrics.h"
 
 #include <QString>
 
