@@ -1,5 +1,7 @@
 #include "fatmount.h"
 
+#include "tempdir.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -171,48 +173,17 @@ QByteArray FatMount::path() const
 
 void FatMount::createFile(const QByteArray &name, const QByteArray &content) const
 {
-    const QByteArray full = path() + name;
-    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << "cannot create " << full.constData() << ": " << std::strerror(errno);
-    const auto written = ::write(fd, content.constData(), size_t(content.size()));
-    const int closed = ::close(fd);
-    ASSERT_EQ(written, content.size()) << "cannot write " << full.constData();
-    ASSERT_EQ(closed, 0) << "cannot close " << full.constData() << ": " << std::strerror(errno);
+    createFileIn(path(), name, content);
 }
 
 std::vector<QByteArray> FatMount::entries() const
 {
-    std::vector<QByteArray> names;
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path().constData()));
-    if (!dir) {
-        ADD_FAILURE() << "cannot read " << path().constData() << ": " << std::strerror(errno);
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return entriesOf(path());
 }
 
 QByteArray FatMount::content(const QByteArray &name) const
 {
-    QByteArray data;
-    const int fd = ::open((path() + name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot open " << name.constData() << ": " << std::strerror(errno);
-        return data;
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        data.append(buffer, n);
-    }
-    ::close(fd);
-    return data;
+    return contentOf(path() + name);
 }
 
 void FatMount::endDaemon()
