@@ -320,5 +320,38 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
 }
 
+// The log cannot be written: each file freed of blanks brings the message, and the run goes on.
+TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    const test::TempDir dir;
+    dir.createFile("a b");
+    dir.createFile("c d");
+    dir.createFile("ef");
+    fat.endDaemon();
+
+    test::RecordingView view;
+    view.files = { "a b", "c d", "ef" };
+    view.mode = RenameMode::optspace;
+    WindowState state;
+    state.pfad = dir.path();
+    state.programmpfad = fat.path();
+    test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+
+    const QString medium = QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!");
+    const QString logFailed = QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches");
+    QStringList expected = { clear, question, medium, logFailed, medium, logFailed, refresh,
+                             restore };
+    expected.replaceInStrings(QStringLiteral("{log}"),
+                              QString::fromUtf8(fat.path() + "Mit_Leerzeichen.log"));
+    EXPECT_EQ(view.events, expected);
+    EXPECT_EQ(dir.entries(), Names({ "ab", "cd", "ef" }));
+    EXPECT_EQ(view.progress, QStringLiteral(" 2 von "));
+}
+
 } // namespace
 } // namespace tarvolin
