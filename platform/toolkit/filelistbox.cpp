@@ -56,23 +56,33 @@ FileListBox::~FileListBox() = default;
 
 Status FileListBox::setFolder(const QByteArray &folder)
 {
+    if (m_listed && withTrailingSeparator(folder) == withTrailingSeparator(m_folder)) {
+        return {};
+    }
+    return list(folder);
+}
+
+Status FileListBox::refresh()
+{
+    return list(m_folder);
+}
+
+Status FileListBox::list(const QByteArray &folder)
+{
     Result<std::vector<QByteArray>> names = listFiles(folder);
     if (!names.ok()) {
         return names.failure();
     }
     m_folder = folder;
     m_model->setNames(std::move(names).value());
+    m_listed = true;
     return {};
-}
-
-Status FileListBox::refresh()
-{
-    return setFolder(m_folder);
 }
 
 void FileListBox::clear()
 {
     m_model->setNames({});
+    m_listed = false;
 }
 
 qsizetype FileListBox::count() const

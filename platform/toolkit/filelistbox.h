@@ -19,11 +19,12 @@ public:
     explicit FileListBox(QWidget *parent = nullptr);
     ~FileListBox() override;
 
-    // Lists folder and shows it; on failure keeps what it showed.
+    // Lists folder and shows it; on failure keeps what it showed. The folder already listed is
+    // not read again: that takes refresh().
     Status setFolder(const QByteArray &folder);
     // Reads the folder shown again; on failure keeps what it showed.
     Status refresh();
-    // Empties the list; the folder stays set.
+    // Empties the list; the folder stays set, and the next setFolder reads it.
     void clear();
 
     QByteArray folder() const { return m_folder; }
@@ -32,8 +33,11 @@ public:
     QByteArray name(qsizetype k) const;
 
 private:
+    Status list(const QByteArray &folder);
+
     FileNameModel *m_model;
     QByteArray m_folder;
+    bool m_listed = false;
 };
 
 } // namespace tarvolin

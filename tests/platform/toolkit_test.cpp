@@ -514,6 +514,9 @@ TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
         ::rename((dir.path() + "ALT.TXT").constData(), (dir.path() + "alt.txt").constData()), 0);
     dir.createFile("neu.txt");
     EXPECT_EQ(namesOf(box), (Names { "ALT.TXT", "bleibt.txt" }));
+    // Setting the folder it already lists is no request to read it again.
+    ASSERT_TRUE(box.setFolder(dir.path().chopped(1)));
+    EXPECT_EQ(namesOf(box), (Names { "ALT.TXT", "bleibt.txt" }));
 
     ASSERT_TRUE(box.refresh());
     EXPECT_EQ(namesOf(box), (Names { "alt.txt", "bleibt.txt", "neu.txt" }));
