@@ -19,6 +19,10 @@ class TempDir
 {
 public:
     TempDir();
+    // Removes everything in it by the stored bytes: QDir skips names that are not valid UTF-8.
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
 
     // The folder's path, ending with the separator.
     QByteArray path() const;
