@@ -3,6 +3,9 @@
 #include "platform/toolkit/systemend.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -10,6 +13,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Tarvolin"));
     QApplication::setApplicationVersion(QStringLiteral("1.2"));
     QApplication::setDesktopFileName(QStringLiteral("tarvolin"));
+
+    // The interface is German whatever the system's language, Qt's own texts (the context menu
+    // of the help text, say) included.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
 
     const tarvolin::SystemClock clock;
     tarvolin::frm2 window({ clock });
