@@ -13,33 +13,11 @@
 #include <cstdio>
 #include <utility>
 
-// Names in failure messages, with bytes that are not printable escaped.
-static void PrintTo(const QByteArray &name, std::ostream *os)
-{
-    *os << '"' << name.toPercentEncoding(" /.-_").constData() << '"';
-}
-
 namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
 using test::TempDir;
-
-// TempDir removes its folder through QDir, which cannot name entries whose bytes are not valid
-// UTF-8; such an entry is removed by its bytes when the test ends, before the folder goes.
-class RemovedAtEnd
-{
-public:
-    explicit RemovedAtEnd(QByteArray path)
-        : m_path(std::move(path))
-    { }
-    ~RemovedAtEnd() { std::remove(m_path.constData()); }
-    RemovedAtEnd(const RemovedAtEnd &) = delete;
-    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
-
-private:
-    QByteArray m_path;
-};
 
 TEST(Listing, FilesLeaveOutFoldersAndDotNames)
 {
@@ -112,7 +90,6 @@ TEST(Listing, NameThatIsNotUtf8KeepsItsBytes)
     TempDir dir;
     const QByteArray latin1Name("caf\xe9 cr\xe8me.txt");
     dir.createFile(latin1Name);
-    const RemovedAtEnd removed(dir.path() + latin1Name);
     dir.createFile("Zucker.txt");
 
     const auto files = listFiles(dir.path());

@@ -28,37 +28,11 @@
 #include <cstdio>
 #include <utility>
 
-static void PrintTo(const QByteArray &name, std::ostream *os)
-{
-    *os << '"' << name.toPercentEncoding(" /.-_").constData() << '"';
-}
-
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
 using test::TempDir;
-
-// TempDir removes its folder through QDir, which cannot name entries whose bytes are not valid
-// UTF-8; such an entry is removed by its bytes when the test ends, before the folder goes.
-class RemovedAtEnd
-{
-public:
-    explicit RemovedAtEnd(QByteArray path)
-        : m_path(std::move(path))
-    { }
-    ~RemovedAtEnd() { std::remove(m_path.constData()); }
-    RemovedAtEnd(const RemovedAtEnd &) = delete;
-    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
-
-private:
-    QByteArray m_path;
-};
 
 QByteArray withoutSeparator(QByteArray path)
 {
@@ -233,7 +207,6 @@ TEST_F(DirListBoxTest, NameNotValidUtf8ShowsReplacementAndKeepsItsBytes)
     TempDir dir;
     const QByteArray latin1("M\xfcll");
     dir.createFolder(latin1);
-    const RemovedAtEnd removed(dir.path() + latin1);
     DirListBox box;
     ASSERT_TRUE(box.setPath(dir.path()));
     const int last = box.count() - 1;
@@ -492,7 +465,6 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
         dir.createFile(name);
     }
     dir.createFolder("Ordner");
-    const RemovedAtEnd removed(dir.path() + "caf\xe9.txt");
 
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));

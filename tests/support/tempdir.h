@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include "printers.h"
+
 #include <QTemporaryDir>
 
 #include <vector>
