@@ -12,6 +12,8 @@ packages=(
     fuse3 fusefat dosfstools
     # the real program in a real X window
     xvfb xauth xdotool x11-utils
+    # a window manager whose close is the user's, a session bus and the accessibility bus
+    openbox wmctrl dbus-daemon at-spi2-core
 )
 
 missing=()
