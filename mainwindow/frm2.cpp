@@ -185,7 +185,7 @@ void frm2::placeControls()
             scale = std::max(scale, needed.height() / double(place.height + 60));
         }
     }
-    const auto px = [scale](int twips) { return int(twips * scale + 0.5); };
+    const auto px = [scale](int twips) { return qRound(twips * scale); };
     for (const Place &place : places) {
         place.widget->setGeometry(
             px(place.left), px(place.top), px(place.width), std::max(1, px(place.height)));
