@@ -1,0 +1,198 @@
+#include "desktop.h"
+
+#include "sessionprocess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace tarvolin::e2e {
+
+namespace {
+
+constexpr std::chrono::milliseconds startBound = 20s;
+
+// Where Debian and its derivatives keep the launcher of the accessibility bus.
+QString accessibilityLauncher()
+{
+    for (const char *candidate :
+        { "/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher" }) {
+        if (QFileInfo(QString::fromUtf8(candidate)).isExecutable()) {
+            return QString::fromUtf8(candidate);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Desktop::Desktop()
+{
+    m_ready = start();
+}
+
+Desktop::~Desktop()
+{
+    m_accessibility.reset();
+    endWithItsSession(m_windowManager);
+    endWithItsSession(m_accessibilityBus);
+    endWithItsSession(m_sessionBus);
+    endWithItsSession(m_xserver);
+}
+
+// Starts a server that tells on its first line of output where it can be reached.
+bool Desktop::startServer(
+    QProcess &process, const QString &program, const QStringList &arguments, QString *firstLine)
+{
+    process.setProcessEnvironment(m_environment);
+    process.setStandardErrorFile(
+        m_folder.filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
+    if (!startInOwnSession(process, program, arguments)) {
+        return false;
+    }
+    const QDeadlineTimer deadline(startBound);
+    while (!process.canReadLine()) {
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+            ADD_FAILURE() << program.toStdString() << " told no address";
+            return false;
+        }
+        process.waitForReadyRead(100);
+    }
+    *firstLine = QString::fromUtf8(process.readLine()).trimmed();
+    return true;
+}
+
+bool Desktop::start()
+{
+    if (!m_folder.isValid()) {
+        ADD_FAILURE() << "no temporary folder: " << m_folder.errorString().toStdString();
+        return false;
+    }
+    const QString home = m_folder.filePath(QStringLiteral("home"));
+    const QString runtime = m_folder.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkpath(home) || !QDir().mkpath(runtime)
+        || !QFile::setPermissions(
+            runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        ADD_FAILURE() << "cannot make the desktop's folders in " << m_folder.path().toStdString();
+        return false;
+    }
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // Nothing of the caller's own desktop: its session manager, its buses, its display.
+    for (const char *name : { "SESSION_MANAGER", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+             "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE",
+             "QT_QPA_PLATFORM" }) {
+        m_environment.remove(QString::fromUtf8(name));
+    }
+    m_environment.insert(QStringLiteral("HOME"), home);
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+    // -displayfd: the server takes the first free display number and writes it to stdout.
+    QString display;
+    if (!startServer(m_xserver, QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") },
+            &display)) {
+        return false;
+    }
+    m_environment.insert(QStringLiteral("DISPLAY"), u':' + display);
+
+    QString sessionAddress;
+    if (!startServer(m_sessionBus, QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") },
+            &sessionAddress)) {
+        return false;
+    }
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress);
+
+    // Qt joins the accessibility bus only where it runs already; it does not start one.
+    const QString launcher = accessibilityLauncher();
+    if (launcher.isEmpty()) {
+        ADD_FAILURE() << "at-spi-bus-launcher is missing: run scripts/install-deps.sh";
+        return false;
+    }
+    m_accessibilityBus.setProcessEnvironment(m_environment);
+    m_accessibilityBus.setStandardOutputFile(QProcess::nullDevice());
+    m_accessibilityBus.setStandardErrorFile(m_folder.filePath(QStringLiteral("at-spi.log")));
+    if (!startInOwnSession(
+            m_accessibilityBus, launcher, { QStringLiteral("--launch-immediately") })) {
+        return false;
+    }
+    m_accessibility = std::make_unique<AccessibilityBus>(sessionAddress);
+    if (!waitUntil([this] { return m_accessibility->connected(); }, startBound)) {
+        ADD_FAILURE() << "the accessibility bus did not come up";
+        return false;
+    }
+
+    m_windowManager.setProcessEnvironment(m_environment);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(m_folder.filePath(QStringLiteral("openbox.log")));
+    if (!startInOwnSession(
+            m_windowManager, QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })) {
+        return false;
+    }
+    // wmctrl -m answers once a window manager has taken the screen.
+    if (!waitUntil(
+            [this] {
+                return tryTool(QStringLiteral("wmctrl"), { QStringLiteral("-m") }, m_environment)
+                    .has_value();
+            },
+            startBound)) {
+        ADD_FAILURE() << "the window manager did not take the screen";
+        return false;
+    }
+    return true;
+}
+
+void Desktop::click(QPoint at) const
+{
+    runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") },
+        m_environment);
+}
+
+void Desktop::key(const QString &keys) const
+{
+    runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }, m_environment);
+}
+
+void Desktop::closeWindow(const QString &title) const
+{
+    runTool(QStringLiteral("wmctrl"), { QStringLiteral("-F"), QStringLiteral("-c"), title },
+        m_environment);
+}
+
+QStringList Desktop::windowTitles() const
+{
+    // Each line: window id, desktop, client machine, one blank, the title as it stands.
+    static const QRegularExpression line(QStringLiteral("^0x[0-9a-f]+ +-?\\d+ +\\S+ (.*)$"));
+    QStringList titles;
+    const std::optional<QString> listing
+        = tryTool(QStringLiteral("wmctrl"), { QStringLiteral("-l") }, m_environment);
+    if (!listing) {
+        return titles;
+    }
+    for (const QString &entry : listing->split(u'\n', Qt::SkipEmptyParts)) {
+        if (const QRegularExpressionMatch match = line.match(entry); match.hasMatch()) {
+            titles.append(match.captured(1));
+        }
+    }
+    return titles;
+}
+
+std::optional<Accessible> Desktop::application(const QString &name) const
+{
+    return m_accessibility ? m_accessibility->application(name) : std::nullopt;
+}
+
+} // namespace tarvolin::e2e

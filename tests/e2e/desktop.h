@@ -1,0 +1,64 @@
+#pragma once
+
+#include "accessibility.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tarvolin::e2e {
+
+// A desktop of its own for one test: an X server (Xvfb) on a display number it picks itself, so
+// that tests may run side by side, a session bus, the accessibility bus and a window manager
+// (openbox) whose frames close windows the way a person does. Its home and runtime folders are
+// temporary. Everything it started, and what those started in turn, is ended by process id when
+// it goes.
+class Desktop
+{
+public:
+    // Starts it all; a failure is reported to the running test and leaves ready() false.
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    bool ready() const { return m_ready; }
+
+    // The environment of a program started on this desktop: its display and buses, its home,
+    // accessibility on.
+    QProcessEnvironment environment() const { return m_environment; }
+
+    // Input as a person gives it, through the X server.
+    void click(QPoint at) const;
+    // Keys in xdotool's names, such as "alt+g", "Return", "Escape", "space".
+    void key(const QString &keys) const;
+    // The window manager's close of the window with exactly this title, as its close box does.
+    void closeWindow(const QString &title) const;
+    // The titles of the windows the window manager shows, as their frames show them.
+    QStringList windowTitles() const;
+
+    // The accessibility tree of the application of that name; nothing while it cannot be read.
+    std::optional<Accessible> application(const QString &name) const;
+
+private:
+    bool start();
+    bool startServer(QProcess &process, const QString &program, const QStringList &arguments,
+        QString *firstLine);
+
+    QTemporaryDir m_folder;
+    QProcessEnvironment m_environment;
+    // In the order they start; they are ended the other way round.
+    QProcess m_xserver;
+    QProcess m_sessionBus;
+    QProcess m_accessibilityBus;
+    QProcess m_windowManager;
+    std::unique_ptr<AccessibilityBus> m_accessibility;
+    bool m_ready = false;
+};
+
+} // namespace tarvolin::e2e

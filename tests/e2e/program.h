@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tarvolin::e2e {
+
+using namespace std::chrono_literals;
+
+class Desktop;
+
+// The built program, copied into folder (which is then the program's own folder, where its log
+// goes); returns the copy's path, or an empty text after reporting the failure.
+QString copyProgramInto(const QString &folder);
+
+// A program running on a desktop, started in a working folder of the test's choice. Ended with
+// everything it started, by process id, when it goes, unless it has ended already.
+class Program
+{
+public:
+    Program(const Desktop &desktop, const QString &executable, const QString &workingFolder);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    bool started() const { return m_started; }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Waits for the program to end by itself, for at most bound; its exit code once it has.
+    std::optional<int> waitForEnd(std::chrono::milliseconds bound = 20s);
+    // What the program wrote to its standard error, for a failure message.
+    QString errors();
+
+private:
+    QProcess m_process;
+    QString m_errors;
+    bool m_started = false;
+};
+
+} // namespace tarvolin::e2e
