@@ -1,4 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
+# `make bench` measures the program against bare system calls (several minutes).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -18,3 +19,6 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+bench: build
+	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace tarvolin::bench {
+
+// The name of file k (from 1) of a measured folder: "Bild Nummer 00001 Urlaub.JPG".
+QByteArray bildName(int k);
+
+// The names bildName(1) to bildName(count).
+std::vector<QByteArray> bildNames(int count);
+
+// A folder of the benchmark's own on one file system, removed with everything in it at the end.
+// Every measured run gets a fresh subfolder, made before the clock starts.
+class BenchRoot
+{
+public:
+    // Makes a new folder inside parent.
+    explicit BenchRoot(const QByteArray &parent);
+    ~BenchRoot();
+    BenchRoot(const BenchRoot &) = delete;
+    BenchRoot &operator=(const BenchRoot &) = delete;
+
+    // The folder's path, ending with the separator.
+    QByteArray path() const { return m_path; }
+    // The file system's type and where it is mounted, as /proc/self/mountinfo says.
+    QByteArray fileSystem() const;
+
+    // A new subfolder holding an empty file for each name and an empty folder for each of
+    // folders. The data and metadata are written out before it returns, so that the creation's
+    // write-back does not fall into the measured run. Returns its path, ending with the separator.
+    QByteArray makeFolder(
+        const std::vector<QByteArray> &files, const std::vector<QByteArray> &folders = {});
+    // Removes a folder made by makeFolder with everything in it.
+    void removeFolder(const QByteArray &folder);
+    // Writes out everything pending on this file system.
+    void sync() const;
+
+private:
+    QByteArray m_path;
+    int m_made = 0;
+};
+
+// The entries of folder other than "." and "..", sorted by their bytes.
+std::vector<QByteArray> entriesOf(const QByteArray &folder);
+
+} // namespace tarvolin::bench

@@ -1,0 +1,108 @@
+#include "floor.h"
+
+#include "platform/listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace tarvolin::bench {
+namespace {
+
+int renameNoReplace(int dirFd, const char *from, const char *to)
+{
+    return int(::syscall(SYS_renameat2, dirFd, from, dirFd, to, RENAME_NOREPLACE));
+}
+
+} // namespace
+
+int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failed = 0;
+    char to[NAME_MAX + 1];
+    for (const QByteArray &name : names) {
+        const char *from = name.constData();
+        size_t k = 0;
+        for (; from[k] != '\0'; ++k) {
+            const char c = from[k];
+            to[k] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+        to[k] = '\0';
+        if (renameNoReplace(dirFd, from, to) != 0) {
+            ++failed;
+        }
+    }
+    ::close(dirFd);
+    return failed;
+}
+
+int floorBlanksWithLog(
+    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &logPath)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failed = 0;
+    char to[NAME_MAX + 1];
+    char row[PATH_MAX + 64];
+    for (const QByteArray &name : names) {
+        const char *from = name.constData();
+        size_t length = 0;
+        bool blank = false;
+        for (const char *p = from; *p != '\0'; ++p) {
+            if (*p == ' ') {
+                blank = true;
+            } else {
+                to[length++] = *p;
+            }
+        }
+        to[length] = '\0';
+        if (renameNoReplace(dirFd, from, to) != 0) {
+            ++failed;
+            continue;
+        }
+        if (!blank) {
+            continue;
+        }
+        const std::time_t now = std::time(nullptr);
+        std::tm local;
+        ::localtime_r(&now, &local);
+        const int size = std::snprintf(row, sizeof row,
+            "%02d.%02d.%04d    %02d:%02d         %s%s\r\n", local.tm_mday, local.tm_mon + 1,
+            local.tm_year + 1900, local.tm_hour, local.tm_min, folder.constData(), from);
+        const int logFd
+            = ::open(logPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (logFd >= 0) {
+            if (::write(logFd, row, size_t(size)) != size) {
+                ++failed;
+            }
+            ::close(logFd);
+        }
+    }
+    ::close(dirFd);
+    return failed;
+}
+
+std::vector<QByteArray> bareListing(const QByteArray &folder)
+{
+    std::vector<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.' && entry->d_type != DT_DIR) {
+            names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        }
+    }
+    ::closedir(dir);
+    sortNames(names);
+    return names;
+}
+
+} // namespace tarvolin::bench

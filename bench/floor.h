@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+// The floor: what the system calls alone cost for the same work, written as plainly as C allows.
+// The program is measured against these.
+namespace tarvolin::bench {
+
+// Renames every name of folder (ending with the separator) to its ASCII lower-case form with
+// renameat2(RENAME_NOREPLACE). Returns the number of renames that failed.
+int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names);
+
+// Renames every name of folder to the name without blanks, and for each name that had one opens
+// logPath for appending, writes one row of date, time and old path, and closes it. Returns the
+// number of renames that failed.
+int floorBlanksWithLog(
+    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &logPath);
+
+// Reads the folder's names with readdir, leaving out dot names and folders, and sorts them as the
+// file list does (sortNames).
+std::vector<QByteArray> bareListing(const QByteArray &folder);
+
+} // namespace tarvolin::bench
