@@ -26,7 +26,7 @@ struct Accessible
         showing = 25,
     };
 
-    QString role; // AT-SPI's role name: "push button", "label", "list item", "alert", ...
+    QString role; // AT-SPI's role name: "push button", "label", "list item", "alert message", ...
     QString name;
     QString description;
     QRect extents;

@@ -165,9 +165,12 @@ bool EndToEnd::clickControl(const QString &role, const QString &caption)
 
 bool EndToEnd::focusByAccelerator(const QString &keys, const QString &role, const QString &caption)
 {
+    // The entries of a list keep the focus state of the list's current entry after the list
+    // has lost the focus; the control with the focus is the one that is not such an entry.
     const auto focused = [](const Accessible &window) {
-        return window.find(
-            [](const Accessible &object) { return object.has(Accessible::focused); });
+        return window.find([](const Accessible &object) {
+            return object.has(Accessible::focused) && object.role != u"list item";
+        });
     };
     if (!waitForMain(QStringLiteral("the main window, with the focus"),
             [](const Accessible &window) { return window.has(Accessible::active); })) {
@@ -206,7 +209,8 @@ bool EndToEnd::answerBox(const QString &title, const QString &text, const QStrin
     QString shown;
     if (!waitFor(QStringLiteral("the message box \"%1\"").arg(title),
             [&](const Accessible &application) {
-                const Accessible *box = topLevel(application, QStringLiteral("alert"), title);
+                const Accessible *box
+                    = topLevel(application, QStringLiteral("alert message"), title);
                 if (box) {
                     shown = messageText(*box);
                 }
@@ -218,15 +222,16 @@ bool EndToEnd::answerBox(const QString &title, const QString &text, const QStrin
     m_desktop.key(key);
     return waitFor(QStringLiteral("the message box \"%1\" to go").arg(title),
         [&](const Accessible &application) {
-            return !topLevel(application, QStringLiteral("alert"), title);
+            return !topLevel(application, QStringLiteral("alert message"), title);
         });
 }
 
 bool EndToEnd::noBoxOpen()
 {
     const std::optional<Accessible> application = m_desktop.application(applicationName);
-    return application
-        && !application->find([](const Accessible &object) { return object.role == u"alert"; });
+    return application && !application->find([](const Accessible &object) {
+        return object.role == u"alert message";
+    });
 }
 
 QByteArray EndToEnd::log() const

@@ -11,7 +11,8 @@ constexpr double clientWidthTwips = 7515;
 const Accessible *mainWindow(const Accessible &application)
 {
     for (const Accessible &window : application.children) {
-        if (window.find(QStringLiteral("push button"), QStringLiteral("Ende"))) {
+        if (window.has(Accessible::showing)
+            && window.find(QStringLiteral("push button"), QStringLiteral("Ende"))) {
             return &window;
         }
     }

@@ -22,14 +22,15 @@ inline constexpr Place listfehler { "list", 5520, 120, 1815, 1035 };
 inline constexpr Place Statuszeile { "label", 0, 4080, 3600, 315 };
 } // namespace places
 
-// The main window among the program's windows: the one that holds the button "Ende".
+// The main window among the program's windows while it is shown: the one that holds the button
+// "Ende". A hidden window stays in the tree, without the state showing.
 const Accessible *mainWindow(const Accessible &application);
 
 // The control of the main window at place: the object of its kind whose centre lies inside the
 // place, scaled to the window's size.
 const Accessible *controlAt(const Accessible &window, const Place &place);
 
-// A top-level window of the program of that role ("alert" for a message box, "dialog") with
+// A top-level window of the program of that role ("alert message" for a message box, "dialog") with
 // that title.
 const Accessible *topLevel(
     const Accessible &application, const QString &role, const QString &title);

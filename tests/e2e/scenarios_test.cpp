@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarvolin::e2e {
 namespace {
 
@@ -133,6 +135,205 @@ TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
 
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
     EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
+// On a store that keeps letter case both "brief.txt" and "BRIEF.TXT" exist; the upper-case rule
+// would give the first the name of the second, and nothing is replaced.
+TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
+{
+    const QByteArray texte = makeFolder(dataFolder(), "Texte");
+    createFileIn(texte, "Anlage 1.pdf", "anlage");
+    createFileIn(texte, "brief.txt", "klein geschrieben");
+    createFileIn(texte, "BRIEF.TXT", "GROSS GESCHRIEBEN");
+    createFileIn(texte, "notiz.md", "notiz");
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Texte")));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 4")));
+
+    // "&groß" and "&Go !" share the G: each Alt+G brings the focus to the next of the two, and
+    // the space bar then chooses the option or presses the button.
+    ASSERT_TRUE(focusByAccelerator(
+        QStringLiteral("alt+g"), QStringLiteral("radio button"), QStringLiteral("groß")));
+    m_desktop.key(QStringLiteral("space"));
+    ASSERT_TRUE(titleShown(titleGroß));
+    ASSERT_TRUE(focusByAccelerator(
+        QStringLiteral("alt+g"), QStringLiteral("push button"), QStringLiteral("Go !")));
+    m_desktop.key(QStringLiteral("space"));
+
+    ASSERT_TRUE(answerBox(hinweis, fehlerMitKollision, QStringLiteral("Return")));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral(" 3 von ")));
+    EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("brief.txt") }));
+    EXPECT_EQ(entriesOf(texte),
+        (std::vector<QByteArray> { "ANLAGE 1.PDF", "BRIEF.TXT", "NOTIZ.MD", "brief.txt" }));
+    EXPECT_EQ(contentOf(texte + "brief.txt"), "klein geschrieben");
+    EXPECT_EQ(contentOf(texte + "BRIEF.TXT"), "GROSS GESCHRIEBEN");
+    EXPECT_EQ(contentOf(texte + "ANLAGE 1.PDF"), "anlage");
+    EXPECT_EQ(contentOf(texte + "NOTIZ.MD"), "notiz");
+    EXPECT_TRUE(noBoxOpen());
+
+    // Going to another folder clears the failures and the progress.
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("e2e-daten")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 0")));
+    EXPECT_TRUE(lists(places::listfehler, {}));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral("0 von ")));
+    EXPECT_EQ(log(), logHeader);
+}
+
+TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
+{
+    const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
+    createFileIn(fotos, "Brief an Oma.txt", "brief");
+    createFileIn(fotos, "ohne.txt", "ohne");
+    createFileIn(fotos, " Urlaub am Meer .png", "meer");
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Fotos")));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 3")));
+    // The accelerator of "&Leerzeichen weg" is its own: it chooses the option at once.
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    EXPECT_EQ(entriesOf(fotos),
+        (std::vector<QByteArray> { " Urlaub am Meer .png", "Brief an Oma.txt", "ohne.txt" }));
+
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    // Yes is the default answer.
+    ASSERT_TRUE(answerBox(frage, frageText, QStringLiteral("Return")));
+    // No failure notice comes first: the restore notice is the first box after the question.
+    ASSERT_TRUE(answerBox(
+        wiederherstellung, wiederherstellungText(programFolder()), QStringLiteral("Return")));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral(" 2 von ")));
+    EXPECT_TRUE(lists(places::listfehler, {}));
+    EXPECT_TRUE(lists(places::filebox,
+        { QStringLiteral("BriefanOma.txt"), QStringLiteral("ohne.txt"),
+            QStringLiteral("UrlaubamMeer.png") }));
+    EXPECT_EQ(entriesOf(fotos),
+        (std::vector<QByteArray> { "BriefanOma.txt", "UrlaubamMeer.png", "ohne.txt" }));
+    EXPECT_EQ(contentOf(fotos + "BriefanOma.txt"), "brief");
+    EXPECT_EQ(contentOf(fotos + "UrlaubamMeer.png"), "meer");
+    EXPECT_EQ(contentOf(fotos + "ohne.txt"), "ohne");
+    // In the order of the file list, which sorts the leading blank first.
+    EXPECT_TRUE(logHolds(
+        log(), { fotos + " Urlaub am Meer .png", fotos + "Brief an Oma.txt" }, before, after));
+    EXPECT_TRUE(noBoxOpen());
+}
+
+TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
+{
+    const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
+    createFileIn(fotos, "Brief an Oma.txt", "brief");
+    createFileIn(fotos, "Urlaub am Meer.png", "meer");
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Fotos")));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2")));
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    ASSERT_TRUE(focusByAccelerator(
+        QStringLiteral("alt+g"), QStringLiteral("push button"), QStringLiteral("Go !")));
+    m_desktop.key(QStringLiteral("space"));
+
+    // Escape answers no.
+    ASSERT_TRUE(answerBox(frage, frageText, QStringLiteral("Escape")));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral("0 von")));
+    // No notice follows: the window takes the next click at once.
+    ASSERT_TRUE(clickControl(QStringLiteral("radio button"), QStringLiteral("klein")));
+    ASSERT_TRUE(titleShown(titleKlein));
+    EXPECT_TRUE(noBoxOpen());
+    EXPECT_TRUE(lists(places::listfehler, {}));
+    EXPECT_EQ(
+        entriesOf(fotos), (std::vector<QByteArray> { "Brief an Oma.txt", "Urlaub am Meer.png" }));
+    EXPECT_EQ(log(), logHeader);
+}
+
+// The typical request: on a FAT stick, which ignores letter case, "Meine Text Datei.txt" and
+// "Meine Textdatei.txt" would both become "MeineTextDatei.txt".
+TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    m_fat.emplace();
+    ASSERT_TRUE(m_fat->mounted());
+    m_fat->createFile("Meine Text Datei.txt", "erste");
+    m_fat->createFile("Meine Textdatei.txt", "zweite");
+    QByteArray stick = m_fat->path();
+    const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
+    const QString mountName = QFile::decodeName(stick.mid(above.size()).chopped(1));
+    ASSERT_TRUE(start(above));
+    ASSERT_TRUE(clickEntry(places::Dir1, mountName));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2")));
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+
+    const QDateTime before = QDateTime::currentDateTime();
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(answerBox(frage, frageText, QStringLiteral("Return")));
+    ASSERT_TRUE(answerBox(hinweis, fehlerMitKollision, QStringLiteral("Return")));
+    // Escape closes a box with one button as well.
+    ASSERT_TRUE(answerBox(
+        wiederherstellung, wiederherstellungText(programFolder()), QStringLiteral("Escape")));
+    const QDateTime after = QDateTime::currentDateTime();
+
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral(" 1 von ")));
+    EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("Meine Textdatei.txt") }));
+    EXPECT_TRUE(lists(places::filebox,
+        { QStringLiteral("Meine Textdatei.txt"), QStringLiteral("MeineTextDatei.txt") }));
+    EXPECT_EQ(m_fat->entries(),
+        (std::vector<QByteArray> { "Meine Textdatei.txt", "MeineTextDatei.txt" }));
+    EXPECT_EQ(m_fat->content("MeineTextDatei.txt"), "erste");
+    EXPECT_EQ(m_fat->content("Meine Textdatei.txt"), "zweite");
+    EXPECT_TRUE(logHolds(log(), { stick + "Meine Text Datei.txt" }, before, after));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
+// The frame's close is refused each time with the same message; the info window stands in for
+// the main window and gives it back as it was; only "&Ende" ends the program, without a word.
+TEST_F(EndToEnd, onlyEndEndsTheProgram)
+{
+    createFileIn(dataFolder(), "Notiz.txt", "notiz");
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickControl(QStringLiteral("radio button"), QStringLiteral("groß")));
+    ASSERT_TRUE(titleShown(titleGroß));
+
+    const QString überflüssig = QStringLiteral("eine völlig überflüssige Meldung");
+    const QString hallo = QStringLiteral("Hallo!\nIch würde mich ja gerne beenden, aber....\nDer "
+                                         "sture Programmierer will, dass Sie auf den 'ENDE'- "
+                                         "Button drücken.\nSo was aber auch.. ;-))");
+    for (const QString &key : { QStringLiteral("Return"), QStringLiteral("Escape") }) {
+        m_desktop.closeWindow(titleGroß);
+        ASSERT_TRUE(answerBox(überflüssig, hallo, key));
+        ASSERT_TRUE(titleShown(titleGroß));
+        ASSERT_TRUE(m_program->running());
+    }
+
+    m_desktop.key(QStringLiteral("alt+i"));
+    ASSERT_TRUE(
+        waitFor(QStringLiteral("the info window, with the focus, instead of the main window"),
+            [](const Accessible &application) {
+                const Accessible *info = application.find(
+                    QStringLiteral("label"), QStringLiteral("Info zum Programm Tarvolin"));
+                return info && !mainWindow(application)
+                    && application.find(QStringLiteral("push button"), QStringLiteral("zurück"))
+                    && std::any_of(application.children.begin(), application.children.end(),
+                        [](const Accessible &window) { return window.has(Accessible::active); });
+            }));
+    EXPECT_FALSE(m_desktop.windowTitles().contains(titleGroß));
+    m_desktop.key(QStringLiteral("alt+z"));
+    ASSERT_TRUE(titleShown(titleGroß));
+    ASSERT_TRUE(
+        waitForMain(QStringLiteral("the main window as it was"), [](const Accessible &window) {
+            const Accessible *groß
+                = window.find(QStringLiteral("radio button"), QStringLiteral("groß"));
+            return groß && groß->has(Accessible::checked);
+        }));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 1")));
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("Wählen Sie zuerst einen Ordner aus.")));
+
+    // A message box would keep the program from ending.
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+    EXPECT_EQ(log(), logHeader);
 }
 
 } // namespace
