@@ -4,6 +4,7 @@
 #include "nativename.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -34,11 +35,15 @@ bool unsupported(int err)
 }
 
 // A name the store could take for an entry of this folder. Anything else would name the folder
-// itself, its parent, or a path elsewhere.
+// itself, its parent, or a path elsewhere. Checked twice for every rename, so by plain scans.
 bool isPlainName(const QByteArray &name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains(separator)
-        && !name.contains('\0');
+    const char *bytes = name.constData();
+    const size_t size = size_t(name.size());
+    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
+        return false;
+    }
+    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
 }
 
 } // namespace
