@@ -2,8 +2,10 @@
 # `make bench` measures the program against bare system calls (several minutes).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Per user by default: the program's folder, where its log goes, must be writable by its user.
+PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench
+.PHONY: all deps build run test bench install
 
 all: build
 
@@ -22,3 +24,6 @@ test: build
 
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
