@@ -38,20 +38,21 @@ Desktop::Desktop()
 Desktop::~Desktop()
 {
     m_accessibility.reset();
-    endWithItsSession(m_windowManager);
-    endWithItsSession(m_accessibilityBus);
-    endWithItsSession(m_sessionBus);
-    endWithItsSession(m_xserver);
+    m_windowManager.end();
+    m_accessibilityBus.end();
+    m_sessionBus.end();
+    m_xserver.end();
 }
 
 // Starts a server that tells on its first line of output where it can be reached.
-bool Desktop::startServer(
-    QProcess &process, const QString &program, const QStringList &arguments, QString *firstLine)
+bool Desktop::startServer(SessionProcess &server, const QString &program,
+    const QStringList &arguments, QString *firstLine)
 {
+    QProcess &process = server.process();
     process.setProcessEnvironment(m_environment);
     process.setStandardErrorFile(
         m_folder.filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
-    if (!startInOwnSession(process, program, arguments)) {
+    if (!server.start(program, arguments)) {
         return false;
     }
     const QDeadlineTimer deadline(startBound);
@@ -120,11 +121,11 @@ bool Desktop::start()
         ADD_FAILURE() << "at-spi-bus-launcher is missing: run scripts/install-deps.sh";
         return false;
     }
-    m_accessibilityBus.setProcessEnvironment(m_environment);
-    m_accessibilityBus.setStandardOutputFile(QProcess::nullDevice());
-    m_accessibilityBus.setStandardErrorFile(m_folder.filePath(QStringLiteral("at-spi.log")));
-    if (!startInOwnSession(
-            m_accessibilityBus, launcher, { QStringLiteral("--launch-immediately") })) {
+    m_accessibilityBus.process().setProcessEnvironment(m_environment);
+    m_accessibilityBus.process().setStandardOutputFile(QProcess::nullDevice());
+    m_accessibilityBus.process().setStandardErrorFile(
+        m_folder.filePath(QStringLiteral("at-spi.log")));
+    if (!m_accessibilityBus.start(launcher, { QStringLiteral("--launch-immediately") })) {
         return false;
     }
     m_accessibility = std::make_unique<AccessibilityBus>(sessionAddress);
@@ -133,11 +134,11 @@ bool Desktop::start()
         return false;
     }
 
-    m_windowManager.setProcessEnvironment(m_environment);
-    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-    m_windowManager.setStandardErrorFile(m_folder.filePath(QStringLiteral("openbox.log")));
-    if (!startInOwnSession(
-            m_windowManager, QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })) {
+    m_windowManager.process().setProcessEnvironment(m_environment);
+    m_windowManager.process().setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.process().setStandardErrorFile(
+        m_folder.filePath(QStringLiteral("openbox.log")));
+    if (!m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })) {
         return false;
     }
     // wmctrl -m answers once a window manager has taken the screen.
@@ -156,8 +157,8 @@ bool Desktop::start()
 void Desktop::click(QPoint at) const
 {
     runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
-            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1") },
+        { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") },
         m_environment);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accessibility.h"
+#include "sessionprocess.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -47,16 +48,16 @@ public:
 
 private:
     bool start();
-    bool startServer(QProcess &process, const QString &program, const QStringList &arguments,
+    bool startServer(SessionProcess &server, const QString &program, const QStringList &arguments,
         QString *firstLine);
 
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     // In the order they start; they are ended the other way round.
-    QProcess m_xserver;
-    QProcess m_sessionBus;
-    QProcess m_accessibilityBus;
-    QProcess m_windowManager;
+    SessionProcess m_xserver;
+    SessionProcess m_sessionBus;
+    SessionProcess m_accessibilityBus;
+    SessionProcess m_windowManager;
     std::unique_ptr<AccessibilityBus> m_accessibility;
     bool m_ready = false;
 };

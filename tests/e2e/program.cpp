@@ -23,32 +23,28 @@ QString copyProgramInto(const QString &folder)
 
 Program::Program(const Desktop &desktop, const QString &executable, const QString &workingFolder)
 {
-    m_process.setProcessEnvironment(desktop.environment());
-    m_process.setWorkingDirectory(workingFolder);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_started = startInOwnSession(m_process, executable, {});
-}
-
-Program::~Program()
-{
-    endWithItsSession(m_process);
+    QProcess &process = m_program.process();
+    process.setProcessEnvironment(desktop.environment());
+    process.setWorkingDirectory(workingFolder);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    m_started = m_program.start(executable, {});
 }
 
 std::optional<int> Program::waitForEnd(std::chrono::milliseconds bound)
 {
-    if (running() && !m_process.waitForFinished(int(bound.count()))) {
+    QProcess &process = m_program.process();
+    if (running() && !process.waitForFinished(int(bound.count()))) {
         return std::nullopt;
     }
-    if (m_process.exitStatus() != QProcess::NormalExit) {
+    if (process.exitStatus() != QProcess::NormalExit) {
         return std::nullopt;
     }
-    return m_process.exitCode();
+    return process.exitCode();
 }
 
 QString Program::errors()
 {
-    m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+    m_errors += QString::fromLocal8Bit(m_program.process().readAllStandardError());
     return m_errors;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessionprocess.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -22,19 +24,18 @@ class Program
 {
 public:
     Program(const Desktop &desktop, const QString &executable, const QString &workingFolder);
-    ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
     bool started() const { return m_started; }
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    bool running() { return m_program.process().state() != QProcess::NotRunning; }
     // Waits for the program to end by itself, for at most bound; its exit code once it has.
     std::optional<int> waitForEnd(std::chrono::milliseconds bound = 20s);
     // What the program wrote to its standard error, for a failure message.
     QString errors();
 
 private:
-    QProcess m_process;
+    SessionProcess m_program;
     QString m_errors;
     bool m_started = false;
 };

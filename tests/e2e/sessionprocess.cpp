@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace tarvolin::e2e {
 
 namespace {
@@ -46,15 +48,16 @@ ProcessStat statOf(qint64 pid)
 
 } // namespace
 
-bool startInOwnSession(QProcess &process, const QString &program, const QStringList &arguments)
+bool SessionProcess::start(const QString &program, const QStringList &arguments)
 {
-    process.setChildProcessModifier([] { ::setsid(); });
-    process.start(program, arguments);
-    if (!process.waitForStarted(int(politeBound.count()))) {
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(int(politeBound.count()))) {
         ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
-                      << process.errorString().toStdString();
+                      << m_process.errorString().toStdString();
         return false;
     }
+    m_session = m_process.processId();
     return true;
 }
 
@@ -76,16 +79,16 @@ QList<qint64> processesInSession(qint64 sid)
     return pids;
 }
 
-void endWithItsSession(QProcess &process)
+void SessionProcess::end()
 {
-    const qint64 sid = process.processId();
-    if (process.state() != QProcess::NotRunning) {
-        process.terminate();
-        if (!process.waitForFinished(int(politeBound.count()))) {
-            process.kill();
-            process.waitForFinished(int(politeBound.count()));
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(int(politeBound.count()))) {
+            m_process.kill();
+            m_process.waitForFinished(int(politeBound.count()));
         }
     }
+    const qint64 sid = std::exchange(m_session, 0);
     if (sid <= 0) {
         return;
     }

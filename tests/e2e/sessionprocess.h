@@ -12,15 +12,32 @@ namespace tarvolin::e2e {
 
 using namespace std::chrono_literals;
 
-// Starts process as the leader of a session of its own, so that whatever it starts in turn (the
-// bus daemons start their services detached) can be found by the session and ended with it.
-// Reports a failure to the running test and returns false when it does not start.
-bool startInOwnSession(QProcess &process, const QString &program, const QStringList &arguments);
+// A process that leads a session of its own, so that whatever it starts in turn (the bus daemons
+// start their services detached) can be found by the session and ended with it. Ended with its
+// session when it goes, unless end() came first.
+class SessionProcess
+{
+public:
+    SessionProcess() = default;
+    ~SessionProcess() { end(); }
+    SessionProcess(const SessionProcess &) = delete;
+    SessionProcess &operator=(const SessionProcess &) = delete;
 
-// Ends process (a polite signal first, then a hard one after a bound) and every process still in
-// its session, each by its process id. Does nothing for a process that is not running; its
-// session is still swept.
-void endWithItsSession(QProcess &process);
+    // Settings such as the environment and the output channels go here before start().
+    QProcess &process() { return m_process; }
+
+    // Starts program; a failure is reported to the running test and gives false.
+    bool start(const QString &program, const QStringList &arguments);
+
+    // Ends the process (a polite signal first, then a hard one after a bound) and every process
+    // still in its session, each by its process id. The session is swept also when the process
+    // has ended by itself.
+    void end();
+
+private:
+    QProcess m_process;
+    qint64 m_session = 0;
+};
 
 // The process ids of the processes alive in session sid (zombies left out).
 QList<qint64> processesInSession(qint64 sid);
