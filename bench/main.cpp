@@ -588,15 +588,25 @@ std::vector<Row> rowsOf(const Options &options, const Measurements &m)
     const int small = options.sizes.front();
     const int large = options.sizes.back();
     if (large > small) {
-        for (const What what :
-            { What::FloorLower, What::FloorBlanksLog, What::RunKlein, What::RunGroß, What::RunSpace,
-                What::WindowKlein, What::WindowGroß, What::WindowSpace }) {
-            const double growth
-                = (median(m.of(what, large)) / large) / (median(m.of(what, small)) / small);
-            const bool isFloor = what == What::FloorLower || what == What::FloorBlanksLog;
+        const auto growth = [&](What what) {
+            return (median(m.of(what, large)) / large) / (median(m.of(what, small)) / small);
+        };
+        // The floor's own growth beside each, since the file system's cost per file is not flat
+        // everywhere.
+        const std::pair<What, What> grown[] = {
+            { What::RunKlein, What::FloorLower },
+            { What::RunGroß, What::FloorLower },
+            { What::RunSpace, What::FloorBlanksLog },
+            { What::WindowKlein, What::FloorLower },
+            { What::WindowGroß, What::FloorLower },
+            { What::WindowSpace, What::FloorBlanksLog },
+        };
+        for (const auto &[what, floor] : grown) {
             rows.push_back(
                 { fs, large, std::string(describe(what)) + ", cost per file", perFile(what, large),
-                    "per file at " + std::to_string(small), growth, isFloor ? 0.0 : 1.2 });
+                    "per file at " + std::to_string(small)
+                        + " (the floor: " + format("%.2f", growth(floor)) + ")",
+                    growth(what), 1.2 });
         }
     }
     return rows;
