@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots from the real program under Xvfb, with openbox for the window
+# frame: docs/hauptfenster.png (the main window after a run in lower case, one name taken) and
+# docs/infofenster.png (the info window). Run it again after a change to the windows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+
+scripts/install-deps.sh
+# ImageMagick's import takes the pictures; only this script needs it.
+if ! command -v import >/dev/null; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends imagemagick
+fi
+cmake -S . -B "$BUILD" -G Ninja >/dev/null
+cmake --build "$BUILD" --target tarvolin
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits, for at most 20 seconds, until the command given succeeds.
+waitfor() {
+    for _ in $(seq 200); do
+        timeout 5 "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "screenshots: gave up waiting for: $*" >&2
+    return 1
+}
+
+# A desktop of its own: its home, an X server on the first free display, a window manager.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+unset SESSION_MANAGER WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME XDG_CACHE_HOME
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+waitfor test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+waitfor wmctrl -m
+
+# The program in a folder of its own, where its log goes, started in a web site's picture folder.
+mkdir -p "$work/Tarvolin" "$work/Homepage/Bilder"
+cp "$BUILD/app/tarvolin" "$work/Tarvolin/"
+for name in Bild.JPG bild.jpg Logo.GIF "Urlaub am Meer.jpg" Hintergrund.Png; do
+    : >"$work/Homepage/Bilder/$name"
+done
+(cd "$work/Homepage/Bilder" && exec "$work/Tarvolin/tarvolin") &
+pids+=($!)
+waitfor xdotool search --onlyvisible --name Kleinbuchstaben
+main=$(xdotool search --onlyvisible --name Kleinbuchstaben | head -1)
+waitfor xdotool windowactivate --sync "$main"
+
+# The drive list has the focus; Tab goes on to the folder list, Enter chooses its folder. The
+# first Alt+G goes to "groß", the second to "Go !", and the space bar presses it.
+xdotool key Tab Return alt+g alt+g space
+waitfor xdotool search --onlyvisible --name '^Hinweis$'
+xdotool key Return
+waitfor sh -c "! xdotool search --onlyvisible --name '^Hinweis$'"
+mkdir -p docs
+import -window "$main" -frame docs/hauptfenster.png
+
+xdotool key alt+i
+waitfor xdotool search --onlyvisible --name '^Info zum Programm Tarvolin$'
+info=$(xdotool search --onlyvisible --name '^Info zum Programm Tarvolin$' | head -1)
+import -window "$info" docs/infofenster.png
+xdotool key alt+z
+waitfor xdotool search --onlyvisible --name Kleinbuchstaben
+xdotool key alt+e
+waitfor sh -c "! kill -0 ${pids[-1]}"
+echo "screenshots: docs/hauptfenster.png docs/infofenster.png"
