@@ -46,21 +46,7 @@ ProcessStat statOf(qint64 pid)
     return { fields[0][0], fields[3].toLongLong() };
 }
 
-} // namespace
-
-bool SessionProcess::start(const QString &program, const QStringList &arguments)
-{
-    m_process.setChildProcessModifier([] { ::setsid(); });
-    m_process.start(program, arguments);
-    if (!m_process.waitForStarted(int(politeBound.count()))) {
-        ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
-                      << m_process.errorString().toStdString();
-        return false;
-    }
-    m_session = m_process.processId();
-    return true;
-}
-
+// The process ids of the processes alive in session sid (zombies left out).
 QList<qint64> processesInSession(qint64 sid)
 {
     QList<qint64> pids;
@@ -77,6 +63,21 @@ QList<qint64> processesInSession(qint64 sid)
         }
     }
     return pids;
+}
+
+} // namespace
+
+bool SessionProcess::start(const QString &program, const QStringList &arguments)
+{
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(int(politeBound.count()))) {
+        ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
+                      << m_process.errorString().toStdString();
+        return false;
+    }
+    m_session = m_process.processId();
+    return true;
 }
 
 void SessionProcess::end()

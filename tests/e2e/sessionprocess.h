@@ -39,9 +39,6 @@ private:
     qint64 m_session = 0;
 };
 
-// The process ids of the processes alive in session sid (zombies left out).
-QList<qint64> processesInSession(qint64 sid);
-
 // Runs a short command line tool to its end, for at most bound, and returns its standard output;
 // nothing when it fails, cannot start or does not end, with the reason in failure if given.
 std::optional<QString> tryTool(const QString &program, const QStringList &arguments,
