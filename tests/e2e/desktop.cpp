@@ -1,6 +1,6 @@
 #include "desktop.h"
 
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,6 +30,13 @@ QString accessibilityLauncher()
 
 } // namespace
 
+QString Desktop::logOf(const QString &name) const
+{
+    QFile file(m_folder.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll())
+                                          : file.errorString();
+}
+
 Desktop::Desktop()
 {
     m_ready = start();
@@ -45,14 +52,13 @@ Desktop::~Desktop()
 }
 
 // Starts a server that tells on its first line of output where it can be reached.
-bool Desktop::startServer(SessionProcess &server, const QString &program,
-    const QStringList &arguments, QString *firstLine)
+bool Desktop::startServer(
+    MarkedProcess &server, const QString &program, const QStringList &arguments, QString *firstLine)
 {
     QProcess &process = server.process();
-    process.setProcessEnvironment(m_environment);
     process.setStandardErrorFile(
         m_folder.filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
-    if (!server.start(program, arguments)) {
+    if (!server.start(program, arguments, m_environment)) {
         return false;
     }
     const QDeadlineTimer deadline(startBound);
@@ -96,11 +102,14 @@ bool Desktop::start()
     m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
     // -displayfd: the server takes the first free display number and writes it to stdout.
+    // -noreset: the clients come and go while the desktop starts (the accessibility bus's
+    // launcher leaves a note on the root window and goes); a reset when the last one leaves
+    // would throw out a window manager that is just connecting.
     QString display;
     if (!startServer(m_xserver, QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                 QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp") },
+                QStringLiteral("tcp"), QStringLiteral("-noreset") },
             &display)) {
         return false;
     }
@@ -121,11 +130,11 @@ bool Desktop::start()
         ADD_FAILURE() << "at-spi-bus-launcher is missing: run scripts/install-deps.sh";
         return false;
     }
-    m_accessibilityBus.process().setProcessEnvironment(m_environment);
     m_accessibilityBus.process().setStandardOutputFile(QProcess::nullDevice());
     m_accessibilityBus.process().setStandardErrorFile(
         m_folder.filePath(QStringLiteral("at-spi.log")));
-    if (!m_accessibilityBus.start(launcher, { QStringLiteral("--launch-immediately") })) {
+    if (!m_accessibilityBus.start(
+            launcher, { QStringLiteral("--launch-immediately") }, m_environment)) {
         return false;
     }
     m_accessibility = std::make_unique<AccessibilityBus>(sessionAddress);
@@ -134,11 +143,11 @@ bool Desktop::start()
         return false;
     }
 
-    m_windowManager.process().setProcessEnvironment(m_environment);
     m_windowManager.process().setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.process().setStandardErrorFile(
         m_folder.filePath(QStringLiteral("openbox.log")));
-    if (!m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") })) {
+    if (!m_windowManager.start(
+            QStringLiteral("openbox"), { QStringLiteral("--sm-disable") }, m_environment)) {
         return false;
     }
     // wmctrl -m answers once a window manager has taken the screen.
@@ -148,7 +157,8 @@ bool Desktop::start()
                     .has_value();
             },
             startBound)) {
-        ADD_FAILURE() << "the window manager did not take the screen";
+        ADD_FAILURE() << "the window manager did not take the screen: "
+                      << logOf(QStringLiteral("openbox.log")).toStdString();
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accessibility.h"
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -48,16 +48,18 @@ public:
 
 private:
     bool start();
-    bool startServer(SessionProcess &server, const QString &program, const QStringList &arguments,
+    // What a server started here wrote to its log, for a failure message.
+    QString logOf(const QString &name) const;
+    bool startServer(MarkedProcess &server, const QString &program, const QStringList &arguments,
         QString *firstLine);
 
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     // In the order they start; they are ended the other way round.
-    SessionProcess m_xserver;
-    SessionProcess m_sessionBus;
-    SessionProcess m_accessibilityBus;
-    SessionProcess m_windowManager;
+    MarkedProcess m_xserver;
+    MarkedProcess m_sessionBus;
+    MarkedProcess m_accessibilityBus;
+    MarkedProcess m_windowManager;
     std::unique_ptr<AccessibilityBus> m_accessibility;
     bool m_ready = false;
 };

@@ -1,6 +1,6 @@
 #include "endtoend.h"
 
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QDir>
 #include <QFile>

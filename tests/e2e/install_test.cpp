@@ -2,7 +2,7 @@
 // desktop entry in German and the icon; the installed program keeps its log in its own folder.
 
 #include "endtoend.h"
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "program.h"
 
 #include "desktop.h"
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +24,9 @@ QString copyProgramInto(const QString &folder)
 Program::Program(const Desktop &desktop, const QString &executable, const QString &workingFolder)
 {
     QProcess &process = m_program.process();
-    process.setProcessEnvironment(desktop.environment());
     process.setWorkingDirectory(workingFolder);
     process.setStandardOutputFile(QProcess::nullDevice());
-    m_started = m_program.start(executable, {});
+    m_started = m_program.start(executable, {}, desktop.environment());
 }
 
 std::optional<int> Program::waitForEnd(std::chrono::milliseconds bound)

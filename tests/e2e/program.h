@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QProcess>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     QString errors();
 
 private:
-    SessionProcess m_program;
+    MarkedProcess m_program;
     QString m_errors;
     bool m_started = false;
 };

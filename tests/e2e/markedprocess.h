@@ -12,31 +12,36 @@ namespace tarvolin::e2e {
 
 using namespace std::chrono_literals;
 
-// A process that leads a session of its own, so that whatever it starts in turn (the bus daemons
-// start their services detached) can be found by the session and ended with it. Ended with its
-// session when it goes, unless end() came first.
-class SessionProcess
+// A process whose every descendant can be found, also those that the bus daemons start detached
+// and that end up beside it rather than under it: each carries the process's own mark in its
+// environment, which children inherit. A mark, unlike a process or session id, is never reused
+// by an unrelated process once the one it named has gone. Ended with everything that carries its
+// mark when it goes, unless end() came first.
+class MarkedProcess
 {
 public:
-    SessionProcess() = default;
-    ~SessionProcess() { end(); }
-    SessionProcess(const SessionProcess &) = delete;
-    SessionProcess &operator=(const SessionProcess &) = delete;
+    MarkedProcess();
+    ~MarkedProcess() { end(); }
+    MarkedProcess(const MarkedProcess &) = delete;
+    MarkedProcess &operator=(const MarkedProcess &) = delete;
 
-    // Settings such as the environment and the output channels go here before start().
+    // Settings such as the output channels go here before start().
     QProcess &process() { return m_process; }
 
-    // Starts program; a failure is reported to the running test and gives false.
-    bool start(const QString &program, const QStringList &arguments);
+    // Starts program in environment (with the mark added); a failure is reported to the running
+    // test and gives false.
+    bool start(const QString &program, const QStringList &arguments,
+        const QProcessEnvironment &environment);
 
     // Ends the process (a polite signal first, then a hard one after a bound) and every process
-    // still in its session, each by its process id. The session is swept also when the process
+    // that still carries its mark, each by its process id. Those are swept also when the process
     // has ended by itself.
     void end();
 
 private:
     QProcess m_process;
-    qint64 m_session = 0;
+    QByteArray m_mark;
+    bool m_started = false;
 };
 
 // Runs a short command line tool to its end, for at most bound, and returns its standard output;

@@ -1,9 +1,10 @@
-#include "sessionprocess.h"
+#include "markedprocess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -19,46 +20,37 @@ namespace {
 constexpr std::chrono::milliseconds politeBound = 5s;
 constexpr std::chrono::milliseconds pollInterval = 50ms;
 
-struct ProcessStat
-{
-    char state = 0;
-    qint64 session = -1;
-};
+const QString markName = QStringLiteral("TARVOLIN_E2E_MARK");
 
-// The state and session fields of /proc/pid/stat; the command name before them may hold blanks
-// and parentheses, so the fields are counted from its closing parenthesis.
-ProcessStat statOf(qint64 pid)
+// Whether the process pid still runs (zombies have ended) and carries mark in its environment.
+bool carries(qint64 pid, const QByteArray &mark)
 {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
     }
-    const QByteArray line = file.readAll();
+    // The state follows the command name, which may hold blanks and parentheses itself.
+    const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
-    if (close < 0) {
-        return {};
+    if (close < 0 || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X') {
+        return false;
     }
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // state ppid pgrp session ...
-    if (fields.size() < 4 || fields[0].isEmpty()) {
-        return {};
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly)) {
+        return false;
     }
-    return { fields[0][0], fields[3].toLongLong() };
+    return environ.readAll().split('\0').contains(mark);
 }
 
-// The process ids of the processes alive in session sid (zombies left out).
-QList<qint64> processesInSession(qint64 sid)
+// The process ids of the running processes that carry mark.
+QList<qint64> carriersOf(const QByteArray &mark)
 {
     QList<qint64> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (!number) {
-            continue;
-        }
-        const ProcessStat stat = statOf(pid);
-        if (stat.session == sid && stat.state != 'Z' && stat.state != 'X') {
+        if (number && carries(pid, mark)) {
             pids.append(pid);
         }
     }
@@ -67,20 +59,27 @@ QList<qint64> processesInSession(qint64 sid)
 
 } // namespace
 
-bool SessionProcess::start(const QString &program, const QStringList &arguments)
+MarkedProcess::MarkedProcess()
+    : m_mark((markName + u'=' + QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8())
+{ }
+
+bool MarkedProcess::start(
+    const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    m_process.setChildProcessModifier([] { ::setsid(); });
+    QProcessEnvironment marked = environment;
+    marked.insert(markName, QString::fromUtf8(m_mark.mid(markName.size() + 1)));
+    m_process.setProcessEnvironment(marked);
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(int(politeBound.count()))) {
         ADD_FAILURE() << "cannot start " << program.toStdString() << ": "
                       << m_process.errorString().toStdString();
         return false;
     }
-    m_session = m_process.processId();
+    m_started = true;
     return true;
 }
 
-void SessionProcess::end()
+void MarkedProcess::end()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
@@ -89,21 +88,21 @@ void SessionProcess::end()
             m_process.waitForFinished(int(politeBound.count()));
         }
     }
-    const qint64 sid = std::exchange(m_session, 0);
-    if (sid <= 0) {
+    if (!std::exchange(m_started, false)) {
         return;
     }
     // What the process started and left behind: the same signals, to each by its id.
     for (const int signal : { SIGTERM, SIGKILL }) {
-        const QList<qint64> left = processesInSession(sid);
+        const QList<qint64> left = carriersOf(m_mark);
         for (const qint64 pid : left) {
             ::kill(pid_t(pid), signal);
         }
-        if (waitUntil([sid] { return processesInSession(sid).isEmpty(); }, politeBound)) {
+        if (waitUntil([this] { return carriersOf(m_mark).isEmpty(); }, politeBound)) {
             return;
         }
     }
-    ADD_FAILURE() << "processes of session " << sid << " outlived a hard end";
+    ADD_FAILURE() << "processes started by " << m_process.program().toStdString()
+                  << " outlived a hard end";
 }
 
 std::optional<QString> tryTool(const QString &program, const QStringList &arguments,
