@@ -100,6 +100,14 @@ Options parseOptions(const QStringList &arguments)
     return options;
 }
 
+// Small folders get more runs: a run of a few milliseconds is at the mercy of whatever else the
+// machine does meanwhile, and more of them cost little.
+int repetitionsFor(const Options &options, int n)
+{
+    const int r = options.repetitions;
+    return std::clamp(int(qint64(r) * 5'000 / std::max(n, 1)), r, 5 * r);
+}
+
 template <typename F> double secondsOf(F &&work)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -284,7 +292,8 @@ Measurements Bench::measure(const QByteArray &parent)
     m.fileSystem = root.fileSystem();
     std::fprintf(stderr, "measuring on %s\n", m.fileSystem.constData());
     WindowDriver window(root.path());
-    for (int repetition = 0; repetition < m_options.repetitions; ++repetition) {
+    const int most = repetitionsFor(m_options, m_options.sizes.front());
+    for (int repetition = 0; repetition < most; ++repetition) {
         measureSizes(root, window, m, repetition);
     }
     measureListFill(root, m);
@@ -296,6 +305,9 @@ void Bench::measureSizes(BenchRoot &root, WindowDriver &window, Measurements &m,
 {
     const QByteArray logPath = root.path() + logFileName;
     for (const int n : m_options.sizes) {
+        if (repetition >= repetitionsFor(m_options, n)) {
+            continue;
+        }
         std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
         const std::vector<std::function<void()>> runs = {
             [&] {
@@ -630,9 +642,12 @@ void printTable(const std::vector<Row> &rows)
 
 int run(const Options &options)
 {
-    std::printf("Machine: %ld processors, %s; Qt %s, platform %s; %d repetitions, medians.\n\n",
+    std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of %d repetitions "
+                "(%d for %d files), each ratio the median of the ratios within one repetition."
+                "\n\n",
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
-        qPrintable(QGuiApplication::platformName()), options.repetitions);
+        qPrintable(QGuiApplication::platformName()), options.repetitions,
+        repetitionsFor(options, options.sizes.front()), options.sizes.front());
     Bench bench(options);
     std::vector<Row> rows;
     for (const QByteArray &parent : { options.shm, options.disk }) {
