@@ -81,6 +81,8 @@ void frm2::createControls()
     const auto label = [&](const char *name, const QString &caption) {
         auto *widget = new QLabel(caption, this);
         named(widget, name);
+        // Captions stand at the top of their labels, so that labels side by side line up.
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return widget;
     };
     const auto button = [&](const char *name, const QString &caption, const QString &tooltip) {
