@@ -1,10 +1,25 @@
 #include "numbertext.h"
 
+#include <iterator>
+
 namespace tarvolin {
 
-QString zahltext(qint64 n)
+QString zahltext(qint64 n, QStringView suffix)
 {
-    return n < 0 ? QString::number(n) : QLatin1Char(' ') + QString::number(n);
+    char16_t digits[21];
+    char16_t *const end = std::end(digits);
+    char16_t *p = end;
+    auto rest = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+        *--p = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    *--p = n < 0 ? u'-' : u' ';
+
+    const QStringView number(p, end);
+    QString text;
+    text.reserve(number.size() + suffix.size());
+    return text.append(number).append(suffix);
 }
 
 } // namespace tarvolin

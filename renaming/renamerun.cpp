@@ -1,38 +1,18 @@
 #include "renamerun.h"
 
 #include "namerules.h"
+#include "numbertext.h"
 #include "renamelog.h"
 #include "renameview.h"
 #include "windowstate.h"
 
 #include "platform/nativename.h"
 
-#include <algorithm>
-#include <iterator>
-#include <string_view>
-
 namespace tarvolin {
 namespace {
 
 // A line break in a message text.
 constexpr QChar zeilenumbruch = u'\r';
-
-// The progress caption: the number text of count (as zahltext writes it) followed by " von ".
-// Written into one buffer and copied once, since the run makes one for every file.
-QString fortschritt(qsizetype count)
-{
-    constexpr std::u16string_view von = u" von ";
-    char16_t text[24 + von.size()];
-    char16_t *const end = std::end(text);
-    char16_t *p = std::copy_backward(von.begin(), von.end(), end);
-    auto rest = count < 0 ? 0 - quint64(count) : quint64(count);
-    do {
-        *--p = char16_t(u'0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    *--p = count < 0 ? u'-' : u' ';
-    return QString::fromUtf16(p, end - p);
-}
 
 } // namespace
 
@@ -140,7 +120,7 @@ void RenameRun::fehler(const Failure &failure)
 
 void RenameRun::setProgress(qsizetype count)
 {
-    m_view.setProgress(fortschritt(count));
+    m_view.setProgress(zahltext(count, u" von "));
 }
 
 } // namespace tarvolin
