@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -27,7 +26,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,11 +90,16 @@ Options parseOptions(const QStringList &arguments)
         } else {
             usage();
         }
-        if (!ok || options.repetitions < 1 || options.sizes.empty()) {
+        const bool sizesValid
+            = std::all_of(options.sizes.begin(), options.sizes.end(), [](int n) { return n >= 1; })
+            && options.listSize >= 1 && options.failureSize >= 1 && options.memorySize >= 1;
+        if (!ok || options.repetitions < 1 || options.sizes.empty() || !sizesValid) {
             usage();
         }
     }
     std::sort(options.sizes.begin(), options.sizes.end());
+    options.sizes.erase(
+        std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
     return options;
 }
 
@@ -105,7 +108,7 @@ Options parseOptions(const QStringList &arguments)
 int repetitionsFor(const Options &options, int n)
 {
     const int r = options.repetitions;
-    return std::clamp(int(qint64(r) * 5'000 / std::max(n, 1)), r, 5 * r);
+    return std::clamp(int(qint64(r) * 5'000 / n), r, 5 * r);
 }
 
 template <typename F> double secondsOf(F &&work)
@@ -223,7 +226,7 @@ double windowRun(WindowDriver &window, const QByteArray &folder, RenameMode mode
 class Bench
 {
 public:
-    Bench(const Options &options)
+    explicit Bench(const Options &options)
         : m_options(options)
     { }
 
@@ -525,15 +528,16 @@ QByteArray cpuModel()
     return "unknown";
 }
 
+// One cell of the table: a figure for one file system and folder size.
 struct Row
 {
     std::string fileSystem;
     int n;
     std::string what;
-    std::string figure; // what was measured, in its unit
-    std::string against;
-    double ratio;
-    double target;
+    std::string against; // empty for an absolute time
+    double value; // seconds per file, or the ratio to what it is against
+    double target; // 0 where there is none
+    std::string note;
 };
 
 std::string format(const char *pattern, double value)
@@ -559,44 +563,48 @@ double pairedRatio(
     return median(ratios);
 }
 
+std::string without(const char *prefix, const std::string &text)
+{
+    const std::string p(prefix);
+    return text.compare(0, p.size(), p) == 0 ? text.substr(p.size()) : text;
+}
+
 std::vector<Row> rowsOf(const Options &options, const Measurements &m)
 {
     std::vector<Row> rows;
     const std::string fs = m.fileSystem.toStdString();
-    const auto perFile
-        = [&](What what, int n) { return format("%.2f µs", median(m.of(what, n)) / n * 1e6); };
+    const auto paired = [&](What what, int n, std::initializer_list<What> references,
+                            const std::string &against, double target) {
+        std::vector<const std::vector<double> *> series;
+        for (const What reference : references) {
+            series.push_back(&m.of(reference, n));
+        }
+        rows.push_back(
+            { fs, n, describe(what), against, pairedRatio(m.of(what, n), series), target, {} });
+    };
     for (const int n : options.sizes) {
         for (const What floor : { What::FloorLower, What::FloorBlanksLog, What::Listing }) {
-            rows.push_back({ fs, n, describe(floor), perFile(floor, n), "", 0, 0 });
+            rows.push_back({ fs, n, describe(floor), {}, median(m.of(floor, n)) / n, 0, {} });
         }
-        const auto versus = [&](What what, std::vector<What> references, double target) {
-            std::vector<const std::vector<double> *> series;
-            std::string against;
-            for (const What reference : references) {
-                series.push_back(&m.of(reference, n));
-                against
-                    += (against.empty() ? "" : " + ") + std::string(describe(reference)).substr(7);
-            }
-            rows.push_back({ fs, n, describe(what), perFile(what, n), against,
-                pairedRatio(m.of(what, n), series), target });
-        };
-        versus(What::RunKlein, { What::FloorLower }, 1.1);
-        versus(What::RunGroß, { What::FloorLower }, 1.1);
-        versus(What::RunSpace, { What::FloorBlanksLog }, 1.1);
-        versus(What::WindowKlein, { What::FloorLower, What::Listing }, 1.2);
-        versus(What::WindowGroß, { What::FloorLower, What::Listing }, 1.2);
-        versus(What::WindowSpace, { What::FloorBlanksLog, What::Listing }, 1.2);
+        const std::string floorLower = without("floor: ", describe(What::FloorLower));
+        const std::string floorBlanks = without("floor: ", describe(What::FloorBlanksLog));
+        const std::string listing = without("floor: ", describe(What::Listing));
+        paired(What::RunKlein, n, { What::FloorLower }, floorLower, 1.1);
+        paired(What::RunGroß, n, { What::FloorLower }, floorLower, 1.1);
+        paired(What::RunSpace, n, { What::FloorBlanksLog }, floorBlanks, 1.1);
+        paired(What::WindowKlein, n, { What::FloorLower, What::Listing },
+            floorLower + " + " + listing, 1.2);
+        paired(What::WindowGroß, n, { What::FloorLower, What::Listing },
+            floorLower + " + " + listing, 1.2);
+        paired(What::WindowSpace, n, { What::FloorBlanksLog, What::Listing },
+            floorBlanks + " + " + listing, 1.2);
     }
-    const int l = options.listSize;
-    rows.push_back(
-        { fs, l, describe(What::ListFill), perFile(What::ListFill, l), "readdir + sortNames",
-            pairedRatio(m.of(What::ListFill, l), { &m.of(What::ListingBesideFill, l) }), 2.0 });
-    const int f = options.failureSize;
-    rows.push_back({ fs, f, describe(What::RunAllFail), perFile(What::RunAllFail, f), "all succeed",
-        pairedRatio(m.of(What::RunAllFail, f), { &m.of(What::RunAllSucceed, f) }), 1.5 });
-    rows.push_back(
-        { fs, f, describe(What::WindowAllFail), perFile(What::WindowAllFail, f), "all succeed",
-            pairedRatio(m.of(What::WindowAllFail, f), { &m.of(What::WindowAllSucceed, f) }), 1.5 });
+    paired(
+        What::ListFill, options.listSize, { What::ListingBesideFill }, "readdir + sortNames", 2.0);
+    paired(
+        What::RunAllFail, options.failureSize, { What::RunAllSucceed }, "every file succeeds", 1.5);
+    paired(What::WindowAllFail, options.failureSize, { What::WindowAllSucceed },
+        "every file succeeds", 1.5);
     const int small = options.sizes.front();
     const int large = options.sizes.back();
     if (large > small) {
@@ -614,29 +622,75 @@ std::vector<Row> rowsOf(const Options &options, const Measurements &m)
             { What::WindowSpace, What::FloorBlanksLog },
         };
         for (const auto &[what, floor] : grown) {
-            rows.push_back(
-                { fs, large, std::string(describe(what)) + ", cost per file", perFile(what, large),
-                    "per file at " + std::to_string(small)
-                        + " (the floor: " + format("%.2f", growth(floor)) + ")",
-                    growth(what), 1.2 });
+            rows.push_back({ fs, large, std::string(describe(what)) + ", cost per file",
+                "its cost per file at " + std::to_string(small), growth(what), 1.2,
+                "floor " + format("%.2f", growth(floor)) });
         }
     }
     return rows;
 }
 
+std::string cellOf(const Row &row)
+{
+    if (row.against.empty()) {
+        return format("%.2f µs", row.value * 1e6);
+    }
+    // Three decimals where two would hide that the target was missed.
+    const bool missed = row.target > 0 && row.value > row.target;
+    const bool looksMet = format("%.2f", row.value) == format("%.2f", row.target);
+    std::string cell = format(missed && looksMet ? "%.3f" : "%.2f", row.value);
+    if (missed) {
+        cell = "**" + cell + "**";
+    }
+    return row.note.empty() ? cell : cell + " (" + row.note + ")";
+}
+
+// One line for each thing measured, one column for each file system and folder size; a missed
+// target in bold.
 void printTable(const std::vector<Row> &rows)
 {
-    std::printf("| file system | files | measured | per file | against | ratio | target |\n"
-                "|---|---:|---|---:|---|---:|---|\n");
+    std::vector<std::pair<std::string, int>> columns;
+    std::vector<std::string> lines;
+    std::map<std::string, std::map<std::pair<std::string, int>, std::string>> cells;
+    std::map<std::string, const Row *> firstOf;
     for (const Row &row : rows) {
-        std::string ratio = row.against.empty() ? "" : format("%.2f", row.ratio);
-        std::string target;
-        if (row.target > 0) {
-            target = format("≤ %.1f", row.target) + (row.ratio <= row.target ? "" : " **missed**");
+        const std::pair<std::string, int> column { row.fileSystem, row.n };
+        if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+            columns.push_back(column);
         }
-        std::printf("| %s | %d | %s | %s | %s | %s | %s |\n", row.fileSystem.c_str(), row.n,
-            row.what.c_str(), row.figure.c_str(), row.against.c_str(), ratio.c_str(),
-            target.c_str());
+        const std::string line = row.what + '\t' + row.against;
+        if (!firstOf.count(line)) {
+            lines.push_back(line);
+            firstOf[line] = &row;
+        }
+        cells[line][column] = cellOf(row);
+    }
+    // File systems in the order they were measured, each with its sizes from small to large.
+    const auto fileSystemIndex = [&](const std::string &fileSystem) {
+        return std::find_if(rows.begin(), rows.end(), [&](const Row &row) {
+            return row.fileSystem == fileSystem;
+        }) - rows.begin();
+    };
+    std::stable_sort(columns.begin(), columns.end(), [&](const auto &a, const auto &b) {
+        return std::pair(fileSystemIndex(a.first), a.second)
+            < std::pair(fileSystemIndex(b.first), b.second);
+    });
+    std::string header = "| measured | against |";
+    std::string rule = "|---|---|";
+    for (const auto &[fileSystem, n] : columns) {
+        header += ' ' + fileSystem.substr(0, fileSystem.find(' ')) + ' ' + std::to_string(n) + " |";
+        rule += "---:|";
+    }
+    std::printf("%s target |\n%s---|\n", header.c_str(), rule.c_str());
+    for (const std::string &line : lines) {
+        const Row &row = *firstOf[line];
+        std::string text
+            = "| " + row.what + " | " + (row.against.empty() ? "per file" : row.against) + " |";
+        for (const auto &column : columns) {
+            text += ' ' + cells[line][column] + " |";
+        }
+        text += (row.target > 0 ? format(" ≤ %.1f", row.target) : std::string()) + " |";
+        std::printf("%s\n", text.c_str());
     }
 }
 
@@ -650,6 +704,7 @@ int run(const Options &options)
         repetitionsFor(options, options.sizes.front()), options.sizes.front());
     Bench bench(options);
     std::vector<Row> rows;
+    std::string fileSystems;
     for (const QByteArray &parent : { options.shm, options.disk }) {
         const Measurements m = bench.measure(parent);
         if (parent == options.disk && m.fileSystem.startsWith("tmpfs")) {
@@ -660,6 +715,7 @@ int run(const Options &options)
         for (Row &row : rowsOf(options, m)) {
             rows.push_back(std::move(row));
         }
+        fileSystems += (fileSystems.empty() ? "" : ", ") + m.fileSystem.toStdString();
     }
 
     std::fprintf(stderr, "  peak memory\n");
@@ -671,6 +727,7 @@ int run(const Options &options)
         full.push_back(double(memoryOf(root, options.memorySize)));
     }
     const double grownMiB = (median(full) - median(empty)) / 1024;
+    std::printf("File systems: %s.\n\n", fileSystems.c_str());
     printTable(rows);
     std::printf("\nPeak memory (VmHWM) of the window listing and running a folder: %.1f MiB with "
                 "%d files, %.1f MiB with none: %.1f MiB more (target ≤ 64 MiB%s).\n",
