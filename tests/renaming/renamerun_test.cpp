@@ -124,6 +124,28 @@ std::string rowName(const testing::TestParamInfo<RunRow> &info)
     return name;
 }
 
+// One run over files as the file list shows them in folder, its log in programFolder.
+struct Ran
+{
+    test::RecordingView view;
+    WindowState state;
+};
+
+std::unique_ptr<Ran> runOver(const QByteArray &folder, Names files, RenameMode mode,
+    const QByteArray &programFolder, std::deque<int> answers = {})
+{
+    auto ran = std::make_unique<Ran>();
+    ran->view.files = std::move(files);
+    ran->view.mode = mode;
+    ran->view.answers = std::move(answers);
+    ran->state.pfad = folder;
+    ran->state.programmpfad = programFolder;
+    const test::FixedClock clock;
+    RenameLog log(ran->state, ran->view, clock);
+    RenameRun(ran->state, ran->view, log).cmdgo_Click();
+    return ran;
+}
+
 // Creates the row's files in folder, runs it, and checks what a person would see and find.
 void runAndCheck(const RunRow &row, const QByteArray &folder)
 {
@@ -131,21 +153,11 @@ void runAndCheck(const RunRow &row, const QByteArray &folder)
     for (const QByteArray &name : row.files) {
         test::createFileIn(folder, name, name);
     }
-    test::RecordingView view;
-    view.files = row.files;
-    view.mode = row.mode;
-    view.answers = row.answers;
     for (const QByteArray &name : row.vanished) {
         ASSERT_EQ(::unlink((folder + name).constData()), 0);
     }
-
-    WindowState state;
-    state.pfad = folder;
-    state.programmpfad = programDir.path();
-    test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun run(state, view, log);
-    run.cmdgo_Click();
+    const auto ran = runOver(folder, row.files, row.mode, programDir.path(), row.answers);
+    const test::RecordingView &view = ran->view;
 
     QStringList expected = row.events;
     expected.replaceInStrings(
@@ -205,15 +217,7 @@ TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)
     }
     for (const RenameMode mode :
         { RenameMode::optspace, RenameMode::optklein, RenameMode::optgroß }) {
-        test::RecordingView view;
-        view.files = dir.entries();
-        view.mode = mode;
-        WindowState state;
-        state.pfad = dir.path();
-        state.programmpfad = programDir.path();
-        test::FixedClock clock;
-        RenameLog log(state, view, clock);
-        RenameRun(state, view, log).cmdgo_Click();
+        runOver(dir.path(), dir.entries(), mode, programDir.path());
     }
     Names contents;
     for (const QByteArray &name : dir.entries()) {
@@ -255,14 +259,9 @@ TEST(RenameRun, FileTheUserMayNotRenameIsListed)
         ASSERT_EQ(::chmod(dir.path().constData(), 0555), 0);
     }
 
-    test::RecordingView view;
-    view.files = { "Fest.TXT", "Frei.TXT" };
-    WindowState state;
-    state.pfad = dir.path();
-    state.programmpfad = programDir.path();
-    test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    const auto ran
+        = runOver(dir.path(), { "Fest.TXT", "Frei.TXT" }, RenameMode::optklein, programDir.path());
+    const test::RecordingView &view = ran->view;
 
     EXPECT_EQ(view.events, QStringList({ clear, failed("Fest.TXT"), refresh, notAll }));
     EXPECT_EQ(view.progress, QStringLiteral(" 1 von "));
@@ -280,15 +279,9 @@ TEST(RenameRun, NameTooLongAfterCaseMappingIsListed)
     }
     dir.createFile(longName);
     dir.createFile("kurz");
-    test::RecordingView view;
-    view.files = { longName, "kurz" };
-    view.mode = RenameMode::optgroß;
-    WindowState state;
-    state.pfad = dir.path();
-    state.programmpfad = programDir.path();
-    test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    const auto ran
+        = runOver(dir.path(), { longName, "kurz" }, RenameMode::optgroß, programDir.path());
+    const test::RecordingView &view = ran->view;
 
     EXPECT_EQ(view.failures, Names({ longName }));
     EXPECT_EQ(dir.entries(), Names({ "KURZ", longName }));
@@ -300,22 +293,16 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
 {
     test::TempDir dir;
     test::TempDir programDir;
-    test::RecordingView view;
+    Names files;
     for (int k = 0; k < 40000; ++k) {
         const QByteArray name = "Datei " + QByteArray::number(k);
         dir.createFile(name);
-        view.files.push_back(name);
+        files.push_back(name);
     }
-    view.mode = RenameMode::optspace;
-    WindowState state;
-    state.pfad = dir.path();
-    state.programmpfad = programDir.path();
-    test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    const auto ran = runOver(dir.path(), files, RenameMode::optspace, programDir.path());
 
-    EXPECT_EQ(view.progress, QStringLiteral(" 40000 von "));
-    EXPECT_EQ(state.bereinigt, 40000);
+    EXPECT_EQ(ran->view.progress, QStringLiteral(" 40000 von "));
+    EXPECT_EQ(ran->state.bereinigt, 40000);
     EXPECT_EQ(dir.entries().front(), QByteArray("Datei0"));
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
 }
@@ -332,22 +319,15 @@ TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
     dir.createFile("ef");
     fat.endDaemon();
 
-    test::RecordingView view;
-    view.files = { "a b", "c d", "ef" };
-    view.mode = RenameMode::optspace;
-    WindowState state;
-    state.pfad = dir.path();
-    state.programmpfad = fat.path();
-    test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    const auto ran = runOver(dir.path(), { "a b", "c d", "ef" }, RenameMode::optspace, fat.path());
+    const test::RecordingView &view = ran->view;
 
     const QString medium = QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!");
     const QString logFailed = QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches");
-    QStringList expected = { clear, question, medium, logFailed, medium, logFailed, refresh,
-                             restore };
-    expected.replaceInStrings(QStringLiteral("{log}"),
-                              QString::fromUtf8(fat.path() + "Mit_Leerzeichen.log"));
+    QStringList expected
+        = { clear, question, medium, logFailed, medium, logFailed, refresh, restore };
+    expected.replaceInStrings(
+        QStringLiteral("{log}"), QString::fromUtf8(fat.path() + "Mit_Leerzeichen.log"));
     EXPECT_EQ(view.events, expected);
     EXPECT_EQ(dir.entries(), Names({ "ab", "cd", "ef" }));
     EXPECT_EQ(view.progress, QStringLiteral(" 2 von "));
