@@ -103,12 +103,12 @@ Options parseOptions(const QStringList &arguments)
     return options;
 }
 
-// Small folders get more runs: a run of a few milliseconds is at the mercy of whatever else the
-// machine does meanwhile, and more of them cost little.
+// Smaller folders get more runs: one run varies by some 15 % from the next on a busy machine, and
+// the runs of small folders cost little.
 int repetitionsFor(const Options &options, int n)
 {
     const int r = options.repetitions;
-    return std::clamp(int(qint64(r) * 5'000 / n), r, 5 * r);
+    return std::clamp(int(qint64(r) * 25'000 / n), r, 5 * r);
 }
 
 template <typename F> double secondsOf(F &&work)
@@ -696,12 +696,16 @@ void printTable(const std::vector<Row> &rows)
 
 int run(const Options &options)
 {
-    std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of %d repetitions "
-                "(%d for %d files), each ratio the median of the ratios within one repetition."
-                "\n\n",
+    std::string repetitions;
+    for (const int n : options.sizes) {
+        repetitions += (repetitions.empty() ? "" : ", ")
+            + std::to_string(repetitionsFor(options, n)) + " of " + std::to_string(n);
+    }
+    std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of the repetitions "
+                "(%s files; %d of the others), each ratio the median of the ratios within one "
+                "repetition.\n\n",
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
-        qPrintable(QGuiApplication::platformName()), options.repetitions,
-        repetitionsFor(options, options.sizes.front()), options.sizes.front());
+        qPrintable(QGuiApplication::platformName()), repetitions.c_str(), options.repetitions);
     Bench bench(options);
     std::vector<Row> rows;
     std::string fileSystems;
