@@ -1,10 +1,18 @@
 #include "clock.h"
 
+#include <ctime>
+
 namespace tarvolin {
 
-QDateTime SystemClock::localNow() const
+// The C library's conversion: a run logs one row a file, and building a QDateTime for each
+// costs more than the row's write.
+LocalTime SystemClock::localNow() const
 {
-    return QDateTime::currentDateTime();
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    ::localtime_r(&now, &local);
+    return LocalTime { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+        local.tm_min };
 }
 
 } // namespace tarvolin

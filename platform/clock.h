@@ -1,8 +1,16 @@
 #pragma once
 
-#include <QDateTime>
-
 namespace tarvolin {
+
+// A moment on the local clock, to the minute.
+struct LocalTime
+{
+    int year = 0;
+    int month = 0; // 1 to 12
+    int day = 0; // 1 to 31
+    int hour = 0; // 0 to 23
+    int minute = 0;
+};
 
 // The local clock, as a service so that tests can fix the date and time.
 class Clock
@@ -10,13 +18,13 @@ class Clock
 public:
     virtual ~Clock() = default;
     // Current local date and time of day.
-    virtual QDateTime localNow() const = 0;
+    virtual LocalTime localNow() const = 0;
 };
 
 class SystemClock final : public Clock
 {
 public:
-    QDateTime localNow() const override;
+    LocalTime localNow() const override;
 };
 
 } // namespace tarvolin

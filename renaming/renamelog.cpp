@@ -15,6 +15,11 @@ constexpr qsizetype zoneWidth = 14;
 QByteArray zones(std::initializer_list<QByteArrayView> fields)
 {
     QByteArray line;
+    qsizetype size = 2;
+    for (const QByteArrayView field : fields) {
+        size += field.size() + zoneWidth;
+    }
+    line.reserve(size);
     qsizetype column = 0;
     const auto last = fields.end() - 1;
     for (auto field = fields.begin(); field != fields.end(); ++field) {
@@ -27,6 +32,16 @@ QByteArray zones(std::initializer_list<QByteArrayView> fields)
         }
     }
     return line.append("\r\n");
+}
+
+// Writes n into the width places from out on, with leading zeros; returns the place after.
+char *digits(char *out, int n, int width)
+{
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = char('0' + n % 10);
+        n /= 10;
+    }
+    return out + width;
 }
 
 } // namespace
@@ -50,16 +65,23 @@ void RenameLog::log_neu()
 
 void RenameLog::logleerzeichen()
 {
-    const QDateTime now = m_clock.localNow();
-    m_state.zeit = now.toString(QStringLiteral("hh:mm"));
-    m_state.datum = now.toString(QStringLiteral("dd.MM.yyyy"));
+    const LocalTime now = m_clock.localNow();
+    char zeit[5];
+    *digits(zeit, now.hour, 2) = ':';
+    digits(zeit + 3, now.minute, 2);
+    char datum[10];
+    *digits(datum, now.day, 2) = '.';
+    *digits(datum + 3, now.month, 2) = '.';
+    digits(datum + 6, now.year, 4);
+    m_state.zeit = QByteArray(zeit, sizeof zeit);
+    m_state.datum = QByteArray(datum, sizeof datum);
     // The old path goes in as the bytes the file system stores, so that it names the file exactly.
-    write(zones({ m_state.datum.toLatin1(), m_state.zeit.toLatin1(), m_state.datei }));
+    write(zones({ m_state.datum, m_state.zeit, m_state.datei }));
 }
 
 void RenameLog::write(const QByteArray &lines)
 {
-    Status status = [&]() -> Status {
+    const Status status = [&]() -> Status {
         Result<AppendFile> file = AppendFile::open(path());
         if (!file) {
             return file.failure();

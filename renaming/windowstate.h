@@ -24,9 +24,9 @@ struct WindowState
     QString meldung;
     int antwort = 0;
 
-    // Rename log: date and time of the row being written.
-    QString datum;
-    QString zeit;
+    // Rename log: date ("dd.mm.yyyy") and time ("hh:mm") of the row being written.
+    QByteArray datum;
+    QByteArray zeit;
 };
 
 } // namespace tarvolin

@@ -45,7 +45,7 @@ TEST_F(RenameLogTest, RowsInZonesWithTheirOwnTimeAndTheWholePath)
     log.log_neu();
     state.datei = "/home/anna/Eigene Bilder/Urlaub am Meer/Meine Text Datei.txt";
     log.logleerzeichen();
-    clock.now = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+    clock.now = { 2026, 12, 31, 23, 59 };
     state.datei = "/a b";
     log.logleerzeichen();
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"),
@@ -53,8 +53,8 @@ TEST_F(RenameLogTest, RowsInZonesWithTheirOwnTimeAndTheWholePath)
             + "07.03.2026    09:05         /home/anna/Eigene Bilder/Urlaub am Meer/Meine Text "
               "Datei.txt\r\n"
               "31.12.2026    23:59         /a b\r\n");
-    EXPECT_EQ(state.datum, QStringLiteral("31.12.2026"));
-    EXPECT_EQ(state.zeit, QStringLiteral("23:59"));
+    EXPECT_EQ(state.datum, QByteArray("31.12.2026"));
+    EXPECT_EQ(state.zeit, QByteArray("23:59"));
 }
 
 TEST_F(RenameLogTest, OldPathIsWrittenAsTheStoredBytes)

@@ -8,8 +8,8 @@ namespace tarvolin::test {
 class FixedClock : public Clock
 {
 public:
-    QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5));
-    QDateTime localNow() const override { return now; }
+    LocalTime now = { 2026, 3, 7, 9, 5 };
+    LocalTime localNow() const override { return now; }
 };
 
 } // namespace tarvolin::test
