@@ -34,49 +34,54 @@ int decode(const unsigned char *p, const unsigned char *end, char32_t &cp)
     return 0;
 }
 
-void encode(char32_t cp, QByteArray &out)
+// Writes cp as UTF-8 from out on; returns the place after it.
+char *encode(char32_t cp, char *out)
 {
     if (cp < 0x80) {
-        out.append(char(cp));
+        *out++ = char(cp);
     } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
 // Applies map to every character of name. ASCII, by far the most common, takes the short way.
 template <typename AsciiMap, typename Map>
 QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
 {
-    QByteArray out;
-    out.reserve(name.size());
+    // A character never takes more than twice its bytes in another case (two bytes become at
+    // most four), so the result fits without growing.
+    QByteArray out(name.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     const auto *end = p + name.size();
     while (p < end) {
         if (*p < 0x80) {
-            out.append(asciiMap(char(*p)));
+            *o++ = asciiMap(char(*p));
             ++p;
             continue;
         }
         char32_t cp;
         const int length = decode(p, end, cp);
         if (length == 0) {
-            out.append(char(*p));
+            *o++ = char(*p);
             ++p;
             continue;
         }
-        encode(map(cp), out);
+        o = encode(map(cp), o);
         p += length;
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Names, CaseRules,
             "a",
             "\xf0\x90\x90\x80"
             "A" }, // Deseret capital/small long i
+        // "ȿ" takes two bytes, its upper case "Ȿ" three.
+        CaseRow { "longer_in_upper_case", "\xc8\xbf\xc8\xbf", "\xc8\xbf\xc8\xbf",
+            "\xe2\xb1\xbe\xe2\xb1\xbe" },
         CaseRow { "empty", "", "", "" }),
     [](const testing::TestParamInfo<CaseRow> &info) { return std::string(info.param.tag); });
 
