@@ -18,14 +18,16 @@ OhneLeerzeichen leerzeichenweg(QByteArrayView altname)
 {
     // A byte 32 is always the space character itself: UTF-8 never uses it inside a sequence.
     OhneLeerzeichen result;
-    result.neuername.reserve(altname.size());
+    result.neuername.resize(altname.size());
+    char *out = result.neuername.data();
     for (const char zeichen : altname) {
         if (zeichen == ' ') {
             result.leerzeichengefunden = true;
         } else {
-            result.neuername.append(zeichen);
+            *out++ = zeichen;
         }
     }
+    result.neuername.truncate(out - result.neuername.constData());
     return result;
 }
 
