@@ -1,5 +1,7 @@
 #include "benchfolder.h"
 
+#include "support/removetree.h"
+
 #include "platform/nativename.h"
 
 #include <QFile>
@@ -26,46 +28,6 @@ namespace {
 {
     throw std::runtime_error(
         std::string(what) + ' ' + path.toStdString() + ": " + std::strerror(errno));
-}
-
-// Removes everything inside the open folder dirFd, subfolders included.
-void removeContents(int dirFd)
-{
-    std::vector<QByteArray> names;
-    {
-        const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-        const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listFd), ::closedir);
-        if (!dir) {
-            ::close(listFd);
-            return;
-        }
-        while (const dirent *entry = ::readdir(dir.get())) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.emplace_back(entry->d_name);
-            }
-        }
-    }
-    for (const QByteArray &name : names) {
-        if (::unlinkat(dirFd, name.constData(), 0) == 0) {
-            continue;
-        }
-        const int sub = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (sub >= 0) {
-            removeContents(sub);
-            ::close(sub);
-            ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
-        }
-    }
-}
-
-void removeTree(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        removeContents(fd);
-        ::close(fd);
-    }
-    ::rmdir(folder.constData());
 }
 
 } // namespace
@@ -98,7 +60,7 @@ BenchRoot::BenchRoot(const QByteArray &parent)
 
 BenchRoot::~BenchRoot()
 {
-    removeTree(m_path);
+    test::removeTree(m_path);
 }
 
 QByteArray BenchRoot::fileSystem() const
@@ -161,7 +123,7 @@ QByteArray BenchRoot::makeFolder(
 
 void BenchRoot::removeFolder(const QByteArray &folder)
 {
-    removeTree(folder);
+    test::removeTree(folder);
 }
 
 void BenchRoot::sync() const

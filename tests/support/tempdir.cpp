@@ -1,5 +1,7 @@
 #include "tempdir.h"
 
+#include "removetree.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -12,48 +14,9 @@
 
 namespace tarvolin::test {
 
-namespace {
-
-// Removes every entry below the open folder dirFd, sub-folders included.
-void removeContents(int dirFd)
-{
-    std::vector<QByteArray> names;
-    {
-        const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-        const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listFd), ::closedir);
-        if (!dir) {
-            ::close(listFd);
-            return;
-        }
-        while (const dirent *entry = ::readdir(dir.get())) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-    }
-    for (const QByteArray &name : names) {
-        if (::unlinkat(dirFd, name.constData(), 0) == 0) {
-            continue;
-        }
-        const int sub = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (sub >= 0) {
-            removeContents(sub);
-            ::close(sub);
-            ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
-        }
-    }
-}
-
-} // namespace
-
 TempDir::~TempDir()
 {
-    const int fd = ::open(path().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        removeContents(fd);
-        ::close(fd);
-    }
+    removeTree(path());
 }
 
 TempDir::TempDir()
