@@ -29,6 +29,8 @@ public:
 
     bool started() const { return m_started; }
     bool running() { return m_program.process().state() != QProcess::NotRunning; }
+    // Asks the program to end, as the system does when the session ends (SIGTERM).
+    void terminate() { m_program.process().terminate(); }
     // Waits for the program to end by itself, for at most bound; its exit code once it has.
     std::optional<int> waitForEnd(std::chrono::milliseconds bound = 20s);
     // What the program wrote to its standard error, for a failure message.

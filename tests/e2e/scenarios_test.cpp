@@ -336,5 +336,17 @@ TEST_F(EndToEnd, onlyEndEndsTheProgram)
     EXPECT_EQ(log(), logHeader);
 }
 
+// The system may end the program at any time, also in the middle of its work: SIGTERM closes the
+// window without the message that a close through the frame gets.
+TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
+{
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(titleShown(titleKlein));
+    m_program->terminate();
+    // A message box would keep the program from ending.
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+    EXPECT_EQ(log(), logHeader);
+}
+
 } // namespace
 } // namespace tarvolin::e2e
