@@ -3,13 +3,14 @@
 #include "longfix.h"
 #include "tarvolin.xpm"
 
-#include "platform/toolkit/formmetrics.h"
 #include "infowindow/infoform.h"
 #include "platform/filesystem.h"
+#include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
+#include "platform/toolkit/formmetrics.h"
 #include "platform/toolkit/messagebox.h"
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
@@ -138,7 +139,8 @@ void frm2::createControls()
     optklein_Click();
 
     // At start the lists show the process's current folder.
-    zurückZu(withTrailingSeparator(QFile::encodeName(QDir::currentPath())));
+    const Result<QByteArray> start = currentWorkingFolder();
+    zurückZu(start ? withTrailingSeparator(*start) : homeFolder());
     if (!filebox->setFolder(Dir1->path())) {
         filebox->clear();
     }
