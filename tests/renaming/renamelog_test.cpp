@@ -21,6 +21,8 @@ namespace {
 const QByteArray header = "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
                           "[Datum]       [Zeit]        [Pfad und Originalname]\r\n";
 
+const QString logFailed = QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches");
+
 class RenameLogTest : public testing::Test
 {
 protected:
@@ -84,9 +86,7 @@ TEST_F(RenameLogTest, FolderGoneShowsTheErrorOncePerCall)
     log.log_neu();
     state.datei = "/x y";
     log.logleerzeichen();
-    EXPECT_EQ(view.events,
-        QStringList({ QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches"),
-            QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches") }));
+    EXPECT_EQ(view.events, QStringList({ logFailed, logFailed }));
 }
 
 TEST_F(RenameLogTest, ReadOnlyFolderShowsTheError)
@@ -110,9 +110,7 @@ TEST_F(RenameLogTest, ReadOnlyFolderShowsTheError)
     log.log_neu();
     state.datei = "/x y";
     log.logleerzeichen();
-    EXPECT_EQ(view.events,
-        QStringList({ QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches"),
-            QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches") }));
+    EXPECT_EQ(view.events, QStringList({ logFailed, logFailed }));
 }
 
 TEST(RenameLogDevice, MediumGoneShowsBothMessages)
@@ -131,8 +129,8 @@ TEST(RenameLogDevice, MediumGoneShowsBothMessages)
     state.datei = "/x y";
     log.logleerzeichen();
     EXPECT_EQ(view.events,
-        QStringList({ QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!"),
-            QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches") }));
+        QStringList(
+            { QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!"), logFailed }));
 }
 
 } // namespace
