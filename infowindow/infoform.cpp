@@ -1,7 +1,7 @@
 #include "infowindow/infoform.h"
 
-#include "platform/toolkit/formmetrics.h"
 #include "infowindow/helptext.h"
+#include "platform/toolkit/formmetrics.h"
 
 #include <QColor>
 #include <QFontMetricsF>

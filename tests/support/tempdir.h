@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include "printers.h"
+#include <QByteArray>
 
 #include <QTemporaryDir>
 
