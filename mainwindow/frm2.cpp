@@ -25,7 +25,11 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <QFontMetricsF>
+#include <QStyle>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tarvolin {
 namespace {
@@ -41,6 +45,32 @@ constexpr double twipsPerPixel = 15.0;
 constexpr qint64 progressIntervalMs = 200;
 
 const QString kachelTitel = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+
+// The counts are shown whole up to this.
+constexpr int größterZähler = 9'999'999;
+// Right end of the strip the count labels share, in twips: the option frame's left.
+constexpr int zählerRechts = 5400;
+
+// The width text takes in widget's font, in whole pixels.
+int captionWidth(const QWidget &widget, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(widget.font()).horizontalAdvance(text)));
+}
+
+// What a control needs to show its caption whole. A button's size hint holds the style's
+// smallest width of a button, which no caption needs.
+QSize neededSize(const QWidget &widget)
+{
+    const auto *button = qobject_cast<const QPushButton *>(&widget);
+    if (!button) {
+        return widget.sizeHint();
+    }
+    const QStyle *style = button->style();
+    const int rand = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const QString caption = QString(button->text()).remove(u'&');
+    return QSize(captionWidth(*button, caption) + rand, button->sizeHint().height());
+}
 
 QByteArray homeFolder()
 {
@@ -89,7 +119,8 @@ void frm2::createControls()
     const auto button = [&](const char *name, const QString &caption, const QString &tooltip) {
         auto *widget = new QPushButton(caption, this);
         named(widget, name, tooltip);
-        widget->setAutoDefault(false);
+        // Enter and the keypad's Enter press the button that has the focus, as Space does.
+        widget->setAutoDefault(true);
         return widget;
     };
 
@@ -141,9 +172,7 @@ void frm2::createControls()
     // At start the lists show the process's current folder.
     const Result<QByteArray> start = currentWorkingFolder();
     zurückZu(start ? withTrailingSeparator(*start) : homeFolder());
-    if (!filebox->setFolder(Dir1->path())) {
-        filebox->clear();
-    }
+    static_cast<void>(filebox->setFolder(Dir1->path()));
     Drive1->setDrive(Drive1->driveOf(Dir1->path()));
     Drive1->noteFolder(Dir1->path());
 }
@@ -175,13 +204,22 @@ void frm2::placeControls()
         { cmdzurück, 6360, 4080, 1095, 375 },
     };
 
+    // The widest captions the two count labels show: the folder's count and the progress of
+    // a run over that many files.
+    const QString größteZahl = zahltext(größterZähler);
+    const int progressWidth = captionWidth(*xvony, größteZahl + QStringLiteral(" von "));
+    const int totalWidth = captionWidth(*lblgesamt, größteZahl);
+
     // Pixels per twip: the screen's logical DPI, and more where a caption in the face at hand
     // would not fit its control whole.
     double scale = logicalDpiX() / 96.0 / twipsPerPixel;
     for (const Place &place : places) {
+        if (place.widget == xvony || place.widget == lblgesamt) {
+            continue;
+        }
         if (qobject_cast<QLabel *>(place.widget) || qobject_cast<QPushButton *>(place.widget)
             || qobject_cast<QRadioButton *>(place.widget)) {
-            const QSize needed = place.widget->sizeHint();
+            const QSize needed = neededSize(*place.widget);
             const bool wraps = place.widget == Label1;
             if (!wraps) {
                 scale = std::max(scale, needed.width() / double(place.width));
@@ -189,11 +227,24 @@ void frm2::placeControls()
             scale = std::max(scale, needed.height() / double(place.height + 60));
         }
     }
+    // The caption and the two counts share the strip from the caption's left to the option
+    // frame.
+    const int zählerStreifen = zählerRechts - 2880;
+    scale = std::max(
+        scale, (Label2->sizeHint().width() + progressWidth + totalWidth) / double(zählerStreifen));
     const auto px = [scale](int twips) { return qRound(twips * scale); };
     for (const Place &place : places) {
         place.widget->setGeometry(
             px(place.left), px(place.top), px(place.width), std::max(1, px(place.height)));
     }
+    // Each count keeps its place where its widest caption fits, else it moves left just as far
+    // as it must; the caption gives up the room it does not fill.
+    const int gesamtLinks = std::min(lblgesamt->x(), px(zählerRechts) - totalWidth);
+    lblgesamt->setGeometry(
+        gesamtLinks, lblgesamt->y(), px(zählerRechts) - gesamtLinks, lblgesamt->height());
+    const int xvonyLinks = std::min(xvony->x(), gesamtLinks - progressWidth);
+    xvony->setGeometry(xvonyLinks, xvony->y(), gesamtLinks - xvonyLinks, xvony->height());
+    Label2->resize(std::min(Label2->width(), xvonyLinks - Label2->x()), Label2->height());
     setFixedSize(px(fensterBreite + 60), px(fensterHöhe));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -296,11 +347,11 @@ void frm2::cmdgo_Click()
 
 void frm2::Dir1_Change()
 {
-    m_state.pfad = Dir1->path();
-    if (const Status listed = filebox->setFolder(Dir1->path()); !listed) {
+    m_state.pfad = withTrailingSeparator(Dir1->path());
+    // Where the folder cannot be read, the file list shows it without names: a list of another
+    // folder than pfad would send a run to the wrong names.
+    if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
         folderFailed(listed.failure());
-        // A file list of another folder than pfad would send a run to the wrong names.
-        filebox->clear();
     }
     zeigeOrdner();
 }
@@ -308,20 +359,25 @@ void frm2::Dir1_Change()
 void frm2::Dir1_Click()
 {
     cmdgo->setEnabled(true);
-    const QByteArray zurück = m_state.pfad.isEmpty() ? Dir1->path() : m_state.pfad;
-    m_state.pfad = Dir1->entryPath(Dir1->selectedIndex());
+    // The folder shown, which pfad names once a folder was chosen; before that pfad is empty.
+    const QByteArray zurück = withTrailingSeparator(Dir1->path());
+    m_state.pfad = withTrailingSeparator(Dir1->entryPath(Dir1->selectedIndex()));
+    if (m_state.pfad == zurück) {
+        // Entering the folder shown changes nothing and reads nothing; the click asks for what
+        // the folder holds now.
+        if (const Status listed = filebox->refresh(); !listed) {
+            folderFailed(listed.failure());
+            filebox->clear();
+        }
+        zeigeOrdner();
+        return;
+    }
     if (const Status entered = Dir1->setPath(m_state.pfad); !entered) {
         folderFailed(entered.failure());
+        // The lists stayed where they were.
         m_state.pfad = zurück;
-        zurückZu(m_state.pfad);
-        return;
     }
-    if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
-        folderFailed(listed.failure());
-        zurückZu(m_state.pfad);
-        return;
-    }
-    zeigeOrdner();
+    // Otherwise Dir1_Change has listed and shown the folder.
 }
 
 void frm2::Drive1_Change()
@@ -335,7 +391,6 @@ void frm2::Drive1_Change()
 // Steps shared by Dir1_Change and Dir1_Click once the lists show pfad.
 void frm2::zeigeOrdner()
 {
-    m_state.pfad = withTrailingSeparator(m_state.pfad);
     Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
     lblgesamt->setText(zahltext(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));

@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     fonts-dejavu-core
+    # the windows' face: as wide as the one their layout was drawn for
+    fonts-liberation
     libgtest-dev libgmock-dev libbenchmark-dev
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools

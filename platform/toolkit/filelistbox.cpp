@@ -24,11 +24,21 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
             return {};
         }
-        return displayName(m_names[size_t(index.row())]);
+        switch (role) {
+        case Qt::DisplayRole:
+            return displayName(m_names[size_t(index.row())]);
+        case Qt::ToolTipRole:
+            return toolTip(size_t(index.row()));
+        default:
+            return {};
+        }
     }
+
+    // What hovering over an entry shows: its full name, which the list may have to shorten.
+    QString toolTip(size_t row) const { return displayName(m_names[row]); }
 
     void setNames(std::vector<QByteArray> names)
     {
@@ -50,6 +60,8 @@ FileListBox::FileListBox(QWidget *parent)
     setModel(m_model);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
+    // Names that differ only towards their end stay apart where they must be shortened.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 FileListBox::~FileListBox() = default;
@@ -59,7 +71,12 @@ Status FileListBox::setFolder(const QByteArray &folder)
     if (m_listed && withTrailingSeparator(folder) == withTrailingSeparator(m_folder)) {
         return {};
     }
-    return list(folder);
+    const Status listed = list(folder);
+    if (!listed) {
+        m_folder = folder;
+        clear();
+    }
+    return listed;
 }
 
 Status FileListBox::refresh()

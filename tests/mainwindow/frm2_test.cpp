@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -148,21 +151,56 @@ TEST_F(Frm2Test, LeavesAnExistingLogAlone)
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
 {
     start();
-    for (const char *name :
-        { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt", "listfehler", "Label1",
-            "Line1", "Frame1", "Statuszeile", "cmdinfo", "cmdgo", "cmdzurück" }) {
+    const char *const names[] = { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt",
+        "listfehler", "Label1", "Line1", "Frame1", "Statuszeile", "cmdinfo", "cmdgo", "cmdzurück" };
+    for (const char *name : names) {
         const QWidget *widget = control<QWidget>(name);
         EXPECT_TRUE(window->rect().contains(widget->geometry())) << name;
+        for (const char *other : names) {
+            if (other != name && std::string_view(other) != "Line1"
+                && std::string_view(name) != "Line1") {
+                EXPECT_FALSE(widget->geometry().intersects(control<QWidget>(other)->geometry()))
+                    << name << " overlaps " << other;
+            }
+        }
     }
-    for (const char *name : { "optgroß", "optklein", "optspace", "cmdinfo", "cmdgo", "cmdzurück",
-             "Label2", "Statuszeile" }) {
+    for (const char *name : { "optgroß", "optklein", "optspace", "Label2", "Statuszeile" }) {
         const QWidget *widget = control<QWidget>(name);
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " cut off";
+    }
+    for (const char *name : { "cmdinfo", "cmdgo", "cmdzurück" }) {
+        const auto *button = control<QPushButton>(name);
+        const QString caption = QString(button->text()).remove(u'&');
+        EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(caption))
+            << name << " cut off";
     }
     EXPECT_EQ(control<QWidget>("cmdgo")->toolTip(), QStringLiteral("Fange an !!"));
     EXPECT_EQ(control<QWidget>("optspace")->toolTip(),
         QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
     EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+// The counts are set by the run and by every folder change; the widest of each is measured in
+// the labels' own font.
+TEST_F(Frm2Test, CountsUpToTenMillionLessOneAreShownWhole)
+{
+    start();
+    for (const auto &[name, widest] :
+        { std::pair { "xvony", " 9999999 von " }, std::pair { "lblgesamt", " 9999999" } }) {
+        const QLabel *label = control<QLabel>(name);
+        const QFontMetricsF metrics(label->font());
+        EXPECT_LE(
+            metrics.horizontalAdvance(QString::fromLatin1(widest)), label->contentsRect().width())
+            << name;
+    }
+    // Side by side in one line, in reading order.
+    const QRect caption = control<QLabel>("Label2")->geometry();
+    const QRect progress = control<QLabel>("xvony")->geometry();
+    const QRect total = control<QLabel>("lblgesamt")->geometry();
+    EXPECT_LE(caption.right(), progress.left());
+    EXPECT_LE(progress.right(), total.left());
+    EXPECT_EQ(caption.top(), total.top());
+    EXPECT_LT(total.right(), control<QWidget>("Frame1")->x());
 }
 
 struct TitleRow

@@ -495,19 +495,25 @@ TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
     EXPECT_EQ(box.model()->rowCount(), 3);
 }
 
-TEST_F(FileListBoxTest, FailureKeepsWhatItShowed)
+// A list of the folder before would send a run to names that are not in the folder set.
+TEST_F(FileListBoxTest, AFolderThatCannotBeReadIsSetAndShownWithoutNames)
 {
     TempDir dir;
     dir.createFile("a.txt");
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
 
-    const Status missing = box.setFolder(dir.path() + "gibt-es-nicht/");
+    const QByteArray später = dir.path() + "gibt-es-noch-nicht/";
+    const Status missing = box.setFolder(später);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.failure().kind, FailureKind::Other);
     EXPECT_EQ(missing.failure().systemError, ENOENT);
-    EXPECT_EQ(box.folder(), dir.path());
-    EXPECT_EQ(namesOf(box), (Names { "a.txt" }));
+    EXPECT_EQ(box.folder(), später);
+    EXPECT_EQ(namesOf(box), Names {});
+
+    test::createFileIn(dir.createFolder("gibt-es-noch-nicht"), "b.txt");
+    ASSERT_TRUE(box.refresh());
+    EXPECT_EQ(namesOf(box), (Names { "b.txt" }));
 }
 
 TEST_F(FileListBoxTest, MediumGoneOnRefreshIsDeviceUnavailable)
