@@ -1,5 +1,7 @@
 #include "infowindow/helptext.h"
 
+#include <utility>
+
 namespace tarvolin {
 
 QString hilfetext()
@@ -12,7 +14,8 @@ das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webser
 Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
 Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
 Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt.
-Nur Dateien, die gerade geöffnet sind, lassen sich nicht ändern; eine Liste zeigt sie an.
+Dateien, die sich nicht umbenennen lassen (etwa weil der neue Name schon vergeben ist oder
+die Rechte fehlen), zeigt eine eigene Liste an; auch geöffnete Dateien werden umbenannt.
 Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
 BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
 VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
@@ -49,6 +52,52 @@ Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert 
 weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
 das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
     return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QStringList zeilenFürBreite(
+    const QStringList &zeilen, qreal platz, const std::function<qreal(const QString &)> &breite)
+{
+    const auto passt = [&](const QString &zeile) { return breite(zeile) <= platz; };
+    // The last blank before which the line fits; -1 where its first word alone does not.
+    const auto schnitt = [&](const QString &zeile) {
+        for (qsizetype at = zeile.lastIndexOf(u' '); at > 0; at = zeile.lastIndexOf(u' ', at - 1)) {
+            if (passt(zeile.left(at))) {
+                return at;
+            }
+        }
+        return qsizetype(-1);
+    };
+    QStringList aus;
+    QString übertrag;
+    const auto übertragAbgeben = [&] {
+        while (!übertrag.isEmpty()) {
+            const qsizetype at = passt(übertrag) ? -1 : schnitt(übertrag);
+            if (at < 0) {
+                aus.append(std::exchange(übertrag, QString()));
+            } else {
+                aus.append(übertrag.left(at));
+                übertrag = übertrag.mid(at + 1);
+            }
+        }
+    };
+    for (const QString &zeile : zeilen) {
+        if (zeile.isEmpty()) {
+            übertragAbgeben();
+            aus.append(zeile);
+            continue;
+        }
+        const QString jetzt = übertrag.isEmpty() ? zeile : übertrag + u' ' + zeile;
+        übertrag.clear();
+        const qsizetype at = passt(jetzt) ? -1 : schnitt(jetzt);
+        if (at < 0) {
+            aus.append(jetzt);
+        } else {
+            aus.append(jetzt.left(at));
+            übertrag = jetzt.mid(at + 1);
+        }
+    }
+    übertragAbgeben();
+    return aus;
 }
 
 } // namespace tarvolin

@@ -13,11 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 #include <QStyle>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace tarvolin {
 
@@ -26,39 +23,12 @@ namespace {
 const QColor fensterfarbe(255, 224, 192);
 const QColor titelfarbe(192, 192, 255);
 
-// The smallest size the help text is set in, however wide the system's face.
-constexpr qreal kleinsteSchrift = 6.0;
-
 void setzeFarbe(QWidget &widget, const QColor &farbe)
 {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, farbe);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-}
-
-// The help text is broken into lines for a narrow face. Where the system's sans-serif runs
-// wider, a smaller size keeps every line on one row of the box; otherwise the box would break
-// each long line once more and leave a stub of a few words under it.
-void passeSchriftAn(QPlainTextEdit &text, const QStringList &zeilen)
-{
-    // The caret's pixel beside the longest line, and a pixel for rounding.
-    constexpr qreal spielraum = 2.0;
-    const qreal platz
-        = text.maximumViewportSize().width() - 2 * text.document()->documentMargin() - spielraum;
-    QFont schrift = text.font();
-    for (;;) {
-        const QFontMetricsF metrik(schrift);
-        qreal breiteste = 0;
-        for (const QString &zeile : zeilen) {
-            breiteste = std::max(breiteste, metrik.horizontalAdvance(zeile));
-        }
-        if (breiteste <= platz || schrift.pointSizeF() <= kleinsteSchrift) {
-            break;
-        }
-        schrift.setPointSizeF(schrift.pointSizeF() - 0.25);
-    }
-    text.setFont(schrift);
 }
 
 } // namespace
@@ -106,9 +76,17 @@ infoform::infoform(QWidget *parent)
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString text = hilfetext();
-    Text1->setPlainText(text);
-    passeSchriftAn(*Text1, text.split(QStringLiteral("\r\n")));
+    // The help text keeps the form's size; where its lines run wider in the face at hand than
+    // the box, they are broken anew, so that every line shows whole.
+    const QFontMetricsF metrik(Text1->font());
+    // The caret's pixel beside the longest line, and a pixel for rounding.
+    constexpr qreal spielraum = 2.0;
+    const qreal platz = Text1->maximumViewportSize().width()
+        - 2 * Text1->document()->documentMargin() - spielraum;
+    Text1->setPlainText(zeilenFürBreite(
+        hilfetext().split(QStringLiteral("\r\n")), platz, [&metrik](const QString &zeile) {
+            return metrik.horizontalAdvance(zeile);
+        }).join(u'\n'));
 
     cmdinfende->setObjectName(QStringLiteral("cmdinfende"));
     cmdinfende->setGeometry(inPixeln(6120, 4320, 1095, 375));

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tarvolin {
 namespace {
@@ -373,6 +375,16 @@ TEST_F(InfoformLookTest, EveryLineOfTheTextShowsWholeOnOneRow)
     }
 }
 
+TEST_F(InfoformLookTest, TextStandsAtTheFormsSizeInTheFormsFace)
+{
+    EXPECT_EQ(text->font().pointSizeF(), 8.25);
+    EXPECT_EQ(text->font().weight(), QFont::Normal);
+    EXPECT_EQ(QFontInfo(text->font()).family(), QStringLiteral("Liberation Sans"));
+    // Every word of the help text is shown, in its order.
+    EXPECT_EQ(text->toPlainText().simplified(),
+        hilfetext().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified());
+}
+
 TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
 {
     const QString shown = text->toPlainText();
@@ -402,6 +414,53 @@ TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
         }
     }
 }
+
+struct LayoutRow
+{
+    const char *name;
+    std::vector<const char *> lines;
+    std::vector<const char *> laidOut;
+};
+
+QStringList listOf(const std::vector<const char *> &lines)
+{
+    QStringList list;
+    for (const char *line : lines) {
+        list.append(QString::fromLatin1(line));
+    }
+    return list;
+}
+
+void PrintTo(const LayoutRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class HelpTextLayout : public testing::TestWithParam<LayoutRow>
+{
+};
+
+// Each character one unit wide, in a box ten wide.
+TEST_P(HelpTextLayout, BreaksOnlyWhatDoesNotFit)
+{
+    const auto width = [](const QString &line) { return qreal(line.size()); };
+    EXPECT_EQ(zeilenFürBreite(listOf(GetParam().lines), 10, width), listOf(GetParam().laidOut));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpTextLayout,
+    testing::Values(LayoutRow { "fitting_lines_stay", { "Kopf:", "ab cd", "", "ef" },
+                        { "Kopf:", "ab cd", "", "ef" } },
+        LayoutRow { "exactly_the_width_stays", { "abcde fghi" }, { "abcde fghi" } },
+        LayoutRow {
+            "rest_goes_before_the_next_line", { "aaa bbb ccc", "dd" }, { "aaa bbb", "ccc dd" } },
+        LayoutRow { "rest_runs_on_until_it_fits", { "aaa bbb ccc", "dddd eeee", "f" },
+            { "aaa bbb", "ccc dddd", "eeee f" } },
+        LayoutRow { "rest_stops_at_the_paragraph_end", { "aaa bbb ccc ddd eee", "", "Kopf:" },
+            { "aaa bbb", "ccc ddd", "eee", "", "Kopf:" } },
+        LayoutRow { "rest_of_the_last_line", { "aaa bbb ccc" }, { "aaa bbb", "ccc" } },
+        LayoutRow { "a_word_wider_than_the_box", { "abcdefghijkl mn" }, { "abcdefghijkl mn" } },
+        LayoutRow { "a_wide_word_after_others", { "ab abcdefghijkl" }, { "ab", "abcdefghijkl" } }),
+    [](const testing::TestParamInfo<LayoutRow> &info) { return std::string(info.param.name); });
 
 TEST(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
 {
