@@ -172,7 +172,7 @@ void frm2::createControls()
     // At start the lists show the process's current folder.
     const Result<QByteArray> start = currentWorkingFolder();
     zurückZu(start ? withTrailingSeparator(*start) : homeFolder());
-    static_cast<void>(filebox->setFolder(Dir1->path()));
+    static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
     Drive1->setDrive(Drive1->driveOf(Dir1->path()));
     Drive1->noteFolder(Dir1->path());
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/frm2.h"
 
 #include "platform/drives.h"
+#include "platform/permissionguard.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
@@ -8,6 +9,7 @@
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalhelper.h"
+#include "support/removetree.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
@@ -17,12 +19,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string_view>
 #include <utility>
 
@@ -60,9 +67,11 @@ protected:
         QDir::setCurrent(startFolder);
     }
 
-    void start()
+    // Starts the window in folder, work unless given.
+    void start(const QByteArray &startFolder = {})
     {
-        ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
+        ASSERT_TRUE(QDir::setCurrent(
+            QString::fromLocal8Bit(startFolder.isEmpty() ? work.path() : startFolder)));
         const QByteArray folder = programDir.path();
         window = std::make_unique<frm2>(
             Umgebung { clock, [folder] { return Result<QByteArray>(folder); } });
@@ -461,9 +470,159 @@ TEST_F(Frm2Test, FolderOnAMediumThatWentAwayStaysWhereItWas)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
     EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
-    EXPECT_NE(dir->path(), inner.chopped(1));
-    EXPECT_FALSE(dir->path().startsWith(fat.path()));
+    EXPECT_EQ(window->state().pfad, fat.path());
+    EXPECT_EQ(dir->path(), fat.path().chopped(1));
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), fat.path());
 }
+
+// The ways a click can fail to enter a folder, and whether a folder was chosen before it.
+struct FailedClickRow
+{
+    const char *name;
+    bool chosenBefore;
+    bool unreadable; // else the folder has vanished since the list showed it
+};
+
+void PrintTo(const FailedClickRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class Frm2FailedClick : public Frm2Test, public testing::WithParamInterface<FailedClickRow>
+{
+};
+
+// The run afterwards renames in the folder shown and logs that folder: a pfad without its
+// separator would log "Fotosa b.txt" beside the folder, a name that never existed.
+TEST_P(Frm2FailedClick, LeavesTheWindowOnTheFolderShownAndTheRunThere)
+{
+    const FailedClickRow &row = GetParam();
+    const QByteArray fotos = work.createFolder("Fotos");
+    test::createFileIn(fotos, "a b.txt");
+    const QByteArray ziel = fotos + "Ziel/";
+    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(ziel)));
+    test::createFileIn(ziel, "z z.txt");
+    if (row.chosenBefore) {
+        start();
+        clickFolder(fotos);
+    } else {
+        start(fotos);
+    }
+    auto *dir = control<DirListBox>("Dir1");
+    ASSERT_EQ(dir->path(), fotos.chopped(1));
+
+    {
+        const auto restore = qScopeGuard([&] { ::chmod(ziel.constData(), 0755); });
+        std::optional<test::PermissionGuard> ordinaryUser;
+        if (row.unreadable) {
+            ASSERT_EQ(::chmod(ziel.constData(), 0), 0);
+            ordinaryUser.emplace();
+        } else {
+            test::removeTree(ziel);
+        }
+        test::ModalAnswerer answerer;
+        clickFolder(ziel);
+        EXPECT_TRUE(answerer.seen().isEmpty());
+    }
+
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_EQ(window->state().pfad, fotos);
+    EXPECT_EQ(dir->path(), fotos.chopped(1));
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), fotos);
+    EXPECT_EQ(files(), Names({ "a b.txt" }));
+
+    control<QRadioButton>("optspace")->click();
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(
+        test::entriesOf(fotos), row.unreadable ? Names({ "Ziel", "ab.txt" }) : Names({ "ab.txt" }));
+    EXPECT_EQ(files().front(), QByteArray("ab.txt"));
+    const QList<QByteArray> rows = programDir.content("Mit_Leerzeichen.log").split('\n');
+    ASSERT_EQ(rows.size(), 4); // two header lines, one row, the empty rest after the last end
+    EXPECT_EQ(rows.at(2).mid(28), fotos + "a b.txt\r");
+    EXPECT_EQ(window->state().pfad, fotos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Frm2FailedClick,
+    testing::Values(FailedClickRow { "first_click_vanished", false, false },
+        FailedClickRow { "first_click_unreadable", false, true },
+        FailedClickRow { "later_click_vanished", true, false },
+        FailedClickRow { "later_click_unreadable", true, true }),
+    [](const testing::TestParamInfo<FailedClickRow> &info) {
+        return std::string(info.param.name);
+    });
+
+// The folder shown holds what it holds now, not what it held when it was entered.
+TEST_F(Frm2Test, ClickOnTheFolderShownReadsItAgain)
+{
+    const QByteArray fotos = work.createFolder("Fotos");
+    test::createFileIn(fotos, "a.txt");
+    start();
+    clickFolder(fotos);
+    ASSERT_EQ(caption("lblgesamt"), QStringLiteral(" 1"));
+    test::createFileIn(fotos, "b.txt");
+    QSignalSpy reset(control<FileListBox>("filebox")->model(), &QAbstractItemModel::modelReset);
+
+    clickFolder(fotos);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(files(), Names({ "a.txt", "b.txt" }));
+    EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
+    EXPECT_EQ(window->state().pfad, fotos);
+}
+
+// A click on another folder reads it once too.
+TEST_F(Frm2Test, ClickOnAnotherFolderReadsItOnce)
+{
+    const QByteArray fotos = work.createFolder("Fotos");
+    start();
+    QSignalSpy reset(control<FileListBox>("filebox")->model(), &QAbstractItemModel::modelReset);
+    clickFolder(fotos);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), fotos);
+}
+
+struct EnterRow
+{
+    const char *name;
+    const char *button;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const EnterRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class Frm2Enter : public Frm2Test, public testing::WithParamInterface<EnterRow>
+{
+};
+
+TEST_P(Frm2Enter, PressesTheFocusedButton)
+{
+    const EnterRow &row = GetParam();
+    start();
+    clickFolder(work.path());
+    auto *button = control<QPushButton>(row.button);
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    test::ModalAnswerer answerer;
+    QTest::keyClick(button, row.key, row.modifiers);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, Frm2Enter,
+    testing::Values(EnterRow { "info_return", "cmdinfo", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "info_keypad_enter", "cmdinfo", Qt::Key_Enter, Qt::KeypadModifier },
+        EnterRow { "go_return", "cmdgo", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "go_keypad_enter", "cmdgo", Qt::Key_Enter, Qt::KeypadModifier },
+        EnterRow { "ende_return", "cmdzurück", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "ende_keypad_enter", "cmdzurück", Qt::Key_Enter, Qt::KeypadModifier }),
+    [](const testing::TestParamInfo<EnterRow> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tarvolin
