@@ -113,6 +113,18 @@ void clickZurueck(infoform &window)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Tab to "&zurück", as a person does, then the key.
+void pressOnFocusedButton(infoform &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    auto *button = control<QPushButton>(window, "cmdinfende");
+    ASSERT_NE(button, nullptr);
+    for (int tabs = 0; tabs < 5 && !button->hasFocus(); ++tabs) {
+        QTest::keyClick(&keyTarget(window), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, key, modifiers);
+}
+
 bool anInfoWindowExists()
 {
     const QWidgetList widgets = QApplication::allWidgets();
@@ -228,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, InfoformWayOutTest,
         WayOut { "escape", [](infoform &w) { QTest::keyClick(&keyTarget(w), Qt::Key_Escape); } },
         // The window's one button is its default.
         WayOut { "return", [](infoform &w) { QTest::keyClick(&keyTarget(w), Qt::Key_Return); } },
+        WayOut { "return_on_the_focused_button",
+            [](infoform &w) { pressOnFocusedButton(w, Qt::Key_Return, Qt::NoModifier); } },
+        WayOut { "keypad_enter_on_the_focused_button",
+            [](infoform &w) { pressOnFocusedButton(w, Qt::Key_Enter, Qt::KeypadModifier); } },
         // The close request a window manager sends, through the window system.
         WayOut { "window_manager_close", [](infoform &w) { w.windowHandle()->close(); } }),
     [](const testing::TestParamInfo<WayOut> &info) { return std::string(info.param.name); });
