@@ -1,6 +1,7 @@
 #include "casemapping.h"
 
 #include <QChar>
+#include <QString>
 
 namespace tarvolin {
 namespace {
@@ -95,7 +96,57 @@ char asciiUpper(char c)
     return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
 }
 
+// The letter a letter with marks is sorted with: "é" with "e", "Ä" with "A". Scripts past Greek
+// and Cyrillic keep their own order, which their code points give.
+char32_t baseLetter(char32_t cp)
+{
+    while (cp < 0x2000 && QChar::decompositionTag(cp) == QChar::Canonical) {
+        const QString parts = QChar::decomposition(cp);
+        const char32_t first = parts.at(0).isHighSurrogate()
+            ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
+            : parts.at(0).unicode();
+        if (first == cp) {
+            break;
+        }
+        cp = first;
+    }
+    return cp;
+}
+
 } // namespace
+
+QByteArray sortKey(QByteArrayView name)
+{
+    // "ß" becomes "ss" in as many bytes; every other character takes at most twice its bytes.
+    QByteArray out(name.size() * 2, Qt::Uninitialized);
+    char *o = out.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+    const auto *end = p + name.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            *o++ = asciiLower(char(*p));
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        const int length = decode(p, end, cp);
+        if (length == 0) {
+            *o++ = char(*p);
+            ++p;
+            continue;
+        }
+        p += length;
+        cp = QChar::toLower(cp);
+        if (cp == U'ß' || cp == U'\u1E9E') {
+            *o++ = 's';
+            *o++ = 's';
+        } else {
+            o = encode(baseLetter(cp), o);
+        }
+    }
+    out.truncate(o - out.constData());
+    return out;
+}
 
 QByteArray lowerCaseName(QByteArrayView name)
 {

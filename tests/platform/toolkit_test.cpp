@@ -469,9 +469,9 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
     EXPECT_EQ(box.folder(), dir.path());
-    EXPECT_EQ(namesOf(box), (Names { "apfel.txt", "caf\xe9.txt", "Zebra.TXT", "Äpfel.txt" }));
-    EXPECT_EQ(shownText(box, 1), u"caf\uFFFD.txt"_qs);
-    EXPECT_EQ(shownText(box, 3), u"Äpfel.txt"_qs);
+    EXPECT_EQ(namesOf(box), (Names { "apfel.txt", "Äpfel.txt", "caf\xe9.txt", "Zebra.TXT" }));
+    EXPECT_EQ(shownText(box, 2), u"caf\uFFFD.txt"_qs);
+    EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
 }
 
 TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
@@ -581,8 +581,8 @@ TEST_F(SortedListBoxTest, KeepsTheNamesSortedAsTheyCome)
         box.addItem(name);
     }
     EXPECT_EQ(
-        itemsOf(box), (Names { "apfel.txt", "b 2", "README", "readme", "Zebra.txt", "Äpfel.txt" }));
-    EXPECT_EQ(shownText(box, 5), u"Äpfel.txt"_qs);
+        itemsOf(box), (Names { "apfel.txt", "Äpfel.txt", "b 2", "README", "readme", "Zebra.txt" }));
+    EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
 }
 
 TEST_F(SortedListBoxTest, SameNameTwiceIsListedTwice)
