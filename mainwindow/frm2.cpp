@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
@@ -166,6 +167,26 @@ void frm2::createControls()
     cmdgo = button("cmdgo", QStringLiteral("&Go !"), QStringLiteral("Fange an !!"));
     cmdzurück = button("cmdzurück", QStringLiteral("&Ende"), QStringLiteral("Das ist das Ende"));
     cmdzurück->setFont(larger);
+
+    // For screen readers: the lists by their tooltips, the failures by their caption, the counts
+    // beside their caption, the options as a named group in a window.
+    setAccessibleRole(*this, QAccessible::Window);
+    Drive1->setAccessibleName(Drive1->toolTip());
+    Dir1->setAccessibleName(Dir1->toolTip());
+    filebox->setAccessibleName(filebox->toolTip());
+    listfehler->setAccessibleName(Label1->text());
+    listfehler->setAccessibleDescription(listfehler->toolTip());
+    setAccessibleCaption(*Label1, { listfehler });
+    setAccessibleCaption(*Label2, { xvony, lblgesamt });
+    setAccessibleRole(*Frame1, QAccessible::Grouping);
+    Frame1->setAccessibleName(QStringLiteral("Art der Umwandlung"));
+    // Tab enters the options at the one chosen; the arrow keys move between them.
+    for (QRadioButton *option : { optgroß, optklein, optspace }) {
+        connect(option, &QRadioButton::toggled, this, [option](bool checked) {
+            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 
     optklein_Click();
 

@@ -12,6 +12,7 @@
 #include "support/removetree.h"
 #include "support/tempdir.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
@@ -210,6 +211,75 @@ TEST_F(Frm2Test, CountsUpToTenMillionLessOneAreShownWhole)
     EXPECT_LE(progress.right(), total.left());
     EXPECT_EQ(caption.top(), total.top());
     EXPECT_LT(total.right(), control<QWidget>("Frame1")->x());
+}
+
+// What a screen reader reads of each control: a role, a name, and which label belongs to which.
+TEST_F(Frm2Test, ScreenReadersGetANameForEveryControl)
+{
+    start();
+    const auto face = [&](const char *name) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control<QWidget>(name));
+        EXPECT_NE(face, nullptr) << name;
+        return face;
+    };
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(window.get());
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), kleinTitel);
+    for (const char *name : { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt",
+             "listfehler", "Label1", "Frame1", "optgroß", "optklein", "optspace", "Statuszeile",
+             "cmdinfo", "cmdgo", "cmdzurück" }) {
+        EXPECT_FALSE(face(name)->text(QAccessible::Name).isEmpty()) << name;
+    }
+    EXPECT_EQ(face("filebox")->text(QAccessible::Name),
+        QStringLiteral("Liste der zu bearbeitenden Dateien"));
+    EXPECT_EQ(face("Dir1")->text(QAccessible::Name), QStringLiteral("Ordner auswählen"));
+    EXPECT_EQ(
+        face("listfehler")->text(QAccessible::Name), QStringLiteral("nicht bearbeitete Dateien"));
+    EXPECT_EQ(face("listfehler")->text(QAccessible::Description),
+        QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    EXPECT_EQ(face("Frame1")->role(), QAccessible::Grouping);
+    EXPECT_EQ(face("cmdgo")->text(QAccessible::Name), QStringLiteral("Go !"));
+    EXPECT_EQ(face("cmdgo")->text(QAccessible::Description), QStringLiteral("Fange an !!"));
+    EXPECT_EQ(face("lblgesamt")->text(QAccessible::Name), caption("lblgesamt"));
+
+    const auto related = [&](const char *name, QAccessible::Relation relation) {
+        QStringList names;
+        for (const auto &[other, how] : face(name)->relations(relation)) {
+            names << other->object()->objectName();
+        }
+        return names;
+    };
+    EXPECT_EQ(related("xvony", QAccessible::Label), QStringList({ QStringLiteral("Label2") }));
+    EXPECT_EQ(related("lblgesamt", QAccessible::Label), QStringList({ QStringLiteral("Label2") }));
+    EXPECT_EQ(related("Label2", QAccessible::Labelled),
+        QStringList({ QStringLiteral("xvony"), QStringLiteral("lblgesamt") }));
+    EXPECT_EQ(
+        related("Label1", QAccessible::Labelled), QStringList({ QStringLiteral("listfehler") }));
+}
+
+TEST_F(Frm2Test, TabEntersTheOptionsAtTheChosenOne)
+{
+    start();
+    auto *failures = control<QWidget>("listfehler");
+    const auto tabFromTheFailures = [&] {
+        failures->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failures->hasFocus(); }));
+        QTest::keyClick(failures, Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFromTheFailures(), control<QWidget>("optklein"));
+    // The arrow keys move to another option and choose it; Tab then enters there.
+    QTest::keyClick(control<QWidget>("optklein"), Qt::Key_Down);
+    auto *chosen = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, control<QWidget>("optklein"));
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_EQ(tabFromTheFailures(), chosen);
+    control<QRadioButton>("optspace")->click();
+    EXPECT_EQ(tabFromTheFailures(), control<QWidget>("optspace"));
+    // Tab leaves the options at once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("cmdinfo"));
 }
 
 struct TitleRow
