@@ -34,8 +34,6 @@ int main(int argc, char **argv)
         window.close();
         QCoreApplication::quit();
     });
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&window] { window.endBySystem(); });
 
     window.show();
     return QApplication::exec();

@@ -17,6 +17,7 @@
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <QFontMetricsF>
@@ -91,6 +93,7 @@ frm2::frm2(const Umgebung &umgebung, QWidget *parent)
     placeControls();
     Form_Load();
     connectHandlers();
+    qApp->installEventFilter(this);
 }
 
 frm2::~frm2() = default;
@@ -283,7 +286,7 @@ void frm2::connectHandlers()
     connect(cmdinfo, &QPushButton::clicked, this, &frm2::cmdinfo_Click);
     connect(cmdgo, &QPushButton::clicked, this, &frm2::cmdgo_Click);
     connect(Dir1, &DirListBox::pathChanged, this, &frm2::Dir1_Change);
-    connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->noteFolder(Dir1->path()); });
+    connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
 }
@@ -320,6 +323,17 @@ void frm2::closeEvent(QCloseEvent *event)
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadMode);
     event->setAccepted(Cancel == 0);
+}
+
+// The application is told to quit: the session ends (the session manager's last word after a
+// log-off nobody cancelled) or the program was told to stop. The windows close then, without
+// asking. A log-off that is cancelled never gets this far and leaves the close box as it was.
+bool frm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        endBySystem();
+    }
+    return false;
 }
 
 void frm2::endBySystem()
@@ -362,6 +376,8 @@ void frm2::cmdgo_Click()
     // Input given while the run goes on must neither start another run nor change the folder
     // under it.
     const RunGuard guard(*this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_run.cmdgo_Click();
     showProgress();
 }
@@ -506,15 +522,31 @@ void frm2::refreshFiles()
     }
 }
 
+namespace {
+
+// While a box asks the user, the pointer is the ordinary one, also in the middle of a run.
+class PointerForTheBox
+{
+public:
+    PointerForTheBox() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~PointerForTheBox() { QApplication::restoreOverrideCursor(); }
+    PointerForTheBox(const PointerForTheBox &) = delete;
+    PointerForTheBox &operator=(const PointerForTheBox &) = delete;
+};
+
+} // namespace
+
 void frm2::showMessage(const QString &text, MessageIcon icon, const QString &title)
 {
     showProgress();
+    const PointerForTheBox pointer;
     showMessageBox(this, text, icon, title);
 }
 
 int frm2::ask(const QString &text, MessageIcon icon, const QString &title)
 {
     showProgress();
+    const PointerForTheBox pointer;
     return askYesNo(this, text, icon, title);
 }
 

@@ -348,6 +348,67 @@ TEST_F(Frm2Test, SystemEndClosesWithoutAMessage)
     EXPECT_TRUE(answerer.seen().isEmpty());
 }
 
+// The session manager's last word after a log-off; a log-off that was cancelled sends none, and
+// the close box keeps asking.
+TEST_F(Frm2Test, QuitFromTheSessionClosesWithoutAMessage)
+{
+    start();
+    test::ModalAnswerer answerer;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(answerer.seen().size(), 1);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(answerer.seen().size(), 1);
+}
+
+// The pointer as the progress label is painted during a run, and as the boxes come up.
+TEST_F(Frm2Test, PointerShowsTheRunBusyButNotInItsBoxes)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "a b", "c d" }) {
+        test::createFileIn(ordner, name);
+    }
+    start();
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QList<Qt::CursorShape> painted;
+    class PaintWatch : public QObject
+    {
+    public:
+        explicit PaintWatch(QList<Qt::CursorShape> &shapes)
+            : m_shapes(shapes)
+        { }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                const QCursor *cursor = QApplication::overrideCursor();
+                m_shapes.append(cursor ? cursor->shape() : Qt::BitmapCursor);
+            }
+            return false;
+        }
+
+    private:
+        QList<Qt::CursorShape> &m_shapes;
+    } watch(painted);
+    control<QLabel>("xvony")->installEventFilter(&watch);
+    QList<Qt::CursorShape> inBoxes;
+    test::ModalAnswerer answerer;
+    for (int box = 0; box < 2; ++box) {
+        answerer.act([&](QWidget *shown) {
+            inBoxes.append(QApplication::overrideCursor()->shape());
+            QTest::keyClick(shown, Qt::Key_Return);
+        });
+    }
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(inBoxes, QList<Qt::CursorShape>({ Qt::ArrowCursor, Qt::ArrowCursor }));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.first(), Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd" }));
+}
+
 TEST_F(Frm2Test, FolderClickEnablesGoAndShowsTheFolder)
 {
     const QByteArray bilder = work.createFolder("Bilder");
@@ -494,6 +555,24 @@ TEST_F(Frm2Test, DriveChangeAloneLeavesGoDisabled)
     EXPECT_EQ(window->state().pfad, laufwerk);
     EXPECT_EQ(control<DirListBox>("Dir1")->path(), laufwerk.chopped(1));
     EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
+TEST_F(Frm2Test, DriveListFollowsTheFolderListOntoAnotherVolume)
+{
+    const QByteArray laufwerk = work.createFolder("Laufwerk");
+    start();
+    auto *drives = control<DriveListBox>("Drive1");
+    drives->setDrives({ Drive { "/", QStringLiteral("/") },
+        Drive { laufwerk, QString::fromLocal8Bit(laufwerk) } });
+    drives->setDrive("/");
+    clickFolder(work.path());
+
+    clickFolder(laufwerk);
+    EXPECT_EQ(drives->drive(), laufwerk);
+    EXPECT_EQ(window->state().pfad, laufwerk);
+    clickFolder(work.path());
+    EXPECT_EQ(drives->drive(), QByteArray("/"));
+    EXPECT_EQ(window->state().pfad, work.path());
 }
 
 // A medium that goes away: the FUSE volume's daemon ends, and the volume answers ENOTCONN.

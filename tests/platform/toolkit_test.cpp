@@ -727,6 +727,25 @@ TEST_F(DriveListBoxTest, EachDriveRemembersItsFolder)
     EXPECT_EQ(box.currentFolder(), withoutSeparator(inside));
 }
 
+// The folder list walks from one volume into another one mounted inside it.
+TEST_F(DriveListBoxTest, FollowsTheFolderListOntoAnotherDrive)
+{
+    DriveListBox box;
+    box.setDrives(drives);
+    box.setDrive("/");
+    QSignalSpy changed(&box, &DriveListBox::driveChanged);
+
+    box.followFolder(second.path() + "Fotos");
+    EXPECT_EQ(box.drive(), second.path());
+    EXPECT_EQ(box.currentText(), u"Zweites"_qs);
+    EXPECT_EQ(box.currentFolder(), second.path() + "Fotos");
+    box.followFolder(withoutSeparator(second.path()));
+    EXPECT_EQ(box.drive(), second.path());
+    box.followFolder("/usr");
+    EXPECT_EQ(box.drive(), QByteArray("/"));
+    EXPECT_EQ(changed.count(), 0);
+}
+
 TEST_F(DriveListBoxTest, DriveOfFindsTheDriveHoldingAPath)
 {
     DriveListBox box;
