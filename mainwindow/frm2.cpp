@@ -17,6 +17,7 @@
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -175,12 +176,14 @@ void frm2::createControls()
     // beside their caption, the options as a named group in a window.
     setAccessibleRole(*this, QAccessible::Window);
     Drive1->setAccessibleName(Drive1->toolTip());
+    Drive1->view()->setAccessibleName(Drive1->toolTip());
     Dir1->setAccessibleName(Dir1->toolTip());
     filebox->setAccessibleName(filebox->toolTip());
     listfehler->setAccessibleName(Label1->text());
     listfehler->setAccessibleDescription(listfehler->toolTip());
     setAccessibleCaption(*Label1, { listfehler });
     setAccessibleCaption(*Label2, { xvony, lblgesamt });
+    setAccessibleRole(*Line1, QAccessible::Separator);
     setAccessibleRole(*Frame1, QAccessible::Grouping);
     Frame1->setAccessibleName(QStringLiteral("Art der Umwandlung"));
     // Tab enters the options at the one chosen; the arrow keys move between them.

@@ -16,6 +16,8 @@ packages=(
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
     openbox wmctrl dbus-daemon at-spi2-core
+    # pictures of the screen, for what a person sees of it
+    imagemagick
 )
 
 missing=()
