@@ -42,8 +42,8 @@ bool NameIndex::contains(const QByteArray &name) const
     return m_names.contains(name);
 }
 
-std::optional<QByteArray> NameIndex::otherSpelling(const QByteArray &name,
-                                                   const QByteArray &self) const
+std::optional<QByteArray> NameIndex::otherSpelling(
+    const QByteArray &name, const QByteArray &self) const
 {
     auto [first, last] = m_spellings.equal_range(foldedName(name));
     for (auto it = first; it != last; ++it) {
