@@ -24,6 +24,11 @@ public:
     void erase(const QByteArray &name);
     // The entry from is now called to.
     void rename(const QByteArray &from, const QByteArray &to);
+    // Renames the entry from to to unless another entry holds that name: one of exactly those
+    // bytes, or where letter case is ignored, one that equals it then. Returns that entry, or
+    // nothing once renamed.
+    std::optional<QByteArray> renameUnlessTaken(
+        const QByteArray &from, const QByteArray &to, bool ignoringCase);
     void clear();
 
     bool contains(const QByteArray &name) const;
@@ -40,6 +45,10 @@ private:
         uint32_t id = 0;
     };
     std::optional<uint32_t> find(const QByteArray &name, uint32_t hash) const;
+    std::optional<QByteArray> spelling(
+        const QByteArray &folded, uint32_t hash, const QByteArray &self) const;
+    void add(const QByteArray &name, uint32_t hash, const QByteArray *folded);
+    void remove(const QByteArray &name, uint32_t hash);
     void rebuild(size_t capacity);
     void makeFolded() const;
 
