@@ -75,7 +75,7 @@ Result<StoreTraits> probeStore(
     StoreTraits store;
     store.ignoresCase = probeCase(dir.fd, entries, names);
     // Renaming needs write and search permission on the folder, and a store mounted for writing.
-    store.writable = ::access(folder.constData(), W_OK | X_OK) == 0;
+    store.writable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     errno = 0;
     if (const long limit = ::fpathconf(dir.fd, _PC_NAME_MAX); limit > 0) {
         store.nameMax = limit;
