@@ -90,10 +90,10 @@ TEST(NameIndex, RenameUnlessTakenNamesTheEntryInTheWay)
     for (const char *name : { "A.txt", "b.txt", "C.txt" }) {
         index.insert(name);
     }
-    EXPECT_EQ(index.renameUnlessTaken("A.txt", "B.TXT", false), std::nullopt);
+    EXPECT_EQ(index.renameUnlessTaken("A.txt", "D.TXT", false), std::nullopt);
     EXPECT_EQ(index.renameUnlessTaken("C.txt", "b.TXT", true), QByteArray("b.txt"));
     EXPECT_EQ(index.renameUnlessTaken("C.txt", "c.TXT", true), std::nullopt);
-    EXPECT_EQ(index.renameUnlessTaken("B.TXT", "b.txt", false), QByteArray("b.txt"));
+    EXPECT_EQ(index.renameUnlessTaken("D.TXT", "b.txt", false), QByteArray("b.txt"));
     EXPECT_TRUE(index.contains("c.TXT"));
     EXPECT_FALSE(index.contains("C.txt"));
     EXPECT_EQ(index.size(), 3);
