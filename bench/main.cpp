@@ -7,7 +7,6 @@
 #include "measuring.h"
 #include "report.h"
 #include "stillview.h"
-#include "windowdriver.h"
 
 #include "platform/clock.h"
 #include "platform/listing.h"
@@ -15,8 +14,11 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
+#include "support/modalanswerer.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -112,7 +114,7 @@ double windowRun(Stage &stage, const QByteArray &folder, RenameMode mode)
 {
     stage.window.enter(folder);
     stage.window.choose(mode);
-    stage.window.forgetBoxes();
+    stage.forgetBoxes();
     return secondsOf([&] { stage.window.go(); });
 }
 
@@ -227,7 +229,7 @@ const std::vector<Measurement> measurements = {
             [](Stage &stage, const QByteArray &folder) {
                 expectLower(stage, folder);
                 check(stage.window.fileCount() == stage.n, "the file list read again");
-                check(stage.window.boxTitles().isEmpty(), "no notice");
+                check(stage.boxTitles().isEmpty(), "no notice");
             },
     },
     {
@@ -251,7 +253,7 @@ const std::vector<Measurement> measurements = {
         .check =
             [](Stage &stage, const QByteArray &folder) {
                 expectBlanksGone(stage, folder);
-                check(stage.window.boxTitles()
+                check(stage.boxTitles()
                         == QStringList({ QStringLiteral("Aktion Leerzeichen entfernen"),
                             QStringLiteral("Hinweis zu Wiederherstellung") }),
                     "the question and the restore notice");
@@ -323,7 +325,7 @@ const std::vector<Measurement> measurements = {
         .check =
             [](Stage &stage, const QByteArray &) {
                 check(stage.window.failureCount() == stage.n, "every file in the failure list");
-                check(stage.window.boxTitles() == QStringList({ QStringLiteral("Hinweis") }),
+                check(stage.boxTitles() == QStringList({ QStringLiteral("Hinweis") }),
                     "the failure notice");
             },
         .folder = Measurement::Folder::newNamesTaken,
@@ -348,7 +350,11 @@ long peakResidentKiB()
 // The child's part of the memory measurement: the window lists folder and runs over it twice.
 int memoryChild(const QByteArray &root, const QByteArray &folder)
 {
-    WindowDriver window(root);
+    const QByteArray home = root + "home";
+    QDir().mkpath(QFile::decodeName(home));
+    const SystemClock clock;
+    test::ModalAnswerer answerer;
+    test::WindowDriver window(clock, root, home);
     window.enter(folder);
     window.choose(RenameMode::optklein);
     window.go();

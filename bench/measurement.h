@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -13,10 +14,14 @@ namespace tarvolin {
 
 class FileListBox;
 
+namespace test {
+class ModalAnswerer;
+class WindowDriver;
+} // namespace test
+
 namespace bench {
 
 class BenchRoot;
-class WindowDriver;
 
 // How a measurement is repeated: over each folder size, or on one size of its own.
 enum class Series {
@@ -25,22 +30,31 @@ enum class Series {
     failures, // --failures files
 };
 
-// What a measurement works on: one file system's benchmark folder and the window on it.
+// What a measurement works on: one file system's benchmark folder and the window on it, whose
+// message boxes are answered as soon as they are shown, with their default button: "Ja" to the
+// question, "OK" to a notice. What a box costs to build and show stays in the measured run; only
+// a person's time to read it is left out.
 class Stage
 {
 public:
-    Stage(BenchRoot &root, WindowDriver &window);
+    Stage(BenchRoot &root, test::WindowDriver &window, test::ModalAnswerer &answerer);
     ~Stage();
 
     BenchRoot &root;
-    WindowDriver &window;
+    test::WindowDriver &window;
     // The number of files in the folder being measured.
     int n = 0;
+
+    // Titles of the boxes answered since the last forgetBoxes().
+    QStringList boxTitles() const;
+    void forgetBoxes();
 
     // A file list of its own, shown as large as in the window, made on first use.
     FileListBox &fileList();
 
 private:
+    test::ModalAnswerer &m_answerer;
+    qsizetype m_forgotten = 0;
     std::unique_ptr<FileListBox> m_fileList;
 };
 

@@ -1,11 +1,14 @@
 #include "measuring.h"
 
 #include "benchfolder.h"
-#include "windowdriver.h"
 
+#include "platform/clock.h"
 #include "platform/toolkit/filelistbox.h"
 #include "renaming/renamelog.h"
+#include "support/modalanswerer.h"
+#include "support/windowdriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -84,12 +87,27 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Stage::Stage(BenchRoot &root, WindowDriver &window)
+Stage::Stage(BenchRoot &root, test::WindowDriver &window, test::ModalAnswerer &answerer)
     : root(root)
     , window(window)
+    , m_answerer(answerer)
 { }
 
 Stage::~Stage() = default;
+
+QStringList Stage::boxTitles() const
+{
+    QStringList titles;
+    for (qsizetype k = m_forgotten; k < m_answerer.seen().size(); ++k) {
+        titles.append(m_answerer.seen().at(k).title);
+    }
+    return titles;
+}
+
+void Stage::forgetBoxes()
+{
+    m_forgotten = m_answerer.seen().size();
+}
 
 FileListBox &Stage::fileList()
 {
@@ -117,8 +135,12 @@ Measurements measure(
     Measurements m;
     m.fileSystem = root.fileSystem();
     std::fprintf(stderr, "measuring on %s\n", m.fileSystem.constData());
-    WindowDriver window(root.path());
-    Stage stage(root, window);
+    const QByteArray home = root.path() + "home";
+    QDir().mkpath(QFile::decodeName(home));
+    const SystemClock clock;
+    test::ModalAnswerer answerer;
+    test::WindowDriver window(clock, root.path(), home);
+    Stage stage(root, window, answerer);
     const auto ofSeries = [&](Series series) {
         std::vector<size_t> places;
         for (size_t k = 0; k < table.size(); ++k) {
