@@ -190,5 +190,24 @@ TEST_F(LogDuringRun, MessagesForEachRowThatCannotBeWritten)
     ASSERT_EQ(::rmdir(logPath().constData()), 0);
 }
 
+// In a folder that others may write, a log replaced by a symbolic link during the run is not
+// followed: the rows that follow fail with the messages, and the link's target stays untouched.
+TEST_F(LogDuringRun, LinkPutInDuringTheRunIsRefusedWhereOthersMayWrite)
+{
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0775), 0);
+    const test::TempDir home;
+    home.createFile("opfer", "export PATH\n");
+    view.afterFile = [&](int file) {
+        if (file == 2) {
+            ASSERT_EQ(::unlink(logPath().constData()), 0);
+            ASSERT_EQ(::symlink((home.path() + "opfer").constData(), logPath().constData()), 0);
+        }
+    };
+    run();
+    EXPECT_EQ(view.events.filter(QStringLiteral("Logbuches")),
+        QStringList({ logFailed, logFailed, logFailed }));
+    EXPECT_EQ(home.content("opfer"), QByteArray("export PATH\n"));
+}
+
 } // namespace
 } // namespace tarvolin
