@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +17,6 @@
 
 namespace tarvolin {
 namespace {
-
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 // Whether the entry counts as a folder: by d_type where that is certain, else by what the name
 // leads to, so a link to a folder is a folder and a dangling link a file.
@@ -42,34 +38,22 @@ bool isFolder(int dirFd, const dirent &entry)
 Result<std::vector<QByteArray>> listEntries(
     const QByteArray &folder, bool wantFolders, std::vector<QByteArray> *others = nullptr)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return failureFromErrno(errno);
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return failureFromErrno(err);
+        return dir.failure();
     }
+    const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) {
-                return failureFromErrno(errno);
-            }
-            break;
-        }
-        const char *name = entry->d_name;
-        const bool dotEntry
-            = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (name[0] != '.' && isFolder(fd, *entry) == wantFolders) {
+    const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+        const char *name = entry.d_name;
+        if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
             names.emplace_back(name, qsizetype(std::strlen(name)));
-        } else if (others && !dotEntry) {
+        } else if (others) {
             others->emplace_back(name, qsizetype(std::strlen(name)));
         }
+    });
+    if (!read) {
+        return read.failure();
     }
     sortNames(names);
     return names;

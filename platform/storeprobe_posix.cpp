@@ -1,6 +1,7 @@
 #include "storeprobe.h"
 
 #include "casemapping.h"
+#include "posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,18 +10,6 @@
 
 namespace tarvolin {
 namespace {
-
-// Closes the folder on every path out.
-struct FolderFd
-{
-    int fd;
-    ~FolderFd()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
 
 // Whether another spelling of one listed name finds an entry although the folder has no entry of
 // that spelling. The inode numbers tell nothing here: FUSE volumes give every spelling a number of
@@ -68,18 +57,18 @@ bool probeCountsUtf16(int fd, qsizetype limit)
 Result<StoreTraits> probeStore(
     const QByteArray &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
 {
-    const FolderFd dir { ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
-    if (dir.fd < 0) {
+    const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
         return failureFromErrno(errno);
     }
     StoreTraits store;
-    store.ignoresCase = probeCase(dir.fd, entries, names);
+    store.ignoresCase = probeCase(dir.get(), entries, names);
     // Renaming needs write and search permission on the folder, and a store mounted for writing.
     store.writable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     errno = 0;
-    if (const long limit = ::fpathconf(dir.fd, _PC_NAME_MAX); limit > 0) {
+    if (const long limit = ::fpathconf(dir.get(), _PC_NAME_MAX); limit > 0) {
         store.nameMax = limit;
-        store.countsUtf16 = probeCountsUtf16(dir.fd, limit);
+        store.countsUtf16 = probeCountsUtf16(dir.get(), limit);
     }
     return store;
 }

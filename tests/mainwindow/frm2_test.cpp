@@ -1,14 +1,18 @@
 #include "mainwindow/frm2.h"
 
 #include "platform/drives.h"
+#include "platform/permissionguard.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
 #include "platform/toolkit/sortedlistbox.h"
+#include "support/environmentguard.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -41,79 +45,31 @@ const QString header
                      "[Datum]       [Zeit]        [Pfad und Originalname]\r\n");
 
 // The real window on real folders: it starts in work, its program folder is programDir.
-class Frm2Test : public testing::Test
+class Frm2Test : public test::WidgetTest
 {
 protected:
     test::TempDir programDir;
     test::TempDir work;
     test::FixedClock clock;
-    std::unique_ptr<frm2> window;
-    const QString startFolder = QDir::currentPath();
-
-    ~Frm2Test() override
-    {
-        if (window) {
-            window->endBySystem();
-            window.reset();
-        }
-        QDir::setCurrent(startFolder);
-    }
+    std::unique_ptr<test::WindowDriver> driver;
+    frm2 *window = nullptr;
 
     void start()
     {
-        ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
-        const QByteArray folder = programDir.path();
-        window = std::make_unique<frm2>(
-            Umgebung { clock, [folder] { return Result<QByteArray>(folder); } });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path());
+        window = &driver->window();
     }
 
-    template <typename T> T *control(const char *name) const
-    {
-        T *widget = window->findChild<T *>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *control(const char *name) const { return driver->control<T>(name); }
 
     QString caption(const char *name) const { return control<QLabel>(name)->text(); }
 
     // Clicks the folder list's entry for path, as a person does.
-    void clickFolder(const QByteArray &path)
-    {
-        auto *dir = control<DirListBox>("Dir1");
-        const QByteArray wanted = path.endsWith('/') && path.size() > 1 ? path.chopped(1) : path;
-        for (int k = 0; k < dir->count(); ++k) {
-            if (dir->entryPath(k) == wanted) {
-                const QModelIndex index = dir->model()->index(k, 0);
-                dir->scrollTo(index);
-                QTest::mouseClick(
-                    dir->viewport(), Qt::LeftButton, {}, dir->visualRect(index).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry for " << path.constData();
-    }
+    void clickFolder(const QByteArray &path) { driver->clickFolder(path); }
 
-    Names files() const
-    {
-        auto *box = control<FileListBox>("filebox");
-        Names names;
-        for (qsizetype k = 0; k < box->count(); ++k) {
-            names.push_back(box->name(k));
-        }
-        return names;
-    }
+    Names files() const { return driver->files(); }
 
-    Names failures() const
-    {
-        auto *list = control<SortedListBox>("listfehler");
-        Names names;
-        for (qsizetype k = 0; k < list->count(); ++k) {
-            names.push_back(list->item(k));
-        }
-        return names;
-    }
+    Names failures() const { return driver->failures(); }
 };
 
 TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
@@ -145,6 +101,56 @@ TEST_F(Frm2Test, LeavesAnExistingLogAlone)
     programDir.createFile("Mit_Leerzeichen.log", "alte Zeilen\r\n");
     start();
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), QByteArray("alte Zeilen\r\n"));
+}
+
+// Where the program's folder cannot be written (a system-wide install), the log goes to the user's
+// state folder, made at start with its header, and the restore notice names it there.
+TEST_F(Frm2Test, LogInTheStateFolderWhereTheProgramFolderIsReadOnly)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] { ::chmod(programDir.path().constData(), 0755); });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    const QByteArray ordner = work.createFolder("Ordner");
+    test::createFileIn(ordner, "a b");
+    test::ModalAnswerer answerer;
+    start();
+    const QByteArray logPath = state.path() + "tarvolin/Mit_Leerzeichen.log";
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)), header);
+    EXPECT_TRUE(answerer.seen().isEmpty());
+
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+            + QString::fromLocal8Bit(logPath)
+            + QStringLiteral("\nmit ihren Originalnamen gespeichert."));
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)),
+        header + QStringLiteral("07.03.2026    09:05         ") + QString::fromLocal8Bit(ordner)
+            + QStringLiteral("a b\r\n"));
+    EXPECT_EQ(programDir.entries(), Names());
+}
+
+TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] {
+        ::chmod(programDir.path().constData(), 0755);
+        ::chmod(state.path().constData(), 0755);
+    });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    ASSERT_EQ(::chmod(state.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    test::ModalAnswerer answerer;
+    start();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+    EXPECT_EQ(programDir.entries(), Names());
+    EXPECT_EQ(state.entries(), Names());
 }
 
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
