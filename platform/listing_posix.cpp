@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "nativename.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,7 +38,10 @@ bool isFolder(int dirFd, const dirent &entry)
 }
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders)
+// Every entry but "." and ".." where all, else those that are not hidden and are folders or not
+// as wantFolders says.
+Result<std::vector<QByteArray>> listEntries(
+    const QByteArray &folder, bool wantFolders, bool all = false)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -59,14 +63,24 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
             }
             break;
         }
-        if (entry->d_name[0] == '.') {
+        const bool dotted = entry->d_name[0] == '.';
+        if (all) {
+            if (!dotted || (std::strcmp(entry->d_name, ".") != 0
+                    && std::strcmp(entry->d_name, "..") != 0)) {
+                names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+            }
+            continue;
+        }
+        if (dotted) {
             continue;
         }
         if (isFolder(fd, *entry) == wantFolders) {
             names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
         }
     }
-    sortNames(names);
+    if (!all) {
+        sortNames(names);
+    }
     return names;
 }
 
@@ -80,6 +94,28 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    return listEntries(folder, false, true);
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!real) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(real.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failureFromErrno(ENOTDIR);
+    }
+    return withTrailingSeparator(QByteArray(real.get()));
 }
 
 Result<QByteArray> currentWorkingFolder()

@@ -13,6 +13,9 @@ struct WindowState;
 // can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
 
+// The two header lines a new log starts with, line ends included.
+QByteArray logHeader();
+
 // Writes "Mit_Leerzeichen.log". Failures are reported to the user here and never reach the
 // caller.
 class RenameLog
