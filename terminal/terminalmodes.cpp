@@ -50,9 +50,15 @@ QByteArray newName(RenameMode mode, const QByteArray &altname)
     return altname;
 }
 
+struct Prediction
+{
+    qsizetype refused = 0;
+    qsizetype progress = 0; // what the progress label would show at the end
+};
+
 // What the run would do, file by file in the list's order, told through view as the run tells
 // it; the folder's entries are kept in step with the renames that would happen.
-qsizetype predict(const QByteArray &folder, const std::vector<QByteArray> &files, RenameMode mode,
+Prediction predict(const QByteArray &folder, const std::vector<QByteArray> &files, RenameMode mode,
     TerminalView &view)
 {
     std::unordered_set<QByteArray> names;
@@ -71,7 +77,7 @@ qsizetype predict(const QByteArray &folder, const std::vector<QByteArray> &files
         }
         return *ignoresCase;
     };
-    qsizetype refused = 0;
+    Prediction prediction;
     for (const QByteArray &altname : files) {
         const QByteArray neuername = newName(mode, altname);
         Status status;
@@ -89,12 +95,16 @@ qsizetype predict(const QByteArray &folder, const std::vector<QByteArray> &files
         if (status) {
             names.erase(altname);
             names.insert(neuername);
+            // Under the blank rule the label counts the files that lose blanks.
+            if (mode != RenameMode::optspace || neuername != altname) {
+                ++prediction.progress;
+            }
         } else {
-            ++refused;
+            ++prediction.refused;
         }
         view.renamed(altname, neuername, status);
     }
-    return refused;
+    return prediction;
 }
 
 } // namespace
@@ -125,11 +135,11 @@ int renameInTerminal(
         for (qsizetype k = 0; k < view.fileCount(); ++k) {
             listed.push_back(view.fileName(k));
         }
-        const qsizetype refused = predict(*folder, listed, line.mode, view);
+        const Prediction prediction = predict(*folder, listed, line.mode, view);
         printLine(console.out,
             QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-                + zahltext(total - refused, u" von ") + QString::number(total));
-        return refused > 0 ? exitRefused : exitDone;
+                + zahltext(prediction.progress, u" von ") + QString::number(total));
+        return prediction.refused > 0 ? exitRefused : exitDone;
     }
 
     WindowState state;

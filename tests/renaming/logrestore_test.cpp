@@ -232,7 +232,8 @@ TEST(RestoreBlanks, NameSeveralRowsShareGoesToTheFileThatTookItLast)
     dir.createFile("ab", "the later one");
     const QByteArray log = logHeader() + row + d + "a b\r\n" + row + d + "a  b\r\n";
     EXPECT_EQ(restore(log, false),
-        (std::vector<Reported> { { 4, "a  b", Outcome::Restored }, { 3, "a b", Outcome::Missing } }));
+        (std::vector<Reported> {
+            { 4, "a  b", Outcome::Restored }, { 3, "a b", Outcome::Missing } }));
     EXPECT_EQ(snapshot(d), (std::map<QByteArray, QByteArray> { { "a  b", "the later one" } }));
 }
 
