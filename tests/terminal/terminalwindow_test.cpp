@@ -5,9 +5,10 @@
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/renamelog.h"
 #include "support/fixedclock.h"
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
 #include "terminal/commandline.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
@@ -161,7 +162,8 @@ std::map<QByteArray, QByteArray> filesOf(const QByteArray &folder)
 const Names sameFiles = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "Meine Text Datei.txt",
     "Straße X.txt", "caf\xe9 noir.txt" };
 
-class TerminalAgainstWindow : public testing::TestWithParam<RenameMode>
+class TerminalAgainstWindow : public test::WidgetTest,
+                              public testing::WithParamInterface<RenameMode>
 {
 protected:
     test::TempDir work;
