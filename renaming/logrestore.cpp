@@ -1,16 +1,17 @@
 #include "logrestore.h"
 
+#include "logfield.h"
 #include "namerules.h"
 #include "renamelog.h"
 
 #include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
+#include "platform/nameindex.h"
 #include "platform/nativename.h"
 
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 namespace tarvolin {
 namespace {
@@ -39,70 +40,6 @@ bool blanksAt(QByteArrayView text, qsizetype from, qsizetype count)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// A path written in quotes because it holds control bytes: \\, \", \n, \r, \t and \xHH.
-std::optional<QByteArray> unquoted(QByteArrayView field)
-{
-    if (field.size() < 2 || !field.startsWith('"') || !field.endsWith('"')) {
-        return std::nullopt;
-    }
-    QByteArray path;
-    const QByteArrayView inner = field.sliced(1, field.size() - 2);
-    for (qsizetype k = 0; k < inner.size(); ++k) {
-        const char c = inner[k];
-        if (c == '"') {
-            return std::nullopt;
-        }
-        if (c != '\\') {
-            path.append(c);
-            continue;
-        }
-        if (++k == inner.size()) {
-            return std::nullopt;
-        }
-        switch (inner[k]) {
-        case '\\':
-            path.append('\\');
-            break;
-        case '"':
-            path.append('"');
-            break;
-        case 'n':
-            path.append('\n');
-            break;
-        case 'r':
-            path.append('\r');
-            break;
-        case 't':
-            path.append('\t');
-            break;
-        case 'x': {
-            const int high = k + 2 < inner.size() ? hexDigit(inner[k + 1]) : -1;
-            const int low = high >= 0 ? hexDigit(inner[k + 2]) : -1;
-            if (low < 0) {
-                return std::nullopt;
-            }
-            path.append(char(high * 16 + low));
-            k += 2;
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-    return path;
-}
-
 // The full old path of a row, or nothing where text is not a row.
 std::optional<QByteArray> rowPath(QByteArrayView text)
 {
@@ -114,8 +51,7 @@ std::optional<QByteArray> rowPath(QByteArrayView text)
         return std::nullopt;
     }
     const QByteArrayView field = text.sliced(pathColumn);
-    std::optional<QByteArray> path
-        = field.startsWith('"') ? unquoted(field) : std::optional(field.toByteArray());
+    std::optional<QByteArray> path = pathFromLogField(field);
     if (!path || !path->startsWith(separator) || path->contains('\0')) {
         return std::nullopt;
     }
@@ -126,21 +62,10 @@ std::optional<QByteArray> rowPath(QByteArrayView text)
 struct FolderNames
 {
     Status listed;
-    std::unordered_set<QByteArray> names;
+    NameIndex names;
     std::optional<Folder> folder; // opened at its first rename
     std::optional<bool> ignoresCase;
 };
-
-// Another entry that equals name when letter case is ignored, or an empty name.
-QByteArray otherSpelling(const FolderNames &folder, const QByteArray &name)
-{
-    for (const QByteArray &entry : folder.names) {
-        if (entry != name && equalIgnoringCase(entry, name)) {
-            return entry;
-        }
-    }
-    return {};
-}
 
 // Whether the store of path finds the existing file name under another spelling too.
 bool storeIgnoresCase(FolderNames &folder, const QByteArray &path, const QByteArray &name)
@@ -232,7 +157,9 @@ void restoreBlanks(
         if (isNew) {
             Result<std::vector<QByteArray>> names = listNames(step.folder);
             if (names) {
-                folder.names.insert(names->begin(), names->end());
+                for (const QByteArray &name : *names) {
+                    folder.names.insert(name);
+                }
             } else {
                 folder.listed = names.failure();
             }
@@ -241,7 +168,8 @@ void restoreBlanks(
             step.outcome = RestoreOutcome::Failed;
             step.failure = folder.listed.failure();
         } else if (!folder.names.contains(step.blankFree)) {
-            step.nowNamed = otherSpelling(folder, step.blankFree);
+            step.nowNamed
+                = folder.names.otherSpelling(step.blankFree, step.blankFree).value_or(QByteArray());
             if (folder.names.contains(step.oldName)) {
                 step.outcome = RestoreOutcome::AlreadyRestored;
                 step.nowNamed.clear();
@@ -252,7 +180,7 @@ void restoreBlanks(
         } else if (folder.names.contains(step.oldName)) {
             step.outcome = RestoreOutcome::OldNameTaken;
         } else if (probe) {
-            step.outcome = !otherSpelling(folder, step.oldName).isEmpty()
+            step.outcome = folder.names.otherSpelling(step.oldName, step.blankFree)
                     && storeIgnoresCase(folder, step.folder, step.blankFree)
                 ? RestoreOutcome::OldNameTaken
                 : RestoreOutcome::Restored;
@@ -278,8 +206,7 @@ void restoreBlanks(
             }
         }
         if (step.outcome == RestoreOutcome::Restored) {
-            folder.names.erase(step.blankFree);
-            folder.names.insert(step.oldName);
+            folder.names.rename(step.blankFree, step.oldName);
         }
         report(step);
     }

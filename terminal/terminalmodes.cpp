@@ -6,6 +6,7 @@
 #include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
+#include "platform/nameindex.h"
 #include "platform/nativename.h"
 #include "renaming/logrestore.h"
 #include "renaming/namerules.h"
@@ -15,7 +16,6 @@
 #include "renaming/windowstate.h"
 
 #include <cerrno>
-#include <unordered_set>
 
 namespace tarvolin {
 namespace {
@@ -61,9 +61,11 @@ struct Prediction
 Prediction predict(const QByteArray &folder, const std::vector<QByteArray> &files, RenameMode mode,
     TerminalView &view)
 {
-    std::unordered_set<QByteArray> names;
+    NameIndex names;
     if (Result<std::vector<QByteArray>> all = listNames(folder)) {
-        names.insert(all->begin(), all->end());
+        for (const QByteArray &name : *all) {
+            names.insert(name);
+        }
     }
     std::optional<bool> ignoresCase;
     const auto storeIgnoresCase = [&](const QByteArray &existing) {
@@ -86,15 +88,11 @@ Prediction predict(const QByteArray &folder, const std::vector<QByteArray> &file
             status = Failure { FailureKind::Other, EINVAL };
         } else if (names.contains(neuername)) {
             status = Failure { FailureKind::AlreadyExists, EEXIST };
-        } else if (!equalIgnoringCase(altname, neuername)
-            && std::any_of(names.begin(), names.end(),
-                [&](const QByteArray &name) { return equalIgnoringCase(name, neuername); })
-            && storeIgnoresCase(altname)) {
+        } else if (names.otherSpelling(neuername, altname) && storeIgnoresCase(altname)) {
             status = Failure { FailureKind::AlreadyExists, EEXIST };
         }
         if (status) {
-            names.erase(altname);
-            names.insert(neuername);
+            names.rename(altname, neuername);
             // Under the blank rule the label counts the files that lose blanks.
             if (mode != RenameMode::optspace || neuername != altname) {
                 ++prediction.progress;

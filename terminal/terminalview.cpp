@@ -1,15 +1,11 @@
 #include "terminalview.h"
 
-#include <algorithm>
+#include "renaming/logfield.h"
+
 #include <cerrno>
 
 namespace tarvolin {
 namespace {
-
-bool isControl(char c)
-{
-    return static_cast<unsigned char>(c) < 32 || c == 127;
-}
 
 QString lineEnds(QString text)
 {
@@ -20,38 +16,7 @@ QString lineEnds(QString text)
 
 QByteArray shownName(const QByteArray &name)
 {
-    if (std::none_of(name.begin(), name.end(), isControl)) {
-        return name;
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    QByteArray shown("\"");
-    for (const char c : name) {
-        switch (c) {
-        case '\\':
-            shown.append("\\\\");
-            break;
-        case '"':
-            shown.append("\\\"");
-            break;
-        case '\n':
-            shown.append("\\n");
-            break;
-        case '\r':
-            shown.append("\\r");
-            break;
-        case '\t':
-            shown.append("\\t");
-            break;
-        default:
-            if (isControl(c)) {
-                const auto byte = static_cast<unsigned char>(c);
-                shown.append("\\x").append(hex[byte >> 4]).append(hex[byte & 15]);
-            } else {
-                shown.append(c);
-            }
-        }
-    }
-    return shown.append('"');
+    return logField(name);
 }
 
 QString failureText(const Failure &failure)
