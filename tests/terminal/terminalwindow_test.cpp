@@ -4,6 +4,7 @@
 #include "mainwindow/frm2.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/renamelog.h"
+#include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
 #include "support/removetree.h"
@@ -15,6 +16,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -250,6 +252,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow,
                 : info.param == RenameMode::optgroß           ? "gross"
                                                               : "leerzeichen");
     });
+
+class FolderArgument : public test::WidgetTest
+{
+};
+
+// The folder of a medium that went away: the message the window gives for it, then the window
+// as it starts without a folder.
+TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    const test::TempDir programDir;
+    const QByteArray programFolder = programDir.path();
+    const test::FixedClock clock;
+    frm2 window(Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+    const auto ended = qScopeGuard([&window] { window.endBySystem(); });
+    fat.endDaemon();
+
+    test::ModalAnswerer answerer;
+    window.startIn(fat.path());
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+    EXPECT_EQ(window.state().pfad, QByteArray());
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("cmdgo"))->isEnabled());
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("Statuszeile"))->text(),
+        QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
+}
 
 } // namespace
 } // namespace tarvolin
