@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
 #include "platform/toolkit/systemend.h"
+#include "renaming/renamelog.h"
 #include "terminal/commandline.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
@@ -52,10 +53,10 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
         return tarvolin::exitUsage;
     }
     tarvolin::Console console { out, err, in, ::isatty(STDIN_FILENO) == 1 };
-    // The log lives in the program's folder, as for the window.
+    // The log is where the window keeps it.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
-    const QByteArray programmpfad = tarvolin::withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath()));
+    const QByteArray programmpfad = tarvolin::logFolder(tarvolin::withTrailingSeparator(
+        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
     if (line.action == tarvolin::CommandLine::Action::Restore) {
         return tarvolin::restoreInTerminal(line, programmpfad, console);
     }

@@ -15,8 +15,8 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);
 
-// Names of all the folder's entries but "." and "..", hidden ones and folders included, in the
-// order the system gives them.
+// Names of all the folder's entries but "." and "..", hidden ones and folders included, sorted by
+// their bytes.
 Result<std::vector<QByteArray>> listNames(const QByteArray &folder);
 
 // The process's current folder, native bytes.

@@ -9,8 +9,8 @@ struct CommandLine;
 struct Console;
 
 // The run of the command line's mode over its folder, by the same core as "&Go !" in the window,
-// logging into the log in programmpfad; with probe only what it would do. Returns the exit
-// status.
+// logging into the log in programmpfad (the log's folder, as logFolder gives it); with probe only
+// what it would do. Returns the exit status.
 int renameInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console);
 
