@@ -103,6 +103,7 @@ void RenameRun::umbenennen(Result<Folder> &ordner, const QByteArray &neuername)
     if (!status) {
         fehler(status.failure());
     }
+    m_view.renamed(m_state.altname, neuername, status);
 }
 
 void RenameRun::fehler(const Failure &failure)
