@@ -83,9 +83,9 @@ private:
     void Dir1_Click();
     void Drive1_Change();
 
-    void zeigeOrdner();
+    void showFolder();
     void folderFailed(const Failure &failure);
-    void zurückZu(const QByteArray &folder);
+    void returnTo(const QByteArray &folder);
     void showProgress();
 
     WindowState m_state;
