@@ -105,7 +105,7 @@ infoform::infoform(QWidget *parent)
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString text = hilfetext();
+    const QString text = helpText();
     Text1->setPlainText(text);
     fitFontToLines(*Text1, text.split(QStringLiteral("\r\n")));
 
@@ -114,7 +114,7 @@ infoform::infoform(QWidget *parent)
     connect(cmdinfende, &QPushButton::clicked, this, &infoform::cmdinfende_Click);
 }
 
-void infoform::zeigen(QWidget &mainWindow)
+void infoform::showFor(QWidget &mainWindow)
 {
     // The main window may go while the info window is up (the session ends): nothing is touched
     // through a dangling pointer then.

@@ -24,7 +24,7 @@ public:
     // The work of the main window's "&Info": hides mainWindow, shows the info window modally
     // and returns when it has gone, by its button, by Escape or through the window manager,
     // with mainWindow shown again as it was.
-    static void zeigen(QWidget &mainWindow);
+    static void showFor(QWidget &mainWindow);
 
 private:
     void cmdinfende_Click();

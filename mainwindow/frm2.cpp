@@ -46,11 +46,11 @@ QByteArray homeFolder()
 
 } // namespace
 
-frm2::frm2(const Umgebung &umgebung, QWidget *parent)
+frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     : QWidget(parent)
-    , m_log(m_state, *this, umgebung.clock)
+    , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
-    , m_programFolder(umgebung.programFolder)
+    , m_programFolder(surroundings.programFolder)
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();
@@ -222,7 +222,7 @@ void frm2::Form_Load()
         m_log.log_neu();
     }
     m_state.fehlertext.clear();
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     cmdgo->setEnabled(false);
     Statuszeile->setText(QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
@@ -279,7 +279,7 @@ void frm2::cmdzurück_Click()
 
 void frm2::cmdinfo_Click()
 {
-    infoform::zeigen(*this);
+    infoform::showFor(*this);
 }
 
 void frm2::cmdgo_Click()
@@ -334,7 +334,7 @@ void frm2::showFolder()
 {
     m_state.pfad = withTrailingSeparator(m_state.pfad);
     Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     listfehler->clear();
 }

@@ -37,7 +37,7 @@ WindowDriver::WindowDriver(
         throw std::runtime_error("cannot start in " + startFolder.toStdString());
     }
     m_window = std::make_unique<frm2>(
-        Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get())) {
         m_window->endBySystem();
