@@ -41,11 +41,11 @@ QByteArray newName(RenameMode mode, const QByteArray &altname)
 {
     switch (mode) {
     case RenameMode::optklein:
-        return kleinschreibung(altname);
+        return lowerCaseRule(altname);
     case RenameMode::optgroß:
-        return großschreibung(altname);
+        return upperCaseRule(altname);
     case RenameMode::optspace:
-        return leerzeichenweg(altname).neuername;
+        return blankRule(altname).neuername;
     }
     return altname;
 }
@@ -136,7 +136,7 @@ int renameInTerminal(
         const Prediction prediction = predict(*folder, listed, line.mode, view);
         printLine(console.out,
             QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-                + zahltext(prediction.progress, u" von ") + QString::number(total));
+                + numberText(prediction.progress, u" von ") + QString::number(total));
         return prediction.refused > 0 ? exitRefused : exitDone;
     }
 
@@ -214,8 +214,8 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     printLine(console.out,
         (line.probe ? QStringLiteral("Probe, nichts wurde geändert. wiederherzustellen:")
                     : QStringLiteral("wiederhergestellt:"))
-            + zahltext(restored) + QStringLiteral(", übersprungen:") + zahltext(skipped)
-            + QStringLiteral(", nicht wiederhergestellt:") + zahltext(refused));
+            + numberText(restored) + QStringLiteral(", übersprungen:") + numberText(skipped)
+            + QStringLiteral(", nicht wiederhergestellt:") + numberText(refused));
     return refused > 0 ? exitRefused : exitDone;
 }
 
