@@ -56,7 +56,8 @@ public:
     {
         if (m_liste != list.generation()) {
             m_liste = list.generation();
-            Result<Ordnerstand> stand = ordnerstand(list.folder(), list.names(), list.otherEntries());
+            Result<Ordnerstand> stand
+                = ordnerstand(list.folder(), list.names(), list.otherEntries());
             if (!stand) {
                 // A folder that went away meanwhile: the list says nothing it cannot know.
                 m_stand = Ordnerstand();

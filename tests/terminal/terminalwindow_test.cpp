@@ -267,7 +267,8 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
     const test::TempDir programDir;
     const QByteArray programFolder = programDir.path();
     const test::FixedClock clock;
-    frm2 window(Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+    frm2 window(
+        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
     const auto ended = qScopeGuard([&window] { window.endBySystem(); });
     fat.endDaemon();
 
