@@ -2,7 +2,7 @@
 # `make bench` measures the program against bare system calls (several minutes).
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Per user by default: the program's folder, where its log goes, must be writable by its user.
+# Per user by default: the log then stays in the program's folder, as for a portable install.
 PREFIX ?= $(HOME)/.local
 
 .PHONY: all deps build run test bench install

@@ -4,7 +4,7 @@
 
 namespace tarvolin {
 
-QString hilfetext()
+QString helpText()
 {
     // Written with plain line ends for readability; the text box gets the pairs.
     static const char text[] = R"(Allgemeines:
@@ -23,7 +23,9 @@ PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
 Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
 „Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
 Pfad und alten Namen fest. Sie lässt sich mit jedem Editor öffnen. Wird sie zu groß,
-dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an.
+dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im Terminal setzt
+„tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder ein; dabei
+ersetzt es keine Datei.
 
 Noch ein Hinweis:
 Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so
@@ -38,7 +40,7 @@ Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlun
 Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der Leerzeichen
 fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wie viele
 Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
-nicht umbenennen ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
+nicht renameTo ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
 sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
 
 Kontakt:
@@ -54,50 +56,50 @@ das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
     return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-QStringList zeilenFürBreite(
-    const QStringList &zeilen, qreal platz, const std::function<qreal(const QString &)> &breite)
+QStringList linesForWidth(
+    const QStringList &lines, qreal room, const std::function<qreal(const QString &)> &width)
 {
-    const auto passt = [&](const QString &zeile) { return breite(zeile) <= platz; };
+    const auto fits = [&](const QString &line) { return width(line) <= room; };
     // The last blank before which the line fits; -1 where its first word alone does not.
-    const auto schnitt = [&](const QString &zeile) {
-        for (qsizetype at = zeile.lastIndexOf(u' '); at > 0; at = zeile.lastIndexOf(u' ', at - 1)) {
-            if (passt(zeile.left(at))) {
+    const auto cutAt = [&](const QString &line) {
+        for (qsizetype at = line.lastIndexOf(u' '); at > 0; at = line.lastIndexOf(u' ', at - 1)) {
+            if (fits(line.left(at))) {
                 return at;
             }
         }
         return qsizetype(-1);
     };
-    QStringList aus;
-    QString übertrag;
-    const auto übertragAbgeben = [&] {
-        while (!übertrag.isEmpty()) {
-            const qsizetype at = passt(übertrag) ? -1 : schnitt(übertrag);
+    QStringList out;
+    QString carry;
+    const auto handOnCarry = [&] {
+        while (!carry.isEmpty()) {
+            const qsizetype at = fits(carry) ? -1 : cutAt(carry);
             if (at < 0) {
-                aus.append(std::exchange(übertrag, QString()));
+                out.append(std::exchange(carry, QString()));
             } else {
-                aus.append(übertrag.left(at));
-                übertrag = übertrag.mid(at + 1);
+                out.append(carry.left(at));
+                carry = carry.mid(at + 1);
             }
         }
     };
-    for (const QString &zeile : zeilen) {
-        if (zeile.isEmpty()) {
-            übertragAbgeben();
-            aus.append(zeile);
+    for (const QString &line : lines) {
+        if (line.isEmpty()) {
+            handOnCarry();
+            out.append(line);
             continue;
         }
-        const QString jetzt = übertrag.isEmpty() ? zeile : übertrag + u' ' + zeile;
-        übertrag.clear();
-        const qsizetype at = passt(jetzt) ? -1 : schnitt(jetzt);
+        const QString current = carry.isEmpty() ? line : carry + u' ' + line;
+        carry.clear();
+        const qsizetype at = fits(current) ? -1 : cutAt(current);
         if (at < 0) {
-            aus.append(jetzt);
+            out.append(current);
         } else {
-            aus.append(jetzt.left(at));
-            übertrag = jetzt.mid(at + 1);
+            out.append(current.left(at));
+            carry = current.mid(at + 1);
         }
     }
-    übertragAbgeben();
-    return aus;
+    handOnCarry();
+    return out;
 }
 
 } // namespace tarvolin

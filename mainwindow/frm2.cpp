@@ -16,6 +16,7 @@
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
+#include "renaming/vorschau.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,22 +39,19 @@
 namespace tarvolin {
 namespace {
 
-const QColor hintergrund(255, 224, 192);
-
-// Client area in twips; the layout is drawn for 15 twips a pixel.
-constexpr int fensterBreite = 7455;
-constexpr int fensterHöhe = 4530;
-constexpr double twipsPerPixel = 15.0;
+// Client area in twips.
+constexpr int clientWidth = 7455;
+constexpr int clientHeight = 4530;
 
 // How often the progress label is repainted while a run goes on.
 constexpr qint64 progressIntervalMs = 200;
 
-const QString kachelTitel = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
 
 // The counts are shown whole up to this.
-constexpr int größterZähler = 9'999'999;
+constexpr int largestCount = 9'999'999;
 // Right end of the strip the count labels share, in twips: the option frame's left.
-constexpr int zählerRechts = 5400;
+constexpr int countsRight = 5400;
 
 // The width text takes in widget's font, in whole pixels.
 int captionWidth(const QWidget &widget, const QString &text)
@@ -70,10 +68,10 @@ QSize neededSize(const QWidget &widget)
         return widget.sizeHint();
     }
     const QStyle *style = button->style();
-    const int rand = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+    const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
         + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     const QString caption = QString(button->text()).remove(u'&');
-    return QSize(captionWidth(*button, caption) + rand, button->sizeHint().height());
+    return QSize(captionWidth(*button, caption) + margins, button->sizeHint().height());
 }
 
 QByteArray homeFolder()
@@ -83,11 +81,53 @@ QByteArray homeFolder()
 
 } // namespace
 
-frm2::frm2(const Umgebung &umgebung, QWidget *parent)
+// The prediction as the file list shows it: every entry's outcome, refused entries marked.
+class frm2::Vorschau : public EntryNotes
+{
+public:
+    // Works out what a run of mode would do over what list shows.
+    void vorhersagen(FileListBox &list, RenameMode mode)
+    {
+        if (m_liste != list.generation()) {
+            m_liste = list.generation();
+            Result<Ordnerstand> stand
+                = ordnerstand(list.folder(), list.names(), list.otherEntries());
+            if (!stand) {
+                // A folder that went away meanwhile: the list says nothing it cannot know.
+                m_stand = Ordnerstand();
+                m_vorhersagen.clear();
+                list.setNotes(nullptr);
+                return;
+            }
+            m_stand = std::move(stand).value();
+        }
+        m_vorhersagen = tarvolin::vorhersagen(mode, list.names(), m_stand);
+        list.setNotes(this);
+    }
+
+    QString note(qsizetype k) const override
+    {
+        return k < qsizetype(m_vorhersagen.size())
+            ? ausgangstext(m_vorhersagen[size_t(k)], m_stand.datenträger)
+            : QString();
+    }
+    bool marked(qsizetype k) const override
+    {
+        return k < qsizetype(m_vorhersagen.size()) && m_vorhersagen[size_t(k)].abgelehnt();
+    }
+
+private:
+    Ordnerstand m_stand;
+    quint64 m_liste = 0; // the list's generation the folder was probed for
+    std::vector<Vorhersage> m_vorhersagen;
+};
+
+frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     : QWidget(parent)
-    , m_log(m_state, *this, umgebung.clock)
+    , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
-    , m_programFolder(umgebung.programFolder)
+    , m_programFolder(surroundings.programFolder)
+    , m_vorschau(std::make_unique<Vorschau>())
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();
@@ -95,6 +135,7 @@ frm2::frm2(const Umgebung &umgebung, QWidget *parent)
     Form_Load();
     connectHandlers();
     qApp->installEventFilter(this);
+    vorschau();
 }
 
 frm2::~frm2() = default;
@@ -103,7 +144,7 @@ void frm2::createControls()
 {
     setWindowIcon(QIcon(QPixmap(tarvolin_xpm)));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, hintergrund);
+    palette.setColor(QPalette::Window, windowColour());
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(formFont(8.25, QFont::Bold));
@@ -198,7 +239,7 @@ void frm2::createControls()
 
     // At start the lists show the process's current folder.
     const Result<QByteArray> start = currentWorkingFolder();
-    zurückZu(start ? withTrailingSeparator(*start) : homeFolder());
+    returnTo(start ? withTrailingSeparator(*start) : homeFolder());
     static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
     Drive1->setDrive(Drive1->driveOf(Dir1->path()));
     Drive1->noteFolder(Dir1->path());
@@ -233,13 +274,13 @@ void frm2::placeControls()
 
     // The widest captions the two count labels show: the folder's count and the progress of
     // a run over that many files.
-    const QString größteZahl = zahltext(größterZähler);
-    const int progressWidth = captionWidth(*xvony, größteZahl + QStringLiteral(" von "));
-    const int totalWidth = captionWidth(*lblgesamt, größteZahl);
+    const QString largestNumber = numberText(largestCount);
+    const int progressWidth = captionWidth(*xvony, largestNumber + QStringLiteral(" von "));
+    const int totalWidth = captionWidth(*lblgesamt, largestNumber);
 
     // Pixels per twip: the screen's logical DPI, and more where a caption in the face at hand
     // would not fit its control whole.
-    double scale = logicalDpiX() / 96.0 / twipsPerPixel;
+    double scale = pixelsPerTwip(logicalDpiX());
     for (const Place &place : places) {
         if (place.widget == xvony || place.widget == lblgesamt) {
             continue;
@@ -256,9 +297,9 @@ void frm2::placeControls()
     }
     // The caption and the two counts share the strip from the caption's left to the option
     // frame.
-    const int zählerStreifen = zählerRechts - 2880;
+    const int countsStrip = countsRight - 2880;
     scale = std::max(
-        scale, (Label2->sizeHint().width() + progressWidth + totalWidth) / double(zählerStreifen));
+        scale, (Label2->sizeHint().width() + progressWidth + totalWidth) / double(countsStrip));
     const auto px = [scale](int twips) { return qRound(twips * scale); };
     for (const Place &place : places) {
         place.widget->setGeometry(
@@ -266,13 +307,13 @@ void frm2::placeControls()
     }
     // Each count keeps its place where its widest caption fits, else it moves left just as far
     // as it must; the caption gives up the room it does not fill.
-    const int gesamtLinks = std::min(lblgesamt->x(), px(zählerRechts) - totalWidth);
+    const int totalLeft = std::min(lblgesamt->x(), px(countsRight) - totalWidth);
     lblgesamt->setGeometry(
-        gesamtLinks, lblgesamt->y(), px(zählerRechts) - gesamtLinks, lblgesamt->height());
-    const int xvonyLinks = std::min(xvony->x(), gesamtLinks - progressWidth);
-    xvony->setGeometry(xvonyLinks, xvony->y(), gesamtLinks - xvonyLinks, xvony->height());
-    Label2->resize(std::min(Label2->width(), xvonyLinks - Label2->x()), Label2->height());
-    setFixedSize(px(fensterBreite + 60), px(fensterHöhe));
+        totalLeft, lblgesamt->y(), px(countsRight) - totalLeft, lblgesamt->height());
+    const int progressLeft = std::min(xvony->x(), totalLeft - progressWidth);
+    xvony->setGeometry(progressLeft, xvony->y(), totalLeft - progressLeft, xvony->height());
+    Label2->resize(std::min(Label2->width(), progressLeft - Label2->x()), Label2->height());
+    setFixedSize(px(clientWidth + 60), px(clientHeight));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (const QScreen *screen = this->screen()) {
@@ -292,18 +333,25 @@ void frm2::connectHandlers()
     connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
+    for (QRadioButton *option : { optklein, optgroß, optspace }) {
+        connect(option, &QRadioButton::toggled, this, [this](bool chosen) {
+            if (chosen) {
+                vorschau();
+            }
+        });
+    }
 }
 
 void frm2::Form_Load()
 {
     const Result<QByteArray> folder = m_programFolder();
-    m_state.programmpfad = withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath()));
+    m_state.programmpfad = logFolder(withTrailingSeparator(
+        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
     if (!fileExists(m_log.path())) {
         m_log.log_neu();
     }
     m_state.fehlertext.clear();
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     cmdgo->setEnabled(false);
     Statuszeile->setText(QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
@@ -344,22 +392,42 @@ void frm2::endBySystem()
     m_unloadMode = closedBySystem;
 }
 
+void frm2::startIn(const QByteArray &folder)
+{
+    const Result<QByteArray> absolute = absoluteFolder(folder);
+    if (!absolute) {
+        folderFailed(absolute.failure());
+        return;
+    }
+    if (const Result<std::vector<QByteArray>> files = listFiles(*absolute); !files) {
+        folderFailed(files.failure());
+        return;
+    }
+    if (const Status entered = Dir1->setPath(*absolute); !entered) {
+        folderFailed(entered.failure());
+        return;
+    }
+    // Dir1_Change has shown the folder; as after a click, "&Go !" may start.
+    cmdgo->setEnabled(true);
+    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+}
+
 void frm2::optklein_Click()
 {
     setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + kachelTitel);
+        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + titleEnd);
 }
 
 void frm2::optgroß_Click()
 {
     setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + kachelTitel);
+        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + titleEnd);
 }
 
 void frm2::optspace_Click()
 {
     setWindowTitle(QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen")
-        + kachelTitel.mid(3));
+        + titleEnd.mid(3));
 }
 
 void frm2::cmdzurück_Click()
@@ -371,7 +439,7 @@ void frm2::cmdzurück_Click()
 
 void frm2::cmdinfo_Click()
 {
-    infoform::zeigen(*this);
+    infoform::showFor(*this);
 }
 
 void frm2::cmdgo_Click()
@@ -393,29 +461,29 @@ void frm2::Dir1_Change()
     if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
         folderFailed(listed.failure());
     }
-    zeigeOrdner();
+    showFolder();
 }
 
 void frm2::Dir1_Click()
 {
     cmdgo->setEnabled(true);
     // The folder shown, which pfad names once a folder was chosen; before that pfad is empty.
-    const QByteArray zurück = withTrailingSeparator(Dir1->path());
+    const QByteArray previous = withTrailingSeparator(Dir1->path());
     m_state.pfad = withTrailingSeparator(Dir1->entryPath(Dir1->selectedIndex()));
-    if (m_state.pfad == zurück) {
+    if (m_state.pfad == previous) {
         // Entering the folder shown changes nothing and reads nothing; the click asks for what
         // the folder holds now.
         if (const Status listed = filebox->refresh(); !listed) {
             folderFailed(listed.failure());
             filebox->clear();
         }
-        zeigeOrdner();
+        showFolder();
         return;
     }
     if (const Status entered = Dir1->setPath(m_state.pfad); !entered) {
         folderFailed(entered.failure());
         // The lists stayed where they were.
-        m_state.pfad = zurück;
+        m_state.pfad = previous;
     }
     // Otherwise Dir1_Change has listed and shown the folder.
 }
@@ -429,12 +497,13 @@ void frm2::Drive1_Change()
 }
 
 // Steps shared by Dir1_Change and Dir1_Click once the lists show pfad.
-void frm2::zeigeOrdner()
+void frm2::showFolder()
 {
     Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     listfehler->clear();
+    vorschau();
 }
 
 void frm2::folderFailed(const Failure &failure)
@@ -447,7 +516,7 @@ void frm2::folderFailed(const Failure &failure)
 
 // Goes back to folder, or where that fails too, up to the nearest folder that can be read, else
 // home: the lists never stay on a folder that cannot be read.
-void frm2::zurückZu(const QByteArray &folder)
+void frm2::returnTo(const QByteArray &folder)
 {
     QByteArray candidate = folder;
     while (!candidate.isEmpty()) {
@@ -523,6 +592,15 @@ void frm2::refreshFiles()
     if (!filebox->refresh()) {
         filebox->clear();
     }
+    vorschau();
+}
+
+void frm2::vorschau()
+{
+    const RenameMode mode = isSelected(RenameMode::optgroß) ? RenameMode::optgroß
+        : isSelected(RenameMode::optspace)                  ? RenameMode::optspace
+                                                            : RenameMode::optklein;
+    m_vorschau->vorhersagen(*filebox, mode);
 }
 
 namespace {

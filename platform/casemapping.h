@@ -17,7 +17,11 @@ QByteArray upperCaseName(QByteArrayView name);
 // unchanged.
 QByteArray sortKey(QByteArrayView name);
 
-// Whether the two names are equal when letter case is ignored (simple case folding).
+// The name with letter case folded away (simple case folding): two names are equal when case is
+// ignored exactly when their folded forms are equal.
+QByteArray foldedName(QByteArrayView name);
+
+// Whether the two names are equal when letter case is ignored.
 bool equalIgnoringCase(QByteArrayView a, QByteArrayView b);
 
 } // namespace tarvolin

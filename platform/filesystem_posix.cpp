@@ -3,11 +3,14 @@
 #include "casemapping.h"
 #include "nativename.h"
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,18 +35,6 @@ int renameNoReplaceAt(int dirFd, const char *from, const char *to)
 bool unsupported(int err)
 {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
-}
-
-// A name the store could take for an entry of this folder. Anything else would name the folder
-// itself, its parent, or a path elsewhere. Checked twice for every rename, so by plain scans.
-bool isPlainName(const QByteArray &name)
-{
-    const char *bytes = name.constData();
-    const size_t size = size_t(name.size());
-    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
-        return false;
-    }
-    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
 }
 
 } // namespace
@@ -74,22 +65,103 @@ bool fileExists(const QByteArray &path)
     return !name.startsWith('.') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Result<AppendFile> AppendFile::open(const QByteArray &path)
+bool canWriteIn(const QByteArray &folder)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // The effective identity, as the open that follows will use it.
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QByteArray userStateFolder()
+{
+    // Only an absolute path counts: a relative one would depend on where the program started.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith(separator)) {
+        return withTrailingSeparator(state);
+    }
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith(separator)) {
+        const struct passwd *user = ::getpwuid(::geteuid());
+        if (!user || !user->pw_dir || user->pw_dir[0] != separator) {
+            return {};
+        }
+        home = user->pw_dir;
+    }
+    return withTrailingSeparator(home) + ".local/state/";
+}
+
+Status createFolders(const QByteArray &folder)
+{
+    for (qsizetype end = folder.indexOf(separator, 1); end >= 0;
+         end = folder.indexOf(separator, end + 1)) {
+        if (::mkdir(folder.left(end).constData(), 0700) != 0 && errno != EEXIST) {
+            return lastFailure();
+        }
+    }
+    if (!folder.endsWith(separator) && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         return lastFailure();
     }
-    return AppendFile(fd);
+    return {};
 }
+
+namespace {
+
+// Whether someone other than this user may change which file a name in folder denotes: the folder
+// is writable by its group or by everyone, or it belongs to another user.
+bool othersMayWrite(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.isEmpty() ? "." : folder.constData(), &st) != 0) {
+        return false;
+    }
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
+}
+
+} // namespace
+
+Result<AppendFile> AppendFile::open(const QByteArray &path)
+{
+    const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
+    // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
+    // for a peer.
+    const int fd = ::open(path.constData(),
+        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+            | (followsLinks ? 0 : O_NOFOLLOW),
+        0644);
+    if (fd < 0) {
+        // A device without its driver is no medium that went missing.
+        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
+    }
+    AppendFile file(fd, followsLinks);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return lastFailure();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    file.m_device = st.st_dev;
+    file.m_inode = st.st_ino;
+    return file;
+}
+
+AppendFile::AppendFile(int fd, bool followsLinks)
+    : m_fd(fd)
+    , m_followsLinks(followsLinks)
+{ }
 
 AppendFile::AppendFile(AppendFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_followsLinks(other.m_followsLinks)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
 { }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
 {
     std::swap(m_fd, other.m_fd);
+    std::swap(m_followsLinks, other.m_followsLinks);
+    std::swap(m_device, other.m_device);
+    std::swap(m_inode, other.m_inode);
     return *this;
 }
 
@@ -100,7 +172,38 @@ AppendFile::~AppendFile()
     }
 }
 
-Status AppendFile::write(QByteArrayView bytes)
+Result<qint64> AppendFile::length() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        return lastFailure();
+    }
+    return qint64(st.st_size);
+}
+
+std::optional<qint64> AppendFile::lengthIfStillAt(const QByteArray &path) const
+{
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0
+        || st.st_dev != m_device || st.st_ino != m_inode) {
+        return std::nullopt;
+    }
+    return qint64(st.st_size);
+}
+
+Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
+{
+    const qint64 start = std::max<qint64>(0, end - count);
+    QByteArray bytes(qsizetype(end - start), Qt::Uninitialized);
+    const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
+    if (n < 0) {
+        return lastFailure();
+    }
+    bytes.truncate(n);
+    return bytes;
+}
+
+Status AppendFile::append(QByteArrayView bytes, qint64 length)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
@@ -110,7 +213,13 @@ Status AppendFile::write(QByteArrayView bytes)
             if (errno == EINTR) {
                 continue;
             }
-            return lastFailure();
+            const Failure failure = lastFailure();
+            if (left < bytes.size()) {
+                // Part of a row, without its line end, would glue the next row onto it. Should
+                // the cut fail too, the next writer finds the line end missing.
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, off_t(length));
+            }
+            return failure;
         }
         p += n;
         left -= n;
@@ -307,6 +416,30 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
         (void)renameNoReplace(temporary, oldName);
     }
     return status;
+}
+
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastFailure();
+        }
+        if (n == 0) {
+            return content;
+        }
+        content.append(buffer, n);
+    }
 }
 
 } // namespace tarvolin

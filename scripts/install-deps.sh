@@ -10,6 +10,8 @@ packages=(
     # the windows' face: as wide as the one their layout was drawn for
     fonts-liberation
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the layout check of the sources
+    clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
     # the real program in a real X window

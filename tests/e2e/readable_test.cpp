@@ -38,7 +38,7 @@ Ink inkIn(const QImage &picture, const QRect &area)
     return ink;
 }
 
-TEST_F(EndToEnd, countsOfALargeRunShowWhole)
+TEST_F(EndToEnd, CountsOfALargeRunShowWhole)
 {
     const QByteArray viele = dataFolder() + "Viele/";
     ASSERT_TRUE(QDir().mkdir(QFile::decodeName(viele)));
@@ -76,7 +76,7 @@ TEST_F(EndToEnd, countsOfALargeRunShowWhole)
     EXPECT_LT(totalInk.last, total.right() - row.left()) << "lblgesamt cut off at its right";
 }
 
-TEST_F(EndToEnd, screenReaderHearsANameForEveryControl)
+TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
 {
     ASSERT_TRUE(start(dataFolder()));
     const std::optional<Accessible> application = m_desktop.application(QStringLiteral("Tarvolin"));
