@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -632,6 +634,47 @@ TEST_F(SortedListBoxTest, ColumnsAsWideAsTheListSideBySide)
     EXPECT_EQ(rect(secondColumn).top(), rect(0).top());
     EXPECT_TRUE(box.horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box.verticalScrollBar()->isVisible());
+}
+
+// What hovering over the entry at row shows.
+QString toolTipAt(QListView &list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    const QPoint at = list.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &hover);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+}
+
+// Failed files often differ only towards the end of long names, which the column shortens.
+TEST_F(SortedListBoxTest, LongNamesShowTheirEndsAndWholeOnHovering)
+{
+    SortedListBox box;
+    box.setToolTip(QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    const QByteArray stem = "Bild Nummer 0000 aus dem Urlaub am Meer im Sommer";
+    for (const char *end : { " 1.JPG", " 2.JPG" }) {
+        box.addItem(stem + end);
+    }
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(box.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(stem + " 1.JPG"));
+    EXPECT_EQ(toolTipAt(box, 1), QString::fromUtf8(stem + " 2.JPG"));
+}
+
+TEST_F(FileListBoxTest, HoveringAnEntryShowsItsWholeName)
+{
+    TempDir dir;
+    const QByteArray name = "Bild Nummer 0000 aus dem Urlaub am Meer im Sommer 7.JPG";
+    dir.createFile(name);
+    FileListBox box;
+    box.setToolTip(QStringLiteral("Liste der zu bearbeitenden Dateien"));
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(box.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(name));
 }
 
 // DriveListBox
