@@ -56,12 +56,13 @@ char *encode(char32_t cp, char *out)
     return out;
 }
 
-// Applies map to every character of name. ASCII, by far the most common, takes the short way.
-template <typename AsciiMap, typename Map>
-QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
+// Applies map to every character of name; write, where given, writes a character's result
+// itself and returns the place after it. ASCII, by far the most common, takes the short way.
+template <typename AsciiMap, typename Map, typename Write>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
 {
     // A character never takes more than twice its bytes in another case (two bytes become at
-    // most four), so the result fits without growing.
+    // most four), nor as a sort key, so the result fits without growing.
     QByteArray out(name.size() * 2, Qt::Uninitialized);
     char *o = out.data();
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
@@ -79,11 +80,17 @@ QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
             ++p;
             continue;
         }
-        o = encode(map(cp), o);
+        o = write(map(cp), o);
         p += length;
     }
     out.truncate(o - out.constData());
     return out;
+}
+
+template <typename AsciiMap, typename Map>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
+{
+    return mapName(name, asciiMap, map, encode);
 }
 
 char asciiLower(char c)
@@ -117,35 +124,17 @@ char32_t baseLetter(char32_t cp)
 
 QByteArray sortKey(QByteArrayView name)
 {
-    // "ß" becomes "ss" in as many bytes; every other character takes at most twice its bytes.
-    QByteArray out(name.size() * 2, Qt::Uninitialized);
-    char *o = out.data();
-    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
-    const auto *end = p + name.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            *o++ = asciiLower(char(*p));
-            ++p;
-            continue;
+    const auto key = [](char32_t cp) { return baseLetter(QChar::toLower(cp)); };
+    // "ß" becomes "ss", in as many bytes; "ẞ" is "ß" in lower case already.
+    const auto write = [](char32_t cp, char *out) {
+        if (cp != U'ß') {
+            return encode(cp, out);
         }
-        char32_t cp;
-        const int length = decode(p, end, cp);
-        if (length == 0) {
-            *o++ = char(*p);
-            ++p;
-            continue;
-        }
-        p += length;
-        cp = QChar::toLower(cp);
-        if (cp == U'ß' || cp == U'\u1E9E') {
-            *o++ = 's';
-            *o++ = 's';
-        } else {
-            o = encode(baseLetter(cp), o);
-        }
-    }
-    out.truncate(o - out.constData());
-    return out;
+        *out++ = 's';
+        *out++ = 's';
+        return out;
+    };
+    return mapName(name, asciiLower, key, write);
 }
 
 QByteArray lowerCaseName(QByteArrayView name)
