@@ -1,11 +1,13 @@
 // `make install PREFIX=...`: the program in a folder of its own under the prefix, a launcher, a
-// desktop entry in German and the icon; the installed program keeps its log in its own folder.
+// desktop entry in German, the icons, the metainfo and the manual page; the installed program
+// keeps its log in its own folder.
 
 #include "endtoend.h"
 #include "markedprocess.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcessEnvironment>
 
 namespace tarvolin::e2e {
@@ -29,12 +31,22 @@ protected:
     QByteArray m_prefix;
 };
 
-TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryAndItsIcon)
+TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage)
 {
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "lib/tarvolin/tarvolin")).isExecutable());
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "bin/tarvolin")).isExecutable());
-    EXPECT_EQ(contentOf(m_prefix + "share/icons/hicolor/32x32/apps/tarvolin.xpm"),
-        contentOf(TARVOLIN_SOURCE_DIR "/mainwindow/tarvolin.xpm"));
+    EXPECT_EQ(contentOf(m_prefix + "share/icons/hicolor/scalable/apps/tarvolin.svg"),
+        contentOf(TARVOLIN_SOURCE_DIR "/mainwindow/tarvolin.svg"));
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
+        const QImage icon(QStringLiteral("%1share/icons/hicolor/%2x%2/apps/tarvolin.png")
+                .arg(QFile::decodeName(m_prefix))
+                .arg(size));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+    }
+    EXPECT_EQ(contentOf(m_prefix + "share/man/man1/tarvolin.1"),
+        contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1"));
+    EXPECT_EQ(contentOf(m_prefix + "share/metainfo/example.tarvolin.Tarvolin.metainfo.xml"),
+        contentOf(TARVOLIN_SOURCE_DIR "/app/example.tarvolin.Tarvolin.metainfo.xml"));
     EXPECT_EQ(contentOf(m_prefix + "share/applications/tarvolin.desktop"),
         QByteArray("[Desktop Entry]\n"
                    "Type=Application\n"
@@ -46,10 +58,11 @@ TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryAndItsIcon)
                    "Webseite;\n"
                    "Exec=")
             + m_prefix
-            + "bin/tarvolin\n"
+            + "bin/tarvolin %f\n"
               "Icon=tarvolin\n"
               "Terminal=false\n"
-              "Categories=Utility;FileTools;\n");
+              "Categories=Utility;FileTools;\n"
+              "MimeType=inode/directory;\n");
 }
 
 // Started through the launcher, and through a link to it as a user may put one on the PATH: the
