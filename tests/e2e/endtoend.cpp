@@ -17,6 +17,51 @@ QByteArray logRow(const QDateTime &at, const QByteArray &path)
         + at.toString(QStringLiteral("hh:mm")).toLatin1() + "         " + path + "\r\n";
 }
 
+::testing::AssertionResult logHolds(const QByteArray &log, const std::vector<QByteArray> &paths,
+    const QDateTime &before, const QDateTime &after)
+{
+    QByteArray rest = log;
+    if (!rest.startsWith(logHeader)) {
+        return ::testing::AssertionFailure() << "no header in the log: " << log.toStdString();
+    }
+    rest.remove(0, logHeader.size());
+    for (const QByteArray &path : paths) {
+        bool found = false;
+        for (QDateTime minute = before.addSecs(-before.time().second()); minute <= after;
+             minute = minute.addSecs(60)) {
+            const QByteArray row = logRow(minute, path);
+            if (rest.startsWith(row)) {
+                rest.remove(0, row.size());
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return ::testing::AssertionFailure()
+                << "no row for " << path.toStdString()
+                << " where the log goes on with: " << rest.toStdString();
+        }
+    }
+    if (!rest.isEmpty()) {
+        return ::testing::AssertionFailure() << "more in the log: " << rest.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const QString frage = QStringLiteral("Aktion Leerzeichen entfernen");
+const QString frageText = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs "
+                                         "werden ALLE Leerzeichen aus den Dateinamen "
+                                         "entfernt.\nAktion durchführen?");
+const QString wiederherstellung = QStringLiteral("Hinweis zu Wiederherstellung");
+
+QString wiederherstellungText(const QByteArray &folder)
+{
+    return QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+        + QFile::decodeName(folder)
+        + QStringLiteral("Mit_Leerzeichen.log\nmit ihren "
+                         "Originalnamen gespeichert.");
+}
+
 const QString titleKlein = QStringLiteral(
     " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
 const QString titleGroß = QStringLiteral(
@@ -35,9 +80,10 @@ QByteArray canonicalFolder(const QByteArray &folder)
 
 } // namespace
 
-EndToEnd::EndToEnd()
+EndToEnd::EndToEnd(std::optional<Account> account)
     : m_programFolder(canonicalFolder(m_root.createFolder("programm")))
     , m_dataFolder(canonicalFolder(m_root.createFolder("e2e-daten")))
+    , m_desktop(std::move(account))
 { }
 
 void EndToEnd::SetUp()

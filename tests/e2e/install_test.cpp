@@ -39,8 +39,8 @@ TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage
         contentOf(TARVOLIN_SOURCE_DIR "/mainwindow/tarvolin.svg"));
     for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 }) {
         const QImage icon(QStringLiteral("%1share/icons/hicolor/%2x%2/apps/tarvolin.png")
-                .arg(QFile::decodeName(m_prefix))
-                .arg(size));
+                              .arg(QFile::decodeName(m_prefix))
+                              .arg(size));
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
     }
     EXPECT_EQ(contentOf(m_prefix + "share/man/man1/tarvolin.1"),
