@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QHashFunctions>
 
+#include <optional>
 #include <unordered_set>
 
 namespace tarvolin {
@@ -21,7 +22,10 @@ bool fileExists(const QByteArray &path);
 class AppendFile
 {
 public:
-    // Opens path for appending, creating it empty when missing.
+    // Opens path for appending, creating it empty when missing. Anything but a regular file (a
+    // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
+    // but the user may write the folder that holds it, a symbolic link at path is refused too:
+    // another user could point it at one of this user's files.
     static Result<AppendFile> open(const QByteArray &path);
 
     AppendFile(AppendFile &&other) noexcept;
@@ -30,16 +34,26 @@ public:
     AppendFile &operator=(const AppendFile &) = delete;
     ~AppendFile();
 
-    // Writes the bytes whole at the end of the file.
-    Status write(QByteArrayView bytes);
+    // The file's length.
+    Result<qint64> length() const;
+    // The file's length while path still names this open file; nothing once the file under path
+    // was deleted, replaced or moved away.
+    std::optional<qint64> lengthIfStillAt(const QByteArray &path) const;
+    // Up to count bytes of the file that end at position end.
+    Result<QByteArray> bytesBefore(qint64 end, qsizetype count) const;
+    // Writes the bytes whole at the end of the file, or not at all: when the system takes only
+    // part of them, the file is cut back to length, its length before the write.
+    Status append(QByteArrayView bytes, qint64 length);
     // Closes the file, reporting what the system says about data still unwritten.
     Status close();
 
 private:
-    explicit AppendFile(int fd)
-        : m_fd(fd)
-    { }
+    AppendFile(int fd, bool followsLinks);
+
     int m_fd = -1;
+    bool m_followsLinks = true;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
 };
 
 // One folder opened for renaming its files. Where a rename needs the folder's entries they are

@@ -74,22 +74,65 @@ bool fileExists(const QByteArray &path)
     return !name.startsWith('.') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+// Whether someone other than this user may change which file a name in folder denotes: the folder
+// is writable by its group or by everyone, or it belongs to another user.
+bool othersMayWrite(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.isEmpty() ? "." : folder.constData(), &st) != 0) {
+        return false;
+    }
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
+}
+
+} // namespace
+
 Result<AppendFile> AppendFile::open(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
+    // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
+    // for a peer.
+    const int fd = ::open(path.constData(),
+        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+            | (followsLinks ? 0 : O_NOFOLLOW),
+        0644);
     if (fd < 0) {
+        // A device without its driver is no medium that went missing.
+        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
+    }
+    AppendFile file(fd, followsLinks);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
         return lastFailure();
     }
-    return AppendFile(fd);
+    if (!S_ISREG(st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    file.m_device = st.st_dev;
+    file.m_inode = st.st_ino;
+    return file;
 }
+
+AppendFile::AppendFile(int fd, bool followsLinks)
+    : m_fd(fd)
+    , m_followsLinks(followsLinks)
+{ }
 
 AppendFile::AppendFile(AppendFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_followsLinks(other.m_followsLinks)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
 { }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
 {
     std::swap(m_fd, other.m_fd);
+    std::swap(m_followsLinks, other.m_followsLinks);
+    std::swap(m_device, other.m_device);
+    std::swap(m_inode, other.m_inode);
     return *this;
 }
 
@@ -100,7 +143,38 @@ AppendFile::~AppendFile()
     }
 }
 
-Status AppendFile::write(QByteArrayView bytes)
+Result<qint64> AppendFile::length() const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        return lastFailure();
+    }
+    return qint64(st.st_size);
+}
+
+std::optional<qint64> AppendFile::lengthIfStillAt(const QByteArray &path) const
+{
+    struct stat st;
+    if (::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0
+        || st.st_dev != m_device || st.st_ino != m_inode) {
+        return std::nullopt;
+    }
+    return qint64(st.st_size);
+}
+
+Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
+{
+    const qint64 start = std::max<qint64>(0, end - count);
+    QByteArray bytes(qsizetype(end - start), Qt::Uninitialized);
+    const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
+    if (n < 0) {
+        return lastFailure();
+    }
+    bytes.truncate(n);
+    return bytes;
+}
+
+Status AppendFile::append(QByteArrayView bytes, qint64 length)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
@@ -110,7 +184,13 @@ Status AppendFile::write(QByteArrayView bytes)
             if (errno == EINTR) {
                 continue;
             }
-            return lastFailure();
+            const Failure failure = lastFailure();
+            if (left < bytes.size()) {
+                // Part of a row, without its line end, would glue the next row onto it. Should
+                // the cut fail too, the next writer finds the line end missing.
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, off_t(length));
+            }
+            return failure;
         }
         p += n;
         left -= n;

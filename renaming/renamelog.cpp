@@ -1,10 +1,10 @@
 #include "renamelog.h"
 
+#include "logfield.h"
 #include "renameview.h"
 #include "windowstate.h"
 
 #include "platform/clock.h"
-#include "platform/filesystem.h"
 
 namespace tarvolin {
 namespace {
@@ -75,22 +75,33 @@ void RenameLog::logleerzeichen()
     digits(datum + 6, now.year, 4);
     m_state.zeit = QByteArray(zeit, sizeof zeit);
     m_state.datum = QByteArray(datum, sizeof datum);
-    // The old path goes in as the bytes the file system stores, so that it names the file exactly.
-    write(zones({ m_state.datum, m_state.zeit, m_state.datei }));
+    // The old path goes in as the bytes the file system stores, so that it names the file exactly;
+    // quoted where a control byte in it could split the row.
+    write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
+}
+
+RenameLog::Session::Session(RenameLog &log)
+    : m_log(log)
+{
+    m_log.m_keepOpen = true;
+}
+
+RenameLog::Session::~Session()
+{
+    m_log.m_keepOpen = false;
+    m_log.m_file.reset();
 }
 
 void RenameLog::write(const QByteArray &lines)
 {
-    const Status status = [&]() -> Status {
-        Result<AppendFile> file = AppendFile::open(path());
-        if (!file) {
-            return file.failure();
+    Status status = append(lines);
+    if (m_file && !m_keepOpen) {
+        const Status closed = m_file->close();
+        m_file.reset();
+        if (status) {
+            status = closed;
         }
-        if (Status written = file->write(lines); !written) {
-            return written;
-        }
-        return file->close();
-    }();
+    }
     if (status) {
         return;
     }
@@ -100,6 +111,47 @@ void RenameLog::write(const QByteArray &lines)
     }
     m_view.showMessage(
         QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None, QString());
+}
+
+Status RenameLog::append(const QByteArray &lines)
+{
+    const QByteArray logPath = path();
+    std::optional<qint64> end;
+    if (m_file) {
+        end = m_file->lengthIfStillAt(logPath);
+        if (!end) {
+            m_file.reset();
+        }
+    }
+    if (!m_file) {
+        Result<AppendFile> opened = AppendFile::open(logPath);
+        if (!opened) {
+            return opened.failure();
+        }
+        const Result<qint64> length = opened->length();
+        if (!length) {
+            return length.failure();
+        }
+        m_file = std::move(*opened);
+        end = *length;
+        m_end = -1;
+    }
+    // A log cut short (a crash in an earlier row, another program) first gets its line end, so
+    // that this row stands on a line of its own.
+    QByteArrayView lineEnd;
+    if (*end > 0 && *end != m_end) {
+        const Result<QByteArray> last = m_file->bytesBefore(*end, 2);
+        if (!last) {
+            return last.failure();
+        }
+        if (!last->endsWith('\n')) {
+            lineEnd = last->endsWith('\r') ? "\n" : "\r\n";
+        }
+    }
+    const Status written
+        = m_file->append(lineEnd.isEmpty() ? lines : lineEnd.toByteArray() + lines, *end);
+    m_end = written ? *end + lineEnd.size() + lines.size() : -1;
+    return written;
 }
 
 } // namespace tarvolin

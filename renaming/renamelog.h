@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace tarvolin {
 
@@ -28,12 +32,33 @@ public:
     // Appends one row for the file whose full old path is in datei.
     void logleerzeichen();
 
+    // While a Session lives, the log stays open from one row to the next, so that a run opens it
+    // once and not for every row. Each row still goes to the file under the log's name: one that
+    // was deleted, replaced or moved away is opened anew. Closed when the session ends.
+    class Session
+    {
+    public:
+        explicit Session(RenameLog &log);
+        ~Session();
+        Session(const Session &) = delete;
+        Session &operator=(const Session &) = delete;
+
+    private:
+        RenameLog &m_log;
+    };
+
 private:
     void write(const QByteArray &lines);
+    Status append(const QByteArray &lines);
 
     WindowState &m_state;
     RenameView &m_view;
     const Clock &m_clock;
+    std::optional<AppendFile> m_file;
+    // Where the last row written to m_file ended: up to there the file is known to end with a
+    // line end. -1 when unknown.
+    qint64 m_end = -1;
+    bool m_keepOpen = false;
 };
 
 } // namespace tarvolin

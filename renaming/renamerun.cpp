@@ -38,6 +38,7 @@ void RenameRun::cmdgo_Click()
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> ordner = Folder::open(s.pfad);
+    const RenameLog::Session logSession(m_log);
     for (s.i = 0; s.i <= last; ++s.i) {
         s.datei = m_view.fileName(s.i);
         s.altname = s.datei;
