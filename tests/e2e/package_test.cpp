@@ -152,7 +152,8 @@ public:
     ~PackageMachine()
     {
         if (m_mayHaveInstalled && installed()) {
-            apt({ QStringLiteral("purge"), QStringLiteral("-y"), QStringLiteral("tarvolin") });
+            runTool(QStringLiteral("dpkg"),
+                { QStringLiteral("--purge"), QStringLiteral("tarvolin") }, environment(), 300s);
         }
         if (m_userMade) {
             runTool(
@@ -290,16 +291,23 @@ TEST_F(InstalledPackage, anOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAn
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
     EXPECT_EQ(m_program->waitForEnd(), 0);
 
-    ASSERT_TRUE(
-        apt({ QStringLiteral("remove"), QStringLiteral("-y"), QStringLiteral("tarvolin") }));
-    for (const QString &path : contents) {
-        // The folders it shares with other packages stay.
-        if (!QFileInfo(path).isDir() || path.contains(u"tarvolin")) {
-            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " left after remove";
+    // Removed, and purged after a second install: neither leaves anything of the package.
+    for (const char *removal : { "remove", "purge" }) {
+        SCOPED_TRACE(removal);
+        if (!installed()) {
+            ASSERT_TRUE(apt({ QStringLiteral("install"), QStringLiteral("-y"),
+                QStringLiteral("--no-install-recommends"), deb }));
+        }
+        ASSERT_TRUE(
+            apt({ QString::fromUtf8(removal), QStringLiteral("-y"), QStringLiteral("tarvolin") }));
+        EXPECT_FALSE(installed());
+        for (const QString &path : contents) {
+            // The folders it shares with other packages stay.
+            if (!QFileInfo(path).isDir() || path.contains(u"tarvolin")) {
+                EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString() << " is left";
+            }
         }
     }
-    ASSERT_TRUE(apt({ QStringLiteral("purge"), QStringLiteral("-y"), QStringLiteral("tarvolin") }));
-    EXPECT_FALSE(installed());
     // What the user wrote is theirs, and stays.
     EXPECT_TRUE(logHolds(contentOf(stateFolder + "Mit_Leerzeichen.log"),
         { bilder + "Brief an Oma.txt" }, before, after));
