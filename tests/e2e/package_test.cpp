@@ -63,7 +63,7 @@ const QStringList programFiles = {
     QStringLiteral("/usr/share/icons/hicolor/256x256/apps/tarvolin.png"),
 };
 
-TEST(Package, holdsTheProgramItsMenuEntryIconsMetainfoAndManualPage)
+TEST(Package, HoldsTheProgramItsMenuEntryIconsMetainfoAndManualPage)
 {
     const QString deb = package();
     ASSERT_FALSE(deb.isEmpty()) << "no package in " << TARVOLIN_PACKAGE_DIR;
@@ -81,7 +81,7 @@ TEST(Package, holdsTheProgramItsMenuEntryIconsMetainfoAndManualPage)
     }
 }
 
-TEST(Package, itsMenuEntryAndMetainfoValidate)
+TEST(Package, ItsMenuEntryAndMetainfoValidate)
 {
     const QString deb = package();
     ASSERT_FALSE(deb.isEmpty()) << "no package in " << TARVOLIN_PACKAGE_DIR;
@@ -121,7 +121,8 @@ public:
             m_reason = "no apt-get on this machine";
             return;
         }
-        m_lock = ::open("/run/lock/tarvolin-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_lock = ::open("/run/lock/tarvolin-package-test.lock",
+            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0) {
             ADD_FAILURE() << "cannot lock /run/lock/tarvolin-package-test.lock";
             m_reason = "no lock";
@@ -243,7 +244,7 @@ protected:
     }
 };
 
-TEST_F(InstalledPackage, anOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAndPurgeLeavesNothing)
+TEST_F(InstalledPackage, AnOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAndPurgeLeavesNothing)
 {
     const QString deb = package();
     ASSERT_FALSE(deb.isEmpty()) << "no package in " << TARVOLIN_PACKAGE_DIR;
