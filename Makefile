@@ -3,7 +3,7 @@
 # `make deb` builds the Debian package into $(BUILD)/deb/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Per user by default: the program's folder, where its log goes, must be writable by its user.
+# Per user by default: the log then stays in the program's folder, as for a portable install.
 PREFIX ?= $(HOME)/.local
 
 .PHONY: all deps program build run test bench install uninstall deb

@@ -225,8 +225,8 @@ void frm2::connectHandlers()
 void frm2::Form_Load()
 {
     const Result<QByteArray> folder = m_programFolder();
-    m_state.programmpfad = withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath()));
+    m_state.programmpfad = logFolder(withTrailingSeparator(
+        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
     if (!fileExists(m_log.path())) {
         m_log.log_neu();
     }

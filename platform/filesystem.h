@@ -18,6 +18,16 @@ Result<QByteArray> programFolder();
 // Whether an ordinary file exists at path. Hidden files count as absent.
 bool fileExists(const QByteArray &path);
 
+// Whether this user may create and change files in folder (permissions, read-only mounts).
+bool canWriteIn(const QByteArray &folder);
+
+// The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
+// default ~/.local/state/), ending with the separator. Empty when it has no place.
+QByteArray userStateFolder();
+
+// Creates folder and the folders above it that are missing, for this user alone.
+Status createFolders(const QByteArray &folder);
+
 // A text file opened for writing at its end; closed when the object goes.
 class AppendFile
 {

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +73,44 @@ bool fileExists(const QByteArray &path)
     const QByteArray name = path.mid(path.lastIndexOf(separator) + 1);
     struct stat st;
     return !name.startsWith('.') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool canWriteIn(const QByteArray &folder)
+{
+    // The effective identity, as the open that follows will use it.
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QByteArray userStateFolder()
+{
+    // Only an absolute path counts: a relative one would depend on where the program started.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith(separator)) {
+        return withTrailingSeparator(state);
+    }
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith(separator)) {
+        const struct passwd *user = ::getpwuid(::geteuid());
+        if (!user || !user->pw_dir || user->pw_dir[0] != separator) {
+            return {};
+        }
+        home = user->pw_dir;
+    }
+    return withTrailingSeparator(home) + ".local/state/";
+}
+
+Status createFolders(const QByteArray &folder)
+{
+    for (qsizetype end = folder.indexOf(separator, 1); end >= 0;
+         end = folder.indexOf(separator, end + 1)) {
+        if (::mkdir(folder.left(end).constData(), 0700) != 0 && errno != EEXIST) {
+            return lastFailure();
+        }
+    }
+    if (!folder.endsWith(separator) && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        return lastFailure();
+    }
+    return {};
 }
 
 namespace {

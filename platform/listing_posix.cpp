@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +17,6 @@
 
 namespace tarvolin {
 namespace {
-
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 // Whether the entry counts as a folder: by d_type where that is certain, else by what the name
 // leads to, so a link to a folder is a folder and a dangling link a file.
@@ -39,32 +35,19 @@ bool isFolder(int dirFd, const dirent &entry)
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
 Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return failureFromErrno(errno);
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return failureFromErrno(err);
+        return dir.failure();
     }
+    const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) {
-                return failureFromErrno(errno);
-            }
-            break;
+    const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+        if (entry.d_name[0] != '.' && isFolder(fd, entry) == wantFolders) {
+            names.emplace_back(entry.d_name, qsizetype(std::strlen(entry.d_name)));
         }
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        if (isFolder(fd, *entry) == wantFolders) {
-            names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        }
+    });
+    if (!read) {
+        return read.failure();
     }
     sortNames(names);
     return names;

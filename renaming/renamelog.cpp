@@ -46,6 +46,22 @@ char *digits(char *out, int n, int width)
 
 } // namespace
 
+QByteArray logFolder(const QByteArray &programFolder)
+{
+    if (canWriteIn(programFolder)) {
+        return programFolder;
+    }
+    const QByteArray state = userStateFolder();
+    if (state.isEmpty()) {
+        return programFolder;
+    }
+    const QByteArray own = state + "tarvolin/";
+    if (!createFolders(own) || !canWriteIn(own)) {
+        return programFolder;
+    }
+    return own;
+}
+
 RenameLog::RenameLog(WindowState &state, RenameView &view, const Clock &clock)
     : m_state(state)
     , m_view(view)

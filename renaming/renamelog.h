@@ -13,9 +13,15 @@ class Clock;
 class RenameView;
 struct WindowState;
 
-// The file in the program's folder that records every file freed of blanks, so that the blanks
-// can be put back by hand.
+// The file that records every file freed of blanks, so that the blanks can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
+
+// The folder that holds the log, ending with the separator: the program's own folder where this
+// user can write in it (a per-user or portable install); else the user's state folder for the
+// program, $XDG_STATE_HOME/tarvolin/ or by default ~/.local/state/tarvolin/, created when
+// missing. Where neither can be written, the program's folder, where the log then fails with its
+// messages.
+QByteArray logFolder(const QByteArray &programFolder);
 
 // Writes "Mit_Leerzeichen.log". Failures are reported to the user here and never reach the
 // caller.
@@ -24,7 +30,7 @@ class RenameLog
 public:
     RenameLog(WindowState &state, RenameView &view, const Clock &clock);
 
-    // Full path of the log: programmpfad + "Mit_Leerzeichen.log".
+    // Full path of the log: programmpfad (the log's folder) + "Mit_Leerzeichen.log".
     QByteArray path() const;
 
     // Appends the two header lines; called at start only when no log exists.

@@ -1,10 +1,12 @@
 #include "mainwindow/frm2.h"
 
 #include "platform/drives.h"
+#include "platform/permissionguard.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
 #include "platform/toolkit/sortedlistbox.h"
+#include "support/environmentguard.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -114,6 +117,56 @@ TEST_F(Frm2Test, LeavesAnExistingLogAlone)
     programDir.createFile("Mit_Leerzeichen.log", "alte Zeilen\r\n");
     start();
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), QByteArray("alte Zeilen\r\n"));
+}
+
+// Where the program's folder cannot be written (a system-wide install), the log goes to the user's
+// state folder, made at start with its header, and the restore notice names it there.
+TEST_F(Frm2Test, LogInTheStateFolderWhereTheProgramFolderIsReadOnly)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] { ::chmod(programDir.path().constData(), 0755); });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    const QByteArray ordner = work.createFolder("Ordner");
+    test::createFileIn(ordner, "a b");
+    test::ModalAnswerer answerer;
+    start();
+    const QByteArray logPath = state.path() + "tarvolin/Mit_Leerzeichen.log";
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)), header);
+    EXPECT_TRUE(answerer.seen().isEmpty());
+
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+            + QString::fromLocal8Bit(logPath)
+            + QStringLiteral("\nmit ihren Originalnamen gespeichert."));
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)),
+        header + QStringLiteral("07.03.2026    09:05         ") + QString::fromLocal8Bit(ordner)
+            + QStringLiteral("a b\r\n"));
+    EXPECT_EQ(programDir.entries(), Names());
+}
+
+TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] {
+        ::chmod(programDir.path().constData(), 0755);
+        ::chmod(state.path().constData(), 0755);
+    });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    ASSERT_EQ(::chmod(state.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    test::ModalAnswerer answerer;
+    start();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+    EXPECT_EQ(programDir.entries(), Names());
+    EXPECT_EQ(state.entries(), Names());
 }
 
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)

@@ -279,6 +279,70 @@ TEST_F(RenameLogTest, RowThatDoesNotFitIsTakenBackWhole)
     EXPECT_EQ(test::contentOf(log.path()), expected + row);
 }
 
+// A log in a folder that others may write: one of them could put a symbolic link in its place that
+// points at one of this user's files. There the link is refused; in the user's own folder it is
+// the user's own and followed.
+enum class Holder { Own, GroupWritable, Sticky, OtherUsers };
+
+struct RedirectRow
+{
+    const char *tag;
+    Holder holder;
+    bool link; // the log is a symbolic link to the user's file "opfer", else a regular file
+    bool written;
+};
+
+class RenameLogRedirect : public RenameLogTest, public testing::WithParamInterface<RedirectRow>
+{
+};
+
+TEST_P(RenameLogRedirect, LinkIsRefusedWhereOthersMayWrite)
+{
+    const RedirectRow &r = GetParam();
+    if (r.holder == Holder::OtherUsers && ::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    const QByteArray victim = dir.createFolder("home") + "opfer";
+    test::createFileIn(dir.path() + "home/", "opfer", "export PATH\n");
+    const QByteArray holder = dir.createFolder("programm");
+    state.programmpfad = holder;
+    if (r.link) {
+        ASSERT_EQ(::symlink(victim.constData(), log.path().constData()), 0);
+    } else {
+        test::createFileIn(holder, "Mit_Leerzeichen.log", header);
+    }
+    const mode_t modes[] = { 0755, 0775, 01777, 0755 };
+    ASSERT_EQ(::chmod(holder.constData(), modes[int(r.holder)]), 0);
+    if (r.holder == Holder::OtherUsers) {
+        ASSERT_EQ(::chown(holder.constData(), 4242, 4242), 0);
+    }
+
+    state.datei = "/x y";
+    log.logleerzeichen();
+
+    if (r.written) {
+        EXPECT_TRUE(view.events.isEmpty());
+        EXPECT_EQ(test::contentOf(log.path()), (r.link ? "export PATH\n" : header) + row);
+    } else {
+        EXPECT_EQ(view.events, QStringList({ logFailed }));
+        EXPECT_EQ(test::contentOf(victim), QByteArray("export PATH\n"));
+    }
+}
+
+const RedirectRow redirectRows[] = {
+    { "own_folder_file", Holder::Own, false, true },
+    { "own_folder_link", Holder::Own, true, true },
+    { "group_writable_folder_file", Holder::GroupWritable, false, true },
+    { "group_writable_folder_link", Holder::GroupWritable, true, false },
+    { "sticky_folder_file", Holder::Sticky, false, true },
+    { "sticky_folder_link", Holder::Sticky, true, false },
+    { "other_users_folder_file", Holder::OtherUsers, false, true },
+    { "other_users_folder_link", Holder::OtherUsers, true, false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, RenameLogRedirect, testing::ValuesIn(redirectRows),
+    [](const testing::TestParamInfo<RedirectRow> &info) { return std::string(info.param.tag); });
+
 TEST(RenameLogDevice, MediumGoneShowsBothMessages)
 {
     TARVOLIN_REQUIRE_FUSE();

@@ -1,5 +1,7 @@
 #include "tempdir.h"
 
+#include "platform/posix.h"
+
 #include "removetree.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +45,12 @@ void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteA
 
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
-    std::vector<QByteArray> names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
-    if (!dir) {
+    Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);
+    if (!names) {
         ADD_FAILURE() << "cannot read " << folder.constData();
-        return names;
+        return {};
     }
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return std::move(names).value();
 }
 
 QByteArray contentOf(const QByteArray &path)
