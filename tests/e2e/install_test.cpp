@@ -5,6 +5,8 @@
 #include "endtoend.h"
 #include "markedprocess.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,10 +24,28 @@ protected:
     {
         EndToEnd::SetUp();
         m_prefix = m_root.createFolder("prefix");
+        install();
+    }
+
+    void install() const
+    {
         runTool(QStringLiteral(CMAKE_COMMAND),
             { QStringLiteral("--install"), QStringLiteral(TARVOLIN_BUILD_DIR),
                 QStringLiteral("--prefix"), QFile::decodeName(m_prefix) },
             QProcessEnvironment::systemEnvironment());
+    }
+
+    // Every file under the prefix, by its full path.
+    QStringList filesInPrefix() const
+    {
+        QStringList files;
+        QDirIterator entries(
+            QFile::decodeName(m_prefix), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            files << entries.next();
+        }
+        files.sort();
+        return files;
     }
 
     QByteArray m_prefix;
@@ -84,6 +104,33 @@ TEST_F(Install, theLauncherStartsTheProgramWithItsLogInTheProgramFolder)
         EXPECT_EQ(m_program->waitForEnd(), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(programFolder() + "Mit_Leerzeichen.log")));
+}
+
+// `make uninstall` takes away what `make install` put in place, by the list that the install kept;
+// the program's folder goes too, unless the log is in it.
+TEST_F(Install, uninstallRemovesWhatWasInstalledButTheLog)
+{
+    const QByteArray build = m_root.createFolder("build");
+    const QString log = QFile::decodeName(m_prefix + "lib/tarvolin/Mit_Leerzeichen.log");
+    for (const bool withLog : { false, true }) {
+        SCOPED_TRACE(withLog ? "with the log" : "without a log");
+        install();
+        QFile list(QFile::decodeName(build + "installed-files.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QFile::encodeName(filesInPrefix().join(u'\n')) + '\n');
+        list.close();
+        if (withLog) {
+            test::createFileIn(m_prefix + "lib/tarvolin/", "Mit_Leerzeichen.log", "Zeilen");
+        }
+
+        runTool(QStringLiteral("make"),
+            { QStringLiteral("--silent"), QStringLiteral("-C"), QStringLiteral(TARVOLIN_SOURCE_DIR),
+                QStringLiteral("uninstall"), QStringLiteral("BUILD=") + QFile::decodeName(build) },
+            QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(filesInPrefix(), withLog ? QStringList { log } : QStringList {});
+        EXPECT_EQ(QFileInfo::exists(QFile::decodeName(m_prefix + "lib/tarvolin")), withLog);
+        EXPECT_FALSE(list.exists());
+    }
 }
 
 } // namespace
