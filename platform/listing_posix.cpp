@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "nativename.h"
 #include "posix.h"
 
 #include <dirent.h>
@@ -33,7 +34,10 @@ bool isFolder(int dirFd, const dirent &entry)
 }
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders)
+// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
+// every other entry goes to others where it is given.
+Result<std::vector<QByteArray>> listEntries(
+    const QByteArray &folder, bool wantFolders, std::vector<QByteArray> *others = nullptr)
 {
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
@@ -42,8 +46,11 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
-        if (entry.d_name[0] != '.' && isFolder(fd, entry) == wantFolders) {
-            names.emplace_back(entry.d_name, qsizetype(std::strlen(entry.d_name)));
+        const char *name = entry.d_name;
+        if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
+            names.emplace_back(name, qsizetype(std::strlen(name)));
+        } else if (others) {
+            others->emplace_back(name, qsizetype(std::strlen(name)));
         }
     });
     if (!read) {
@@ -60,9 +67,42 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
     return listEntries(folder, false);
 }
 
+Result<FolderListing> listFolder(const QByteArray &folder)
+{
+    FolderListing listing;
+    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others);
+    if (!files) {
+        return files.failure();
+    }
+    listing.files = std::move(files).value();
+    return listing;
+}
+
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    return posix::sortedEntryNames(folder);
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!real) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(real.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failureFromErrno(ENOTDIR);
+    }
+    return withTrailingSeparator(QByteArray(real.get()));
 }
 
 Result<QByteArray> currentWorkingFolder()

@@ -18,6 +18,8 @@ deb=(
 )
 test=(
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the layout check of the sources
+    clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
     # the real program in a real X window

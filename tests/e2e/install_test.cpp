@@ -51,7 +51,7 @@ protected:
     QByteArray m_prefix;
 };
 
-TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage)
+TEST_F(Install, LaysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage)
 {
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "lib/tarvolin/tarvolin")).isExecutable());
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "bin/tarvolin")).isExecutable());
@@ -87,7 +87,7 @@ TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage
 
 // Started through the launcher, and through a link to it as a user may put one on the PATH: the
 // log goes to the installed program's folder, made at the first start, untouched at the second.
-TEST_F(Install, theLauncherStartsTheProgramWithItsLogInTheProgramFolder)
+TEST_F(Install, TheLauncherStartsTheProgramWithItsLogInTheProgramFolder)
 {
     const QByteArray launcher = m_prefix + "bin/tarvolin";
     const QByteArray link = m_root.createFolder("links") + "tarvolin";
@@ -108,7 +108,7 @@ TEST_F(Install, theLauncherStartsTheProgramWithItsLogInTheProgramFolder)
 
 // `make uninstall` takes away what `make install` put in place, by the list that the install kept;
 // the program's folder goes too, unless the log is in it.
-TEST_F(Install, uninstallRemovesWhatWasInstalledButTheLog)
+TEST_F(Install, UninstallRemovesWhatWasInstalledButTheLog)
 {
     const QByteArray build = m_root.createFolder("build");
     const QString log = QFile::decodeName(m_prefix + "lib/tarvolin/Mit_Leerzeichen.log");
