@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
 
 namespace tarvolin::e2e {
 
@@ -27,8 +28,10 @@ QByteArray logRow(const QDateTime &at, const QByteArray &path)
     rest.remove(0, logHeader.size());
     for (const QByteArray &path : paths) {
         bool found = false;
-        for (QDateTime minute = before.addSecs(-before.time().second()); minute <= after;
-             minute = minute.addSecs(60)) {
+        // From the start of before's minute: a row written a moment after before may carry it.
+        QDateTime minute = before;
+        minute.setTime(QTime(before.time().hour(), before.time().minute()));
+        for (; minute <= after; minute = minute.addSecs(60)) {
             const QByteArray row = logRow(minute, path);
             if (rest.startsWith(row)) {
                 rest.remove(0, row.size());
