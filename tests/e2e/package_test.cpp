@@ -253,6 +253,14 @@ TEST_F(InstalledPackage, AnOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAn
     ASSERT_TRUE(apt({ QStringLiteral("install"), QStringLiteral("-y"),
         QStringLiteral("--no-install-recommends"), deb }));
     ASSERT_TRUE(installed());
+    // The command on the PATH passes its arguments on to the program.
+    EXPECT_EQ(
+        runTool(QStringLiteral("setpriv"),
+            { QStringLiteral("--reuid=%1").arg(m_account->uid),
+                QStringLiteral("--regid=%1").arg(m_account->gid), QStringLiteral("--clear-groups"),
+                QStringLiteral("/usr/bin/tarvolin"), QStringLiteral("--version") },
+            m_desktop.environment()),
+        QStringLiteral("Tarvolin 1.2\n"));
 
     const QByteArray bilder = usersFolder("Bilder");
     createUsersFile(bilder, "Brief an Oma.txt");
