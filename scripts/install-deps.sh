@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     fonts-dejavu-core
+    # whether the X display can be reached, asked before the window toolkit starts
+    libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools

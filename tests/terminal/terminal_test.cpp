@@ -44,7 +44,8 @@ protected:
     // Runs the program in the data folder without a display; Qt is pointed at a platform that
     // does not exist, so that a mode that started the window toolkit would abort.
     Ran run(const Args &arguments, const QByteArray &input = {},
-        const QString &platform = QStringLiteral("keine-anzeige")) const
+        const QString &platform = QStringLiteral("keine-anzeige"),
+        const QString &display = QString()) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -53,6 +54,9 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         if (!platform.isEmpty()) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
+        if (!display.isEmpty()) {
+            environment.insert(QStringLiteral("DISPLAY"), display);
         }
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         process.setProcessEnvironment(environment);
@@ -292,6 +296,15 @@ TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
         << ran.err.toStdString();
     const Ran withFolder = run({ "." }, {}, QString());
     EXPECT_EQ(withFolder.status, 2);
+
+    // A display that is named but not there, as after an X session has ended.
+    for (const QString &platform : { QString(), QStringLiteral("xcb") }) {
+        const Ran unreachable = run({}, {}, platform, QStringLiteral(":65432"));
+        EXPECT_EQ(unreachable.status, 2);
+        EXPECT_TRUE(unreachable.err.startsWith(
+            "tarvolin: Die grafische Anzeige DISPLAY=:65432 ist nicht erreichbar."))
+            << unreachable.err.toStdString();
+    }
 }
 
 } // namespace
