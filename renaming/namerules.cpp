@@ -31,4 +31,17 @@ OhneLeerzeichen leerzeichenweg(QByteArrayView altname)
     return result;
 }
 
+QByteArray neuerName(RenameMode mode, QByteArrayView altname)
+{
+    switch (mode) {
+    case RenameMode::optklein:
+        return kleinschreibung(altname);
+    case RenameMode::optgroß:
+        return großschreibung(altname);
+    case RenameMode::optspace:
+        return leerzeichenweg(altname).neuername;
+    }
+    return altname.toByteArray();
+}
+
 } // namespace tarvolin
