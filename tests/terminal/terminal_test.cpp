@@ -243,6 +243,32 @@ TEST_F(Terminal, ProbeChangesNothing)
               "wiederhergestellt: 0\n");
 }
 
+// The probe foretells, by the preview's prediction, the very lines the run then writes.
+TEST_F(Terminal, ProbeForetellsTheRunLineByLine)
+{
+    const auto fileLines = [](const QByteArray &out) {
+        QByteArrayList lines;
+        for (const QByteArray &text : out.split('\n')) {
+            if (text.contains(" -> ") || text.contains(": nicht umbenannt: ")) {
+                lines << text;
+            }
+        }
+        return lines;
+    };
+    const Names files
+        = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "b.JPG", "B.jpg", " ", "Straße X.txt" };
+    for (const char *mode : { "--klein", "--gross", "--leerzeichen-weg" }) {
+        SCOPED_TRACE(mode);
+        const QByteArray name = QByteArray(mode).mid(2);
+        folder(name, files);
+        const Ran foretold = run({ mode, "--probe", "--ja", name.constData() });
+        const Ran ran = run({ mode, "--ja", name.constData() });
+        EXPECT_EQ(foretold.status, ran.status);
+        EXPECT_FALSE(fileLines(ran.out).isEmpty());
+        EXPECT_EQ(fileLines(foretold.out), fileLines(ran.out)) << ran.out.toStdString();
+    }
+}
+
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
 {
     const QByteArray d = folder("d", { "ab", "cd", "c d", "EF" });
