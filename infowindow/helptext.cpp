@@ -2,7 +2,7 @@
 
 namespace tarvolin {
 
-QString hilfetext()
+QString helpText()
 {
     // Written with plain line ends for readability; the text box gets the pairs.
     static const char text[] = R"(Allgemeines:
@@ -37,7 +37,7 @@ Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlun
 Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der Leerzeichen
 fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wie viele
 Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
-nicht umbenennen ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
+nicht renameTo ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
 sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
 
 Kontakt:

@@ -26,7 +26,7 @@ class FileListBox;
 class SortedListBox;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
-struct Umgebung
+struct Surroundings
 {
     const Clock &clock;
     std::function<Result<QByteArray>()> programFolder = tarvolin::programFolder;
@@ -45,7 +45,7 @@ public:
         closedBySystem = 2,
     };
 
-    explicit frm2(const Umgebung &umgebung, QWidget *parent = nullptr);
+    explicit frm2(const Surroundings &surroundings, QWidget *parent = nullptr);
     ~frm2() override;
 
     const WindowState &state() const { return m_state; }
@@ -89,9 +89,9 @@ private:
     void Dir1_Click();
     void Drive1_Change();
 
-    void zeigeOrdner();
+    void showFolder();
     void folderFailed(const Failure &failure);
-    void zurückZu(const QByteArray &folder);
+    void returnTo(const QByteArray &folder);
     void showProgress();
     void vorschau();
 

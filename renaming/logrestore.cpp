@@ -131,7 +131,7 @@ void restoreBlanks(
         const qsizetype cut = line->path.lastIndexOf(separator) + 1;
         step.folder = line->path.first(cut);
         step.oldName = line->path.sliced(cut);
-        const OhneLeerzeichen ohne = leerzeichenweg(step.oldName);
+        const BlankRuleResult ohne = blankRule(step.oldName);
         // The program logs only names that lost blanks.
         if (!ohne.leerzeichengefunden || ohne.neuername.isEmpty()) {
             report(step);

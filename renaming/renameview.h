@@ -42,7 +42,8 @@ public:
     virtual int ask(const QString &text, MessageIcon icon, const QString &title) = 0;
     // The rename of altname to neuername is done, or refused with the failure in status. The
     // window shows refusals in its list alone; a terminal writes a line for every file.
-    virtual void renamed(const QByteArray &altname, const QByteArray &neuername, const Status &status)
+    virtual void renamed(
+        const QByteArray &altname, const QByteArray &neuername, const Status &status)
     {
         Q_UNUSED(altname);
         Q_UNUSED(neuername);

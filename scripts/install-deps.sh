@@ -10,6 +10,8 @@ packages=(
     # whether the X display can be reached, asked before the window toolkit starts
     libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the layout check of the sources
+    clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
     # the real program in a real X window

@@ -79,7 +79,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
     }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-            + zahltext(progress, u" von ") + QString::number(total));
+            + numberText(progress, u" von ") + QString::number(total));
     return refused > 0 ? exitRefused : exitDone;
 }
 
@@ -183,8 +183,8 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     printLine(console.out,
         (line.probe ? QStringLiteral("Probe, nichts wurde geändert. wiederherzustellen:")
                     : QStringLiteral("wiederhergestellt:"))
-            + zahltext(restored) + QStringLiteral(", übersprungen:") + zahltext(skipped)
-            + QStringLiteral(", nicht wiederhergestellt:") + zahltext(refused));
+            + numberText(restored) + QStringLiteral(", übersprungen:") + numberText(skipped)
+            + QStringLiteral(", nicht wiederhergestellt:") + numberText(refused));
     return refused > 0 ? exitRefused : exitDone;
 }
 

@@ -73,7 +73,7 @@ QString wiederherstellungText(const QByteArray &programFolder)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
+TEST_F(EndToEnd, LowerCaseByMouseFromStartToEnd)
 {
     createFileIn(dataFolder(), "Notiz.TXT", "notiz");
     const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
@@ -139,7 +139,7 @@ TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
 
 // On a store that keeps letter case both "brief.txt" and "BRIEF.TXT" exist; the upper-case rule
 // would give the first the name of the second, and nothing is replaced.
-TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
+TEST_F(EndToEnd, UpperCaseByAcceleratorsListsTheNameThatIsTaken)
 {
     const QByteArray texte = makeFolder(dataFolder(), "Texte");
     createFileIn(texte, "Anlage 1.pdf", "anlage");
@@ -179,7 +179,7 @@ TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
     EXPECT_EQ(log(), logHeader);
 }
 
-TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
+TEST_F(EndToEnd, BlankRemovalLogsEveryFileFreedOfBlanks)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -219,7 +219,7 @@ TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
     EXPECT_TRUE(noBoxOpen());
 }
 
-TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
+TEST_F(EndToEnd, DeclinedBlankRemovalRenamesNothing)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -248,7 +248,7 @@ TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
 
 // The typical request: on a FAT stick, which ignores letter case, "Meine Text Datei.txt" and
 // "Meine Textdatei.txt" would both become "MeineTextDatei.txt".
-TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
+TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 {
     TARVOLIN_REQUIRE_FUSE();
     m_fat.emplace();
@@ -353,7 +353,7 @@ TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
 
 // The frame's close is refused each time with the same message; the info window stands in for
 // the main window and gives it back as it was; only "&Ende" ends the program, without a word.
-TEST_F(EndToEnd, onlyEndEndsTheProgram)
+TEST_F(EndToEnd, OnlyEndEndsTheProgram)
 {
     createFileIn(dataFolder(), "Notiz.txt", "notiz");
     ASSERT_TRUE(start(dataFolder()));
@@ -402,7 +402,7 @@ TEST_F(EndToEnd, onlyEndEndsTheProgram)
 
 // The system may end the program at any time, also in the middle of its work: SIGTERM closes the
 // window without the message that a close through the frame gets.
-TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
+TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
 {
     ASSERT_TRUE(start(dataFolder()));
     ASSERT_TRUE(titleShown(titleKlein));

@@ -34,11 +34,11 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-const QString kleinTitel = QStringLiteral(
+const QString optkleinTitle = QStringLiteral(
     " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString großTitel = QStringLiteral(
+const QString optgroßTitle = QStringLiteral(
     " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString spaceTitel = QStringLiteral(
+const QString optspaceTitle = QStringLiteral(
     " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
 const QString header
     = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
@@ -81,7 +81,7 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     test::ModalAnswerer answerer;
     start();
 
-    EXPECT_EQ(window->windowTitle(), kleinTitel);
+    EXPECT_EQ(window->windowTitle(), optkleinTitle);
     EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
     EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
     EXPECT_EQ(caption("Label2"), QStringLiteral("bearbeitet:"));
@@ -194,8 +194,8 @@ TEST_P(Frm2Titles, OptionChangesOnlyTheTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Frm2Titles,
-    testing::Values(TitleRow { "optklein", kleinTitel }, TitleRow { "optgroß", großTitel },
-        TitleRow { "optspace", spaceTitel }),
+    testing::Values(TitleRow { "optklein", optkleinTitle }, TitleRow { "optgroß", optgroßTitle },
+        TitleRow { "optspace", optspaceTitle }),
     [](const testing::TestParamInfo<TitleRow> &info) {
         return info.param.option == std::string("optgroß") ? std::string("optgross")
                                                            : std::string(info.param.option);

@@ -4,7 +4,6 @@
 
 #include "platform/posix.h"
 
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -208,7 +208,7 @@ protected:
         const test::TempDir programDir;
         const QByteArray programFolder = programDir.path();
         frm2 window(
-            Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+            Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
         const auto ended = qScopeGuard([&window] { window.endBySystem(); });
         window.startIn(folder);
         window.show();
@@ -267,7 +267,8 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
     const test::TempDir programDir;
     const QByteArray programFolder = programDir.path();
     const test::FixedClock clock;
-    frm2 window(Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+    frm2 window(
+        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
     const auto ended = qScopeGuard([&window] { window.endBySystem(); });
     fat.endDaemon();
 
