@@ -12,6 +12,8 @@ run=(
     # the icon, drawn once, rendered at each size in the build
     librsvg2-bin
     fonts-dejavu-core
+    # whether the X display can be reached, asked before the window toolkit starts
+    libxcb1-dev
 )
 deb=(
     debhelper dpkg-dev lintian
