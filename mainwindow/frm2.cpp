@@ -15,6 +15,7 @@
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
+#include "renaming/vorschau.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,17 +47,60 @@ QByteArray homeFolder()
 
 } // namespace
 
+// The prediction as the file list shows it: every entry's outcome, refused entries marked.
+class frm2::Vorschau : public EntryNotes
+{
+public:
+    // Works out what a run of mode would do over what list shows.
+    void vorhersagen(FileListBox &list, RenameMode mode)
+    {
+        if (m_liste != list.generation()) {
+            m_liste = list.generation();
+            Result<Ordnerstand> stand
+                = ordnerstand(list.folder(), list.names(), list.otherEntries());
+            if (!stand) {
+                // A folder that went away meanwhile: the list says nothing it cannot know.
+                m_stand = Ordnerstand();
+                m_vorhersagen.clear();
+                list.setNotes(nullptr);
+                return;
+            }
+            m_stand = std::move(stand).value();
+        }
+        m_vorhersagen = tarvolin::vorhersagen(mode, list.names(), m_stand);
+        list.setNotes(this);
+    }
+
+    QString note(qsizetype k) const override
+    {
+        return k < qsizetype(m_vorhersagen.size())
+            ? ausgangstext(m_vorhersagen[size_t(k)], m_stand.datenträger)
+            : QString();
+    }
+    bool marked(qsizetype k) const override
+    {
+        return k < qsizetype(m_vorhersagen.size()) && m_vorhersagen[size_t(k)].abgelehnt();
+    }
+
+private:
+    Ordnerstand m_stand;
+    quint64 m_liste = 0; // the list's generation the folder was probed for
+    std::vector<Vorhersage> m_vorhersagen;
+};
+
 frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     : QWidget(parent)
     , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
     , m_programFolder(surroundings.programFolder)
+    , m_vorschau(std::make_unique<Vorschau>())
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();
     placeControls();
     Form_Load();
     connectHandlers();
+    vorschau();
 }
 
 frm2::~frm2() = default;
@@ -211,6 +255,13 @@ void frm2::connectHandlers()
     connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->noteFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
+    for (QRadioButton *option : { optklein, optgroß, optspace }) {
+        connect(option, &QRadioButton::toggled, this, [this](bool chosen) {
+            if (chosen) {
+                vorschau();
+            }
+        });
+    }
 }
 
 void frm2::Form_Load()
@@ -337,6 +388,7 @@ void frm2::showFolder()
     lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     listfehler->clear();
+    vorschau();
 }
 
 void frm2::folderFailed(const Failure &failure)
@@ -425,6 +477,15 @@ void frm2::refreshFiles()
     if (!filebox->refresh()) {
         filebox->clear();
     }
+    vorschau();
+}
+
+void frm2::vorschau()
+{
+    const RenameMode mode = isSelected(RenameMode::optgroß) ? RenameMode::optgroß
+        : isSelected(RenameMode::optspace)                  ? RenameMode::optspace
+                                                            : RenameMode::optklein;
+    m_vorschau->vorhersagen(*filebox, mode);
 }
 
 void frm2::showMessage(const QString &text, MessageIcon icon, const QString &title)

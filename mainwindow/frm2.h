@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -87,12 +88,18 @@ private:
     void folderFailed(const Failure &failure);
     void returnTo(const QByteArray &folder);
     void showProgress();
+    void vorschau();
 
     WindowState m_state;
     RenameLog m_log;
     RenameRun m_run;
     std::function<Result<QByteArray>()> m_programFolder;
     int m_unloadMode = closedThroughFrame;
+
+    // What a run would do with each listed file, for the file list to show; worked out again
+    // whenever the list reads its folder or the mode changes.
+    class Vorschau;
+    std::unique_ptr<Vorschau> m_vorschau;
 
     // The caption the run gave last, and when the label last showed one.
     QString m_progress;

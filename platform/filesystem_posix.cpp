@@ -35,18 +35,6 @@ bool unsupported(int err)
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
 }
 
-// A name the store could take for an entry of this folder. Anything else would name the folder
-// itself, its parent, or a path elsewhere. Checked twice for every rename, so by plain scans.
-bool isPlainName(const QByteArray &name)
-{
-    const char *bytes = name.constData();
-    const size_t size = size_t(name.size());
-    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
-        return false;
-    }
-    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
-}
-
 } // namespace
 
 Result<QByteArray> programFolder()

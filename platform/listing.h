@@ -12,6 +12,15 @@ namespace tarvolin {
 // sorted by sortNames.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
+// The folder's file names as listFiles gives them, and beside them, in no order, the names of
+// its other entries ("." and ".." left out): everything a rename could run into.
+struct FolderListing
+{
+    std::vector<QByteArray> files;
+    std::vector<QByteArray> others;
+};
+Result<FolderListing> listFolder(const QByteArray &folder);
+
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);
 

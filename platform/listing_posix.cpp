@@ -33,7 +33,10 @@ bool isFolder(int dirFd, const dirent &entry)
 }
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders)
+// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
+// every other entry goes to others where it is given.
+Result<std::vector<QByteArray>> listEntries(
+    const QByteArray &folder, bool wantFolders, std::vector<QByteArray> *others = nullptr)
 {
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
@@ -42,8 +45,11 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
-        if (entry.d_name[0] != '.' && isFolder(fd, entry) == wantFolders) {
-            names.emplace_back(entry.d_name, qsizetype(std::strlen(entry.d_name)));
+        const char *name = entry.d_name;
+        if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
+            names.emplace_back(name, qsizetype(std::strlen(name)));
+        } else if (others) {
+            others->emplace_back(name, qsizetype(std::strlen(name)));
         }
     });
     if (!read) {
@@ -58,6 +64,17 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
 {
     return listEntries(folder, false);
+}
+
+Result<FolderListing> listFolder(const QByteArray &folder)
+{
+    FolderListing listing;
+    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others);
+    if (!files) {
+        return files.failure();
+    }
+    listing.files = std::move(files).value();
+    return listing;
 }
 
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "renameview.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -18,5 +20,8 @@ struct BlankRuleResult
 
 // Drops every space character (code 32) and nothing else: tabs and other white space stay.
 BlankRuleResult blankRule(QByteArrayView altname);
+
+// The new name the rule of mode gives altname.
+QByteArray neuerName(RenameMode mode, QByteArrayView altname);
 
 } // namespace tarvolin

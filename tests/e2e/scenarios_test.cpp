@@ -287,6 +287,70 @@ TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
     EXPECT_EQ(m_program->waitForEnd(), 0);
 }
 
+// Before "&Go !" the file list tells of every file what the run will do with it, on a stick
+// that ignores letter case too: the second of two names that become one is refused, and the
+// outcomes follow the mode.
+TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    m_fat.emplace();
+    ASSERT_TRUE(m_fat->mounted());
+    m_fat->createFile("Bild.jpg", "bild");
+    m_fat->createFile("Meine Text Datei.txt", "erste");
+    m_fat->createFile("Meine Textdatei.txt", "zweite");
+    const QByteArray stick = m_fat->path();
+    const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
+    ASSERT_TRUE(start(above));
+    ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
+    ASSERT_TRUE(lists(places::filebox,
+        { QStringLiteral("Bild.jpg"), QStringLiteral("Meine Text Datei.txt"),
+            QStringLiteral("Meine Textdatei.txt") }));
+    // What a screen reader says of each entry.
+    const auto foretells = [&](const QStringList &outcomes) {
+        return waitForMain(QStringLiteral("the outcomes \"%1\"").arg(outcomes.join(u'|')),
+            [&](const Accessible &window) {
+                const Accessible *list = controlAt(window, places::filebox);
+                if (!list || list->children.size() != size_t(outcomes.size())) {
+                    return false;
+                }
+                for (size_t k = 0; k < list->children.size(); ++k) {
+                    if (list->children[k].description != outcomes.at(qsizetype(k))) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+    };
+    EXPECT_TRUE(foretells(
+        { QStringLiteral("wird zu „bild.jpg“"), QStringLiteral("wird zu „meine text datei.txt“"),
+            QStringLiteral("wird zu „meine textdatei.txt“") }));
+
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    EXPECT_TRUE(foretells(
+        { QStringLiteral("bleibt unverändert"), QStringLiteral("wird zu „MeineTextDatei.txt“"),
+            QStringLiteral("wird nicht umbenannt: „MeineTextDatei.txt“ gibt es dann schon (aus "
+                           "„Meine Text Datei.txt“), und auf diesem Datenträger ist "
+                           "„MeineTextdatei.txt“ derselbe Name") }));
+    // Nothing was renamed by looking.
+    EXPECT_EQ(m_fat->entries(),
+        (std::vector<QByteArray> { "Bild.jpg", "Meine Text Datei.txt", "Meine Textdatei.txt" }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(answerBox(frage, frageText, QStringLiteral("Return")));
+    ASSERT_TRUE(answerBox(hinweis, fehlerMitKollision, QStringLiteral("Return")));
+    ASSERT_TRUE(answerBox(
+        wiederherstellung, wiederherstellungText(programFolder()), QStringLiteral("Return")));
+    EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("Meine Textdatei.txt") }));
+    EXPECT_TRUE(foretells({ QStringLiteral("bleibt unverändert"),
+        QStringLiteral("wird nicht umbenannt: „MeineTextDatei.txt“ gibt es schon, und auf "
+                       "diesem Datenträger ist „MeineTextdatei.txt“ derselbe Name"),
+        QStringLiteral("bleibt unverändert") }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 // The frame's close is refused each time with the same message; the info window stands in for
 // the main window and gives it back as it was; only "&Ende" ends the program, without a word.
 TEST_F(EndToEnd, OnlyEndEndsTheProgram)
