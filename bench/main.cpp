@@ -2,7 +2,7 @@
 // and on a disk-backed file system. Prints the ratios as a Markdown table. The exit status says
 // whether the benchmark ran, never whether a target was met.
 
-#include "benchfolder.h"
+#include "benchroot.h"
 #include "floor.h"
 #include "measuring.h"
 #include "report.h"
