@@ -303,6 +303,26 @@ void frm2::endBySystem()
     m_unloadMode = closedBySystem;
 }
 
+void frm2::startIn(const QByteArray &folder)
+{
+    const Result<QByteArray> absolute = absoluteFolder(folder);
+    if (!absolute) {
+        folderFailed(absolute.failure());
+        return;
+    }
+    if (const Result<std::vector<QByteArray>> files = listFiles(*absolute); !files) {
+        folderFailed(files.failure());
+        return;
+    }
+    if (const Status entered = Dir1->setPath(*absolute); !entered) {
+        folderFailed(entered.failure());
+        return;
+    }
+    // Dir1_Change has shown the folder; as after a click, "&Go !" may start.
+    cmdgo->setEnabled(true);
+    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+}
+
 void frm2::optklein_Click()
 {
     setWindowTitle(

@@ -53,6 +53,11 @@ public:
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
 
+    // Enters folder (relative to the current folder where it is not absolute) as a click on its
+    // entry does. A folder that cannot be read leaves the window as it started, after the
+    // message where the medium is unavailable.
+    void startIn(const QByteArray &folder);
+
     // RenameView
     qsizetype fileCount() const override;
     QByteArray fileName(qsizetype k) const override;

@@ -3,6 +3,8 @@
 #include "casemapping.h"
 #include "nativename.h"
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -414,6 +416,30 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
         (void)renameNoReplace(temporary, oldName);
     }
     return status;
+}
+
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastFailure();
+        }
+        if (n == 0) {
+            return content;
+        }
+        content.append(buffer, n);
+    }
 }
 
 } // namespace tarvolin

@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "nativename.h"
 #include "posix.h"
 
 #include <dirent.h>
@@ -80,6 +81,28 @@ Result<FolderListing> listFolder(const QByteArray &folder)
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    return posix::sortedEntryNames(folder);
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!real) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(real.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failureFromErrno(ENOTDIR);
+    }
+    return withTrailingSeparator(QByteArray(real.get()));
 }
 
 Result<QByteArray> currentWorkingFolder()

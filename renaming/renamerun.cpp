@@ -102,6 +102,7 @@ void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
     if (!status) {
         listFailure(status.failure());
     }
+    m_view.renamed(m_state.altname, neuername, status);
 }
 
 void RenameRun::listFailure(const Failure &failure)

@@ -413,4 +413,46 @@ TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
 }
 
 } // namespace
+// "tarvolin ORDNER", as from a terminal or "Öffnen mit": the window starts in that folder as if
+// it had been clicked, and "Go !" works on it at once.
+TEST_F(EndToEnd, folderArgumentStartsTheWindowInThatFolder)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
+    createFileIn(bilder, "Bild.JPG", "bild");
+    createFileIn(bilder, "Karte.PNG", "karte");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("Urlaubsbilder_2023") }));
+
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("/.../Urlaubsbilder_2023/")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2")));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral("0 von ")));
+    EXPECT_TRUE(
+        lists(places::filebox, { QStringLiteral("Bild.JPG"), QStringLiteral("Karte.PNG") }));
+    ASSERT_TRUE(buttonEnabled(QStringLiteral("Go !"), true));
+    EXPECT_TRUE(noBoxOpen());
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(shows(places::xvony, QStringLiteral(" 2 von ")));
+    EXPECT_EQ(entriesOf(bilder), (std::vector<QByteArray> { "bild.jpg", "karte.png" }));
+    EXPECT_EQ(
+        entriesOf(dataFolder()), (std::vector<QByteArray> { "Notiz.TXT", "Urlaubsbilder_2023" }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
+// A folder that is not there: the window starts as without one, in the current folder.
+TEST_F(EndToEnd, missingFolderArgumentStartsAsWithoutOne)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("gibt-es-nicht") }));
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("Wählen Sie zuerst einen Ordner aus.")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 1")));
+    EXPECT_TRUE(lists(places::filebox, { QStringLiteral("Notiz.TXT") }));
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("Go !"), false));
+    EXPECT_TRUE(noBoxOpen());
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 } // namespace tarvolin::e2e
