@@ -107,12 +107,14 @@ QByteArray upperCaseName(QByteArrayView name)
     return mapName(name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); });
 }
 
+QByteArray foldedName(QByteArrayView name)
+{
+    return mapName(name, asciiLower, [](char32_t cp) { return QChar::toCaseFolded(cp); });
+}
+
 bool equalIgnoringCase(QByteArrayView a, QByteArrayView b)
 {
-    const auto fold = [](QByteArrayView name) {
-        return mapName(name, asciiLower, [](char32_t cp) { return QChar::toCaseFolded(cp); });
-    };
-    return fold(a) == fold(b);
+    return foldedName(a) == foldedName(b);
 }
 
 } // namespace tarvolin

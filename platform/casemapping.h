@@ -11,7 +11,11 @@ namespace tarvolin {
 QByteArray lowerCaseName(QByteArrayView name);
 QByteArray upperCaseName(QByteArrayView name);
 
-// Whether the two names are equal when letter case is ignored (simple case folding).
+// The name with letter case folded away (simple case folding): two names are equal when case is
+// ignored exactly when their folded forms are equal.
+QByteArray foldedName(QByteArrayView name);
+
+// Whether the two names are equal when letter case is ignored.
 bool equalIgnoringCase(QByteArrayView a, QByteArrayView b);
 
 } // namespace tarvolin

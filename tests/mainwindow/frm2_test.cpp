@@ -9,15 +9,16 @@
 #include "support/environmentguard.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -42,79 +43,31 @@ const QString header
                      "[Datum]       [Zeit]        [Pfad und Originalname]\r\n");
 
 // The real window on real folders: it starts in work, its program folder is programDir.
-class Frm2Test : public testing::Test
+class Frm2Test : public test::WidgetTest
 {
 protected:
     test::TempDir programDir;
     test::TempDir work;
     test::FixedClock clock;
-    std::unique_ptr<frm2> window;
-    const QString startFolder = QDir::currentPath();
-
-    ~Frm2Test() override
-    {
-        if (window) {
-            window->endBySystem();
-            window.reset();
-        }
-        QDir::setCurrent(startFolder);
-    }
+    std::unique_ptr<test::WindowDriver> driver;
+    frm2 *window = nullptr;
 
     void start()
     {
-        ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
-        const QByteArray folder = programDir.path();
-        window = std::make_unique<frm2>(
-            Umgebung { clock, [folder] { return Result<QByteArray>(folder); } });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path());
+        window = &driver->window();
     }
 
-    template <typename T> T *control(const char *name) const
-    {
-        T *widget = window->findChild<T *>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *control(const char *name) const { return driver->control<T>(name); }
 
     QString caption(const char *name) const { return control<QLabel>(name)->text(); }
 
     // Clicks the folder list's entry for path, as a person does.
-    void clickFolder(const QByteArray &path)
-    {
-        auto *dir = control<DirListBox>("Dir1");
-        const QByteArray wanted = path.endsWith('/') && path.size() > 1 ? path.chopped(1) : path;
-        for (int k = 0; k < dir->count(); ++k) {
-            if (dir->entryPath(k) == wanted) {
-                const QModelIndex index = dir->model()->index(k, 0);
-                dir->scrollTo(index);
-                QTest::mouseClick(
-                    dir->viewport(), Qt::LeftButton, {}, dir->visualRect(index).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry for " << path.constData();
-    }
+    void clickFolder(const QByteArray &path) { driver->clickFolder(path); }
 
-    Names files() const
-    {
-        auto *box = control<FileListBox>("filebox");
-        Names names;
-        for (qsizetype k = 0; k < box->count(); ++k) {
-            names.push_back(box->name(k));
-        }
-        return names;
-    }
+    Names files() const { return driver->files(); }
 
-    Names failures() const
-    {
-        auto *list = control<SortedListBox>("listfehler");
-        Names names;
-        for (qsizetype k = 0; k < list->count(); ++k) {
-            names.push_back(list->item(k));
-        }
-        return names;
-    }
+    Names failures() const { return driver->failures(); }
 };
 
 TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
