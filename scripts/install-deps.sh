@@ -14,6 +14,8 @@ packages=(
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
     openbox wmctrl dbus-daemon at-spi2-core
+    # the programs the benchmark compares the blank rule with
+    mmv rename
 )
 
 missing=()
