@@ -42,7 +42,7 @@ namespace {
                "[--disk FOLDER]\n"
                "  --files N sets every size to N, for a quick check.\n"
                "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
-               "measured against, and not the memory.\n",
+               "measured against, and not the memory; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -80,7 +80,7 @@ Options parseOptions(const QStringList &arguments)
             options.sizes = options.blankSizes = { n };
             options.listSize = options.failureSize = options.memorySize = n;
         } else if (option == QLatin1String("--only")) {
-            options.only = value.toStdString();
+            options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
             options.shm = QFile::encodeName(value);
         } else if (option == QLatin1String("--disk")) {
@@ -404,16 +404,17 @@ const std::vector<Measurement> measurements = {
     },
 };
 
-// The measurements whose label holds only, with those they are measured against; all of them
-// where only is empty.
-std::vector<Measurement> chosen(const std::string &only)
+// The measurements whose label holds one of only, with those they are measured against; all of
+// them where only is empty.
+std::vector<Measurement> chosen(const std::vector<std::string> &only)
 {
     if (only.empty()) {
         return measurements;
     }
     const auto wanted = [&](const Measurement &candidate) {
         return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
-            const bool picked = m.label.find(only) != std::string::npos;
+            const bool picked = std::any_of(only.begin(), only.end(),
+                [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
             return picked && m.series == candidate.series
                 && (m.label == candidate.label
                     || std::count(m.references.begin(), m.references.end(), candidate.label));
@@ -421,7 +422,7 @@ std::vector<Measurement> chosen(const std::string &only)
     };
     std::vector<Measurement> table;
     std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), wanted);
-    check(!table.empty(), "a row whose text holds " + only);
+    check(!table.empty(), "a row whose text holds what --only asks for");
     return table;
 }
 

@@ -22,8 +22,8 @@ struct Options
     int memorySize = 50'000;
     QByteArray shm = "/dev/shm";
     QByteArray disk = "/var/tmp";
-    // Where not empty, only the rows whose text holds it, with their references.
-    std::string only;
+    // Where not empty, only the rows whose text holds one of these, with their references.
+    std::vector<std::string> only;
 };
 
 double median(std::vector<double> values);
