@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "filesystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,6 +51,7 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
         return failureFromErrno(err);
     }
     std::vector<QByteArray> names;
+    std::vector<QByteArray> interrupted;
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir.get());
@@ -59,11 +61,23 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
             }
             break;
         }
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        if (isFolder(fd, *entry) == wantFolders) {
+        const bool hidden = entry->d_name[0] == '.';
+        if (hidden && !wantFolders && !Folder::nameAfterInterruption(entry->d_name).isEmpty()
+            && !isFolder(fd, *entry)) {
+            interrupted.emplace_back(entry->d_name);
+        } else if (!hidden && isFolder(fd, *entry) == wantFolders) {
             names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        }
+    }
+    // A change of letter case cut short between its two renames: finished here, so that the
+    // file is back in the list. Where the volume cannot be written, it stays as it is.
+    if (!interrupted.empty()) {
+        if (Result<Folder> renaming = Folder::open(folder)) {
+            for (const QByteArray &name : interrupted) {
+                if (Result<QByteArray> finished = renaming->finishInterrupted(name)) {
+                    names.push_back(std::move(finished).value());
+                }
+            }
         }
     }
     sortNames(names);

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
+    exfat-fuse exfatprogs
     # the real program in a real X window
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus

@@ -3,6 +3,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
+#include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
@@ -192,19 +193,19 @@ INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnCaseSensitiveStore, testing::ValuesIn(an
 INSTANTIATE_TEST_SUITE_P(
     CaseSensitive, RunOnCaseSensitiveStore, testing::ValuesIn(caseSensitive), rowName);
 
-class RunOnFat : public testing::TestWithParam<RunRow>
+class RunOnExfat : public testing::TestWithParam<RunRow>
 {
 };
 
-TEST_P(RunOnFat, RenamesListsAndNotifies)
+TEST_P(RunOnExfat, RenamesListsAndNotifies)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
-    runAndCheck(GetParam(), fat.path());
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    runAndCheck(GetParam(), exfat.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnFat, testing::ValuesIn(caseInsensitive), rowName);
+INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnExfat, testing::ValuesIn(caseInsensitive), rowName);
 
 // Every file keeps its content under some name: nothing is lost or overwritten.
 TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)
