@@ -308,6 +308,29 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
 }
 
+// More failures than 16 bits can count: each "aN" finds "AN" taken.
+TEST(RenameRun, FailuresPastThirtyTwoThousand)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    Names files;
+    for (int k = 0; k < 33'000; ++k) {
+        const QByteArray upper = "A" + QByteArray::number(k);
+        const QByteArray lower = "a" + QByteArray::number(k);
+        dir.createFile(upper);
+        dir.createFile(lower);
+        files.push_back(lower);
+        files.push_back(upper);
+    }
+    const auto ran = runOver(dir.path(), files, RenameMode::optgroß, programDir.path());
+
+    EXPECT_EQ(ran->state.fehlerzahl, 33'000);
+    EXPECT_EQ(ran->view.failures.size(), 33'000u);
+    EXPECT_EQ(ran->view.progress, QStringLiteral(" 33000 von "));
+    EXPECT_EQ(ran->view.events.count(collision), 1);
+    EXPECT_EQ(dir.entries().size(), 66'000u);
+}
+
 // The log cannot be written: each file freed of blanks brings the message, and the run goes on.
 TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
 {
