@@ -2,10 +2,12 @@
 // and on a disk-backed file system. Prints the ratios as a Markdown table. The exit status says
 // whether the benchmark ran, never whether a target was met.
 
-#include "benchfolder.h"
+#include "benchroot.h"
 #include "floor.h"
+#include "measuring.h"
+#include "peers.h"
+#include "report.h"
 #include "stillview.h"
-#include "windowdriver.h"
 
 #include "platform/clock.h"
 #include "platform/listing.h"
@@ -13,42 +15,34 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
+#include "support/modalanswerer.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTest>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <stdexcept>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace tarvolin::bench {
 namespace {
 
-struct Options
-{
-    std::vector<int> sizes { 1'000, 10'000, 50'000 };
-    int repetitions = 5;
-    int listSize = 50'000;
-    int failureSize = 10'000;
-    int memorySize = 50'000;
-    QByteArray shm = "/dev/shm";
-    QByteArray disk = "/var/tmp";
-};
-
 [[noreturn]] void usage()
 {
-    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--list N] "
-               "[--failures N] [--memory N] [--files N] [--shm FOLDER] [--disk FOLDER]\n"
-               "  --files N sets every size to N, for a quick check.\n",
+    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
+               "[--list N] [--failures N] [--memory N] [--files N] [--only TEXT] [--shm FOLDER] "
+               "[--disk FOLDER]\n"
+               "  --files N sets every size to N, for a quick check.\n"
+               "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
+               "measured against, and not the memory; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -65,10 +59,12 @@ Options parseOptions(const QStringList &arguments)
         bool ok = true;
         if (option == QLatin1String("--repetitions")) {
             options.repetitions = value.toInt(&ok);
-        } else if (option == QLatin1String("--sizes")) {
-            options.sizes.clear();
+        } else if (option == QLatin1String("--sizes") || option == QLatin1String("--blank-sizes")) {
+            std::vector<int> &sizes
+                = option == QLatin1String("--sizes") ? options.sizes : options.blankSizes;
+            sizes.clear();
             for (const QString &size : value.split(u',')) {
-                options.sizes.push_back(size.toInt(&ok));
+                sizes.push_back(size.toInt(&ok));
                 if (!ok) {
                     break;
                 }
@@ -81,8 +77,10 @@ Options parseOptions(const QStringList &arguments)
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
-            options.sizes = { n };
+            options.sizes = options.blankSizes = { n };
             options.listSize = options.failureSize = options.memorySize = n;
+        } else if (option == QLatin1String("--only")) {
+            options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
             options.shm = QFile::encodeName(value);
         } else if (option == QLatin1String("--disk")) {
@@ -90,123 +88,33 @@ Options parseOptions(const QStringList &arguments)
         } else {
             usage();
         }
-        const bool sizesValid
-            = std::all_of(options.sizes.begin(), options.sizes.end(), [](int n) { return n >= 1; })
+        const auto valid = [](const std::vector<int> &sizes) {
+            return !sizes.empty()
+                && std::all_of(sizes.begin(), sizes.end(), [](int n) { return n >= 1; });
+        };
+        const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
             && options.listSize >= 1 && options.failureSize >= 1 && options.memorySize >= 1;
-        if (!ok || options.repetitions < 1 || options.sizes.empty() || !sizesValid) {
+        if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
     }
-    std::sort(options.sizes.begin(), options.sizes.end());
-    options.sizes.erase(
-        std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
+    for (std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+        std::sort(sizes->begin(), sizes->end());
+        sizes->erase(std::unique(sizes->begin(), sizes->end()), sizes->end());
+    }
     return options;
 }
 
-// Smaller folders get more runs: one run varies by some 15 % from the next on a busy machine, and
-// the runs of small folders cost little.
-int repetitionsFor(const Options &options, int n)
-{
-    const int r = options.repetitions;
-    return std::clamp(int(qint64(r) * 25'000 / n), r, 5 * r);
-}
-
-template <typename F> double secondsOf(F &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        throw std::runtime_error("not as expected: " + what);
-    }
-}
-
-// The measured things, each a row of the table.
-enum class What {
-    FloorLower,
-    FloorBlanksLog,
-    Listing,
-    RunKlein,
-    RunGroß,
-    RunSpace,
-    WindowKlein,
-    WindowGroß,
-    WindowSpace,
-    ListingBesideFill,
-    ListFill,
-    RunAllSucceed,
-    RunAllFail,
-    WindowAllSucceed,
-    WindowAllFail,
-};
-
-const char *describe(What what)
-{
-    switch (what) {
-    case What::FloorLower:
-        return "floor: renameat2 to lower case";
-    case What::FloorBlanksLog:
-        return "floor: renameat2 without blanks + log row";
-    case What::Listing:
-        return "floor: readdir + sortNames";
-    case What::RunKlein:
-        return "run klein (RenameRun, still view)";
-    case What::RunGroß:
-        return "run groß (RenameRun, still view)";
-    case What::RunSpace:
-        return "run Leerzeichen weg (RenameRun, still view)";
-    case What::WindowKlein:
-        return "window run klein (frm2)";
-    case What::WindowGroß:
-        return "window run groß (frm2)";
-    case What::WindowSpace:
-        return "window run Leerzeichen weg (frm2)";
-    case What::ListingBesideFill:
-        return "floor: readdir + sortNames";
-    case What::ListFill:
-        return "file list fill (FileListBox::setFolder)";
-    case What::RunAllSucceed:
-        return "run klein, every file succeeds";
-    case What::RunAllFail:
-        return "run klein, every file fails";
-    case What::WindowAllSucceed:
-        return "window run klein, every file succeeds";
-    case What::WindowAllFail:
-        return "window run klein, every file fails";
-    }
-    return "";
-}
-
-// One file system's measurements: seconds of each repetition, by what and size.
-struct Measurements
-{
-    QByteArray fileSystem;
-    std::map<std::pair<What, int>, std::vector<double>> seconds;
-
-    const std::vector<double> &of(What what, int n) const { return seconds.at({ what, n }); }
-};
-
 // The rename run behind "&Go !" through a view that does nothing.
 double programRun(
-    BenchRoot &root, const QByteArray &folder, RenameMode mode, qsizetype expectedFailures)
+    Stage &stage, const QByteArray &folder, RenameMode mode, qsizetype expectedFailures)
 {
     Result<std::vector<QByteArray>> names = listFiles(folder);
     check(names.ok(), "the folder can be listed");
     StillView view(std::move(names).value(), mode);
     WindowState state;
     state.pfad = folder;
-    state.programmpfad = root.path();
+    state.programmpfad = stage.root.path();
     const SystemClock clock;
     RenameLog log(state, view, clock);
     RenameRun run(state, view, log);
@@ -215,51 +123,38 @@ double programRun(
     return seconds;
 }
 
-double windowRun(WindowDriver &window, const QByteArray &folder, RenameMode mode)
+double windowRun(Stage &stage, const QByteArray &folder, RenameMode mode)
 {
-    window.enter(folder);
-    window.choose(mode);
-    window.forgetBoxes();
-    return secondsOf([&] { window.go(); });
+    stage.window.enter(folder);
+    stage.window.choose(mode);
+    stage.forgetBoxes();
+    return secondsOf([&] { stage.window.go(); });
 }
 
-class Bench
+// A program run by the rule of mode, in which every file succeeds, or every file fails.
+Work programRunOf(RenameMode mode, bool everyFileFails = false)
 {
-public:
-    explicit Bench(const Options &options)
-        : m_options(options)
-    { }
+    return [mode, everyFileFails](Stage &stage, const QByteArray &folder) {
+        return programRun(stage, folder, mode, everyFileFails ? stage.n : 0);
+    };
+}
 
-    Measurements measure(const QByteArray &parent);
+Work windowRunOf(RenameMode mode)
+{
+    return
+        [mode](Stage &stage, const QByteArray &folder) { return windowRun(stage, folder, mode); };
+}
 
-private:
-    void measureSizes(BenchRoot &root, WindowDriver &window, Measurements &m, int repetition);
-    void measureListFill(BenchRoot &root, Measurements &m);
-    void measureFailures(BenchRoot &root, WindowDriver &window, Measurements &m);
+double listing(Stage &stage, const QByteArray &folder)
+{
+    return secondsOf([&] { check(bareListing(folder).size() == size_t(stage.n), "listing"); });
+}
 
-    // Makes a fresh folder of n files, measures work on it, checks it, and removes it.
-    void once(BenchRoot &root, Measurements &m, What what, int n,
-        const std::function<double(const QByteArray &)> &work,
-        const std::function<void(const QByteArray &)> &verify = {})
-    {
-        const QByteArray folder = root.makeFolder(bildNames(n));
-        QFile::remove(QFile::decodeName(root.path() + logFileName));
-        m.seconds[{ what, n }].push_back(work(folder));
-        if (verify) {
-            verify(folder);
-        }
-        root.removeFolder(folder);
-        root.sync();
-    }
-
-    const Options &m_options;
-};
-
-void expectNames(const QByteArray &folder, const std::function<QByteArray(QByteArrayView)> &rule,
-    int n, const char *what)
+void expectNames(const Stage &stage, const QByteArray &folder,
+    const std::function<QByteArray(QByteArrayView)> &rule, const char *what)
 {
     std::vector<QByteArray> expected;
-    for (const QByteArray &name : bildNames(n)) {
+    for (const QByteArray &name : bildNames(stage.n)) {
         expected.push_back(rule(name));
     }
     std::sort(expected.begin(), expected.end());
@@ -267,205 +162,260 @@ void expectNames(const QByteArray &folder, const std::function<QByteArray(QByteA
 }
 
 // The names are ASCII, so QByteArray's own case mapping gives what the rules must give.
-void expectLower(const QByteArray &folder, int n)
+void expectLower(const Stage &stage, const QByteArray &folder)
 {
     expectNames(
-        folder, [](QByteArrayView name) { return name.toByteArray().toLower(); }, n,
+        stage, folder, [](QByteArrayView name) { return name.toByteArray().toLower(); },
         "the lower-case rule");
 }
 
-void expectUpper(const QByteArray &folder, int n)
+void expectUpper(const Stage &stage, const QByteArray &folder)
 {
     expectNames(
-        folder, [](QByteArrayView name) { return name.toByteArray().toUpper(); }, n,
+        stage, folder, [](QByteArrayView name) { return name.toByteArray().toUpper(); },
         "the upper-case rule");
 }
 
-void expectBlanksGone(const QByteArray &folder, int n)
+void expectBlanksGone(const Stage &stage, const QByteArray &folder)
 {
     expectNames(
-        folder, [](QByteArrayView name) { return name.toByteArray().replace(' ', ""); }, n,
+        stage, folder, [](QByteArrayView name) { return name.toByteArray().replace(' ', ""); },
         "the blank rule");
 }
 
-Measurements Bench::measure(const QByteArray &parent)
+const std::string floorLower = "floor: renameat2 to lower case";
+const std::string floorBlanksBare = "floor: renameat2 without blanks";
+const std::string floorListing = "floor: readdir + sortNames";
+
+// Throws unless the log holds a row of date, time and old path for every file of the folder.
+void expectLogRows(const Stage &stage, const QByteArray &folder)
 {
-    BenchRoot root(parent);
-    Measurements m;
-    m.fileSystem = root.fileSystem();
-    std::fprintf(stderr, "measuring on %s\n", m.fileSystem.constData());
-    WindowDriver window(root.path());
-    const int most = repetitionsFor(m_options, m_options.sizes.front());
-    for (int repetition = 0; repetition < most; ++repetition) {
-        measureSizes(root, window, m, repetition);
+    qint64 size = 0;
+    for (const QByteArray &name : bildNames(stage.n)) {
+        size += 28 + folder.size() + name.size() + 2;
     }
-    measureListFill(root, m);
-    measureFailures(root, window, m);
-    return m;
+    check(QFile(QFile::decodeName(stage.root.path() + logFileName)).size() == size,
+        "a log row for every file");
 }
 
-void Bench::measureSizes(BenchRoot &root, WindowDriver &window, Measurements &m, int repetition)
-{
-    const QByteArray logPath = root.path() + logFileName;
-    for (const int n : m_options.sizes) {
-        if (repetition >= repetitionsFor(m_options, n)) {
-            continue;
-        }
-        std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
-        const std::vector<std::function<void()>> runs = {
-            [&] {
-                once(
-                    root, m, What::FloorLower, n,
-                    [&](const QByteArray &folder) {
-                        const std::vector<QByteArray> names = bareListing(folder);
-                        return secondsOf(
-                            [&] { check(floorLowerCase(folder, names) == 0, "floor"); });
-                    },
-                    [&](const QByteArray &folder) { expectLower(folder, n); });
+// What is measured, against what, to which target, and how its outcome is checked. A row of the
+// printed table for each shown measurement; the sized ones also get a row of their cost per file.
+const std::vector<Measurement> measurements = {
+    {
+        .label = floorLower,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf([&] { check(floorLowerCase(folder, names) == 0, "floor"); });
             },
-            [&] {
-                once(
-                    root, m, What::FloorBlanksLog, n,
-                    [&](const QByteArray &folder) {
-                        const std::vector<QByteArray> names = bareListing(folder);
-                        return secondsOf([&] {
-                            check(floorBlanksWithLog(folder, names, logPath) == 0, "floor");
-                        });
-                    },
-                    [&](const QByteArray &folder) { expectBlanksGone(folder, n); });
+        .check = expectLower,
+    },
+    { .label = floorListing, .work = listing },
+    {
+        .label = "run klein (RenameRun, still view)",
+        .against = "renameat2 to lower case",
+        .references = { floorLower },
+        .target = 1.1,
+        .work = programRunOf(RenameMode::optklein),
+        .check = expectLower,
+    },
+    {
+        .label = "run groß (RenameRun, still view)",
+        .against = "renameat2 to lower case",
+        .references = { floorLower },
+        .target = 1.1,
+        .work = programRunOf(RenameMode::optgroß),
+        .check = expectUpper,
+    },
+    {
+        .label = "window run klein (frm2)",
+        .against = "renameat2 to lower case + readdir + sortNames",
+        .references = { floorLower, floorListing },
+        .target = 1.2,
+        .work = windowRunOf(RenameMode::optklein),
+        .check =
+            [](Stage &stage, const QByteArray &folder) {
+                expectLower(stage, folder);
+                check(stage.window.fileCount() == stage.n, "the file list read again");
+                check(stage.boxTitles().isEmpty(), "no notice");
             },
-            [&] {
-                once(root, m, What::Listing, n, [&](const QByteArray &folder) {
-                    return secondsOf(
-                        [&] { check(bareListing(folder).size() == size_t(n), "listing"); });
+    },
+    {
+        .label = "window run groß (frm2)",
+        .against = "renameat2 to lower case + readdir + sortNames",
+        .references = { floorLower, floorListing },
+        .target = 1.2,
+        .work = windowRunOf(RenameMode::optgroß),
+        .check = expectUpper,
+    },
+    // The blank rule with its log, against the bare renames without any log, and its peers.
+    {
+        .label = floorBlanksBare,
+        .series = Series::blanks,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf([&] { check(floorBlanks(folder, names) == 0, "floor"); });
+            },
+        .check = expectBlanksGone,
+    },
+    { .label = floorListing, .series = Series::blanks, .work = listing, .shown = false },
+    {
+        .label = "run Leerzeichen weg (RenameRun, still view)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .target = 1.15,
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                return programRun(stage, folder, RenameMode::optspace, 0);
+            },
+        .check =
+            [](Stage &stage, const QByteArray &folder) {
+                expectBlanksGone(stage, folder);
+                expectLogRows(stage, folder);
+            },
+    },
+    {
+        .label = "window run Leerzeichen weg (frm2)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks + readdir + sortNames",
+        .references = { floorBlanksBare, floorListing },
+        .target = 1.2,
+        .work = windowRunOf(RenameMode::optspace),
+        .check =
+            [](Stage &stage, const QByteArray &folder) {
+                expectBlanksGone(stage, folder);
+                check(stage.boxTitles()
+                        == QStringList({ QStringLiteral("Aktion Leerzeichen entfernen"),
+                            QStringLiteral("Hinweis zu Wiederherstellung") }),
+                    "the question and the restore notice");
+                check(stage.window.progress()
+                        == QLatin1Char(' ') + QString::number(stage.n) + QStringLiteral(" von "),
+                    "the progress label");
+            },
+    },
+    {
+        .label = "floor + open, append and close of a log row a file",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                const QByteArray logPath = stage.root.path() + logFileName;
+                return secondsOf([&] { check(floorBlanks(folder, names, logPath) == 0, "floor"); });
+            },
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = "mmv '* * * *' '#1#2#3#4' (no log)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work
+        = [](Stage &,
+              const QByteArray &folder) { return secondsOf([&] { mmvWithoutBlanks(folder); }); },
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = "perl rename 's/ //g' (no log)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                QByteArray lines;
+                for (const QByteArray &name : bareListing(folder)) {
+                    lines += name + '\n';
+                }
+                return secondsOf([&] { perlRenameWithoutBlanks(folder, lines); });
+            },
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
+    {
+        .label = "file list fill (FileListBox::setFolder)",
+        .series = Series::fileList,
+        .against = "readdir + sortNames",
+        .references = { floorListing },
+        .target = 2.0,
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                FileListBox &list = stage.fileList();
+                return secondsOf([&] {
+                    check(list.setFolder(folder).ok(), "the file list is filled");
+                    // The view lays its items out and paints them once control returns to the
+                    // loop.
+                    QCoreApplication::processEvents();
                 });
             },
-            [&] {
-                once(
-                    root, m, What::RunKlein, n,
-                    [&](const QByteArray &folder) {
-                        return programRun(root, folder, RenameMode::optklein, 0);
-                    },
-                    [&](const QByteArray &folder) { expectLower(folder, n); });
+        .check =
+            [](Stage &stage, const QByteArray &) {
+                check(stage.fileList().count() == stage.n, "the file list's count");
             },
-            [&] {
-                once(
-                    root, m, What::RunGroß, n,
-                    [&](const QByteArray &folder) {
-                        return programRun(root, folder, RenameMode::optgroß, 0);
-                    },
-                    [&](const QByteArray &folder) { expectUpper(folder, n); });
+    },
+    {
+        .label = "run klein, every file succeeds",
+        .series = Series::failures,
+        .work = programRunOf(RenameMode::optklein),
+        .shown = false,
+    },
+    {
+        .label = "run klein, every file fails",
+        .series = Series::failures,
+        .against = "every file succeeds",
+        .references = { "run klein, every file succeeds" },
+        .target = 1.5,
+        .work = programRunOf(RenameMode::optklein, true),
+        .folder = Measurement::Folder::newNamesTaken,
+    },
+    {
+        .label = "window run klein, every file succeeds",
+        .series = Series::failures,
+        .work = windowRunOf(RenameMode::optklein),
+        .shown = false,
+    },
+    {
+        .label = "window run klein, every file fails",
+        .series = Series::failures,
+        .against = "every file succeeds",
+        .references = { "window run klein, every file succeeds" },
+        .target = 1.5,
+        .work = windowRunOf(RenameMode::optklein),
+        .check =
+            [](Stage &stage, const QByteArray &) {
+                check(stage.window.failureCount() == stage.n, "every file in the failure list");
+                check(stage.boxTitles() == QStringList({ QStringLiteral("Hinweis") }),
+                    "the failure notice");
             },
-            [&] {
-                once(
-                    root, m, What::RunSpace, n,
-                    [&](const QByteArray &folder) {
-                        return programRun(root, folder, RenameMode::optspace, 0);
-                    },
-                    [&](const QByteArray &folder) { expectBlanksGone(folder, n); });
-            },
-            [&] {
-                once(
-                    root, m, What::WindowKlein, n,
-                    [&](const QByteArray &folder) {
-                        return windowRun(window, folder, RenameMode::optklein);
-                    },
-                    [&](const QByteArray &folder) {
-                        expectLower(folder, n);
-                        check(window.fileCount() == n, "the file list read again");
-                        check(window.boxTitles().isEmpty(), "no notice");
-                    });
-            },
-            [&] {
-                once(
-                    root, m, What::WindowGroß, n,
-                    [&](const QByteArray &folder) {
-                        return windowRun(window, folder, RenameMode::optgroß);
-                    },
-                    [&](const QByteArray &folder) { expectUpper(folder, n); });
-            },
-            [&] {
-                once(
-                    root, m, What::WindowSpace, n,
-                    [&](const QByteArray &folder) {
-                        return windowRun(window, folder, RenameMode::optspace);
-                    },
-                    [&](const QByteArray &folder) {
-                        expectBlanksGone(folder, n);
-                        check(window.boxTitles()
-                                == QStringList({ QStringLiteral("Aktion Leerzeichen entfernen"),
-                                    QStringLiteral("Hinweis zu Wiederherstellung") }),
-                            "the question and the restore notice");
-                        check(window.progress()
-                                == QLatin1Char(' ') + QString::number(n) + QStringLiteral(" von "),
-                            "the progress label");
-                    });
-            },
-        };
-        // A different order each time, so that no variant always follows the same one.
-        for (size_t k = 0; k < runs.size(); ++k) {
-            runs[(k + size_t(repetition)) % runs.size()]();
-        }
-    }
-}
+        .folder = Measurement::Folder::newNamesTaken,
+    },
+};
 
-void Bench::measureListFill(BenchRoot &root, Measurements &m)
+// The measurements whose label holds one of only, with those they are measured against; all of
+// them where only is empty.
+std::vector<Measurement> chosen(const std::vector<std::string> &only)
 {
-    const int n = m_options.listSize;
-    std::fprintf(stderr, "  file list of %d files\n", n);
-    // A list of its own, shown as large as in the window; each fill goes to a fresh folder.
-    FileListBox list;
-    list.resize(161, 214);
-    list.show();
-    check(QTest::qWaitForWindowExposed(&list), "the file list is shown");
-    for (int repetition = 0; repetition < m_options.repetitions; ++repetition) {
-        once(root, m, What::ListingBesideFill, n, [&](const QByteArray &folder) {
-            return secondsOf([&] { check(bareListing(folder).size() == size_t(n), "listing"); });
-        });
-        once(root, m, What::ListFill, n, [&](const QByteArray &folder) {
-            return secondsOf([&] {
-                check(list.setFolder(folder).ok(), "the file list is filled");
-                // The view lays its items out and paints them once control returns to the loop.
-                QCoreApplication::processEvents();
-            });
-        });
-        check(list.count() == n, "the file list's count");
+    if (only.empty()) {
+        return measurements;
     }
-}
-
-void Bench::measureFailures(BenchRoot &root, WindowDriver &window, Measurements &m)
-{
-    const int n = m_options.failureSize;
-    std::fprintf(stderr, "  %d files that all fail\n", n);
-    std::vector<QByteArray> taken;
-    for (const QByteArray &name : bildNames(n)) {
-        taken.push_back(name.toLower());
-    }
-    // The new names are taken by folders, which the file list leaves out.
-    const auto failing = [&](What what, const std::function<double(const QByteArray &)> &work) {
-        const QByteArray folder = root.makeFolder(bildNames(n), taken);
-        m.seconds[{ what, n }].push_back(work(folder));
-        root.removeFolder(folder);
-        root.sync();
+    const auto wanted = [&](const Measurement &candidate) {
+        return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
+            const bool picked = std::any_of(only.begin(), only.end(),
+                [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
+            return picked && m.series == candidate.series
+                && (m.label == candidate.label
+                    || std::count(m.references.begin(), m.references.end(), candidate.label));
+        });
     };
-    for (int repetition = 0; repetition < m_options.repetitions; ++repetition) {
-        once(root, m, What::RunAllSucceed, n, [&](const QByteArray &folder) {
-            return programRun(root, folder, RenameMode::optklein, 0);
-        });
-        failing(What::RunAllFail, [&](const QByteArray &folder) {
-            return programRun(root, folder, RenameMode::optklein, n);
-        });
-        once(root, m, What::WindowAllSucceed, n, [&](const QByteArray &folder) {
-            return windowRun(window, folder, RenameMode::optklein);
-        });
-        failing(What::WindowAllFail, [&](const QByteArray &folder) {
-            const double seconds = windowRun(window, folder, RenameMode::optklein);
-            check(window.failureCount() == n, "every file in the failure list");
-            check(window.boxTitles() == QStringList({ QStringLiteral("Hinweis") }),
-                "the failure notice");
-            return seconds;
-        });
-    }
+    std::vector<Measurement> table;
+    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), wanted);
+    check(!table.empty(), "a row whose text holds what --only asks for");
+    return table;
 }
 
 // The peak of this process's resident memory, in KiB.
@@ -486,7 +436,11 @@ long peakResidentKiB()
 // The child's part of the memory measurement: the window lists folder and runs over it twice.
 int memoryChild(const QByteArray &root, const QByteArray &folder)
 {
-    WindowDriver window(root);
+    const QByteArray home = root + "home";
+    QDir().mkpath(QFile::decodeName(home));
+    const SystemClock clock;
+    test::ModalAnswerer answerer;
+    test::WindowDriver window(clock, root, home);
     window.enter(folder);
     window.choose(RenameMode::optklein);
     window.go();
@@ -528,172 +482,6 @@ QByteArray cpuModel()
     return "unknown";
 }
 
-// One cell of the table: a figure for one file system and folder size.
-struct Row
-{
-    std::string fileSystem;
-    int n;
-    std::string what;
-    std::string against; // empty for an absolute time
-    double value; // seconds per file, or the ratio to what it is against
-    double target; // 0 where there is none
-    std::string note;
-};
-
-std::string format(const char *pattern, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-// Median of the ratios of each repetition's time to the sum of the reference times of the same
-// repetition: the runs of one repetition lie close together in time and share its noise.
-double pairedRatio(
-    const std::vector<double> &measured, const std::vector<const std::vector<double> *> &references)
-{
-    std::vector<double> ratios;
-    for (size_t k = 0; k < measured.size(); ++k) {
-        double reference = 0;
-        for (const std::vector<double> *series : references) {
-            reference += series->at(k);
-        }
-        ratios.push_back(measured[k] / reference);
-    }
-    return median(ratios);
-}
-
-std::string without(const char *prefix, const std::string &text)
-{
-    const std::string p(prefix);
-    return text.compare(0, p.size(), p) == 0 ? text.substr(p.size()) : text;
-}
-
-std::vector<Row> rowsOf(const Options &options, const Measurements &m)
-{
-    std::vector<Row> rows;
-    const std::string fs = m.fileSystem.toStdString();
-    const auto paired = [&](What what, int n, std::initializer_list<What> references,
-                            const std::string &against, double target) {
-        std::vector<const std::vector<double> *> series;
-        for (const What reference : references) {
-            series.push_back(&m.of(reference, n));
-        }
-        rows.push_back(
-            { fs, n, describe(what), against, pairedRatio(m.of(what, n), series), target, {} });
-    };
-    for (const int n : options.sizes) {
-        for (const What floor : { What::FloorLower, What::FloorBlanksLog, What::Listing }) {
-            rows.push_back({ fs, n, describe(floor), {}, median(m.of(floor, n)) / n, 0, {} });
-        }
-        const std::string floorLower = without("floor: ", describe(What::FloorLower));
-        const std::string floorBlanks = without("floor: ", describe(What::FloorBlanksLog));
-        const std::string listing = without("floor: ", describe(What::Listing));
-        paired(What::RunKlein, n, { What::FloorLower }, floorLower, 1.1);
-        paired(What::RunGroß, n, { What::FloorLower }, floorLower, 1.1);
-        paired(What::RunSpace, n, { What::FloorBlanksLog }, floorBlanks, 1.1);
-        paired(What::WindowKlein, n, { What::FloorLower, What::Listing },
-            floorLower + " + " + listing, 1.2);
-        paired(What::WindowGroß, n, { What::FloorLower, What::Listing },
-            floorLower + " + " + listing, 1.2);
-        paired(What::WindowSpace, n, { What::FloorBlanksLog, What::Listing },
-            floorBlanks + " + " + listing, 1.2);
-    }
-    paired(
-        What::ListFill, options.listSize, { What::ListingBesideFill }, "readdir + sortNames", 2.0);
-    paired(
-        What::RunAllFail, options.failureSize, { What::RunAllSucceed }, "every file succeeds", 1.5);
-    paired(What::WindowAllFail, options.failureSize, { What::WindowAllSucceed },
-        "every file succeeds", 1.5);
-    const int small = options.sizes.front();
-    const int large = options.sizes.back();
-    if (large > small) {
-        const auto growth = [&](What what) {
-            return (median(m.of(what, large)) / large) / (median(m.of(what, small)) / small);
-        };
-        // The floor's own growth beside each, since the file system's cost per file is not flat
-        // everywhere.
-        const std::pair<What, What> grown[] = {
-            { What::RunKlein, What::FloorLower },
-            { What::RunGroß, What::FloorLower },
-            { What::RunSpace, What::FloorBlanksLog },
-            { What::WindowKlein, What::FloorLower },
-            { What::WindowGroß, What::FloorLower },
-            { What::WindowSpace, What::FloorBlanksLog },
-        };
-        for (const auto &[what, floor] : grown) {
-            rows.push_back({ fs, large, std::string(describe(what)) + ", cost per file",
-                "its cost per file at " + std::to_string(small), growth(what), 1.2,
-                "floor " + format("%.2f", growth(floor)) });
-        }
-    }
-    return rows;
-}
-
-std::string cellOf(const Row &row)
-{
-    if (row.against.empty()) {
-        return format("%.2f µs", row.value * 1e6);
-    }
-    // Three decimals where two would hide that the target was missed.
-    const bool missed = row.target > 0 && row.value > row.target;
-    const bool looksMet = format("%.2f", row.value) == format("%.2f", row.target);
-    std::string cell = format(missed && looksMet ? "%.3f" : "%.2f", row.value);
-    if (missed) {
-        cell = "**" + cell + "**";
-    }
-    return row.note.empty() ? cell : cell + " (" + row.note + ")";
-}
-
-// One line for each thing measured, one column for each file system and folder size; a missed
-// target in bold.
-void printTable(const std::vector<Row> &rows)
-{
-    std::vector<std::pair<std::string, int>> columns;
-    std::vector<std::string> lines;
-    std::map<std::string, std::map<std::pair<std::string, int>, std::string>> cells;
-    std::map<std::string, const Row *> firstOf;
-    for (const Row &row : rows) {
-        const std::pair<std::string, int> column { row.fileSystem, row.n };
-        if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
-            columns.push_back(column);
-        }
-        const std::string line = row.what + '\t' + row.against;
-        if (!firstOf.count(line)) {
-            lines.push_back(line);
-            firstOf[line] = &row;
-        }
-        cells[line][column] = cellOf(row);
-    }
-    // File systems in the order they were measured, each with its sizes from small to large.
-    const auto fileSystemIndex = [&](const std::string &fileSystem) {
-        return std::find_if(rows.begin(), rows.end(), [&](const Row &row) {
-            return row.fileSystem == fileSystem;
-        }) - rows.begin();
-    };
-    std::stable_sort(columns.begin(), columns.end(), [&](const auto &a, const auto &b) {
-        return std::pair(fileSystemIndex(a.first), a.second)
-            < std::pair(fileSystemIndex(b.first), b.second);
-    });
-    std::string header = "| measured | against |";
-    std::string rule = "|---|---|";
-    for (const auto &[fileSystem, n] : columns) {
-        header += ' ' + fileSystem.substr(0, fileSystem.find(' ')) + ' ' + std::to_string(n) + " |";
-        rule += "---:|";
-    }
-    std::printf("%s target |\n%s---|\n", header.c_str(), rule.c_str());
-    for (const std::string &line : lines) {
-        const Row &row = *firstOf[line];
-        std::string text
-            = "| " + row.what + " | " + (row.against.empty() ? "per file" : row.against) + " |";
-        for (const auto &column : columns) {
-            text += ' ' + cells[line][column] + " |";
-        }
-        text += (row.target > 0 ? format(" ≤ %.1f", row.target) : std::string()) + " |";
-        std::printf("%s\n", text.c_str());
-    }
-}
-
 int run(const Options &options)
 {
     std::string repetitions;
@@ -706,22 +494,27 @@ int run(const Options &options)
                 "repetition.\n\n",
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
         qPrintable(QGuiApplication::platformName()), repetitions.c_str(), options.repetitions);
-    Bench bench(options);
+    const std::vector<Measurement> table = chosen(options.only);
     std::vector<Row> rows;
     std::string fileSystems;
     for (const QByteArray &parent : { options.shm, options.disk }) {
-        const Measurements m = bench.measure(parent);
+        const Measurements m = measure(table, options, parent);
         if (parent == options.disk && m.fileSystem.startsWith("tmpfs")) {
             std::fprintf(stderr,
                 "warning: %s is on tmpfs, not on a disk; choose another with --disk\n",
                 parent.constData());
         }
-        for (Row &row : rowsOf(options, m)) {
+        for (Row &row : rowsOf(table, options, m)) {
             rows.push_back(std::move(row));
         }
         fileSystems += (fileSystems.empty() ? "" : ", ") + m.fileSystem.toStdString();
     }
 
+    std::printf("File systems: %s.\n\n", fileSystems.c_str());
+    printTable(rows);
+    if (!options.only.empty()) {
+        return 0;
+    }
     std::fprintf(stderr, "  peak memory\n");
     BenchRoot root(options.shm);
     std::vector<double> empty;
@@ -731,8 +524,6 @@ int run(const Options &options)
         full.push_back(double(memoryOf(root, options.memorySize)));
     }
     const double grownMiB = (median(full) - median(empty)) / 1024;
-    std::printf("File systems: %s.\n\n", fileSystems.c_str());
-    printTable(rows);
     std::printf("\nPeak memory (VmHWM) of the window listing and running a folder: %.1f MiB with "
                 "%d files, %.1f MiB with none: %.1f MiB more (target ≤ 64 MiB%s).\n",
         median(full) / 1024, options.memorySize, median(empty) / 1024, grownMiB,

@@ -2,12 +2,15 @@
 
 #include "casemapping.h"
 #include "nativename.h"
+#include "posix.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,18 +35,6 @@ int renameNoReplaceAt(int dirFd, const char *from, const char *to)
 bool unsupported(int err)
 {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
-}
-
-// A name the store could take for an entry of this folder. Anything else would name the folder
-// itself, its parent, or a path elsewhere. Checked twice for every rename, so by plain scans.
-bool isPlainName(const QByteArray &name)
-{
-    const char *bytes = name.constData();
-    const size_t size = size_t(name.size());
-    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
-        return false;
-    }
-    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
 }
 
 } // namespace
@@ -74,22 +65,166 @@ bool fileExists(const QByteArray &path)
     return !name.startsWith('.') && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Result<AppendFile> AppendFile::open(const QByteArray &path)
+bool canWriteIn(const QByteArray &folder)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    // The effective identity, as the open that follows will use it.
+    return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+QByteArray userStateFolder()
+{
+    // Only an absolute path counts: a relative one would depend on where the program started.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.startsWith(separator)) {
+        return withTrailingSeparator(state);
+    }
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith(separator)) {
+        const struct passwd *user = ::getpwuid(::geteuid());
+        if (!user || !user->pw_dir || user->pw_dir[0] != separator) {
+            return {};
+        }
+        home = user->pw_dir;
+    }
+    return withTrailingSeparator(home) + ".local/state/";
+}
+
+Status createFolders(const QByteArray &folder)
+{
+    for (qsizetype end = folder.indexOf(separator, 1); end >= 0;
+         end = folder.indexOf(separator, end + 1)) {
+        if (::mkdir(folder.left(end).constData(), 0700) != 0 && errno != EEXIST) {
+            return lastFailure();
+        }
+    }
+    if (!folder.endsWith(separator) && ::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
         return lastFailure();
     }
-    return AppendFile(fd);
+    return {};
 }
+
+namespace {
+
+// Whether someone other than this user may change which file a name in folder denotes: the folder
+// is writable by its group or by everyone, or it belongs to another user.
+bool othersMayWrite(const QByteArray &folder)
+{
+    struct stat st;
+    if (::stat(folder.isEmpty() ? "." : folder.constData(), &st) != 0) {
+        return false;
+    }
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
+}
+
+} // namespace
+
+PathWatch::~PathWatch()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void PathWatch::watch(const QByteArray &path, bool followsLinks)
+{
+    if (m_fd < 0) {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) {
+            return;
+        }
+    }
+    for (int *watch : { &m_fileWatch, &m_folderWatch }) {
+        if (*watch >= 0) {
+            ::inotify_rm_watch(m_fd, std::exchange(*watch, -1));
+        }
+    }
+    const qsizetype slash = path.lastIndexOf(separator);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
+    m_name = path.mid(slash + 1);
+    m_fileWatch = ::inotify_add_watch(m_fd, path.constData(),
+        IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | (followsLinks ? 0 : IN_DONT_FOLLOW));
+    m_folderWatch = ::inotify_add_watch(m_fd, folder.constData(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF
+            | IN_ONLYDIR);
+}
+
+bool PathWatch::nothingHappened()
+{
+    if (m_fd < 0 || m_fileWatch < 0 || m_folderWatch < 0) {
+        return false;
+    }
+    alignas(inotify_event) char events[4096];
+    bool nothing = true;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, events, sizeof events);
+        if (n <= 0) {
+            return nothing && (n == 0 || errno == EAGAIN);
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const bool aboutTheFolder = event->wd == m_folderWatch
+                && ((event->len > 0 && m_name == event->name)
+                    || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)));
+            if (event->wd == m_fileWatch || aboutTheFolder || (event->mask & IN_Q_OVERFLOW)) {
+                nothing = false;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
+{
+    const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
+    // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
+    // for a peer.
+    const int fd = ::open(path.constData(),
+        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+            | (followsLinks ? 0 : O_NOFOLLOW),
+        0644);
+    if (fd < 0) {
+        // A device without its driver is no medium that went missing.
+        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
+    }
+    AppendFile file(fd, followsLinks);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return lastFailure();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    file.m_device = st.st_dev;
+    file.m_inode = st.st_ino;
+    if (watch) {
+        watch->watch(path, followsLinks);
+        file.m_watch = watch;
+    }
+    return file;
+}
+
+AppendFile::AppendFile(int fd, bool followsLinks)
+    : m_fd(fd)
+    , m_followsLinks(followsLinks)
+{ }
 
 AppendFile::AppendFile(AppendFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
+    , m_followsLinks(other.m_followsLinks)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
+    , m_watch(other.m_watch)
+    , m_seenAtPath(other.m_seenAtPath)
 { }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
 {
     std::swap(m_fd, other.m_fd);
+    std::swap(m_followsLinks, other.m_followsLinks);
+    std::swap(m_device, other.m_device);
+    std::swap(m_inode, other.m_inode);
+    std::swap(m_watch, other.m_watch);
+    std::swap(m_seenAtPath, other.m_seenAtPath);
     return *this;
 }
 
@@ -100,7 +235,35 @@ AppendFile::~AppendFile()
     }
 }
 
-Status AppendFile::write(QByteArrayView bytes)
+bool AppendFile::isStillAt(const QByteArray &path)
+{
+    if (m_watch && m_watch->nothingHappened() && m_seenAtPath) {
+        return true;
+    }
+    struct stat st;
+    m_seenAtPath
+        = ::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+        && st.st_dev == m_device && st.st_ino == m_inode;
+    return m_seenAtPath;
+}
+
+Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
+{
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        return lastFailure();
+    }
+    const qint64 start = std::max<qint64>(0, st.st_size - count);
+    QByteArray bytes(qsizetype(st.st_size - start), Qt::Uninitialized);
+    const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
+    if (n < 0) {
+        return lastFailure();
+    }
+    bytes.truncate(n);
+    return bytes;
+}
+
+Status AppendFile::append(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
@@ -110,7 +273,15 @@ Status AppendFile::write(QByteArrayView bytes)
             if (errno == EINTR) {
                 continue;
             }
-            return lastFailure();
+            const Failure failure = lastFailure();
+            const qsizetype written = bytes.size() - left;
+            // Part of a row, without its line end, would glue the next row onto it. Each write
+            // went to the end, so the file ends where the last one left off.
+            const off_t end = written > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+            if (end >= written) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, end - written);
+            }
+            return failure;
         }
         p += n;
         left -= n;
@@ -374,6 +545,11 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
     }
     m_entries.rename(oldName, temporary);
     return status;
+}
+
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    return posix::readWholeFile(path);
 }
 
 } // namespace tarvolin

@@ -1,10 +1,10 @@
 #include "renamelog.h"
 
+#include "logfield.h"
 #include "renameview.h"
 #include "windowstate.h"
 
 #include "platform/clock.h"
-#include "platform/filesystem.h"
 
 namespace tarvolin {
 namespace {
@@ -46,6 +46,22 @@ char *digits(char *out, int n, int width)
 
 } // namespace
 
+QByteArray logFolder(const QByteArray &programFolder)
+{
+    if (canWriteIn(programFolder)) {
+        return programFolder;
+    }
+    const QByteArray state = userStateFolder();
+    if (state.isEmpty()) {
+        return programFolder;
+    }
+    const QByteArray own = state + "tarvolin/";
+    if (!createFolders(own) || !canWriteIn(own)) {
+        return programFolder;
+    }
+    return own;
+}
+
 RenameLog::RenameLog(WindowState &state, RenameView &view, const Clock &clock)
     : m_state(state)
     , m_view(view)
@@ -57,10 +73,15 @@ QByteArray RenameLog::path() const
     return m_state.programmpfad + logFileName;
 }
 
+QByteArray logHeader()
+{
+    return zones({ "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]" })
+        + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" });
+}
+
 void RenameLog::log_neu()
 {
-    write(zones({ "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]" })
-        + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" }));
+    write(logHeader());
 }
 
 void RenameLog::logleerzeichen()
@@ -75,22 +96,33 @@ void RenameLog::logleerzeichen()
     digits(datum + 6, now.year, 4);
     m_state.zeit = QByteArray(zeit, sizeof zeit);
     m_state.datum = QByteArray(datum, sizeof datum);
-    // The old path goes in as the bytes the file system stores, so that it names the file exactly.
-    write(zones({ m_state.datum, m_state.zeit, m_state.datei }));
+    // The old path goes in as the bytes the file system stores, so that it names the file exactly;
+    // quoted where a control byte in it could split the row.
+    write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
+}
+
+RenameLog::Session::Session(RenameLog &log)
+    : m_log(log)
+{
+    m_log.m_keepOpen = true;
+}
+
+RenameLog::Session::~Session()
+{
+    m_log.m_keepOpen = false;
+    m_log.m_file.reset();
 }
 
 void RenameLog::write(const QByteArray &lines)
 {
-    const Status status = [&]() -> Status {
-        Result<AppendFile> file = AppendFile::open(path());
-        if (!file) {
-            return file.failure();
+    Status status = append(lines);
+    if (m_file && !m_keepOpen) {
+        const Status closed = m_file->close();
+        m_file.reset();
+        if (status) {
+            status = closed;
         }
-        if (Status written = file->write(lines); !written) {
-            return written;
-        }
-        return file->close();
-    }();
+    }
     if (status) {
         return;
     }
@@ -100,6 +132,39 @@ void RenameLog::write(const QByteArray &lines)
     }
     m_view.showMessage(
         QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None, QString());
+}
+
+Status RenameLog::append(const QByteArray &lines)
+{
+    const QByteArray logPath = path();
+    if (m_file && !m_file->isStillAt(logPath)) {
+        m_file.reset();
+    }
+    QByteArrayView lineEnd;
+    if (!m_file) {
+        // Within a session the file stays open, and the watch tells when to look at its name.
+        Result<AppendFile> opened = AppendFile::open(logPath, m_keepOpen ? &m_watch : nullptr);
+        if (!opened) {
+            return opened.failure();
+        }
+        // A log cut short (a crash in an earlier row, another program) first gets its line end,
+        // so that this row stands on a line of its own.
+        const Result<QByteArray> last = opened->lastBytes(2);
+        if (!last) {
+            return last.failure();
+        }
+        if (!last->isEmpty() && !last->endsWith('\n')) {
+            lineEnd = last->endsWith('\r') ? "\n" : "\r\n";
+        }
+        m_file = std::move(*opened);
+    }
+    const Status written
+        = m_file->append(lineEnd.isEmpty() ? lines : lineEnd.toByteArray() + lines);
+    if (!written) {
+        // Looked at afresh for the next row, should the row not have been taken back whole.
+        m_file.reset();
+    }
+    return written;
 }
 
 } // namespace tarvolin

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/filesystem.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace tarvolin {
 
@@ -9,9 +13,18 @@ class Clock;
 class RenameView;
 struct WindowState;
 
-// The file in the program's folder that records every file freed of blanks, so that the blanks
-// can be put back by hand.
+// The file that records every file freed of blanks, so that the blanks can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
+
+// The two header lines a new log starts with, line ends included.
+QByteArray logHeader();
+
+// The folder that holds the log, ending with the separator: the program's own folder where this
+// user can write in it (a per-user or portable install); else the user's state folder for the
+// program, $XDG_STATE_HOME/tarvolin/ or by default ~/.local/state/tarvolin/, created when
+// missing. Where neither can be written, the program's folder, where the log then fails with its
+// messages.
+QByteArray logFolder(const QByteArray &programFolder);
 
 // Writes "Mit_Leerzeichen.log". Failures are reported to the user here and never reach the
 // caller.
@@ -20,7 +33,7 @@ class RenameLog
 public:
     RenameLog(WindowState &state, RenameView &view, const Clock &clock);
 
-    // Full path of the log: programmpfad + "Mit_Leerzeichen.log".
+    // Full path of the log: programmpfad (the log's folder) + "Mit_Leerzeichen.log".
     QByteArray path() const;
 
     // Appends the two header lines; called at start only when no log exists.
@@ -28,12 +41,31 @@ public:
     // Appends one row for the file whose full old path is in datei.
     void logleerzeichen();
 
+    // While a Session lives, the log stays open from one row to the next, so that a run opens it
+    // once and not for every row. Each row still goes to the file under the log's name: one that
+    // was deleted, replaced or moved away is opened anew. Closed when the session ends.
+    class Session
+    {
+    public:
+        explicit Session(RenameLog &log);
+        ~Session();
+        Session(const Session &) = delete;
+        Session &operator=(const Session &) = delete;
+
+    private:
+        RenameLog &m_log;
+    };
+
 private:
     void write(const QByteArray &lines);
+    Status append(const QByteArray &lines);
 
     WindowState &m_state;
     RenameView &m_view;
     const Clock &m_clock;
+    std::optional<AppendFile> m_file;
+    PathWatch m_watch;
+    bool m_keepOpen = false;
 };
 
 } // namespace tarvolin

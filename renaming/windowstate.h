@@ -10,7 +10,9 @@ namespace tarvolin {
 struct WindowState
 {
     QByteArray pfad; // current folder, ends with the separator
-    QByteArray programmpfad; // the program's own folder, ends with the separator
+    // the folder of the log, ends with the separator: the program's own folder where the user can
+    // write in it, else the user's state folder (logFolder)
+    QByteArray programmpfad;
     QByteArray datei; // during a run: the current file, then its full old path
 
     // Rename run. Counts are as wide as the file list can be long.

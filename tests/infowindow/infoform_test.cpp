@@ -1,10 +1,11 @@
 #include "infowindow/infoform.h"
 
 #include "infowindow/helptext.h"
+#include "support/modalanswerer.h"
+#include "support/widgettest.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -36,53 +37,30 @@ namespace tarvolin {
 namespace {
 
 // infoform::zeigen blocks in the info window's modal loop, so the test acts from inside that
-// loop: this polls for the window, runs `act` on it once it is up and active, and should the
-// window still be there some seconds later, fails the test and closes it, so that a window that
-// does not go ends the test instead of hanging it.
+// loop: once the window is up and active, `act` runs on it. Should the window not come, not
+// become active, or still be there some seconds after `act`, the test fails and the window is
+// closed, so that a window that does not go ends the test instead of hanging it.
 class WhenInfoWindowUp
 {
 public:
     explicit WhenInfoWindowUp(std::function<void(infoform &)> act)
-        : m_act(std::move(act))
-        , m_deadline(bound)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
-        m_timer.start(10);
+        m_answerer.act([this, act = std::move(act)](QWidget *up) {
+            auto *window = qobject_cast<infoform *>(up);
+            if (!window || !QTest::qWaitFor([window] { return window->isActiveWindow(); }, 5000)) {
+                ADD_FAILURE() << "the info window did not become active";
+                up->close();
+                return;
+            }
+            m_acted = true;
+            act(*window);
+        });
     }
 
     bool acted() const { return m_acted; }
 
 private:
-    static constexpr int bound = 5000;
-
-    void poll()
-    {
-        auto *window = qobject_cast<infoform *>(QApplication::activeModalWidget());
-        if (!window) {
-            if (m_acted) {
-                m_timer.stop();
-            }
-            return;
-        }
-        if (!m_acted && window->isVisible() && window->isActiveWindow()) {
-            m_acted = true;
-            m_timer.stop();
-            m_act(*window);
-            m_deadline.setRemainingTime(bound);
-            m_timer.start();
-            return;
-        }
-        if (m_deadline.hasExpired()) {
-            ADD_FAILURE() << (m_acted ? "the info window did not go"
-                                      : "the info window did not become active");
-            m_timer.stop();
-            window->done(QDialog::Rejected);
-        }
-    }
-
-    std::function<void(infoform &)> m_act;
-    QTimer m_timer;
-    QDeadlineTimer m_deadline;
+    test::ModalAnswerer m_answerer;
     bool m_acted = false;
 };
 
@@ -120,7 +98,7 @@ bool anInfoWindowExists()
 
 // A plain window standing in for the main window, with controls whose state must survive a
 // visit to the info window.
-class InfoformTest : public testing::Test
+class InfoformTest : public test::WidgetTest
 {
 protected:
     void SetUp() override
@@ -191,7 +169,7 @@ TEST_F(InfoformTest, StandsInForTheMainWindowModalFramelessAndCentred)
         EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
         clickZurueck(window);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(up.acted());
     expectMainWindowAsBefore();
 }
@@ -214,7 +192,7 @@ class InfoformWayOutTest : public InfoformTest, public testing::WithParamInterfa
 TEST_P(InfoformWayOutTest, BringsTheMainWindowBackAsItWas)
 {
     WhenInfoWindowUp up(GetParam().leave);
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(up.acted());
     expectMainWindowAsBefore();
 }
@@ -236,7 +214,7 @@ TEST_F(InfoformTest, ClosedByTheWindowManagerLeavesTheProgramRunning)
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
     WhenInfoWindowUp up([](infoform &w) { w.windowHandle()->close(); });
     QTimer::singleShot(0, &mainWindow, [this] {
-        infoform::zeigen(mainWindow);
+        infoform::showFor(mainWindow);
         QCoreApplication::exit(0);
     });
     QCoreApplication::exec();
@@ -255,7 +233,7 @@ TEST_F(InfoformTest, IsBuiltAnewForEveryShowing)
         w.setProperty("seen", true);
         QTest::keyClick(&keyTarget(w), Qt::Key_Escape);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     ASSERT_TRUE(first.acted());
     expectMainWindowAsBefore();
 
@@ -267,13 +245,13 @@ TEST_F(InfoformTest, IsBuiltAnewForEveryShowing)
         EXPECT_EQ(text->verticalScrollBar()->value(), 0);
         QTest::keyClick(&keyTarget(w), Qt::Key_Escape);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(second.acted());
     expectMainWindowAsBefore();
 }
 
 // The info window shown on its own, not modal, to look at.
-class InfoformLookTest : public testing::Test
+class InfoformLookTest : public test::WidgetTest
 {
 protected:
     void SetUp() override
@@ -403,9 +381,11 @@ TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
     }
 }
 
-TEST(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
+using HelpText = test::WidgetTest;
+
+TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
 {
-    const QString text = hilfetext();
+    const QString text = helpText();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\n')));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\r')));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
@@ -414,9 +394,9 @@ TEST(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
     EXPECT_LE(text.size(), 3200);
 }
 
-TEST(HelpText, NamesWhatThePersonNeedsToKnow)
+TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)
 {
-    const QString text = hilfetext();
+    const QString text = helpText();
     for (const char *phrase :
         { "*.jpg", "*.tif", "samt Endung", "Mit_Leerzeichen.log", "Meine Textdatei.txt",
             "Meine Text Datei.txt", "MeineTextDatei.txt", "Go !", "Issue-Tracker", "Haftung" }) {

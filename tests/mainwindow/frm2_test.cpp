@@ -1,117 +1,77 @@
 #include "mainwindow/frm2.h"
 
 #include "platform/drives.h"
+#include "platform/permissionguard.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
 #include "platform/toolkit/sortedlistbox.h"
+#include "support/environmentguard.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
+#include "support/windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
 
-const QString kleinTitel = QStringLiteral(
+const QString optkleinTitle = QStringLiteral(
     " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString großTitel = QStringLiteral(
+const QString optgroßTitle = QStringLiteral(
     " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString spaceTitel = QStringLiteral(
+const QString optspaceTitle = QStringLiteral(
     " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
 const QString header
     = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
                      "[Datum]       [Zeit]        [Pfad und Originalname]\r\n");
 
 // The real window on real folders: it starts in work, its program folder is programDir.
-class Frm2Test : public testing::Test
+class Frm2Test : public test::WidgetTest
 {
 protected:
     test::TempDir programDir;
     test::TempDir work;
     test::FixedClock clock;
-    std::unique_ptr<frm2> window;
-    const QString startFolder = QDir::currentPath();
-
-    ~Frm2Test() override
-    {
-        if (window) {
-            window->endBySystem();
-            window.reset();
-        }
-        QDir::setCurrent(startFolder);
-    }
+    std::unique_ptr<test::WindowDriver> driver;
+    frm2 *window = nullptr;
 
     void start()
     {
-        ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
-        const QByteArray folder = programDir.path();
-        window = std::make_unique<frm2>(
-            Umgebung { clock, [folder] { return Result<QByteArray>(folder); } });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path());
+        window = &driver->window();
     }
 
-    template <typename T> T *control(const char *name) const
-    {
-        T *widget = window->findChild<T *>(QString::fromUtf8(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T *control(const char *name) const { return driver->control<T>(name); }
 
     QString caption(const char *name) const { return control<QLabel>(name)->text(); }
 
     // Clicks the folder list's entry for path, as a person does.
-    void clickFolder(const QByteArray &path)
-    {
-        auto *dir = control<DirListBox>("Dir1");
-        const QByteArray wanted = path.endsWith('/') && path.size() > 1 ? path.chopped(1) : path;
-        for (int k = 0; k < dir->count(); ++k) {
-            if (dir->entryPath(k) == wanted) {
-                const QModelIndex index = dir->model()->index(k, 0);
-                dir->scrollTo(index);
-                QTest::mouseClick(
-                    dir->viewport(), Qt::LeftButton, {}, dir->visualRect(index).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry for " << path.constData();
-    }
+    void clickFolder(const QByteArray &path) { driver->clickFolder(path); }
 
-    Names files() const
-    {
-        auto *box = control<FileListBox>("filebox");
-        Names names;
-        for (qsizetype k = 0; k < box->count(); ++k) {
-            names.push_back(box->name(k));
-        }
-        return names;
-    }
+    Names files() const { return driver->files(); }
 
-    Names failures() const
-    {
-        auto *list = control<SortedListBox>("listfehler");
-        Names names;
-        for (qsizetype k = 0; k < list->count(); ++k) {
-            names.push_back(list->item(k));
-        }
-        return names;
-    }
+    Names failures() const { return driver->failures(); }
 };
 
 TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
@@ -123,7 +83,7 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     test::ModalAnswerer answerer;
     start();
 
-    EXPECT_EQ(window->windowTitle(), kleinTitel);
+    EXPECT_EQ(window->windowTitle(), optkleinTitle);
     EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
     EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
     EXPECT_EQ(caption("Label2"), QStringLiteral("bearbeitet:"));
@@ -138,11 +98,77 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     EXPECT_TRUE(answerer.seen().isEmpty());
 }
 
+// The drawing rendered at every size of the desktop's icon theme.
+TEST_F(Frm2Test, CarriesItsIconAtEverySizeOfTheIconTheme)
+{
+    start();
+    const QIcon icon = window->windowIcon();
+    QList<int> sizes;
+    for (const QSize &size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes << size.width();
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, QList<int>({ 16, 22, 24, 32, 48, 64, 128, 256 }));
+    // The folder's outline at the bottom, in the colour of the old icon's.
+    EXPECT_EQ(icon.pixmap(256).toImage().pixelColor(128, 231), QColor(0xa0, 0x5a, 0x00));
+}
+
 TEST_F(Frm2Test, LeavesAnExistingLogAlone)
 {
     programDir.createFile("Mit_Leerzeichen.log", "alte Zeilen\r\n");
     start();
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), QByteArray("alte Zeilen\r\n"));
+}
+
+// Where the program's folder cannot be written (a system-wide install), the log goes to the user's
+// state folder, made at start with its header, and the restore notice names it there.
+TEST_F(Frm2Test, LogInTheStateFolderWhereTheProgramFolderIsReadOnly)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] { ::chmod(programDir.path().constData(), 0755); });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    const QByteArray ordner = work.createFolder("Ordner");
+    test::createFileIn(ordner, "a b");
+    test::ModalAnswerer answerer;
+    start();
+    const QByteArray logPath = state.path() + "tarvolin/Mit_Leerzeichen.log";
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)), header);
+    EXPECT_TRUE(answerer.seen().isEmpty());
+
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+            + QString::fromLocal8Bit(logPath)
+            + QStringLiteral("\nmit ihren Originalnamen gespeichert."));
+    EXPECT_EQ(QString::fromLatin1(test::contentOf(logPath)),
+        header + QStringLiteral("07.03.2026    09:05         ") + QString::fromLocal8Bit(ordner)
+            + QStringLiteral("a b\r\n"));
+    EXPECT_EQ(programDir.entries(), Names());
+}
+
+TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    const auto restore = qScopeGuard([&] {
+        ::chmod(programDir.path().constData(), 0755);
+        ::chmod(state.path().constData(), 0755);
+    });
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0555), 0);
+    ASSERT_EQ(::chmod(state.path().constData(), 0555), 0);
+    const test::PermissionGuard guard;
+    test::ModalAnswerer answerer;
+    start();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+    EXPECT_EQ(programDir.entries(), Names());
+    EXPECT_EQ(state.entries(), Names());
 }
 
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
@@ -186,8 +212,8 @@ TEST_P(Frm2Titles, OptionChangesOnlyTheTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Frm2Titles,
-    testing::Values(TitleRow { "optklein", kleinTitel }, TitleRow { "optgroß", großTitel },
-        TitleRow { "optspace", spaceTitel }),
+    testing::Values(TitleRow { "optklein", optkleinTitle }, TitleRow { "optgroß", optgroßTitle },
+        TitleRow { "optspace", optspaceTitle }),
     [](const testing::TestParamInfo<TitleRow> &info) {
         return info.param.option == std::string("optgroß") ? std::string("optgross")
                                                            : std::string(info.param.option);
@@ -425,6 +451,84 @@ TEST_F(Frm2Test, FolderOnAMediumThatWentAwayStaysWhereItWas)
     EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
     EXPECT_NE(dir->path(), inner.chopped(1));
     EXPECT_FALSE(dir->path().startsWith(fat.path()));
+}
+
+// What the file list tells of its entry at row: its tooltip as shown on hover, the description
+// a screen reader reads, and whether it carries the mark.
+struct Eintrag
+{
+    QString tooltip;
+    QString beschreibung;
+    bool markiert = false;
+
+    friend bool operator==(const Eintrag &, const Eintrag &) = default;
+    friend void PrintTo(const Eintrag &e, std::ostream *os)
+    {
+        *os << e.tooltip.toStdString() << " | " << e.beschreibung.toStdString()
+            << (e.markiert ? " | marked" : "");
+    }
+};
+
+Eintrag eintrag(FileListBox &box, int row)
+{
+    const QModelIndex index = box.model()->index(row, 0);
+    box.scrollTo(index);
+    const QPoint at = box.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, box.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(box.viewport(), &hover);
+    Eintrag e;
+    e.tooltip = QToolTip::text();
+    QToolTip::hideText();
+    // The screen reader's own view of it is the end-to-end tests' business.
+    e.beschreibung = index.data(Qt::AccessibleDescriptionRole).toString();
+    const bool sign = !index.data(Qt::DecorationRole).value<QPixmap>().isNull();
+    const bool colour = index.data(Qt::BackgroundRole).isValid();
+    EXPECT_EQ(sign, colour) << "the mark is a sign and a colour together";
+    e.markiert = sign && colour;
+    return e;
+}
+
+TEST_F(Frm2Test, FileListForetellsEachFileAndFollowsTheMode)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "A.txt", "a.txt", "b c.txt" }) {
+        test::createFileIn(ordner, name, name);
+    }
+    start();
+    clickFolder(ordner);
+    auto *box = control<FileListBox>("filebox");
+    const auto entries = [&] {
+        std::vector<Eintrag> shown;
+        for (int row = 0; row < int(box->count()); ++row) {
+            shown.push_back(eintrag(*box, row));
+        }
+        return shown;
+    };
+    const QString taken = QStringLiteral("wird nicht umbenannt: „a.txt“ gibt es schon");
+    EXPECT_EQ(entries(),
+        std::vector<Eintrag>({ { QStringLiteral("A.txt\n") + taken, taken, true },
+            { QStringLiteral("a.txt\nbleibt unverändert"), QStringLiteral("bleibt unverändert") },
+            { QStringLiteral("b c.txt\nbleibt unverändert"),
+                QStringLiteral("bleibt unverändert") } }));
+
+    QTest::mouseClick(control<QRadioButton>("optgroß"), Qt::LeftButton);
+    const QString later
+        = QStringLiteral("wird nicht umbenannt: „A.TXT“ gibt es dann schon (aus „A.txt“)");
+    EXPECT_EQ(entries(),
+        std::vector<Eintrag>(
+            { { QStringLiteral("A.txt\nwird zu „A.TXT“"), QStringLiteral("wird zu „A.TXT“") },
+                { QStringLiteral("a.txt\n") + later, later, true },
+                { QStringLiteral("b c.txt\nwird zu „B C.TXT“"),
+                    QStringLiteral("wird zu „B C.TXT“") } }));
+
+    // The run does what was foretold, and the list foretells the next run over what is left.
+    test::ModalAnswerer answerer;
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(failures(), Names({ "a.txt" }));
+    EXPECT_EQ(files(), Names({ "A.TXT", "a.txt", "B C.TXT" }));
+    const QString still = QStringLiteral("wird nicht umbenannt: „A.TXT“ gibt es schon");
+    EXPECT_EQ(entries().at(1), (Eintrag { QStringLiteral("a.txt\n") + still, still, true }));
 }
 
 } // namespace

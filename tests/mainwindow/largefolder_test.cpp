@@ -1,22 +1,20 @@
 #include "mainwindow/frm2.h"
 
-#include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/filelistbox.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "support/fixedclock.h"
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
+#include "support/windowdriver.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace tarvolin {
 namespace {
@@ -41,9 +39,11 @@ QByteArray newName(int k)
     return numbered("bild nummer %06d urlaub.jpg", k);
 }
 
+using LargeFolder = test::WidgetTest;
+
 // A folder of 100,000 files through the real window: listed, renamed to lower case, counted and
 // read again.
-TEST(LargeFolder, HundredThousandFilesAreListedRunCountedAndReadAgain)
+TEST_F(LargeFolder, HundredThousandFilesAreListedRunCountedAndReadAgain)
 {
     test::TempDir programDir;
     test::TempDir work;
@@ -52,35 +52,19 @@ TEST(LargeFolder, HundredThousandFilesAreListedRunCountedAndReadAgain)
         test::createFileIn(bilder, oldName(k));
     }
 
-    const QString startFolder = QDir::currentPath();
-    const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(startFolder); });
-    ASSERT_TRUE(QDir::setCurrent(QString::fromLocal8Bit(work.path())));
     test::FixedClock clock;
-    const QByteArray programFolder = programDir.path();
-    frm2 window(Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
-    const auto endWindow = qScopeGuard([&] { window.endBySystem(); });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto *dir = window.findChild<DirListBox *>(QStringLiteral("Dir1"));
-    auto *filebox = window.findChild<FileListBox *>(QStringLiteral("filebox"));
-    auto *listfehler = window.findChild<SortedListBox *>(QStringLiteral("listfehler"));
-    auto *xvony = window.findChild<QLabel *>(QStringLiteral("xvony"));
-    auto *lblgesamt = window.findChild<QLabel *>(QStringLiteral("lblgesamt"));
-    auto *cmdgo = window.findChild<QPushButton *>(QStringLiteral("cmdgo"));
-    ASSERT_TRUE(dir && filebox && listfehler && xvony && lblgesamt && cmdgo);
+    test::WindowDriver driver(clock, programDir.path(), work.path());
+    const frm2 &window = driver.window();
+    auto *filebox = driver.control<FileListBox>("filebox");
+    auto *listfehler = driver.control<SortedListBox>("listfehler");
+    auto *xvony = driver.control<QLabel>("xvony");
+    auto *lblgesamt = driver.control<QLabel>("lblgesamt");
+    auto *cmdgo = driver.control<QPushButton>("cmdgo");
+    ASSERT_TRUE(filebox && listfehler && xvony && lblgesamt && cmdgo);
     test::ModalAnswerer answerer;
 
     // A click on the folder's entry, as a person enters it.
-    int entry = -1;
-    for (int k = 0; k < dir->count(); ++k) {
-        if (dir->entryPath(k) == bilder.chopped(1)) {
-            entry = k;
-        }
-    }
-    ASSERT_GE(entry, 0);
-    const QModelIndex entryIndex = dir->model()->index(entry, 0);
-    dir->scrollTo(entryIndex);
-    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualRect(entryIndex).center());
+    driver.clickFolder(bilder);
     ASSERT_EQ(window.state().pfad, bilder);
 
     ASSERT_EQ(filebox->count(), fileCount);

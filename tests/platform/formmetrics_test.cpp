@@ -1,4 +1,5 @@
 #include "platform/toolkit/formmetrics.h"
+#include "support/widgettest.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -24,7 +25,7 @@ void PrintTo(const TwipsCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class TwipsToPixelsTest : public testing::TestWithParam<TwipsCase>
+class TwipsToPixelsTest : public test::WidgetTest, public testing::WithParamInterface<TwipsCase>
 {
 };
 
@@ -49,13 +50,17 @@ INSTANTIATE_TEST_SUITE_P(Values, TwipsToPixelsTest,
         TwipsCase { "eight_twips_round_to_a_pixel", 8, 96, 1 }),
     [](const testing::TestParamInfo<TwipsCase> &info) { return std::string(info.param.name); });
 
-TEST(TwipsToPixels, ConvertsPositionAndSizeOfARectangle)
+using TwipsToPixels = test::WidgetTest;
+
+TEST_F(TwipsToPixels, ConvertsPositionAndSizeOfARectangle)
 {
     EXPECT_EQ(twipsToPixels(QRect(6120, 4320, 1095, 375), 120), QRect(510, 360, 91, 31));
     EXPECT_EQ(twipsToPixels(QRect(15, 390, 7410, 4470), 96), QRect(1, 26, 494, 298));
 }
 
-TEST(FormFont, KeepsSizeAndWeightAndFallsBackToSansSerif)
+using FormFont = test::WidgetTest;
+
+TEST_F(FormFont, KeepsSizeAndWeightAndFallsBackToSansSerif)
 {
     const QFont font = formFont(12, QFont::Bold);
     EXPECT_EQ(font.pointSizeF(), 12.0);

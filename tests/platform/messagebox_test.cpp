@@ -1,6 +1,7 @@
 #include "platform/toolkit/messagebox.h"
 
-#include "support/modalhelper.h"
+#include "support/modalanswerer.h"
+#include "support/widgettest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,12 +29,7 @@ using test::ModalAnswerer;
 using test::SeenModal;
 using testing::UnorderedElementsAre;
 
-// Every test leaves the application as it found it: no window left behind.
-class Boxes : public testing::Test
-{
-protected:
-    void TearDown() override { EXPECT_EQ(QApplication::topLevelWidgets().size(), 0); }
-};
+using Boxes = test::WidgetTest;
 
 template <typename Row> class BoxRows : public Boxes, public testing::WithParamInterface<Row>
 {

@@ -8,6 +8,7 @@
 #include "permissionguard.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
+#include "support/widgettest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,15 +100,7 @@ void showAndWait(QWidget &widget, QSize size)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
 }
 
-class WidgetTest : public testing::Test
-{
-protected:
-    // Runs after the fixture's own members are gone.
-    ~WidgetTest() override
-    {
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a window was left behind";
-    }
-};
+using test::WidgetTest;
 
 // DirListBox
 

@@ -1,3 +1,5 @@
+#include "support/modalanswerer.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,5 +13,7 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    tarvolin::test::ModalAnswerer::setFaultReporter(
+        [](const std::string &fault) { ADD_FAILURE() << fault; });
     return RUN_ALL_TESTS();
 }

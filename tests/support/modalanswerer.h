@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace tarvolin::test {
@@ -36,8 +37,9 @@ struct SeenModal
 // platform, where nobody else can). It looks for QApplication::activeModalWidget() with a short
 // timer, which also runs inside the windows' own event loops, records each window once, and
 // answers it with the next answer queued, or by default: a message box with its default button,
-// any other window by closing it. A window still up a few seconds after its answer fails the test
-// and is answered by default, so that a test that misses never hangs.
+// any other window by closing it. A window still up a few seconds after its answer is a fault and
+// is answered by default, so that a test that misses never hangs. A window is also looked at as
+// soon as it is shown, so that a benchmark measures what the window costs, not the timer's wait.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,11 @@ class ModalAnswerer : public QObject
 public:
     // Runs with the window that came up; it is expected to make the window go.
     using Action = std::function<void(QWidget *)>;
+    // Told of each fault: an answer that missed, or answers queued for windows that never came.
+    using FaultReporter = std::function<void(const std::string &)>;
+
+    // Where every answerer reports its faults; without one a fault ends the process.
+    static void setFaultReporter(FaultReporter reporter);
 
     explicit ModalAnswerer(QObject *parent = nullptr);
     // Reports answers that were queued but never used: a window that did not come up.
@@ -61,6 +68,9 @@ public:
     // Handles events until count windows were seen and answered, or the bound runs out.
     [[nodiscard]] bool waitForSeen(
         qsizetype count, std::chrono::milliseconds bound = std::chrono::seconds(10));
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Key

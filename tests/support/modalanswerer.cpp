@@ -1,13 +1,13 @@
-#include "modalhelper.h"
+#include "modalanswerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tarvolin::test {
 
@@ -17,6 +17,22 @@ namespace {
 constexpr int lookIntervalMs = 10;
 // How long a window may take to go after its answer: far longer than any window needs.
 constexpr int stuckBoundMs = 5'000;
+
+ModalAnswerer::FaultReporter &faultReporter()
+{
+    static ModalAnswerer::FaultReporter reporter;
+    return reporter;
+}
+
+void reportFault(const std::string &fault)
+{
+    if (const ModalAnswerer::FaultReporter &reporter = faultReporter()) {
+        reporter(fault);
+        return;
+    }
+    std::fprintf(stderr, "modal window answerer: %s\n", fault.c_str());
+    std::abort();
+}
 
 QStringList buttonTextsFromLeft(const QMessageBox &box)
 {
@@ -87,18 +103,35 @@ QAbstractButton *buttonWithText(QWidget *window, const QString &text)
 
 } // namespace
 
+void ModalAnswerer::setFaultReporter(FaultReporter reporter)
+{
+    faultReporter() = std::move(reporter);
+}
+
 ModalAnswerer::ModalAnswerer(QObject *parent)
     : QObject(parent)
 {
     connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::look);
     m_timer.start(lookIntervalMs);
+    qApp->installEventFilter(this);
 }
 
 ModalAnswerer::~ModalAnswerer()
 {
+    qApp->removeEventFilter(this);
     if (!m_answers.empty()) {
-        ADD_FAILURE() << m_answers.size() << " queued answer(s) found no modal window";
+        reportFault(std::to_string(m_answers.size()) + " queued answer(s) found no modal window");
     }
+}
+
+bool ModalAnswerer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow()) {
+        // Modal only once it is up, from inside its own event loop.
+        QMetaObject::invokeMethod(this, &ModalAnswerer::look, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void ModalAnswerer::pressButton(const QString &text)
@@ -134,8 +167,8 @@ void ModalAnswerer::look()
         [window](const Answered &answered) { return answered.window == window; });
     if (known != m_answered.end()) {
         if (known->stuckAfter.hasExpired()) {
-            ADD_FAILURE() << "\"" << window->windowTitle().toStdString()
-                          << "\" is still open after its answer";
+            reportFault(
+                '"' + window->windowTitle().toStdString() + "\" is still open after its answer");
             known->stuckAfter = QDeadlineTimer(QDeadlineTimer::Forever);
             QMetaObject::invokeMethod(
                 this,
@@ -180,8 +213,8 @@ void ModalAnswerer::answer(QWidget *window, qsizetype seenIndex, const std::opti
         if (QAbstractButton *button = buttonWithText(window, *text)) {
             button->click();
         } else {
-            ADD_FAILURE() << "no button \"" << text->toStdString() << "\" in \""
-                          << window->windowTitle().toStdString() << "\"";
+            reportFault("no button \"" + text->toStdString() + "\" in \""
+                + window->windowTitle().toStdString() + '"');
             answerByDefault(window);
         }
     } else if (const auto *key = std::get_if<Key>(&*next)) {

@@ -1,0 +1,258 @@
+#include "measuring.h"
+
+#include "benchroot.h"
+
+#include "platform/clock.h"
+#include "platform/toolkit/filelistbox.h"
+#include "renaming/renamelog.h"
+#include "support/modalanswerer.h"
+#include "support/windowdriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tarvolin::bench {
+namespace {
+
+// Makes a fresh folder of n files, measures the work on it, checks it, and removes it.
+void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measurements &m)
+{
+    const Measurement &measurement = table[k];
+    std::vector<QByteArray> taken;
+    if (measurement.folder == Measurement::Folder::newNamesTaken) {
+        for (const QByteArray &name : bildNames(stage.n)) {
+            taken.push_back(name.toLower());
+        }
+    }
+    const QByteArray folder = stage.root.makeFolder(bildNames(stage.n), taken);
+    QFile::remove(QFile::decodeName(stage.root.path() + logFileName));
+    m.seconds[{ k, stage.n }].push_back(measurement.work(stage, folder));
+    if (measurement.check) {
+        measurement.check(stage, folder);
+    }
+    stage.root.removeFolder(folder);
+    stage.root.sync();
+}
+
+// Median of the ratios of each repetition's time to the sum of the reference times of the same
+// repetition: the runs of one repetition lie close together in time and share its noise.
+double pairedRatio(
+    const std::vector<double> &measured, const std::vector<const std::vector<double> *> &references)
+{
+    std::vector<double> ratios;
+    for (size_t k = 0; k < measured.size(); ++k) {
+        double reference = 0;
+        for (const std::vector<double> *series : references) {
+            reference += series->at(k);
+        }
+        ratios.push_back(measured[k] / reference);
+    }
+    return median(ratios);
+}
+
+// The place in table of the measurement of series called label.
+size_t indexOf(const std::vector<Measurement> &table, Series series, const std::string &label)
+{
+    for (size_t k = 0; k < table.size(); ++k) {
+        if (table[k].series == series && table[k].label == label) {
+            return k;
+        }
+    }
+    throw std::logic_error("the benchmark has no measurement " + label);
+}
+
+} // namespace
+
+std::vector<int> sizesOf(const Options &options, Series series)
+{
+    switch (series) {
+    case Series::fileList:
+        return { options.listSize };
+    case Series::failures:
+        return { options.failureSize };
+    case Series::blanks:
+        return options.blankSizes;
+    case Series::sizes:
+        break;
+    }
+    return options.sizes;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Stage::Stage(BenchRoot &root, test::WindowDriver &window, test::ModalAnswerer &answerer)
+    : root(root)
+    , window(window)
+    , m_answerer(answerer)
+{ }
+
+Stage::~Stage() = default;
+
+QStringList Stage::boxTitles() const
+{
+    QStringList titles;
+    for (qsizetype k = m_forgotten; k < m_answerer.seen().size(); ++k) {
+        titles.append(m_answerer.seen().at(k).title);
+    }
+    return titles;
+}
+
+void Stage::forgetBoxes()
+{
+    m_forgotten = m_answerer.seen().size();
+}
+
+FileListBox &Stage::fileList()
+{
+    if (!m_fileList) {
+        m_fileList = std::make_unique<FileListBox>();
+        m_fileList->resize(161, 214);
+        m_fileList->show();
+        check(QTest::qWaitForWindowExposed(m_fileList.get()), "the file list is shown");
+    }
+    return *m_fileList;
+}
+
+// Smaller folders get more runs: one run varies by some 15 % from the next on a busy machine, and
+// the runs of small folders cost little.
+int repetitionsFor(const Options &options, int n)
+{
+    const int r = options.repetitions;
+    return std::clamp(int(qint64(r) * 25'000 / n), r, 5 * r);
+}
+
+Measurements measure(
+    const std::vector<Measurement> &table, const Options &options, const QByteArray &parent)
+{
+    BenchRoot root(parent);
+    Measurements m;
+    m.fileSystem = root.fileSystem();
+    std::fprintf(stderr, "measuring on %s\n", m.fileSystem.constData());
+    const QByteArray home = root.path() + "home";
+    QDir().mkpath(QFile::decodeName(home));
+    const SystemClock clock;
+    test::ModalAnswerer answerer;
+    test::WindowDriver window(clock, root.path(), home);
+    Stage stage(root, window, answerer);
+    const auto ofSeries = [&](Series series) {
+        std::vector<size_t> places;
+        for (size_t k = 0; k < table.size(); ++k) {
+            if (table[k].series == series) {
+                places.push_back(k);
+            }
+        }
+        return places;
+    };
+
+    for (const Series series : { Series::sizes, Series::blanks }) {
+        const std::vector<size_t> sized = ofSeries(series);
+        const std::vector<int> sizes = sizesOf(options, series);
+        if (sized.empty() || sizes.empty()) {
+            continue;
+        }
+        const int most = repetitionsFor(options, sizes.front());
+        for (int repetition = 0; repetition < most; ++repetition) {
+            for (const int n : sizes) {
+                if (repetition >= repetitionsFor(options, n)) {
+                    continue;
+                }
+                std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
+                stage.n = n;
+                // A different order each time, so that no variant always follows the same one.
+                for (size_t k = 0; k < sized.size(); ++k) {
+                    once(table, sized[(k + size_t(repetition)) % sized.size()], stage, m);
+                }
+            }
+        }
+    }
+
+    for (const Series series : { Series::fileList, Series::failures }) {
+        const std::vector<size_t> places = ofSeries(series);
+        if (places.empty()) {
+            continue;
+        }
+        stage.n = sizesOf(options, series).front();
+        std::fprintf(stderr,
+            series == Series::fileList ? "  file list of %d files\n" : "  %d files that all fail\n",
+            stage.n);
+        for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+            for (const size_t k : places) {
+                once(table, k, stage, m);
+            }
+        }
+    }
+    return m;
+}
+
+std::vector<Row> rowsOf(
+    const std::vector<Measurement> &table, const Options &options, const Measurements &m)
+{
+    std::vector<Row> rows;
+    const std::string fs = m.fileSystem.toStdString();
+    const auto referencesOf = [&](const Measurement &measurement) {
+        std::vector<size_t> places;
+        for (const std::string &label : measurement.references) {
+            places.push_back(indexOf(table, measurement.series, label));
+        }
+        return places;
+    };
+    const auto add = [&](size_t k, int n) {
+        const Measurement &measurement = table[k];
+        if (measurement.references.empty()) {
+            rows.push_back({ fs, n, measurement.label, {}, median(m.of(k, n)) / n, 0, {} });
+            return;
+        }
+        std::vector<const std::vector<double> *> series;
+        for (const size_t reference : referencesOf(measurement)) {
+            series.push_back(&m.of(reference, n));
+        }
+        rows.push_back({ fs, n, measurement.label, measurement.against,
+            pairedRatio(m.of(k, n), series), measurement.target, {} });
+    };
+    for (const Series series :
+        { Series::sizes, Series::fileList, Series::failures, Series::blanks }) {
+        for (const int n : sizesOf(options, series)) {
+            for (size_t k = 0; k < table.size(); ++k) {
+                if (table[k].series == series && table[k].shown) {
+                    add(k, n);
+                }
+            }
+        }
+    }
+    for (const Series series : { Series::sizes, Series::blanks }) {
+        const std::vector<int> sizes = sizesOf(options, series);
+        const int small = sizes.front();
+        const int large = sizes.back();
+        if (large <= small) {
+            continue;
+        }
+        const auto growth = [&](size_t k) {
+            return (median(m.of(k, large)) / large) / (median(m.of(k, small)) / small);
+        };
+        // The floor's own growth beside each, since the file system's cost per file is not flat
+        // everywhere.
+        for (size_t k = 0; k < table.size(); ++k) {
+            const Measurement &measurement = table[k];
+            if (measurement.series != series || measurement.references.empty() || !measurement.shown
+                || !measurement.growth) {
+                continue;
+            }
+            const size_t floor = referencesOf(measurement).front();
+            rows.push_back({ fs, large, measurement.label + ", cost per file",
+                "its cost per file at " + std::to_string(small), growth(k), 1.2,
+                "floor " + format("%.2f", growth(floor)) });
+        }
+    }
+    return rows;
+}
+
+} // namespace tarvolin::bench

@@ -1,0 +1,85 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace tarvolin::bench {
+namespace {
+
+std::string cellOf(const Row &row)
+{
+    if (row.against.empty()) {
+        return format("%.2f µs", row.value * 1e6);
+    }
+    // Three decimals where two would hide that the target was missed.
+    const bool missed = row.target > 0 && row.value > row.target;
+    const bool looksMet = format("%.2f", row.value) == format("%.2f", row.target);
+    std::string cell = format(missed && looksMet ? "%.3f" : "%.2f", row.value);
+    if (missed) {
+        cell = "**" + cell + "**";
+    }
+    return row.note.empty() ? cell : cell + " (" + row.note + ")";
+}
+
+} // namespace
+
+std::string format(const char *pattern, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+void printTable(const std::vector<Row> &rows)
+{
+    std::vector<std::pair<std::string, int>> columns;
+    std::vector<std::string> lines;
+    std::map<std::string, std::map<std::pair<std::string, int>, std::string>> cells;
+    std::map<std::string, const Row *> firstOf;
+    for (const Row &row : rows) {
+        const std::pair<std::string, int> column { row.fileSystem, row.n };
+        if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+            columns.push_back(column);
+        }
+        const std::string line = row.what + '\t' + row.against;
+        if (!firstOf.count(line)) {
+            lines.push_back(line);
+            firstOf[line] = &row;
+        }
+        cells[line][column] = cellOf(row);
+    }
+    // File systems in the order they were measured, each with its sizes from small to large.
+    const auto fileSystemIndex = [&](const std::string &fileSystem) {
+        return std::find_if(rows.begin(), rows.end(), [&](const Row &row) {
+            return row.fileSystem == fileSystem;
+        }) - rows.begin();
+    };
+    std::stable_sort(columns.begin(), columns.end(), [&](const auto &a, const auto &b) {
+        return std::pair(fileSystemIndex(a.first), a.second)
+            < std::pair(fileSystemIndex(b.first), b.second);
+    });
+    std::string header = "| measured | against |";
+    std::string rule = "|---|---|";
+    for (const auto &[fileSystem, n] : columns) {
+        header += ' ' + fileSystem.substr(0, fileSystem.find(' ')) + ' ' + std::to_string(n) + " |";
+        rule += "---:|";
+    }
+    std::printf("%s target |\n%s---|\n", header.c_str(), rule.c_str());
+    for (const std::string &line : lines) {
+        const Row &row = *firstOf[line];
+        std::string text
+            = "| " + row.what + " | " + (row.against.empty() ? "per file" : row.against) + " |";
+        for (const auto &column : columns) {
+            text += ' ' + cells[line][column] + " |";
+        }
+        // As many decimals as the target has: 1.2, 1.15.
+        const bool tenths = format("%.2f", row.target).back() == '0';
+        text
+            += (row.target > 0 ? format(tenths ? " ≤ %.1f" : " ≤ %.2f", row.target) : std::string())
+            + " |";
+        std::printf("%s\n", text.c_str());
+    }
+}
+
+} // namespace tarvolin::bench

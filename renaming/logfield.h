@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace tarvolin {
+
+// How a full old path stands in a log row. A path without control bytes (below 32, and 127) is
+// written as its bytes. One with them is quoted, so that a line feed or carriage return in a name
+// can neither split a row nor forge one: a double quote, the path with \\ \" \n \r \t and \xHH
+// (two lower-case hex digits) for the other control bytes, a closing double quote. A real full
+// path starts with the separator, so a field that starts with a double quote is always quoted.
+QByteArray logField(const QByteArray &path);
+
+// The path that logField wrote: the field itself where it is not quoted. Empty where a quoted
+// field is cut off or holds an escape that logField never writes.
+std::optional<QByteArray> pathFromLogField(QByteArrayView field);
+
+} // namespace tarvolin

@@ -1,0 +1,213 @@
+#include "recordingview.h"
+
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/windowstate.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstdio>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+const QString logFailed = QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches");
+
+// A view that lets the test act on the disk after each file of a blank-removal run: the run
+// shows its progress once a file is renamed and logged.
+class ActingView : public test::RecordingView
+{
+public:
+    std::function<void(int file)> afterFile;
+
+    void setProgress(const QString &caption) override
+    {
+        RecordingView::setProgress(caption);
+        if (afterFile) {
+            afterFile(++m_files);
+        }
+    }
+
+private:
+    int m_files = 0;
+};
+
+// How many of this process's descriptors are open on path.
+int descriptorsOn(const QByteArray &path)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)).toUtf8() == path) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class LogDuringRun : public testing::Test
+{
+protected:
+    test::TempDir folder;
+    test::TempDir programDir;
+    ActingView view;
+    WindowState state;
+    test::FixedClock clock;
+    RenameLog log { state, view, clock };
+    const Names files = { "a 1", "a 2", "a 3", "a 4", "a 5" };
+
+    QByteArray logPath() const { return programDir.path() + "Mit_Leerzeichen.log"; }
+    QByteArray rowFor(const char *name) const
+    {
+        return "07.03.2026    09:05         " + folder.path() + name + "\r\n";
+    }
+    QByteArray rowsFor(std::initializer_list<const char *> names) const
+    {
+        QByteArray rows;
+        for (const char *name : names) {
+            rows += rowFor(name);
+        }
+        return rows;
+    }
+
+    void run()
+    {
+        for (const QByteArray &name : files) {
+            folder.createFile(name);
+        }
+        view.files = files;
+        view.mode = RenameMode::optspace;
+        state.pfad = folder.path();
+        state.programmpfad = programDir.path();
+        RenameRun(state, view, log).cmdgo_Click();
+        EXPECT_EQ(folder.entries(), Names({ "a1", "a2", "a3", "a4", "a5" }));
+    }
+};
+
+TEST_F(LogDuringRun, OpenWhileTheRunGoesOnAndClosedAfterIt)
+{
+    std::vector<int> open;
+    view.afterFile = [&](int) { open.push_back(descriptorsOn(logPath())); };
+    run();
+    EXPECT_EQ(open, std::vector<int>({ 1, 1, 1, 1, 1 }));
+    EXPECT_EQ(descriptorsOn(logPath()), 0);
+    EXPECT_EQ(
+        programDir.content("Mit_Leerzeichen.log"), rowsFor({ "a 1", "a 2", "a 3", "a 4", "a 5" }));
+}
+
+TEST_F(LogDuringRun, ClosedWhenTheQuestionIsDeclined)
+{
+    view.answers = { answerNo };
+    view.files = files;
+    view.mode = RenameMode::optspace;
+    state.pfad = folder.path();
+    state.programmpfad = programDir.path();
+    RenameRun(state, view, log).cmdgo_Click();
+    EXPECT_EQ(descriptorsOn(logPath()), 0);
+    EXPECT_EQ(programDir.entries(), Names());
+}
+
+// Whatever happens to the log during a run, the rows that follow go to the file under its name.
+struct ChangeRow
+{
+    const char *tag;
+    void (*change)(const QByteArray &logPath, const QByteArray &folder);
+    QByteArray before; // what the log under its name holds before the run's third row
+    QByteArray aside = {}; // name of the file that keeps the first two rows, if any
+};
+
+class LogChangedDuringRun : public LogDuringRun, public testing::WithParamInterface<ChangeRow>
+{
+};
+
+TEST_P(LogChangedDuringRun, LaterRowsGoToTheFileUnderItsName)
+{
+    view.afterFile = [&](int file) {
+        if (file == 2) {
+            GetParam().change(logPath(), programDir.path());
+        }
+    };
+    run();
+    EXPECT_TRUE(view.events.filter(QStringLiteral("Logbuches")).isEmpty());
+    EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"),
+        GetParam().before + rowsFor({ "a 3", "a 4", "a 5" }));
+    if (!GetParam().aside.isEmpty()) {
+        EXPECT_EQ(programDir.content(GetParam().aside), rowsFor({ "a 1", "a 2" }));
+    }
+}
+
+const ChangeRow changeRows[] = {
+    { "deleted",
+        [](const QByteArray &logPath, const QByteArray &) {
+            ASSERT_EQ(::unlink(logPath.constData()), 0);
+        },
+        "" },
+    { "moved_away",
+        [](const QByteArray &logPath, const QByteArray &folder) {
+            ASSERT_EQ(::rename(logPath.constData(), (folder + "alt.log").constData()), 0);
+        },
+        "", "alt.log" },
+    { "replaced",
+        [](const QByteArray &logPath, const QByteArray &folder) {
+            ASSERT_EQ(::link(logPath.constData(), (folder + "alt.log").constData()), 0);
+            test::createFileIn(folder, "neu", "[eigener Kopf]\r\n");
+            ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
+        },
+        "[eigener Kopf]\r\n", "alt.log" },
+    { "replaced_by_one_cut_short",
+        [](const QByteArray &logPath, const QByteArray &folder) {
+            test::createFileIn(folder, "neu", "[eigener Kopf]");
+            ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
+        },
+        "[eigener Kopf]\r\n" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, LogChangedDuringRun, testing::ValuesIn(changeRows),
+    [](const testing::TestParamInfo<ChangeRow> &info) { return std::string(info.param.tag); });
+
+// The log cannot be written from the third row on: the messages once for each of those rows,
+// and the renames go on.
+TEST_F(LogDuringRun, MessagesForEachRowThatCannotBeWritten)
+{
+    view.afterFile = [&](int file) {
+        if (file == 2) {
+            ASSERT_EQ(::unlink(logPath().constData()), 0);
+            ASSERT_EQ(::mkdir(logPath().constData(), 0755), 0);
+        }
+    };
+    run();
+    EXPECT_EQ(view.events.filter(QStringLiteral("Logbuches")),
+        QStringList({ logFailed, logFailed, logFailed }));
+    EXPECT_EQ(view.progress, QStringLiteral(" 5 von "));
+    ASSERT_EQ(::rmdir(logPath().constData()), 0);
+}
+
+// In a folder that others may write, a log replaced by a symbolic link during the run is not
+// followed: the rows that follow fail with the messages, and the link's target stays untouched.
+TEST_F(LogDuringRun, LinkPutInDuringTheRunIsRefusedWhereOthersMayWrite)
+{
+    ASSERT_EQ(::chmod(programDir.path().constData(), 0775), 0);
+    const test::TempDir home;
+    home.createFile("opfer", "export PATH\n");
+    view.afterFile = [&](int file) {
+        if (file == 2) {
+            ASSERT_EQ(::unlink(logPath().constData()), 0);
+            ASSERT_EQ(::symlink((home.path() + "opfer").constData(), logPath().constData()), 0);
+        }
+    };
+    run();
+    EXPECT_EQ(view.events.filter(QStringLiteral("Logbuches")),
+        QStringList({ logFailed, logFailed, logFailed }));
+    EXPECT_EQ(home.content("opfer"), QByteArray("export PATH\n"));
+}
+
+} // namespace
+} // namespace tarvolin
