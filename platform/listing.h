@@ -9,7 +9,8 @@
 namespace tarvolin {
 
 // Names of the folder's entries that are not folders and not hidden (dot names), as stored,
-// sorted by sortNames.
+// sorted by sortNames. A file left under its interrupted name by a change of letter case cut
+// short (Folder::interruptedName) is first given the name it was to become, and listed.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of

@@ -26,16 +26,17 @@ test=(
     clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
+    exfat-fuse exfatprogs
     # the real program in a real X window
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
     openbox wmctrl dbus-daemon at-spi2-core
-    # pictures of the screen, for what a person sees of it
-    imagemagick
     # the programs the benchmark compares the blank rule with
     mmv rename
     # the package is built, checked and installed by the tests, its metainfo and menu entry read
     "${deb[@]}" appstream desktop-file-utils
+    # pictures of the screen, for what a person sees of it
+    imagemagick
 )
 
 [ $# -eq 0 ] && set -- test deb
