@@ -2,8 +2,7 @@
 
 #include "casemapping.h"
 #include "nativename.h"
-
-#include <QScopeGuard>
+#include "posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -420,26 +419,7 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
 
 Result<QByteArray> readWholeFile(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return lastFailure();
-    }
-    const auto closer = qScopeGuard([fd] { ::close(fd); });
-    QByteArray content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastFailure();
-        }
-        if (n == 0) {
-            return content;
-        }
-        content.append(buffer, n);
-    }
+    return posix::readWholeFile(path);
 }
 
 } // namespace tarvolin

@@ -225,6 +225,36 @@ TEST(RestoreBlanks, RoundTripOnFat)
         });
 }
 
+// The old name is there in another letter case: a store that tells case apart takes the old name
+// back, one that ignores case has it taken. The probe asks the store and says the same.
+void oldNameInAnotherCase(const QByteArray &folder, Outcome expected, const Names &after)
+{
+    test::createFileIn(folder, "MeineTextDatei.txt", "ohne");
+    test::createFileIn(folder, "meine text datei.txt", "andere");
+    const QByteArray log = logHeader() + row + folder + "Meine Text Datei.txt\r\n";
+    const std::vector<Reported> reported { { 3, "Meine Text Datei.txt", expected } };
+    EXPECT_EQ(restore(log, true), reported);
+    EXPECT_EQ(restore(log, false), reported);
+    EXPECT_EQ(test::entriesOf(folder), after);
+    EXPECT_EQ(test::contentOf(folder + "meine text datei.txt"), "andere");
+}
+
+TEST(RestoreBlanks, OldNameInAnotherCaseOnACaseSensitiveStore)
+{
+    const test::TempDir dir;
+    oldNameInAnotherCase(
+        dir.path(), Outcome::Restored, { "Meine Text Datei.txt", "meine text datei.txt" });
+}
+
+TEST(RestoreBlanks, OldNameInAnotherCaseOnFat)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    oldNameInAnotherCase(
+        fat.path(), Outcome::OldNameTaken, { "MeineTextDatei.txt", "meine text datei.txt" });
+}
+
 TEST(RestoreBlanks, NameSeveralRowsShareGoesToTheFileThatTookItLast)
 {
     const test::TempDir dir;
