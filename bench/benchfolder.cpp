@@ -1,5 +1,7 @@
 #include "benchfolder.h"
 
+#include "platform/posix.h"
+
 #include "support/removetree.h"
 
 #include "platform/nativename.h"
@@ -69,22 +71,17 @@ QByteArray BenchRoot::fileSystem() const
     const std::unique_ptr<char, decltype(&std::free)> real(
         ::realpath(m_path.constData(), nullptr), &std::free);
     const QByteArray path = real ? withTrailingSeparator(QByteArray(real.get())) : m_path;
-    QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
-    if (!mountInfo.open(QIODevice::ReadOnly)) {
+    const Result<std::vector<posix::MountEntry>> mountInfo = posix::readMountInfo();
+    if (!mountInfo) {
         return "unknown";
     }
     QByteArray best;
     QByteArray bestPoint;
-    for (const QByteArray &line : mountInfo.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size()) {
-            continue;
-        }
-        const QByteArray point = fields.at(4);
+    for (const posix::MountEntry &entry : *mountInfo) {
+        const QByteArray &point = entry.mountPoint;
         if (path.startsWith(withTrailingSeparator(point)) && point.size() >= bestPoint.size()) {
             bestPoint = point;
-            best = fields.at(dash + 1) + " (" + point + ')';
+            best = entry.type + " (" + point + ')';
         }
     }
     return best.isEmpty() ? QByteArray("unknown") : best;
@@ -97,27 +94,23 @@ QByteArray BenchRoot::makeFolder(
     if (::mkdir(folder.constData(), 0755) != 0) {
         fail("cannot make", folder);
     }
-    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
+    const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
         fail("cannot open", folder);
     }
     for (const QByteArray &name : files) {
-        const int fd
-            = ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            ::close(dirFd);
+        const posix::Descriptor file(
+            ::openat(dir.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!file.valid()) {
             fail("cannot make", folder + '/' + name);
         }
-        ::close(fd);
     }
     for (const QByteArray &name : folders) {
-        if (::mkdirat(dirFd, name.constData(), 0755) != 0) {
-            ::close(dirFd);
+        if (::mkdirat(dir.get(), name.constData(), 0755) != 0) {
             fail("cannot make", folder + '/' + name);
         }
     }
-    ::syncfs(dirFd);
-    ::close(dirFd);
+    ::syncfs(dir.get());
     return withTrailingSeparator(folder);
 }
 
@@ -128,27 +121,16 @@ void BenchRoot::removeFolder(const QByteArray &folder)
 
 void BenchRoot::sync() const
 {
-    const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
+    const posix::Descriptor dir(::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) {
+        ::syncfs(dir.get());
     }
 }
 
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
-    std::vector<QByteArray> names;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), ::closedir);
-    if (!dir) {
-        return names;
-    }
-    while (const dirent *entry = ::readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);
+    return names ? std::move(names).value() : std::vector<QByteArray>();
 }
 
 } // namespace tarvolin::bench

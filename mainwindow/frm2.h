@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QFrame;
 class QLabel;
@@ -25,7 +26,7 @@ class FileListBox;
 class SortedListBox;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
-struct Umgebung
+struct Surroundings
 {
     const Clock &clock;
     std::function<Result<QByteArray>()> programFolder = tarvolin::programFolder;
@@ -44,13 +45,18 @@ public:
         closedBySystem = 2,
     };
 
-    explicit frm2(const Umgebung &umgebung, QWidget *parent = nullptr);
+    explicit frm2(const Surroundings &surroundings, QWidget *parent = nullptr);
     ~frm2() override;
 
     const WindowState &state() const { return m_state; }
 
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
+
+    // Enters folder (relative to the current folder where it is not absolute) as a click on its
+    // entry does. A folder that cannot be read leaves the window as it started, after the
+    // message where the medium is unavailable.
+    void startIn(const QByteArray &folder);
 
     // RenameView
     qsizetype fileCount() const override;
@@ -83,16 +89,22 @@ private:
     void Dir1_Click();
     void Drive1_Change();
 
-    void zeigeOrdner();
+    void showFolder();
     void folderFailed(const Failure &failure);
-    void zurückZu(const QByteArray &folder);
+    void returnTo(const QByteArray &folder);
     void showProgress();
+    void vorschau();
 
     WindowState m_state;
     RenameLog m_log;
     RenameRun m_run;
     std::function<Result<QByteArray>()> m_programFolder;
     int m_unloadMode = closedThroughFrame;
+
+    // What a run would do with each listed file, for the file list to show; worked out again
+    // whenever the list reads its folder or the mode changes.
+    class Vorschau;
+    std::unique_ptr<Vorschau> m_vorschau;
 
     // The caption the run gave last, and when the label last showed one.
     QString m_progress;

@@ -1,6 +1,7 @@
 #include "drives.h"
 
 #include "nativename.h"
+#include "posix.h"
 
 #include <QList>
 
@@ -20,12 +21,7 @@
 namespace tarvolin {
 namespace {
 
-struct MountEntry
-{
-    QByteArray device; // "major:minor"
-    QByteArray mountPoint;
-    QByteArray type;
-};
+using posix::MountEntry;
 
 // Kernel file systems that hold no files of the user's, wherever they are mounted.
 constexpr std::array pseudoTypes {
@@ -83,26 +79,6 @@ int hexValue(char c)
     return -1;
 }
 
-// mountinfo writes blank, tab, line feed and backslash in a path as "\040", "\011", "\012" and
-// "\134".
-QByteArray unescapeOctal(QByteArrayView field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto isOctal = [&](qsizetype k) { return field[k] >= '0' && field[k] <= '7'; };
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2)
-            && isOctal(i + 3)) {
-            out.append(
-                char((field[i + 1] - '0') << 6 | (field[i + 2] - '0') << 3 | (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return out;
-}
-
 // udev writes bytes of a label that cannot stand in a link name, a blank among them, as "\x20".
 QByteArray unescapeHex(QByteArrayView name)
 {
@@ -120,18 +96,6 @@ QByteArray unescapeHex(QByteArrayView name)
     return out;
 }
 
-std::optional<MountEntry> parseLine(QByteArrayView line)
-{
-    const QList<QByteArray> fields = line.toByteArray().split(' ');
-    // id, parent, device, root, mount point, options, optional fields, "-", type, source, ...
-    const auto dash = std::find(
-        fields.begin() + std::min<qsizetype>(6, fields.size()), fields.end(), QByteArrayView("-"));
-    if (fields.size() < 6 || dash == fields.end() || dash + 1 == fields.end()) {
-        return std::nullopt;
-    }
-    return MountEntry { fields[2], unescapeOctal(fields[4]), *(dash + 1) };
-}
-
 Drive makeDrive(const MountEntry &entry, const VolumeLabels &labels)
 {
     Drive drive { withTrailingSeparator(entry.mountPoint), displayPath(entry.mountPoint) };
@@ -141,69 +105,27 @@ Drive makeDrive(const MountEntry &entry, const VolumeLabels &labels)
     return drive;
 }
 
-struct FileDescriptor
-{
-    explicit FileDescriptor(int value)
-        : fd(value)
-    { }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    const int fd;
-};
-
-Result<QByteArray> readWholeFile(const char *path)
-{
-    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) {
-        return failureFromErrno(errno);
-    }
-    QByteArray data;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failureFromErrno(errno);
-        }
-        if (n == 0) {
-            return data;
-        }
-        data.append(buffer, n);
-    }
-}
-
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
 // Labels as udev links them; a system without udev has none, which only leaves the texts
 // shorter.
 VolumeLabels readLabels()
 {
     VolumeLabels labels;
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir("/dev/disk/by-label"));
+    const Result<posix::Directory> dir = posix::openDirectory("/dev/disk/by-label");
     if (!dir) {
         return labels;
     }
-    while (const dirent *entry = ::readdir(dir.get())) {
+    DIR *stream = dir->get();
+    // A label that cannot be read only leaves a text shorter.
+    (void)posix::forEachEntry(stream, [&](const dirent &entry) {
         struct stat st;
-        if (entry->d_name[0] == '.' || ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0
+        if (entry.d_name[0] == '.' || ::fstatat(::dirfd(stream), entry.d_name, &st, 0) != 0
             || !S_ISBLK(st.st_mode)) {
-            continue;
+            return;
         }
         const QByteArray device
             = QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
-        labels[device] = unescapeHex(entry->d_name);
-    }
+        labels[device] = unescapeHex(entry.d_name);
+    });
     return labels;
 }
 
@@ -221,18 +143,9 @@ QByteArray homeFolder()
     return real ? QByteArray(real.get()) : home;
 }
 
-} // namespace
-
-std::vector<Drive> drivesFromMountInfo(
-    QByteArrayView mountInfo, QByteArrayView homeFolder, const VolumeLabels &labels)
+std::vector<Drive> drivesOf(
+    const std::vector<MountEntry> &entries, QByteArrayView homeFolder, const VolumeLabels &labels)
 {
-    std::vector<MountEntry> entries;
-    for (const QByteArray &line : mountInfo.toByteArray().split('\n')) {
-        if (auto entry = parseLine(line)) {
-            entries.push_back(std::move(*entry));
-        }
-    }
-
     // Later lines lie on top of earlier ones at the same place.
     std::map<QByteArray, Drive> byRoot;
     const auto pick = [&](const MountEntry &entry) {
@@ -267,13 +180,21 @@ std::vector<Drive> drivesFromMountInfo(
     return drives;
 }
 
+} // namespace
+
+std::vector<Drive> drivesFromMountInfo(
+    QByteArrayView mountInfo, QByteArrayView homeFolder, const VolumeLabels &labels)
+{
+    return drivesOf(posix::parseMountInfo(mountInfo), homeFolder, labels);
+}
+
 Result<std::vector<Drive>> readDrives()
 {
-    const Result<QByteArray> mountInfo = readWholeFile("/proc/self/mountinfo");
+    const Result<std::vector<MountEntry>> mountInfo = posix::readMountInfo();
     if (!mountInfo.ok()) {
         return mountInfo.failure();
     }
-    return drivesFromMountInfo(*mountInfo, homeFolder(), readLabels());
+    return drivesOf(*mountInfo, homeFolder(), readLabels());
 }
 
 std::optional<Drive> driveHolding(const std::vector<Drive> &drives, QByteArrayView path)

@@ -137,4 +137,7 @@ private:
     bool m_canLink = true;
 };
 
+// The whole content of the file at path.
+Result<QByteArray> readWholeFile(const QByteArray &path);
+
 } // namespace tarvolin

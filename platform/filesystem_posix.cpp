@@ -3,6 +3,8 @@
 #include "casemapping.h"
 #include "nativename.h"
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -34,18 +36,6 @@ int renameNoReplaceAt(int dirFd, const char *from, const char *to)
 bool unsupported(int err)
 {
     return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM;
-}
-
-// A name the store could take for an entry of this folder. Anything else would name the folder
-// itself, its parent, or a path elsewhere. Checked twice for every rename, so by plain scans.
-bool isPlainName(const QByteArray &name)
-{
-    const char *bytes = name.constData();
-    const size_t size = size_t(name.size());
-    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
-        return false;
-    }
-    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
 }
 
 } // namespace
@@ -489,6 +479,30 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
         (void)renameNoReplace(temporary, oldName);
     }
     return status;
+}
+
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastFailure();
+        }
+        if (n == 0) {
+            return content;
+        }
+        content.append(buffer, n);
+    }
 }
 
 } // namespace tarvolin

@@ -1,6 +1,8 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "nativename.h"
+#include "posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,11 +19,6 @@
 namespace tarvolin {
 namespace {
 
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
 // Whether the entry counts as a folder: by d_type where that is certain, else by what the name
 // leads to, so a link to a folder is a folder and a dangling link a file.
 bool isFolder(int dirFd, const dirent &entry)
@@ -37,34 +34,27 @@ bool isFolder(int dirFd, const dirent &entry)
 }
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders)
+// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
+// every other entry goes to others where it is given.
+Result<std::vector<QByteArray>> listEntries(
+    const QByteArray &folder, bool wantFolders, std::vector<QByteArray> *others = nullptr)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return failureFromErrno(errno);
-    }
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+    const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        return failureFromErrno(err);
+        return dir.failure();
     }
+    const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) {
-                return failureFromErrno(errno);
-            }
-            break;
+    const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+        const char *name = entry.d_name;
+        if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
+            names.emplace_back(name, qsizetype(std::strlen(name)));
+        } else if (others) {
+            others->emplace_back(name, qsizetype(std::strlen(name)));
         }
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        if (isFolder(fd, *entry) == wantFolders) {
-            names.emplace_back(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        }
+    });
+    if (!read) {
+        return read.failure();
     }
     sortNames(names);
     return names;
@@ -77,9 +67,42 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
     return listEntries(folder, false);
 }
 
+Result<FolderListing> listFolder(const QByteArray &folder)
+{
+    FolderListing listing;
+    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others);
+    if (!files) {
+        return files.failure();
+    }
+    listing.files = std::move(files).value();
+    return listing;
+}
+
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    return posix::sortedEntryNames(folder);
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!real) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(real.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failureFromErrno(ENOTDIR);
+    }
+    return withTrailingSeparator(QByteArray(real.get()));
 }
 
 Result<QByteArray> currentWorkingFolder()

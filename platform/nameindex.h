@@ -1,40 +1,65 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHashFunctions>
+#include <QByteArrayView>
 
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace tarvolin {
 
 // The entry names of one folder, to tell whether a name is taken: by an entry of exactly those
 // bytes, or, on a store that ignores letter case, by another entry that equals it when case is
 // ignored. Whoever renames keeps it in step.
+//
+// Folders of many thousand entries are looked up for every listed file, so the names sit in one
+// flat table instead of a node for each; the case-ignoring forms are made only once they are
+// asked for.
 class NameIndex
 {
 public:
+    void reserve(qsizetype count);
     void insert(const QByteArray &name);
     void erase(const QByteArray &name);
     // The entry from is now called to.
     void rename(const QByteArray &from, const QByteArray &to);
+    // Renames the entry from to to unless another entry holds that name: one of exactly those
+    // bytes, or where letter case is ignored, one that equals it then. Returns that entry, or
+    // nothing once renamed.
+    std::optional<QByteArray> renameUnlessTaken(
+        const QByteArray &from, const QByteArray &to, bool ignoringCase);
     void clear();
 
     bool contains(const QByteArray &name) const;
     // An entry other than self that equals name when letter case is ignored, if there is one.
     std::optional<QByteArray> otherSpelling(const QByteArray &name, const QByteArray &self) const;
-    qsizetype size() const { return qsizetype(m_names.size()); }
+    qsizetype size() const { return m_size; }
 
 private:
-    struct ByteHash
+    // Open addressing with linear probing over entry ids; a slot holds the key's hash and the id
+    // plus one, 0 where the slot is free.
+    struct Slot
     {
-        size_t operator()(const QByteArray &name) const noexcept { return qHash(name); }
+        uint32_t hash = 0;
+        uint32_t id = 0;
     };
+    std::optional<uint32_t> find(const QByteArray &name, uint32_t hash) const;
+    std::optional<QByteArray> spelling(
+        const QByteArray &folded, uint32_t hash, const QByteArray &self) const;
+    void add(const QByteArray &name, uint32_t hash, const QByteArray *folded);
+    void remove(const QByteArray &name, uint32_t hash);
+    void rebuild(size_t capacity);
+    void makeFolded() const;
 
-    std::unordered_set<QByteArray, ByteHash> m_names;
-    // Folded form to every entry of that form.
-    std::unordered_multimap<QByteArray, QByteArray, ByteHash> m_spellings;
+    std::vector<QByteArray> m_names; // by id; null where the entry was erased
+    std::vector<uint32_t> m_freeIds;
+    std::vector<Slot> m_byName;
+    qsizetype m_size = 0;
+
+    mutable bool m_foldedMade = false;
+    mutable std::vector<QByteArray> m_folded; // by id
+    mutable std::vector<Slot> m_byFolded;
 };
 
 } // namespace tarvolin

@@ -18,6 +18,11 @@ QString displayName(QByteArrayView name);
 // The path as a person reads it, with the native separator.
 QString displayPath(QByteArrayView path);
 
+// Whether name can be the name of an entry of a folder: not empty, not "." or "..", no separator
+// and no NUL byte inside. Anything else would name the folder itself, its parent, or a path
+// elsewhere.
+bool isPlainName(QByteArrayView name);
+
 // path with exactly one separator at its end.
 QByteArray withTrailingSeparator(QByteArray path);
 

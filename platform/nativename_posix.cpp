@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 namespace tarvolin {
 
 QString displayName(QByteArrayView name)
@@ -12,6 +14,17 @@ QString displayName(QByteArrayView name)
 QString displayPath(QByteArrayView path)
 {
     return QDir::toNativeSeparators(displayName(path));
+}
+
+bool isPlainName(QByteArrayView name)
+{
+    // Checked for every rename, so by plain scans.
+    const char *bytes = name.data();
+    const size_t size = size_t(name.size());
+    if (size == 0 || (bytes[0] == '.' && (size == 1 || (size == 2 && bytes[1] == '.')))) {
+        return false;
+    }
+    return !std::memchr(bytes, separator, size) && !std::memchr(bytes, '\0', size);
 }
 
 QByteArray withTrailingSeparator(QByteArray path)

@@ -4,20 +4,20 @@
 
 namespace tarvolin {
 
-QByteArray kleinschreibung(QByteArrayView altname)
+QByteArray lowerCaseRule(QByteArrayView altname)
 {
     return lowerCaseName(altname);
 }
 
-QByteArray großschreibung(QByteArrayView altname)
+QByteArray upperCaseRule(QByteArrayView altname)
 {
     return upperCaseName(altname);
 }
 
-OhneLeerzeichen leerzeichenweg(QByteArrayView altname)
+BlankRuleResult blankRule(QByteArrayView altname)
 {
     // A byte 32 is always the space character itself: UTF-8 never uses it inside a sequence.
-    OhneLeerzeichen result;
+    BlankRuleResult result;
     result.neuername.resize(altname.size());
     char *out = result.neuername.data();
     for (const char zeichen : altname) {
@@ -29,6 +29,19 @@ OhneLeerzeichen leerzeichenweg(QByteArrayView altname)
     }
     result.neuername.truncate(out - result.neuername.constData());
     return result;
+}
+
+QByteArray neuerName(RenameMode mode, QByteArrayView altname)
+{
+    switch (mode) {
+    case RenameMode::optklein:
+        return lowerCaseRule(altname);
+    case RenameMode::optgroß:
+        return upperCaseRule(altname);
+    case RenameMode::optspace:
+        return blankRule(altname).neuername;
+    }
+    return altname.toByteArray();
 }
 
 } // namespace tarvolin

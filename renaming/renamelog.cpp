@@ -73,10 +73,15 @@ QByteArray RenameLog::path() const
     return m_state.programmpfad + logFileName;
 }
 
+QByteArray logHeader()
+{
+    return zones({ "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]" })
+        + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" });
+}
+
 void RenameLog::log_neu()
 {
-    write(zones({ "[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]" })
-        + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" }));
+    write(logHeader());
 }
 
 void RenameLog::logleerzeichen()

@@ -16,6 +16,9 @@ struct WindowState;
 // The file that records every file freed of blanks, so that the blanks can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
 
+// The two header lines a new log starts with, line ends included.
+QByteArray logHeader();
+
 // The folder that holds the log, ending with the separator: the program's own folder where this
 // user can write in it (a per-user or portable install); else the user's state folder for the
 // program, $XDG_STATE_HOME/tarvolin/ or by default ~/.local/state/tarvolin/, created when

@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
     fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the layout check of the sources
+    clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
     # the real program in a real X window

@@ -4,11 +4,19 @@
 #include "platform/nativename.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
 
 #include <utility>
 #include <vector>
 
 namespace tarvolin {
+namespace {
+
+constexpr int signSize = 12;
+
+} // namespace
 
 // The names as the folder stores them; each is decoded only when the view asks to show it, so
 // that a large folder fills at the cost of reading it.
@@ -24,23 +32,75 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
             return {};
         }
-        return displayName(m_names[size_t(index.row())]);
+        const qsizetype k = index.row();
+        switch (role) {
+        case Qt::DisplayRole:
+            return displayName(m_names[size_t(k)]);
+        case Qt::ToolTipRole:
+            if (m_notes) {
+                return displayName(m_names[size_t(k)]) + u'\n' + m_notes->note(k);
+            }
+            return displayName(m_names[size_t(k)]);
+        case Qt::AccessibleDescriptionRole:
+            return m_notes ? m_notes->note(k) : QString();
+        case Qt::ForegroundRole:
+            return marked(k) ? QVariant(QColor(150, 0, 0)) : QVariant();
+        case Qt::BackgroundRole:
+            return marked(k) ? QVariant(QColor(255, 210, 210)) : QVariant();
+        case Qt::DecorationRole:
+            return marked(k) ? QVariant(sign()) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    void setNotes(const EntryNotes *notes)
+    {
+        m_notes = notes;
+        if (!m_names.empty()) {
+            Q_EMIT dataChanged(index(0), index(int(m_names.size()) - 1));
+        }
     }
 
     void setNames(std::vector<QByteArray> names)
     {
         beginResetModel();
         m_names = std::move(names);
+        m_notes = nullptr;
         endResetModel();
     }
 
     const std::vector<QByteArray> &names() const { return m_names; }
 
 private:
+    bool marked(qsizetype k) const { return m_notes && m_notes->marked(k); }
+
+    // A red disc with a white exclamation mark, small enough for a line of the list.
+    static QPixmap sign()
+    {
+        static const QPixmap pixmap = [] {
+            QPixmap disc(signSize, signSize);
+            disc.fill(Qt::transparent);
+            QPainter painter(&disc);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(200, 0, 0));
+            painter.drawEllipse(0, 0, signSize, signSize);
+            painter.setBrush(Qt::white);
+            painter.drawRect(
+                QRectF(signSize * 0.42, signSize * 0.18, signSize * 0.16, signSize * 0.42));
+            painter.drawRect(
+                QRectF(signSize * 0.42, signSize * 0.68, signSize * 0.16, signSize * 0.15));
+            return disc;
+        }();
+        return pixmap;
+    }
+
     std::vector<QByteArray> m_names;
+    const EntryNotes *m_notes = nullptr;
 };
 
 FileListBox::FileListBox(QWidget *parent)
@@ -50,6 +110,7 @@ FileListBox::FileListBox(QWidget *parent)
     setModel(m_model);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
+    setIconSize(QSize(signSize, signSize));
 }
 
 FileListBox::~FileListBox() = default;
@@ -69,20 +130,24 @@ Status FileListBox::refresh()
 
 Status FileListBox::list(const QByteArray &folder)
 {
-    Result<std::vector<QByteArray>> names = listFiles(folder);
-    if (!names.ok()) {
-        return names.failure();
+    Result<FolderListing> listing = listFolder(folder);
+    if (!listing.ok()) {
+        return listing.failure();
     }
     m_folder = folder;
-    m_model->setNames(std::move(names).value());
+    m_others = std::move(listing->others);
+    m_model->setNames(std::move(listing->files));
     m_listed = true;
+    ++m_generation;
     return {};
 }
 
 void FileListBox::clear()
 {
     m_model->setNames({});
+    m_others.clear();
     m_listed = false;
+    ++m_generation;
 }
 
 qsizetype FileListBox::count() const
@@ -93,6 +158,16 @@ qsizetype FileListBox::count() const
 QByteArray FileListBox::name(qsizetype k) const
 {
     return m_model->names().at(size_t(k));
+}
+
+const std::vector<QByteArray> &FileListBox::names() const
+{
+    return m_model->names();
+}
+
+void FileListBox::setNotes(const EntryNotes *notes)
+{
+    m_model->setNotes(notes);
 }
 
 } // namespace tarvolin

@@ -45,7 +45,8 @@ void EndToEnd::SetUp()
     ASSERT_TRUE(m_desktop.ready());
 }
 
-bool EndToEnd::start(const QByteArray &workingFolder, const QString &executable)
+bool EndToEnd::start(
+    const QByteArray &workingFolder, const QString &executable, const QStringList &arguments)
 {
     QString program = executable;
     if (program.isEmpty()) {
@@ -54,7 +55,8 @@ bool EndToEnd::start(const QByteArray &workingFolder, const QString &executable)
             return false;
         }
     }
-    m_program = std::make_unique<Program>(m_desktop, program, QFile::decodeName(workingFolder));
+    m_program = std::make_unique<Program>(
+        m_desktop, program, QFile::decodeName(workingFolder), arguments);
     if (!m_program->started()) {
         return false;
     }

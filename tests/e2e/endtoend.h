@@ -42,8 +42,9 @@ protected:
     void SetUp() override;
 
     // Starts executable (the copy in the program folder unless given) with workingFolder as its
-    // current folder and waits until its main window is up and has the focus.
-    bool start(const QByteArray &workingFolder, const QString &executable = QString());
+    // current folder and the arguments, and waits until its main window is up and has the focus.
+    bool start(const QByteArray &workingFolder, const QString &executable = QString(),
+        const QStringList &arguments = {});
 
     // Waits until check holds for the program's accessibility tree. On failure reports what was
     // awaited and the tree as last seen.

@@ -29,7 +29,7 @@ protected:
     QByteArray m_prefix;
 };
 
-TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryAndItsIcon)
+TEST_F(Install, LaysOutTheProgramItsLauncherItsMenuEntryAndItsIcon)
 {
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "lib/tarvolin/tarvolin")).isExecutable());
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "bin/tarvolin")).isExecutable());
@@ -54,7 +54,7 @@ TEST_F(Install, laysOutTheProgramItsLauncherItsMenuEntryAndItsIcon)
 
 // Started through the launcher, and through a link to it as a user may put one on the PATH: the
 // log goes to the installed program's folder, made at the first start, untouched at the second.
-TEST_F(Install, theLauncherStartsTheProgramWithItsLogInTheProgramFolder)
+TEST_F(Install, TheLauncherStartsTheProgramWithItsLogInTheProgramFolder)
 {
     const QByteArray launcher = m_prefix + "bin/tarvolin";
     const QByteArray link = m_root.createFolder("links") + "tarvolin";

@@ -73,7 +73,7 @@ QString wiederherstellungText(const QByteArray &programFolder)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
+TEST_F(EndToEnd, LowerCaseByMouseFromStartToEnd)
 {
     createFileIn(dataFolder(), "Notiz.TXT", "notiz");
     const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
@@ -139,7 +139,7 @@ TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
 
 // On a store that keeps letter case both "brief.txt" and "BRIEF.TXT" exist; the upper-case rule
 // would give the first the name of the second, and nothing is replaced.
-TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
+TEST_F(EndToEnd, UpperCaseByAcceleratorsListsTheNameThatIsTaken)
 {
     const QByteArray texte = makeFolder(dataFolder(), "Texte");
     createFileIn(texte, "Anlage 1.pdf", "anlage");
@@ -179,7 +179,7 @@ TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
     EXPECT_EQ(log(), logHeader);
 }
 
-TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
+TEST_F(EndToEnd, BlankRemovalLogsEveryFileFreedOfBlanks)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -219,7 +219,7 @@ TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
     EXPECT_TRUE(noBoxOpen());
 }
 
-TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
+TEST_F(EndToEnd, DeclinedBlankRemovalRenamesNothing)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -248,7 +248,7 @@ TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
 
 // The typical request: on a FAT stick, which ignores letter case, "Meine Text Datei.txt" and
 // "Meine Textdatei.txt" would both become "MeineTextDatei.txt".
-TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
+TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 {
     TARVOLIN_REQUIRE_FUSE();
     m_fat.emplace();
@@ -287,9 +287,73 @@ TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
     EXPECT_EQ(m_program->waitForEnd(), 0);
 }
 
+// Before "&Go !" the file list tells of every file what the run will do with it, on a stick
+// that ignores letter case too: the second of two names that become one is refused, and the
+// outcomes follow the mode.
+TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    m_fat.emplace();
+    ASSERT_TRUE(m_fat->mounted());
+    m_fat->createFile("Bild.jpg", "bild");
+    m_fat->createFile("Meine Text Datei.txt", "erste");
+    m_fat->createFile("Meine Textdatei.txt", "zweite");
+    const QByteArray stick = m_fat->path();
+    const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
+    ASSERT_TRUE(start(above));
+    ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
+    ASSERT_TRUE(lists(places::filebox,
+        { QStringLiteral("Bild.jpg"), QStringLiteral("Meine Text Datei.txt"),
+            QStringLiteral("Meine Textdatei.txt") }));
+    // What a screen reader says of each entry.
+    const auto foretells = [&](const QStringList &outcomes) {
+        return waitForMain(QStringLiteral("the outcomes \"%1\"").arg(outcomes.join(u'|')),
+            [&](const Accessible &window) {
+                const Accessible *list = controlAt(window, places::filebox);
+                if (!list || list->children.size() != size_t(outcomes.size())) {
+                    return false;
+                }
+                for (size_t k = 0; k < list->children.size(); ++k) {
+                    if (list->children[k].description != outcomes.at(qsizetype(k))) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+    };
+    EXPECT_TRUE(foretells(
+        { QStringLiteral("wird zu „bild.jpg“"), QStringLiteral("wird zu „meine text datei.txt“"),
+            QStringLiteral("wird zu „meine textdatei.txt“") }));
+
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    EXPECT_TRUE(foretells(
+        { QStringLiteral("bleibt unverändert"), QStringLiteral("wird zu „MeineTextDatei.txt“"),
+            QStringLiteral("wird nicht umbenannt: „MeineTextDatei.txt“ gibt es dann schon (aus "
+                           "„Meine Text Datei.txt“), und auf diesem Datenträger ist "
+                           "„MeineTextdatei.txt“ derselbe Name") }));
+    // Nothing was renamed by looking.
+    EXPECT_EQ(m_fat->entries(),
+        (std::vector<QByteArray> { "Bild.jpg", "Meine Text Datei.txt", "Meine Textdatei.txt" }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(answerBox(frage, frageText, QStringLiteral("Return")));
+    ASSERT_TRUE(answerBox(hinweis, fehlerMitKollision, QStringLiteral("Return")));
+    ASSERT_TRUE(answerBox(
+        wiederherstellung, wiederherstellungText(programFolder()), QStringLiteral("Return")));
+    EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("Meine Textdatei.txt") }));
+    EXPECT_TRUE(foretells({ QStringLiteral("bleibt unverändert"),
+        QStringLiteral("wird nicht umbenannt: „MeineTextDatei.txt“ gibt es schon, und auf "
+                       "diesem Datenträger ist „MeineTextdatei.txt“ derselbe Name"),
+        QStringLiteral("bleibt unverändert") }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 // The frame's close is refused each time with the same message; the info window stands in for
 // the main window and gives it back as it was; only "&Ende" ends the program, without a word.
-TEST_F(EndToEnd, onlyEndEndsTheProgram)
+TEST_F(EndToEnd, OnlyEndEndsTheProgram)
 {
     createFileIn(dataFolder(), "Notiz.txt", "notiz");
     ASSERT_TRUE(start(dataFolder()));
@@ -338,7 +402,7 @@ TEST_F(EndToEnd, onlyEndEndsTheProgram)
 
 // The system may end the program at any time, also in the middle of its work: SIGTERM closes the
 // window without the message that a close through the frame gets.
-TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
+TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
 {
     ASSERT_TRUE(start(dataFolder()));
     ASSERT_TRUE(titleShown(titleKlein));
@@ -349,4 +413,46 @@ TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
 }
 
 } // namespace
+// "tarvolin ORDNER", as from a terminal or "Öffnen mit": the window starts in that folder as if
+// it had been clicked, and "Go !" works on it at once.
+TEST_F(EndToEnd, folderArgumentStartsTheWindowInThatFolder)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
+    createFileIn(bilder, "Bild.JPG", "bild");
+    createFileIn(bilder, "Karte.PNG", "karte");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("Urlaubsbilder_2023") }));
+
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("/.../Urlaubsbilder_2023/")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2")));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral("0 von ")));
+    EXPECT_TRUE(
+        lists(places::filebox, { QStringLiteral("Bild.JPG"), QStringLiteral("Karte.PNG") }));
+    ASSERT_TRUE(buttonEnabled(QStringLiteral("Go !"), true));
+    EXPECT_TRUE(noBoxOpen());
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(shows(places::xvony, QStringLiteral(" 2 von ")));
+    EXPECT_EQ(entriesOf(bilder), (std::vector<QByteArray> { "bild.jpg", "karte.png" }));
+    EXPECT_EQ(
+        entriesOf(dataFolder()), (std::vector<QByteArray> { "Notiz.TXT", "Urlaubsbilder_2023" }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
+// A folder that is not there: the window starts as without one, in the current folder.
+TEST_F(EndToEnd, missingFolderArgumentStartsAsWithoutOne)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("gibt-es-nicht") }));
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("Wählen Sie zuerst einen Ordner aus.")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 1")));
+    EXPECT_TRUE(lists(places::filebox, { QStringLiteral("Notiz.TXT") }));
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("Go !"), false));
+    EXPECT_TRUE(noBoxOpen());
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 } // namespace tarvolin::e2e

@@ -16,11 +16,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +34,11 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-const QString kleinTitel = QStringLiteral(
+const QString optkleinTitle = QStringLiteral(
     " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString großTitel = QStringLiteral(
+const QString optgroßTitle = QStringLiteral(
     " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString spaceTitel = QStringLiteral(
+const QString optspaceTitle = QStringLiteral(
     " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
 const QString header
     = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
@@ -79,7 +81,7 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     test::ModalAnswerer answerer;
     start();
 
-    EXPECT_EQ(window->windowTitle(), kleinTitel);
+    EXPECT_EQ(window->windowTitle(), optkleinTitle);
     EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
     EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
     EXPECT_EQ(caption("Label2"), QStringLiteral("bearbeitet:"));
@@ -192,8 +194,8 @@ TEST_P(Frm2Titles, OptionChangesOnlyTheTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Frm2Titles,
-    testing::Values(TitleRow { "optklein", kleinTitel }, TitleRow { "optgroß", großTitel },
-        TitleRow { "optspace", spaceTitel }),
+    testing::Values(TitleRow { "optklein", optkleinTitle }, TitleRow { "optgroß", optgroßTitle },
+        TitleRow { "optspace", optspaceTitle }),
     [](const testing::TestParamInfo<TitleRow> &info) {
         return info.param.option == std::string("optgroß") ? std::string("optgross")
                                                            : std::string(info.param.option);
@@ -431,6 +433,84 @@ TEST_F(Frm2Test, FolderOnAMediumThatWentAwayStaysWhereItWas)
     EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
     EXPECT_NE(dir->path(), inner.chopped(1));
     EXPECT_FALSE(dir->path().startsWith(fat.path()));
+}
+
+// What the file list tells of its entry at row: its tooltip as shown on hover, the description
+// a screen reader reads, and whether it carries the mark.
+struct Eintrag
+{
+    QString tooltip;
+    QString beschreibung;
+    bool markiert = false;
+
+    friend bool operator==(const Eintrag &, const Eintrag &) = default;
+    friend void PrintTo(const Eintrag &e, std::ostream *os)
+    {
+        *os << e.tooltip.toStdString() << " | " << e.beschreibung.toStdString()
+            << (e.markiert ? " | marked" : "");
+    }
+};
+
+Eintrag eintrag(FileListBox &box, int row)
+{
+    const QModelIndex index = box.model()->index(row, 0);
+    box.scrollTo(index);
+    const QPoint at = box.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, box.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(box.viewport(), &hover);
+    Eintrag e;
+    e.tooltip = QToolTip::text();
+    QToolTip::hideText();
+    // The screen reader's own view of it is the end-to-end tests' business.
+    e.beschreibung = index.data(Qt::AccessibleDescriptionRole).toString();
+    const bool sign = !index.data(Qt::DecorationRole).value<QPixmap>().isNull();
+    const bool colour = index.data(Qt::BackgroundRole).isValid();
+    EXPECT_EQ(sign, colour) << "the mark is a sign and a colour together";
+    e.markiert = sign && colour;
+    return e;
+}
+
+TEST_F(Frm2Test, FileListForetellsEachFileAndFollowsTheMode)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "A.txt", "a.txt", "b c.txt" }) {
+        test::createFileIn(ordner, name, name);
+    }
+    start();
+    clickFolder(ordner);
+    auto *box = control<FileListBox>("filebox");
+    const auto entries = [&] {
+        std::vector<Eintrag> shown;
+        for (int row = 0; row < int(box->count()); ++row) {
+            shown.push_back(eintrag(*box, row));
+        }
+        return shown;
+    };
+    const QString taken = QStringLiteral("wird nicht umbenannt: „a.txt“ gibt es schon");
+    EXPECT_EQ(entries(),
+        std::vector<Eintrag>({ { QStringLiteral("A.txt\n") + taken, taken, true },
+            { QStringLiteral("a.txt\nbleibt unverändert"), QStringLiteral("bleibt unverändert") },
+            { QStringLiteral("b c.txt\nbleibt unverändert"),
+                QStringLiteral("bleibt unverändert") } }));
+
+    QTest::mouseClick(control<QRadioButton>("optgroß"), Qt::LeftButton);
+    const QString later
+        = QStringLiteral("wird nicht umbenannt: „A.TXT“ gibt es dann schon (aus „A.txt“)");
+    EXPECT_EQ(entries(),
+        std::vector<Eintrag>(
+            { { QStringLiteral("A.txt\nwird zu „A.TXT“"), QStringLiteral("wird zu „A.TXT“") },
+                { QStringLiteral("a.txt\n") + later, later, true },
+                { QStringLiteral("b c.txt\nwird zu „B C.TXT“"),
+                    QStringLiteral("wird zu „B C.TXT“") } }));
+
+    // The run does what was foretold, and the list foretells the next run over what is left.
+    test::ModalAnswerer answerer;
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(failures(), Names({ "a.txt" }));
+    EXPECT_EQ(files(), Names({ "A.TXT", "a.txt", "B C.TXT" }));
+    const QString still = QStringLiteral("wird nicht umbenannt: „A.TXT“ gibt es schon");
+    EXPECT_EQ(entries().at(1), (Eintrag { QStringLiteral("a.txt\n") + still, still, true }));
 }
 
 } // namespace

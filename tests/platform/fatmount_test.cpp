@@ -2,7 +2,7 @@
 // code has to live with. Where fusefat changes its answers, these tests say so first.
 #include "support/fatmount.h"
 
-#include <QFile>
+#include "platform/posix.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -23,9 +24,11 @@ using Names = std::vector<QByteArray>;
 
 bool listedInMountTable(const QByteArray &mountPoint)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    EXPECT_TRUE(table.open(QIODevice::ReadOnly));
-    return table.readAll().contains(' ' + mountPoint + ' ');
+    const Result<std::vector<posix::MountEntry>> table = posix::readMountInfo();
+    EXPECT_TRUE(table.ok());
+    return table && std::any_of(table->begin(), table->end(), [&](const posix::MountEntry &entry) {
+        return entry.mountPoint == mountPoint;
+    });
 }
 
 QByteArray withoutSeparator(QByteArray path)

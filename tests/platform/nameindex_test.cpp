@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace tarvolin {
 namespace {
 
@@ -35,6 +38,65 @@ TEST(NameIndex, FollowsRenames)
     index.erase("a.txt");
     EXPECT_EQ(index.otherSpelling("A.TXT", "x"), std::nullopt);
     EXPECT_EQ(index.size(), 0);
+}
+
+// Many inserts, erases and renames against a plain set: the flat table must never lose a name
+// or keep one, also where probes run into each other and wrap around its end.
+TEST(NameIndex, AgreesWithAPlainSetOverManyChanges)
+{
+    std::mt19937 random(7);
+    const auto nameOf
+        = [&] { return QByteArray::number(random() % 300) + (random() % 2 ? "A" : "a"); };
+    NameIndex index;
+    std::set<QByteArray> model;
+    for (int step = 0; step < 20000; ++step) {
+        const QByteArray name = nameOf();
+        switch (random() % 3) {
+        case 0:
+            index.insert(name);
+            model.insert(name);
+            break;
+        case 1:
+            index.erase(name);
+            model.erase(name);
+            break;
+        default: {
+            const QByteArray to = nameOf();
+            if (model.contains(name) && !model.contains(to)) {
+                EXPECT_EQ(index.renameUnlessTaken(name, to, false), std::nullopt);
+                model.erase(name);
+                model.insert(to);
+            }
+        }
+        }
+        const QByteArray probe = nameOf();
+        ASSERT_EQ(index.contains(probe), model.contains(probe)) << "step " << step;
+        ASSERT_EQ(index.size(), qsizetype(model.size())) << "step " << step;
+    }
+    for (const QByteArray &name : model) {
+        EXPECT_TRUE(index.contains(name));
+        QByteArray otherCase = name;
+        otherCase.back() = name.back() == 'a' ? 'A' : 'a';
+        const std::optional<QByteArray> any = index.otherSpelling(name, "-");
+        EXPECT_TRUE(any == name || (model.contains(otherCase) && any == otherCase));
+        EXPECT_EQ(index.otherSpelling(name, name),
+            model.contains(otherCase) ? std::optional(otherCase) : std::nullopt);
+    }
+}
+
+TEST(NameIndex, RenameUnlessTakenNamesTheEntryInTheWay)
+{
+    NameIndex index;
+    for (const char *name : { "A.txt", "b.txt", "C.txt" }) {
+        index.insert(name);
+    }
+    EXPECT_EQ(index.renameUnlessTaken("A.txt", "D.TXT", false), std::nullopt);
+    EXPECT_EQ(index.renameUnlessTaken("C.txt", "b.TXT", true), QByteArray("b.txt"));
+    EXPECT_EQ(index.renameUnlessTaken("C.txt", "c.TXT", true), std::nullopt);
+    EXPECT_EQ(index.renameUnlessTaken("D.TXT", "b.txt", false), QByteArray("b.txt"));
+    EXPECT_TRUE(index.contains("c.TXT"));
+    EXPECT_FALSE(index.contains("C.txt"));
+    EXPECT_EQ(index.size(), 3);
 }
 
 } // namespace

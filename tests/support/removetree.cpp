@@ -1,5 +1,7 @@
 #include "removetree.h"
 
+#include "platform/posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,27 +17,21 @@ void removeContents(int dirFd)
 {
     std::vector<QByteArray> names;
     {
-        const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-        const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listFd), ::closedir);
+        const Result<posix::Directory> dir = posix::openDirectoryAt(dirFd);
         if (!dir) {
-            ::close(listFd);
             return;
         }
-        while (const dirent *entry = ::readdir(dir.get())) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
+        (void)posix::forEachEntry(
+            dir->get(), [&](const dirent &entry) { names.emplace_back(entry.d_name); });
     }
     for (const QByteArray &name : names) {
         if (::unlinkat(dirFd, name.constData(), 0) == 0) {
             continue;
         }
-        const int sub = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (sub >= 0) {
-            removeContents(sub);
-            ::close(sub);
+        const posix::Descriptor sub(
+            ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        if (sub.valid()) {
+            removeContents(sub.get());
             ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
         }
     }
@@ -45,10 +41,11 @@ void removeContents(int dirFd)
 
 void removeTree(const QByteArray &folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        removeContents(fd);
-        ::close(fd);
+    {
+        const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.valid()) {
+            removeContents(dir.get());
+        }
     }
     ::rmdir(folder.constData());
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The few POSIX resources the program, its tests and its benchmark hold, each owned in one way.
+namespace tarvolin::posix {
+
+// Owns a file descriptor and closes it when it goes.
+class Descriptor
+{
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes the descriptor held, if any, and holds fd instead.
+    void reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+struct DirectoryCloser
+{
+    void operator()(DIR *dir) const;
+};
+
+// Owns a directory stream and closes it, with its descriptor, when it goes.
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+// Opens a directory stream on folder.
+Result<Directory> openDirectory(const QByteArray &folder);
+// Opens a directory stream that reads the folder dirFd is open on; dirFd itself stays open and
+// usable.
+Result<Directory> openDirectoryAt(int dirFd);
+
+// Calls f(const dirent &) for each entry of dir other than "." and "..", and tells whether the
+// reading ended without an error.
+template <typename F> Status forEachEntry(DIR *dir, F &&f)
+{
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            return errno == 0 ? Status() : Status(failureFromErrno(errno));
+        }
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            f(*entry);
+        }
+    }
+}
+
+// The names of folder's entries other than "." and "..", sorted by their bytes.
+Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder);
+
+// The whole content of the file at path.
+Result<QByteArray> readWholeFile(const QByteArray &path);
+
+// Undoes the octal escapes with which the mount table writes blank, tab, line feed and backslash
+// in a path: "\040", "\011", "\012" and "\134".
+QByteArray unescapeOctal(QByteArrayView field);
+
+// One line of the mount table in the form of /proc/self/mountinfo.
+struct MountEntry
+{
+    QByteArray device; // "major:minor"
+    QByteArray mountPoint; // unescaped
+    QByteArray type;
+};
+
+// The entries of a text in the form of /proc/self/mountinfo; lines not in that form are left out.
+std::vector<MountEntry> parseMountInfo(QByteArrayView text);
+// This process's mount table as it is now.
+Result<std::vector<MountEntry>> readMountInfo();
+
+} // namespace tarvolin::posix

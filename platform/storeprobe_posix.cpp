@@ -1,0 +1,93 @@
+#include "storeprobe.h"
+
+#include "casemapping.h"
+#include "posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+// Whether another spelling of one listed name finds an entry although the folder has no entry of
+// that spelling. The inode numbers tell nothing here: FUSE volumes give every spelling a number of
+// its own.
+std::optional<bool> probeCase(
+    int fd, const NameIndex &entries, const std::vector<QByteArray> &names)
+{
+    // A few tries: a name may vanish meanwhile or be one the store refuses to look up.
+    int tries = 0;
+    for (const QByteArray &name : names) {
+        for (const QByteArray &spelling : { upperCaseName(name), lowerCaseName(name) }) {
+            if (spelling == name || entries.contains(spelling)) {
+                continue;
+            }
+            struct stat st;
+            if (::fstatat(fd, spelling.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                return true;
+            }
+            if (errno == ENOENT) {
+                return false;
+            }
+            if (++tries == 3) {
+                return std::nullopt;
+            }
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// A name longer than limit bytes but of fewer UTF-16 units: a store counting bytes refuses to
+// look it up at all, one counting UTF-16 units just does not find it.
+bool probeCountsUtf16(int fd, qsizetype limit)
+{
+    QByteArray name;
+    while (name.size() <= limit) {
+        name += "\xc3\xa4"; // ä
+    }
+    struct stat st;
+    return ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENAMETOOLONG;
+}
+
+} // namespace
+
+Result<StoreTraits> probeStore(
+    const QByteArray &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
+{
+    const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return failureFromErrno(errno);
+    }
+    StoreTraits store;
+    store.ignoresCase = probeCase(dir.get(), entries, names);
+    // Renaming needs write and search permission on the folder, and a store mounted for writing.
+    store.writable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    errno = 0;
+    if (const long limit = ::fpathconf(dir.get(), _PC_NAME_MAX); limit > 0) {
+        store.nameMax = limit;
+        store.countsUtf16 = probeCountsUtf16(dir.get(), limit);
+    }
+    return store;
+}
+
+qsizetype storedLength(QByteArrayView name, const StoreTraits &store)
+{
+    if (!store.countsUtf16) {
+        return name.size();
+    }
+    // Every byte but the continuation bytes starts a character; a character of four bytes takes
+    // two units. Bytes that are not UTF-8 count one each, as such a store cannot hold them anyway.
+    qsizetype units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+} // namespace tarvolin
