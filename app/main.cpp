@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
+#include "platform/toolkit/display.h"
 #include "platform/toolkit/systemend.h"
 #include "renaming/renamelog.h"
 #include "terminal/commandline.h"
@@ -29,14 +30,6 @@ void print(FILE *to, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-}
-
-// Whether a window can be shown: a display is named, or Qt is told which platform to draw on.
-bool displayNamed()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY")
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // The terminal modes need no display: only Qt Core is started.
@@ -93,8 +86,6 @@ int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
         window.close();
         QCoreApplication::quit();
     });
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&window] { window.endBySystem(); });
 
     window.show();
     return QApplication::exec();
@@ -108,7 +99,7 @@ int main(int argc, char **argv)
     const tarvolin::CommandLine line = tarvolin::parseCommandLine(argc, argv);
     switch (line.action) {
     case Action::Help:
-        print(stdout, tarvolin::helpText());
+        print(stdout, tarvolin::commandLineHelp());
         return tarvolin::exitDone;
     case Action::Version:
         print(stdout, tarvolin::versionText());
@@ -122,12 +113,12 @@ int main(int argc, char **argv)
     case Action::Window:
         break;
     }
-    if (!displayNamed()) {
+    if (const QString missing = tarvolin::missingDisplay(); !missing.isEmpty()) {
         print(stderr,
-            QStringLiteral("tarvolin: Keine grafische Anzeige gefunden: weder DISPLAY noch "
-                           "WAYLAND_DISPLAY ist gesetzt. Das Fenster braucht eine Anzeige; im "
-                           "Terminal arbeitet Tarvolin mit --klein, --gross, --leerzeichen-weg "
-                           "und --wiederherstellen (tarvolin --help).\n"));
+            QStringLiteral("tarvolin: ") + missing
+                + QStringLiteral(" Das Fenster braucht eine Anzeige; im Terminal arbeitet Tarvolin "
+                                 "mit --klein, --gross, --leerzeichen-weg und --wiederherstellen "
+                                 "(tarvolin --help).\n"));
         return tarvolin::exitUsage;
     }
     return runWindow(argc, argv, line);

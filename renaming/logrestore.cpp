@@ -4,12 +4,13 @@
 #include "namerules.h"
 #include "renamelog.h"
 
-#include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nameindex.h"
 #include "platform/nativename.h"
+#include "platform/storeprobe.h"
 
+#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -64,22 +65,8 @@ struct FolderNames
     Status listed;
     NameIndex names;
     std::optional<Folder> folder; // opened at its first rename
-    std::optional<bool> ignoresCase;
+    std::optional<StoreTraits> store; // probed at its first prediction
 };
-
-// Whether the store of path finds the existing file name under another spelling too.
-bool storeIgnoresCase(FolderNames &folder, const QByteArray &path, const QByteArray &name)
-{
-    if (!folder.ignoresCase) {
-        QByteArray spelling = upperCaseName(name);
-        if (spelling == name) {
-            spelling = lowerCaseName(name);
-        }
-        folder.ignoresCase
-            = spelling != name && !folder.names.contains(spelling) && fileExists(path + spelling);
-    }
-    return *folder.ignoresCase;
-}
 
 } // namespace
 
@@ -180,10 +167,20 @@ void restoreBlanks(
         } else if (folder.names.contains(step.oldName)) {
             step.outcome = RestoreOutcome::OldNameTaken;
         } else if (probe) {
-            step.outcome = folder.names.otherSpelling(step.oldName, step.blankFree)
-                    && storeIgnoresCase(folder, step.folder, step.blankFree)
-                ? RestoreOutcome::OldNameTaken
-                : RestoreOutcome::Restored;
+            if (!folder.store) {
+                const Result<StoreTraits> store
+                    = probeStore(step.folder, folder.names, { step.blankFree });
+                folder.store = store ? *store : StoreTraits();
+            }
+            if (!folder.store->writable) {
+                step.outcome = RestoreOutcome::Failed;
+                step.failure = Failure { FailureKind::Other, EACCES };
+            } else if (folder.names.otherSpelling(step.oldName, step.blankFree)
+                && folder.store->ignoresCase.value_or(false)) {
+                step.outcome = RestoreOutcome::OldNameTaken;
+            } else {
+                step.outcome = RestoreOutcome::Restored;
+            }
         } else {
             if (!folder.folder) {
                 Result<Folder> opened = Folder::open(step.folder);

@@ -3,16 +3,14 @@
 #include "commandline.h"
 #include "terminalview.h"
 
-#include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
-#include "platform/nameindex.h"
 #include "platform/nativename.h"
 #include "renaming/logrestore.h"
-#include "renaming/namerules.h"
 #include "renaming/numbertext.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
+#include "renaming/vorschau.h"
 #include "renaming/windowstate.h"
 
 #include <cerrno>
@@ -37,72 +35,52 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, co
     return exitUsage;
 }
 
-QByteArray newName(RenameMode mode, const QByteArray &altname)
+// How the run would fail where the preview foretells a refusal: as the run itself says it.
+Status foretold(const Vorhersage &vorhersage)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return lowerCaseRule(altname);
-    case RenameMode::optgroß:
-        return upperCaseRule(altname);
-    case RenameMode::optspace:
-        return blankRule(altname).neuername;
+    switch (vorhersage.ausgang) {
+    case Ausgang::umbenannt:
+    case Ausgang::unverändert:
+        return {};
+    case Ausgang::vergeben:
+        return Failure { FailureKind::AlreadyExists, EEXIST };
+    case Ausgang::unmöglich:
+        return Failure { FailureKind::Other, EINVAL };
+    case Ausgang::zuLang:
+        return Failure { FailureKind::Other, ENAMETOOLONG };
+    case Ausgang::schreibgeschützt:
+        return Failure { FailureKind::Other, EACCES };
     }
-    return altname;
+    return {};
 }
 
-struct Prediction
+// What the run would do, told as the run tells it, by the prediction the window's preview shows.
+int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 {
+    Result<Vorschau> preview = vorschau(folder, line.mode);
+    if (!preview) {
+        return unreadable(
+            console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
+    }
+    const qsizetype total = qsizetype(preview->dateien.size());
+    TerminalView view(preview->dateien, line.mode, true, console);
     qsizetype refused = 0;
-    qsizetype progress = 0; // what the progress label would show at the end
-};
-
-// What the run would do, file by file in the list's order, told through view as the run tells
-// it; the folder's entries are kept in step with the renames that would happen.
-Prediction predict(const QByteArray &folder, const std::vector<QByteArray> &files, RenameMode mode,
-    TerminalView &view)
-{
-    NameIndex names;
-    if (Result<std::vector<QByteArray>> all = listNames(folder)) {
-        for (const QByteArray &name : *all) {
-            names.insert(name);
-        }
-    }
-    std::optional<bool> ignoresCase;
-    const auto storeIgnoresCase = [&](const QByteArray &existing) {
-        if (!ignoresCase) {
-            QByteArray spelling = upperCaseName(existing);
-            if (spelling == existing) {
-                spelling = lowerCaseName(existing);
-            }
-            ignoresCase = spelling != existing && !names.contains(spelling)
-                && fileExists(folder + spelling);
-        }
-        return *ignoresCase;
-    };
-    Prediction prediction;
-    for (const QByteArray &altname : files) {
-        const QByteArray neuername = newName(mode, altname);
-        Status status;
-        if (neuername == altname) {
-        } else if (neuername.isEmpty() || neuername == "." || neuername == "..") {
-            status = Failure { FailureKind::Other, EINVAL };
-        } else if (names.contains(neuername)) {
-            status = Failure { FailureKind::AlreadyExists, EEXIST };
-        } else if (names.otherSpelling(neuername, altname) && storeIgnoresCase(altname)) {
-            status = Failure { FailureKind::AlreadyExists, EEXIST };
-        }
-        if (status) {
-            names.rename(altname, neuername);
+    qsizetype progress = 0;
+    for (qsizetype k = 0; k < total; ++k) {
+        const Vorhersage &v = preview->vorhersagen[size_t(k)];
+        const Status status = foretold(v);
+        if (!status) {
+            ++refused;
+        } else if (line.mode != RenameMode::optspace || v.ausgang == Ausgang::umbenannt) {
             // Under the blank rule the label counts the files that lose blanks.
-            if (mode != RenameMode::optspace || neuername != altname) {
-                ++prediction.progress;
-            }
-        } else {
-            ++prediction.refused;
+            ++progress;
         }
-        view.renamed(altname, neuername, status);
+        view.renamed(preview->dateien[size_t(k)], v.neuername, status);
     }
-    return prediction;
+    printLine(console.out,
+        QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
+            + numberText(progress, u" von ") + QString::number(total));
+    return refused > 0 ? exitRefused : exitDone;
 }
 
 } // namespace
@@ -115,11 +93,14 @@ int renameInTerminal(
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), line.path, folder.failure());
     }
+    if (line.probe) {
+        return probe(line, *folder, console);
+    }
     Result<std::vector<QByteArray>> files = listFiles(*folder);
     if (!files) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
-    if (line.mode == RenameMode::optspace && !line.probe && !line.yes && !console.inIsTerminal) {
+    if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
         printLine(console.err,
             QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
                            "Ohne Terminal zum Antworten geben Sie --ja an."));
@@ -127,18 +108,6 @@ int renameInTerminal(
     }
     const qsizetype total = qsizetype(files->size());
     TerminalView view(std::move(*files), line.mode, line.yes, console);
-
-    if (line.probe) {
-        std::vector<QByteArray> listed;
-        for (qsizetype k = 0; k < view.fileCount(); ++k) {
-            listed.push_back(view.fileName(k));
-        }
-        const Prediction prediction = predict(*folder, listed, line.mode, view);
-        printLine(console.out,
-            QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-                + numberText(prediction.progress, u" von ") + QString::number(total));
-        return prediction.refused > 0 ? exitRefused : exitDone;
-    }
 
     WindowState state;
     state.programmpfad = programmpfad;

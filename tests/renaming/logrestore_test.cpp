@@ -6,7 +6,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -197,14 +197,14 @@ TEST(RestoreBlanks, RoundTripOnACaseSensitiveStore)
         });
 }
 
-TEST(RestoreBlanks, RoundTripOnFat)
+TEST(RestoreBlanks, RoundTripOnExfat)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
     // On FAT neither "Meine Text Datei.txt" nor "Meine Textdatei.txt" can lose its blanks:
     // "Meine  Text  Datei.txt", first in the list, took "MeineTextDatei.txt".
-    roundTrip(fat.path(), { "Meine Text Datei.txt", "Meine Textdatei.txt" },
+    roundTrip(exfat.path(), { "Meine Text Datei.txt", "Meine Textdatei.txt" },
         {
             { 7, "x y.txt", Outcome::OldNameTaken },
             { 6, "Meine  Text  Datei.txt", Outcome::Restored },
@@ -223,6 +223,36 @@ TEST(RestoreBlanks, RoundTripOnFat)
             { "x y.txt", "new" },
             { "xy.txt", "x y.txt" },
         });
+}
+
+// The old name is there in another letter case: a store that tells case apart takes the old name
+// back, one that ignores case has it taken. The probe asks the store and says the same.
+void oldNameInAnotherCase(const QByteArray &folder, Outcome expected, const Names &after)
+{
+    test::createFileIn(folder, "MeineTextDatei.txt", "ohne");
+    test::createFileIn(folder, "meine text datei.txt", "andere");
+    const QByteArray log = logHeader() + row + folder + "Meine Text Datei.txt\r\n";
+    const std::vector<Reported> reported { { 3, "Meine Text Datei.txt", expected } };
+    EXPECT_EQ(restore(log, true), reported);
+    EXPECT_EQ(restore(log, false), reported);
+    EXPECT_EQ(test::entriesOf(folder), after);
+    EXPECT_EQ(test::contentOf(folder + "meine text datei.txt"), "andere");
+}
+
+TEST(RestoreBlanks, OldNameInAnotherCaseOnACaseSensitiveStore)
+{
+    const test::TempDir dir;
+    oldNameInAnotherCase(
+        dir.path(), Outcome::Restored, { "Meine Text Datei.txt", "meine text datei.txt" });
+}
+
+TEST(RestoreBlanks, OldNameInAnotherCaseOnExfat)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    oldNameInAnotherCase(
+        exfat.path(), Outcome::OldNameTaken, { "MeineTextDatei.txt", "meine text datei.txt" });
 }
 
 TEST(RestoreBlanks, NameSeveralRowsShareGoesToTheFileThatTookItLast)

@@ -44,7 +44,8 @@ protected:
     // Runs the program in the data folder without a display; Qt is pointed at a platform that
     // does not exist, so that a mode that started the window toolkit would abort.
     Ran run(const Args &arguments, const QByteArray &input = {},
-        const QString &platform = QStringLiteral("keine-anzeige")) const
+        const QString &platform = QStringLiteral("keine-anzeige"),
+        const QString &display = QString()) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -53,6 +54,9 @@ protected:
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         if (!platform.isEmpty()) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
+        if (!display.isEmpty()) {
+            environment.insert(QStringLiteral("DISPLAY"), display);
         }
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         process.setProcessEnvironment(environment);
@@ -239,6 +243,32 @@ TEST_F(Terminal, ProbeChangesNothing)
               "wiederhergestellt: 0\n");
 }
 
+// The probe foretells, by the preview's prediction, the very lines the run then writes.
+TEST_F(Terminal, ProbeForetellsTheRunLineByLine)
+{
+    const auto fileLines = [](const QByteArray &out) {
+        QByteArrayList lines;
+        for (const QByteArray &text : out.split('\n')) {
+            if (text.contains(" -> ") || text.contains(": nicht umbenannt: ")) {
+                lines << text;
+            }
+        }
+        return lines;
+    };
+    const Names files
+        = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "b.JPG", "B.jpg", " ", "Straße X.txt" };
+    for (const char *mode : { "--klein", "--gross", "--leerzeichen-weg" }) {
+        SCOPED_TRACE(mode);
+        const QByteArray name = QByteArray(mode).mid(2);
+        folder(name, files);
+        const Ran foretold = run({ mode, "--probe", "--ja", name.constData() });
+        const Ran ran = run({ mode, "--ja", name.constData() });
+        EXPECT_EQ(foretold.status, ran.status);
+        EXPECT_FALSE(fileLines(ran.out).isEmpty());
+        EXPECT_EQ(fileLines(foretold.out), fileLines(ran.out)) << ran.out.toStdString();
+    }
+}
+
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
 {
     const QByteArray d = folder("d", { "ab", "cd", "c d", "EF" });
@@ -292,6 +322,15 @@ TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
         << ran.err.toStdString();
     const Ran withFolder = run({ "." }, {}, QString());
     EXPECT_EQ(withFolder.status, 2);
+
+    // A display that is named but not there, as after an X session has ended.
+    for (const QString &platform : { QString(), QStringLiteral("xcb") }) {
+        const Ran unreachable = run({}, {}, platform, QStringLiteral(":65432"));
+        EXPECT_EQ(unreachable.status, 2);
+        EXPECT_TRUE(unreachable.err.startsWith(
+            "tarvolin: Die grafische Anzeige DISPLAY=:65432 ist nicht erreichbar."))
+            << unreachable.err.toStdString();
+    }
 }
 
 } // namespace
