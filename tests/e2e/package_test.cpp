@@ -121,10 +121,10 @@ public:
             m_reason = "no apt-get on this machine";
             return;
         }
-        m_lock = ::open("/run/lock/tarvolin-package-test.lock",
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        m_lock = ::open(
+            "/run/tarvolin-package-test.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0) {
-            ADD_FAILURE() << "cannot lock /run/lock/tarvolin-package-test.lock";
+            ADD_FAILURE() << "cannot lock /run/tarvolin-package-test.lock";
             m_reason = "no lock";
             return;
         }
