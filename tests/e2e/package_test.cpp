@@ -79,6 +79,17 @@ TEST(Package, HoldsTheProgramItsMenuEntryIconsMetainfoAndManualPage)
         { "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "qt6-translations-l10n" }) {
         EXPECT_TRUE(depends.contains(QString::fromUtf8(needed))) << depends.toStdString();
     }
+    // Whichever package ships the X11 platform plugin on this system.
+    const QString owner = runTool(QStringLiteral("dpkg-query"),
+        { QStringLiteral("--search"), QStringLiteral("*/platforms/libqxcb.so") },
+        QProcessEnvironment::systemEnvironment());
+    const QString plugins = owner.section(u':', 0, 0);
+    ASSERT_FALSE(plugins.isEmpty()) << owner.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(plugins)))
+                    .match(depends)
+                    .hasMatch())
+        << plugins.toStdString() << " not in " << depends.toStdString();
 }
 
 TEST(Package, ItsMenuEntryAndMetainfoValidate)
