@@ -15,11 +15,9 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
-#include "support/modalanswerer.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -436,16 +434,12 @@ long peakResidentKiB()
 // The child's part of the memory measurement: the window lists folder and runs over it twice.
 int memoryChild(const QByteArray &root, const QByteArray &folder)
 {
-    const QByteArray home = root + "home";
-    QDir().mkpath(QFile::decodeName(home));
-    const SystemClock clock;
-    test::ModalAnswerer answerer;
-    test::WindowDriver window(clock, root, home);
-    window.enter(folder);
-    window.choose(RenameMode::optklein);
-    window.go();
-    window.choose(RenameMode::optspace);
-    window.go();
+    BenchWindow window(root);
+    window.driver.enter(folder);
+    window.driver.choose(RenameMode::optklein);
+    window.driver.go();
+    window.driver.choose(RenameMode::optspace);
+    window.driver.go();
     std::printf("%ld\n", peakResidentKiB());
     return 0;
 }
