@@ -130,8 +130,10 @@ private:
 
     Status readEntries();
 
-    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
-    Status checkedRename(const QByteArray &from, const QByteArray &to);
+    // reserve: where only a checked rename is left, keep the new name from other programs with
+    // a placeholder; needless for a name that only this program makes.
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
+    Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
     int m_fd = -1;
@@ -142,6 +144,8 @@ private:
     bool m_canLink = true;
     // The kernel still looks at the name for RENAME_NOREPLACE before the store refuses the flag.
     bool m_kernelChecksNoReplace = false;
+    // A new spelling of an entry found the entry itself.
+    bool m_ignoresCase = false;
 };
 
 // The whole content of the file at path.
