@@ -29,6 +29,8 @@ enum class Series {
     fileList, // --list files
     failures, // --failures files
     blanks, // every --blank-sizes folder, the order turned with each repetition
+    // every --case-sizes folder on exFAT through FUSE, the order turned with each repetition
+    caseChange,
 };
 
 // What a measurement works on: one file system's benchmark folder and the window on it, whose
