@@ -131,7 +131,9 @@ private:
     Status readEntries();
 
     // reserve: where only a checked rename is left, keep the new name from other programs with
-    // a placeholder; needless for a name that only this program makes.
+    // a placeholder. Not for the steps of a change of letter case: their names are the file's
+    // own on a store that ignores case, and a placeholder left by a kill between it and the
+    // rename would stand beside the file.
     Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
     Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);

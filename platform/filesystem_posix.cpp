@@ -520,11 +520,11 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     if (!isPlainName(interrupted) || !isPlainName(target)) {
         return Failure { FailureKind::Other, EINVAL };
     }
-    Status status = renameNoReplace(interrupted, target, true);
+    Status status = renameNoReplace(interrupted, target, false);
     QByteArray now = target;
     if (!status && status.failure().kind == FailureKind::AlreadyExists) {
         now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now, true);
+        status = renameNoReplace(interrupted, now, false);
     }
     if (!status) {
         return status.failure();
@@ -541,14 +541,14 @@ Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArra
     if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
         return first;
     }
-    const Status status = renameNoReplace(temporary, newName, true);
+    const Status status = renameNoReplace(temporary, newName, false);
     if (status) {
         m_entries.rename(oldName, newName);
         return status;
     }
     // Back under the old name; where another file has taken that spelling too, the file stays
     // under a name that is finished at the next listing.
-    if (renameNoReplace(temporary, oldName, true)) {
+    if (renameNoReplace(temporary, oldName, false)) {
         return status;
     }
     m_entries.rename(oldName, temporary);
