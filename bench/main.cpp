@@ -8,6 +8,8 @@
 #include "report.h"
 #include "stillview.h"
 
+#include "mainwindow/vorschauliste.h"
+#include "platform/casemapping.h"
 #include "platform/clock.h"
 #include "platform/listing.h"
 #include "platform/toolkit/filelistbox.h"
@@ -159,6 +161,33 @@ void expectBlanksGone(const Stage &stage, const QByteArray &folder)
 const std::string floorLower = "floor: renameat2 to lower case";
 const std::string floorBlanks = "floor: renameat2 without blanks + log row";
 const std::string floorListing = "floor: readdir + sortNames";
+const std::string fileListFill = "file list fill (FileListBox::setFolder)";
+
+// The file list filled with folder (not timed), then the time to work out and show what a run
+// would do with each file: of klein, or of groß once klein is shown.
+double preview(Stage &stage, const QByteArray &folder, bool modeChange)
+{
+    FileListBox &list = stage.fileList();
+    check(list.setFolder(folder).ok(), "the file list is filled");
+    QCoreApplication::processEvents();
+    Vorschauliste vorschau;
+    if (modeChange) {
+        vorschau.vorhersagen(list, RenameMode::optklein);
+        QCoreApplication::processEvents();
+    }
+    const RenameMode mode = modeChange ? RenameMode::optgroß : RenameMode::optklein;
+    const double seconds = secondsOf([&] {
+        vorschau.vorhersagen(list, mode);
+        QCoreApplication::processEvents();
+    });
+    const QString first = list.model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString();
+    list.setNotes(nullptr);
+    const QByteArray expected
+        = modeChange ? upperCaseName(bildName(1)) : lowerCaseName(bildName(1));
+    check(first == QStringLiteral("wird zu „") + QString::fromUtf8(expected) + u'“',
+        "the first file's outcome");
+    return seconds;
+}
 
 // What is measured, against what, to which target, and how its outcome is checked. A row of the
 // printed table for each shown measurement; the sized ones also get a row of their cost per file.
@@ -264,7 +293,7 @@ const std::vector<Measurement> measurements = {
     },
     { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
     {
-        .label = "file list fill (FileListBox::setFolder)",
+        .label = fileListFill,
         .series = Series::fileList,
         .against = "readdir + sortNames",
         .references = { floorListing },
@@ -283,6 +312,23 @@ const std::vector<Measurement> measurements = {
             [](Stage &stage, const QByteArray &) {
                 check(stage.fileList().count() == stage.n, "the file list's count");
             },
+    },
+    {
+        .label = "preview of a folder just listed (Vorschauliste, klein)",
+        .series = Series::fileList,
+        .against = "file list fill",
+        .references = { fileListFill },
+        .target = 0.3,
+        .work
+        = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, false); },
+    },
+    {
+        .label = "preview after a mode change (Vorschauliste, klein to groß)",
+        .series = Series::fileList,
+        .against = "file list fill",
+        .references = { fileListFill },
+        .target = 0.5,
+        .work = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, true); },
     },
     {
         .label = "run klein, every file succeeds",

@@ -191,6 +191,15 @@ bool NameIndex::contains(const QByteArray &name) const
     return find(name, hashOf(name)).has_value();
 }
 
+void NameIndex::prefetch(const QByteArray &name, bool ignoringCase) const
+{
+    const std::vector<Slot> &table = ignoringCase ? m_byFolded : m_byName;
+    if (!table.empty()) {
+        const uint32_t hash = hashOf(ignoringCase ? foldedName(name) : name);
+        __builtin_prefetch(&table[hash & (table.size() - 1)]);
+    }
+}
+
 void NameIndex::makeFolded() const
 {
     if (m_foldedMade) {

@@ -36,6 +36,11 @@ public:
     std::optional<QByteArray> otherSpelling(const QByteArray &name, const QByteArray &self) const;
     qsizetype size() const { return m_size; }
 
+    // Starts loading the part of the index where name would be found, for a caller that knows
+    // which names it will look up next: in a large folder each look-up otherwise waits for
+    // memory.
+    void prefetch(const QByteArray &name, bool ignoringCase) const;
+
 private:
     // Open addressing with linear probing over entry ids; a slot holds the key's hash and the id
     // plus one, 0 where the slot is free.

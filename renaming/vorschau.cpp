@@ -67,11 +67,19 @@ std::vector<Vorhersage> vorhersagen(
     // The run renames one file after the other, and each rename frees one name and takes another.
     NameIndex namen = stand.einträge;
     std::vector<Vorhersage> result(dateien.size());
+    for (size_t k = 0; k < dateien.size(); ++k) {
+        result[k].neuername = neuerName(mode, dateien[k]);
+    }
+    // How many files ahead the index is asked to load what their renames will look at.
+    constexpr size_t vorlauf = 8;
     bool vergeben = false;
     for (size_t k = 0; k < dateien.size(); ++k) {
+        if (k + vorlauf < dateien.size() && result[k + vorlauf].neuername != dateien[k + vorlauf]) {
+            namen.prefetch(result[k + vorlauf].neuername, ohneFall);
+            namen.prefetch(dateien[k + vorlauf], false);
+        }
         const QByteArray &altname = dateien[k];
         Vorhersage &v = result[k];
-        v.neuername = neuerName(mode, altname);
         if (v.neuername == altname) {
             v.ausgang = Ausgang::unverändert;
         } else if (!isPlainName(v.neuername)) {
