@@ -117,6 +117,8 @@ double windowRun(Stage &stage, const QByteArray &folder, RenameMode mode)
     stage.window.enter(folder);
     stage.window.choose(mode);
     stage.forgetBoxes();
+    // What the window shows before the click, a person sees painted before clicking.
+    QCoreApplication::processEvents();
     return secondsOf([&] { stage.window.go(); });
 }
 

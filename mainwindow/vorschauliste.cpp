@@ -16,7 +16,7 @@ void Vorschauliste::vorhersagen(FileListBox &list, RenameMode mode)
         }
         m_stand = std::move(stand).value();
     }
-    m_vorhersagen = tarvolin::vorhersagen(mode, list.names(), m_stand);
+    tarvolin::vorhersagen(mode, list.names(), m_stand, m_vorhersagen);
     list.setNotes(this);
 }
 

@@ -61,7 +61,10 @@ public:
     {
         m_notes = notes;
         if (!m_names.empty()) {
-            Q_EMIT dataChanged(index(0), index(int(m_names.size()) - 1));
+            // Only what the notes give changed: the view need not lay its items out again.
+            Q_EMIT dataChanged(index(0), index(int(m_names.size()) - 1),
+                { Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::ForegroundRole,
+                    Qt::BackgroundRole, Qt::DecorationRole });
         }
     }
 
