@@ -28,6 +28,7 @@ enum class Series {
     sizes, // every --sizes folder, the order turned with each repetition
     fileList, // --list files
     failures, // --failures files
+    blanks, // every --blank-sizes folder, the order turned with each repetition
 };
 
 // What a measurement works on: one file system's benchmark folder and the window on it, whose
@@ -58,6 +59,9 @@ private:
     std::unique_ptr<FileListBox> m_fileList;
 };
 
+// Times a piece of work on a folder of stage.n files, made before and removed after it.
+using Work = std::function<double(Stage &, const QByteArray &folder)>;
+
 // One row of the benchmark: a measured piece of work and what it is compared with.
 struct Measurement
 {
@@ -74,13 +78,14 @@ struct Measurement
     std::vector<std::string> references = {};
     // The highest ratio the program aims at; 0 where there is none.
     double target = 0;
-    // Times the work on a folder of stage.n files, made before and removed after it.
-    std::function<double(Stage &, const QByteArray &folder)> work;
+    Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};
     Folder folder = Folder::fresh;
     // False for a reference that has no row of its own.
     bool shown = true;
+    // Whether the cost per file at the series' largest size against its smallest gets a row.
+    bool growth = true;
 };
 
 template <typename F> double secondsOf(F &&work)

@@ -2,7 +2,7 @@
 
 namespace tarvolin {
 
-QString hilfetext()
+QString helpText()
 {
     // Written with plain line ends for readability; the text box gets the pairs.
     static const char text[] = R"(Allgemeines:
@@ -20,7 +20,9 @@ PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
 Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
 „Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
 Pfad und alten Namen fest. Sie lässt sich mit jedem Editor öffnen. Wird sie zu groß,
-dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an.
+dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im Terminal setzt
+„tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder ein; dabei
+ersetzt es keine Datei.
 
 Noch ein Hinweis:
 Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so
@@ -35,7 +37,7 @@ Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlun
 Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der Leerzeichen
 fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wie viele
 Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
-nicht umbenennen ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
+nicht renameTo ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
 sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
 
 Kontakt:

@@ -23,16 +23,15 @@ namespace tarvolin {
 
 namespace {
 
-const QColor fensterfarbe(255, 224, 192);
-const QColor titelfarbe(192, 192, 255);
+const QColor titleColour(192, 192, 255);
 
 // The smallest size the help text is set in, however wide the system's face.
-constexpr qreal kleinsteSchrift = 6.0;
+constexpr qreal smallestPointSize = 6.0;
 
-void setzeFarbe(QWidget &widget, const QColor &farbe)
+void setColour(QWidget &widget, const QColor &colour)
 {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, farbe);
+    palette.setColor(QPalette::Window, colour);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
 }
@@ -40,25 +39,25 @@ void setzeFarbe(QWidget &widget, const QColor &farbe)
 // The help text is broken into lines for a narrow face. Where the system's sans-serif runs
 // wider, a smaller size keeps every line on one row of the box; otherwise the box would break
 // each long line once more and leave a stub of a few words under it.
-void passeSchriftAn(QPlainTextEdit &text, const QStringList &zeilen)
+void fitFontToLines(QPlainTextEdit &text, const QStringList &lines)
 {
     // The caret's pixel beside the longest line, and a pixel for rounding.
-    constexpr qreal spielraum = 2.0;
-    const qreal platz
-        = text.maximumViewportSize().width() - 2 * text.document()->documentMargin() - spielraum;
-    QFont schrift = text.font();
+    constexpr qreal slack = 2.0;
+    const qreal room
+        = text.maximumViewportSize().width() - 2 * text.document()->documentMargin() - slack;
+    QFont font = text.font();
     for (;;) {
-        const QFontMetricsF metrik(schrift);
-        qreal breiteste = 0;
-        for (const QString &zeile : zeilen) {
-            breiteste = std::max(breiteste, metrik.horizontalAdvance(zeile));
+        const QFontMetricsF metrics(font);
+        qreal widest = 0;
+        for (const QString &line : lines) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
         }
-        if (breiteste <= platz || schrift.pointSizeF() <= kleinsteSchrift) {
+        if (widest <= room || font.pointSizeF() <= smallestPointSize) {
             break;
         }
-        schrift.setPointSizeF(schrift.pointSizeF() - 0.25);
+        font.setPointSizeF(font.pointSizeF() - 0.25);
     }
-    text.setFont(schrift);
+    text.setFont(font);
 }
 
 } // namespace
@@ -72,28 +71,28 @@ infoform::infoform(QWidget *parent)
     , Text1(new QPlainTextEdit(this))
     , cmdinfende(new QPushButton(QStringLiteral("&zurück"), this))
 {
-    QScreen *bildschirm = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const qreal dpi = bildschirm->logicalDotsPerInch();
-    const auto inPixeln = [dpi](int links, int oben, int breite, int hoehe) {
-        return twipsToPixels(QRect(links, oben, breite, hoehe), dpi);
+    QScreen *targetScreen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const qreal dpi = targetScreen->logicalDotsPerInch();
+    const auto inPixels = [dpi](int left, int top, int width, int height) {
+        return twipsToPixels(QRect(left, top, width, height), dpi);
     };
 
     setWindowTitle(QStringLiteral("Info zum Programm Tarvolin"));
-    setzeFarbe(*this, fensterfarbe);
+    setColour(*this, windowColour());
     setFont(formFont(8.25, QFont::Normal));
-    const QSize groesse(twipsToPixels(7425, dpi), twipsToPixels(4875, dpi));
-    setFixedSize(groesse);
+    const QSize windowSize(twipsToPixels(7425, dpi), twipsToPixels(4875, dpi));
+    setFixedSize(windowSize);
     setGeometry(QStyle::alignedRect(
-        Qt::LeftToRight, Qt::AlignCenter, groesse, bildschirm->availableGeometry()));
+        Qt::LeftToRight, Qt::AlignCenter, windowSize, targetScreen->availableGeometry()));
 
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(inPixeln(0, 0, 7455, 375));
+    Label1->setGeometry(inPixels(0, 0, 7455, 375));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setFont(formFont(12, QFont::Bold));
-    setzeFarbe(*Label1, titelfarbe);
+    setColour(*Label1, titleColour);
 
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(inPixeln(15, 390, 7410, 4470));
+    Shape1->setGeometry(inPixels(15, 390, 7410, 4470));
     Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Shape1->setLineWidth(2);
     // A drawn outline, not a control: it lies beneath the others and lets clicks through.
@@ -101,34 +100,34 @@ infoform::infoform(QWidget *parent)
     Shape1->lower();
 
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(inPixeln(240, 630, 6870, 3645));
+    Text1->setGeometry(inPixels(240, 630, 6870, 3645));
     Text1->setReadOnly(true);
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString text = hilfetext();
+    const QString text = helpText();
     Text1->setPlainText(text);
-    passeSchriftAn(*Text1, text.split(QStringLiteral("\r\n")));
+    fitFontToLines(*Text1, text.split(QStringLiteral("\r\n")));
 
     cmdinfende->setObjectName(QStringLiteral("cmdinfende"));
-    cmdinfende->setGeometry(inPixeln(6120, 4320, 1095, 375));
+    cmdinfende->setGeometry(inPixels(6120, 4320, 1095, 375));
     connect(cmdinfende, &QPushButton::clicked, this, &infoform::cmdinfende_Click);
 }
 
-void infoform::zeigen(QWidget &hauptfenster)
+void infoform::showFor(QWidget &mainWindow)
 {
     // The main window may go while the info window is up (the session ends): nothing is touched
     // through a dangling pointer then.
-    const QPointer<QWidget> haupt(&hauptfenster);
-    haupt->hide();
-    const QPointer<infoform> fenster(new infoform(haupt));
+    const QPointer<QWidget> guarded(&mainWindow);
+    guarded->hide();
+    const QPointer<infoform> info(new infoform(guarded));
     // exec() returns however the window goes, so the main window always comes back: left
     // hidden, the program could neither be reached nor ended.
-    fenster->exec();
-    delete fenster.data();
-    if (haupt) {
-        haupt->show();
-        haupt->activateWindow();
+    info->exec();
+    delete info.data();
+    if (guarded) {
+        guarded->show();
+        guarded->activateWindow();
     }
 }
 

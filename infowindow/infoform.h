@@ -21,10 +21,10 @@ public:
     // it there.
     explicit infoform(QWidget *parent = nullptr);
 
-    // The work of the main window's "&Info": hides hauptfenster, shows the info window modally
+    // The work of the main window's "&Info": hides mainWindow, shows the info window modally
     // and returns when it has gone, by its button, by Escape or through the window manager,
-    // with hauptfenster shown again as it was.
-    static void zeigen(QWidget &hauptfenster);
+    // with mainWindow shown again as it was.
+    static void showFor(QWidget &mainWindow);
 
 private:
     void cmdinfende_Click();

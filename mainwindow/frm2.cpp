@@ -1,7 +1,6 @@
 #include "frm2.h"
 
 #include "longfix.h"
-#include "tarvolin.xpm"
 #include "vorschauliste.h"
 
 #include "infowindow/infoform.h"
@@ -21,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,17 +31,14 @@
 namespace tarvolin {
 namespace {
 
-const QColor hintergrund(255, 224, 192);
-
-// Client area in twips; the layout is drawn for 15 twips a pixel.
-constexpr int fensterBreite = 7455;
-constexpr int fensterHöhe = 4530;
-constexpr double twipsPerPixel = 15.0;
+// Client area in twips.
+constexpr int clientWidth = 7455;
+constexpr int clientHeight = 4530;
 
 // How often the progress label is repainted while a run goes on.
 constexpr qint64 progressIntervalMs = 200;
 
-const QString kachelTitel = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
 
 QByteArray homeFolder()
 {
@@ -50,11 +47,11 @@ QByteArray homeFolder()
 
 } // namespace
 
-frm2::frm2(const Umgebung &umgebung, QWidget *parent)
+frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     : QWidget(parent)
-    , m_log(m_state, *this, umgebung.clock)
+    , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
-    , m_programFolder(umgebung.programFolder)
+    , m_programFolder(surroundings.programFolder)
     , m_vorschau(std::make_unique<Vorschauliste>())
 {
     setObjectName(QStringLiteral("frm2"));
@@ -69,9 +66,15 @@ frm2::~frm2() = default;
 
 void frm2::createControls()
 {
-    setWindowIcon(QIcon(QPixmap(tarvolin_xpm)));
+    // The build renders the icon at each size the desktop asks for; the window takes them all.
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/tarvolin/icons"));
+    for (const QString &name : icons.entryList(QDir::Files)) {
+        icon.addFile(icons.filePath(name));
+    }
+    setWindowIcon(icon);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, hintergrund);
+    palette.setColor(QPalette::Window, windowColour());
     setPalette(palette);
     setAutoFillBackground(true);
     setFont(formFont(8.25, QFont::Bold));
@@ -143,7 +146,7 @@ void frm2::createControls()
 
     // At start the lists show the process's current folder.
     const Result<QByteArray> start = currentWorkingFolder();
-    zurückZu(start ? withTrailingSeparator(*start) : homeFolder());
+    returnTo(start ? withTrailingSeparator(*start) : homeFolder());
     if (!filebox->setFolder(Dir1->path())) {
         filebox->clear();
     }
@@ -180,7 +183,7 @@ void frm2::placeControls()
 
     // Pixels per twip: the screen's logical DPI, and more where a caption in the face at hand
     // would not fit its control whole.
-    double scale = logicalDpiX() / 96.0 / twipsPerPixel;
+    double scale = pixelsPerTwip(logicalDpiX());
     for (const Place &place : places) {
         if (qobject_cast<QLabel *>(place.widget) || qobject_cast<QPushButton *>(place.widget)
             || qobject_cast<QRadioButton *>(place.widget)) {
@@ -197,7 +200,7 @@ void frm2::placeControls()
         place.widget->setGeometry(
             px(place.left), px(place.top), px(place.width), std::max(1, px(place.height)));
     }
-    setFixedSize(px(fensterBreite + 60), px(fensterHöhe));
+    setFixedSize(px(clientWidth + 60), px(clientHeight));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     if (const QScreen *screen = this->screen()) {
@@ -235,7 +238,7 @@ void frm2::Form_Load()
         m_log.log_neu();
     }
     m_state.fehlertext.clear();
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     cmdgo->setEnabled(false);
     Statuszeile->setText(QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
@@ -265,22 +268,42 @@ void frm2::endBySystem()
     m_unloadMode = closedBySystem;
 }
 
+void frm2::startIn(const QByteArray &folder)
+{
+    const Result<QByteArray> absolute = absoluteFolder(folder);
+    if (!absolute) {
+        folderFailed(absolute.failure());
+        return;
+    }
+    if (const Result<std::vector<QByteArray>> files = listFiles(*absolute); !files) {
+        folderFailed(files.failure());
+        return;
+    }
+    if (const Status entered = Dir1->setPath(*absolute); !entered) {
+        folderFailed(entered.failure());
+        return;
+    }
+    // Dir1_Change has shown the folder; as after a click, "&Go !" may start.
+    cmdgo->setEnabled(true);
+    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+}
+
 void frm2::optklein_Click()
 {
     setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + kachelTitel);
+        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + titleEnd);
 }
 
 void frm2::optgroß_Click()
 {
     setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + kachelTitel);
+        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + titleEnd);
 }
 
 void frm2::optspace_Click()
 {
     setWindowTitle(QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen")
-        + kachelTitel.mid(3));
+        + titleEnd.mid(3));
 }
 
 void frm2::cmdzurück_Click()
@@ -292,7 +315,7 @@ void frm2::cmdzurück_Click()
 
 void frm2::cmdinfo_Click()
 {
-    infoform::zeigen(*this);
+    infoform::showFor(*this);
 }
 
 void frm2::cmdgo_Click()
@@ -312,26 +335,26 @@ void frm2::Dir1_Change()
         // A file list of another folder than pfad would send a run to the wrong names.
         filebox->clear();
     }
-    zeigeOrdner();
+    showFolder();
 }
 
 void frm2::Dir1_Click()
 {
     cmdgo->setEnabled(true);
-    const QByteArray zurück = m_state.pfad.isEmpty() ? Dir1->path() : m_state.pfad;
+    const QByteArray previous = m_state.pfad.isEmpty() ? Dir1->path() : m_state.pfad;
     m_state.pfad = Dir1->entryPath(Dir1->selectedIndex());
     if (const Status entered = Dir1->setPath(m_state.pfad); !entered) {
         folderFailed(entered.failure());
-        m_state.pfad = zurück;
-        zurückZu(m_state.pfad);
+        m_state.pfad = previous;
+        returnTo(m_state.pfad);
         return;
     }
     if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
         folderFailed(listed.failure());
-        zurückZu(m_state.pfad);
+        returnTo(m_state.pfad);
         return;
     }
-    zeigeOrdner();
+    showFolder();
 }
 
 void frm2::Drive1_Change()
@@ -343,11 +366,11 @@ void frm2::Drive1_Change()
 }
 
 // Steps shared by Dir1_Change and Dir1_Click once the lists show pfad.
-void frm2::zeigeOrdner()
+void frm2::showFolder()
 {
     m_state.pfad = withTrailingSeparator(m_state.pfad);
     Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
-    lblgesamt->setText(zahltext(filebox->count()));
+    lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     listfehler->clear();
     vorschau();
@@ -363,7 +386,7 @@ void frm2::folderFailed(const Failure &failure)
 
 // Goes back to folder, or where that fails too, up to the nearest folder that can be read, else
 // home: the lists never stay on a folder that cannot be read.
-void frm2::zurückZu(const QByteArray &folder)
+void frm2::returnTo(const QByteArray &folder)
 {
     QByteArray candidate = folder;
     while (!candidate.isEmpty()) {

@@ -27,7 +27,7 @@ class SortedListBox;
 class Vorschauliste;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
-struct Umgebung
+struct Surroundings
 {
     const Clock &clock;
     std::function<Result<QByteArray>()> programFolder = tarvolin::programFolder;
@@ -46,13 +46,18 @@ public:
         closedBySystem = 2,
     };
 
-    explicit frm2(const Umgebung &umgebung, QWidget *parent = nullptr);
+    explicit frm2(const Surroundings &surroundings, QWidget *parent = nullptr);
     ~frm2() override;
 
     const WindowState &state() const { return m_state; }
 
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
+
+    // Enters folder (relative to the current folder where it is not absolute) as a click on its
+    // entry does. A folder that cannot be read leaves the window as it started, after the
+    // message where the medium is unavailable.
+    void startIn(const QByteArray &folder);
 
     // RenameView
     qsizetype fileCount() const override;
@@ -85,9 +90,9 @@ private:
     void Dir1_Click();
     void Drive1_Change();
 
-    void zeigeOrdner();
+    void showFolder();
     void folderFailed(const Failure &failure);
-    void zurückZu(const QByteArray &folder);
+    void returnTo(const QByteArray &folder);
     void showProgress();
     void vorschau();
 

@@ -2,6 +2,7 @@
 
 #include "casemapping.h"
 #include "nativename.h"
+#include "posix.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -116,7 +118,62 @@ bool othersMayWrite(const QByteArray &folder)
 
 } // namespace
 
-Result<AppendFile> AppendFile::open(const QByteArray &path)
+PathWatch::~PathWatch()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void PathWatch::watch(const QByteArray &path, bool followsLinks)
+{
+    if (m_fd < 0) {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) {
+            return;
+        }
+    }
+    for (int *watch : { &m_fileWatch, &m_folderWatch }) {
+        if (*watch >= 0) {
+            ::inotify_rm_watch(m_fd, std::exchange(*watch, -1));
+        }
+    }
+    const qsizetype slash = path.lastIndexOf(separator);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
+    m_name = path.mid(slash + 1);
+    m_fileWatch = ::inotify_add_watch(m_fd, path.constData(),
+        IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | (followsLinks ? 0 : IN_DONT_FOLLOW));
+    m_folderWatch = ::inotify_add_watch(m_fd, folder.constData(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF
+            | IN_ONLYDIR);
+}
+
+bool PathWatch::nothingHappened()
+{
+    if (m_fd < 0 || m_fileWatch < 0 || m_folderWatch < 0) {
+        return false;
+    }
+    alignas(inotify_event) char events[4096];
+    bool nothing = true;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, events, sizeof events);
+        if (n <= 0) {
+            return nothing && (n == 0 || errno == EAGAIN);
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const bool aboutTheFolder = event->wd == m_folderWatch
+                && ((event->len > 0 && m_name == event->name)
+                    || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)));
+            if (event->wd == m_fileWatch || aboutTheFolder || (event->mask & IN_Q_OVERFLOW)) {
+                nothing = false;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
 {
     const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
     // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
@@ -139,6 +196,10 @@ Result<AppendFile> AppendFile::open(const QByteArray &path)
     }
     file.m_device = st.st_dev;
     file.m_inode = st.st_ino;
+    if (watch) {
+        watch->watch(path, followsLinks);
+        file.m_watch = watch;
+    }
     return file;
 }
 
@@ -152,6 +213,8 @@ AppendFile::AppendFile(AppendFile &&other) noexcept
     , m_followsLinks(other.m_followsLinks)
     , m_device(other.m_device)
     , m_inode(other.m_inode)
+    , m_watch(other.m_watch)
+    , m_seenAtPath(other.m_seenAtPath)
 { }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
@@ -160,6 +223,8 @@ AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
     std::swap(m_followsLinks, other.m_followsLinks);
     std::swap(m_device, other.m_device);
     std::swap(m_inode, other.m_inode);
+    std::swap(m_watch, other.m_watch);
+    std::swap(m_seenAtPath, other.m_seenAtPath);
     return *this;
 }
 
@@ -170,29 +235,26 @@ AppendFile::~AppendFile()
     }
 }
 
-Result<qint64> AppendFile::length() const
+bool AppendFile::isStillAt(const QByteArray &path)
+{
+    if (m_watch && m_watch->nothingHappened() && m_seenAtPath) {
+        return true;
+    }
+    struct stat st;
+    m_seenAtPath
+        = ::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+        && st.st_dev == m_device && st.st_ino == m_inode;
+    return m_seenAtPath;
+}
+
+Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 {
     struct stat st;
     if (::fstat(m_fd, &st) != 0) {
         return lastFailure();
     }
-    return qint64(st.st_size);
-}
-
-std::optional<qint64> AppendFile::lengthIfStillAt(const QByteArray &path) const
-{
-    struct stat st;
-    if (::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0
-        || st.st_dev != m_device || st.st_ino != m_inode) {
-        return std::nullopt;
-    }
-    return qint64(st.st_size);
-}
-
-Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
-{
-    const qint64 start = std::max<qint64>(0, end - count);
-    QByteArray bytes(qsizetype(end - start), Qt::Uninitialized);
+    const qint64 start = std::max<qint64>(0, st.st_size - count);
+    QByteArray bytes(qsizetype(st.st_size - start), Qt::Uninitialized);
     const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
     if (n < 0) {
         return lastFailure();
@@ -201,7 +263,7 @@ Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
     return bytes;
 }
 
-Status AppendFile::append(QByteArrayView bytes, qint64 length)
+Status AppendFile::append(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
@@ -212,10 +274,12 @@ Status AppendFile::append(QByteArrayView bytes, qint64 length)
                 continue;
             }
             const Failure failure = lastFailure();
-            if (left < bytes.size()) {
-                // Part of a row, without its line end, would glue the next row onto it. Should
-                // the cut fail too, the next writer finds the line end missing.
-                [[maybe_unused]] const int cut = ::ftruncate(m_fd, off_t(length));
+            const qsizetype written = bytes.size() - left;
+            // Part of a row, without its line end, would glue the next row onto it. Each write
+            // went to the end, so the file ends where the last one left off.
+            const off_t end = written > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+            if (end >= written) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, end - written);
             }
             return failure;
         }
@@ -277,7 +341,7 @@ Status Folder::readEntries()
     if (m_entriesRead) {
         return {};
     }
-    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.emplace(name); });
+    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.insert(name); });
     if (!status) {
         m_entries.clear();
         return status;
@@ -290,9 +354,9 @@ Folder::Folder(Folder &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_entries(std::move(other.m_entries))
     , m_entriesRead(other.m_entriesRead)
-    , m_temporaryCounter(other.m_temporaryCounter)
     , m_canRenameNoReplace(other.m_canRenameNoReplace)
     , m_canLink(other.m_canLink)
+    , m_kernelChecksNoReplace(other.m_kernelChecksNoReplace)
 { }
 
 Folder &Folder::operator=(Folder &&other) noexcept
@@ -300,9 +364,9 @@ Folder &Folder::operator=(Folder &&other) noexcept
     std::swap(m_fd, other.m_fd);
     std::swap(m_entries, other.m_entries);
     std::swap(m_entriesRead, other.m_entriesRead);
-    std::swap(m_temporaryCounter, other.m_temporaryCounter);
     std::swap(m_canRenameNoReplace, other.m_canRenameNoReplace);
     std::swap(m_canLink, other.m_canLink);
+    std::swap(m_kernelChecksNoReplace, other.m_kernelChecksNoReplace);
     return *this;
 }
 
@@ -333,13 +397,12 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
         if (const Status read = readEntries(); !read) {
             return read;
         }
-        if (!m_entries.contains(newName)) {
-            status = renameThroughTemporary(oldName, newName);
+        if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
+            return renameThroughTemporary(oldName, newName);
         }
     }
     if (status && m_entriesRead) {
-        m_entries.erase(oldName);
-        m_entries.insert(newName);
+        m_entries.rename(oldName, newName);
     }
     return status;
 }
@@ -350,10 +413,14 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
             return {};
         }
-        if (!unsupported(errno) || errno == EPERM) {
-            return lastFailure();
+        const int err = errno;
+        if (!unsupported(err) || err == EPERM) {
+            return failureFromErrno(err);
         }
         m_canRenameNoReplace = false;
+        // The kernel refuses a taken name itself before it hands the flag to the store, so a
+        // store that does not know the flag answers EINVAL only for a free name.
+        m_kernelChecksNoReplace = err == EINVAL;
     }
     // A hard link never replaces either, and is atomic too.
     if (m_canLink) {
@@ -370,22 +437,48 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         }
         m_canLink = false;
     }
-    // The last resort: a look at the folder right before the rename.
-    struct stat st;
-    if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // The kernel may still remember the name as another spelling of a file that has moved
-        // on since; the folder's entries, read afresh, tell whether the name is really taken.
-        bool taken = false;
-        const Status read = forEachEntry(
-            m_fd, [&](const char *name) { taken = taken || equalIgnoringCase(name, to); });
-        if (!read) {
-            return read;
+    return checkedRename(from, to);
+}
+
+Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
+{
+    // The last resort. An empty file created exclusively under the new name keeps every other
+    // program from saving there; the rename then replaces only that placeholder. Creating looks
+    // the name up afresh, where a plain lookup may answer from a cache that still knows a
+    // spelling the file had a moment ago.
+    const int placeholder
+        = ::openat(m_fd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder >= 0) {
+        ::close(placeholder);
+        if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
+            const Failure failure = lastFailure();
+            ::unlinkat(m_fd, to.constData(), 0);
+            return failure;
         }
-        if (taken) {
+        return {};
+    }
+    if (errno != ENOSPC && errno != EDQUOT) {
+        return lastFailure();
+    }
+    // A full volume may have no room for the placeholder and still rename: a look at the name,
+    // with nothing but the rename after it.
+    if (m_kernelChecksNoReplace) {
+        // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
+        // the flag.
+        if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
+            return {};
+        }
+        if (errno != EINVAL) {
+            return lastFailure();
+        }
+    } else {
+        struct stat st;
+        if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             return Failure { FailureKind::AlreadyExists, EEXIST };
         }
-    } else if (errno != ENOENT) {
-        return lastFailure();
+        if (errno != ENOENT) {
+            return lastFailure();
+        }
     }
     if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
         return lastFailure();
@@ -393,27 +486,70 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
+namespace {
+
+// Begins with a dot, so that the file lists leave it out until it is finished.
+constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
+
+} // namespace
+
+QByteArray Folder::interruptedName(const QByteArray &newName)
+{
+    return interruptedPrefix.toByteArray() + newName;
+}
+
+QByteArray Folder::nameAfterInterruption(const QByteArray &name)
+{
+    if (name.size() <= interruptedPrefix.size() || !name.startsWith(interruptedPrefix)) {
+        return {};
+    }
+    return name.mid(interruptedPrefix.size());
+}
+
+Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
+{
+    const QByteArray target = nameAfterInterruption(interrupted);
+    if (!isPlainName(interrupted) || !isPlainName(target)) {
+        return Failure { FailureKind::Other, EINVAL };
+    }
+    Status status = renameNoReplace(interrupted, target);
+    QByteArray now = target;
+    if (!status && status.failure().kind == FailureKind::AlreadyExists) {
+        now = interrupted.mid(1);
+        status = renameNoReplace(interrupted, now);
+    }
+    if (!status) {
+        return status.failure();
+    }
+    if (m_entriesRead) {
+        m_entries.rename(interrupted, now);
+    }
+    return now;
+}
+
 Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
 {
-    const QByteArray stem = ".tarvolin-" + QByteArray::number(::getpid()) + '-';
-    QByteArray temporary;
-    Status status;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + QByteArray::number(++m_temporaryCounter);
-        status = renameNoReplace(oldName, temporary);
-        if (status || status.failure().kind != FailureKind::AlreadyExists) {
-            break;
-        }
+    const QByteArray temporary = interruptedName(newName);
+    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+        return first;
     }
-    if (!status) {
+    const Status status = renameNoReplace(temporary, newName);
+    if (status) {
+        m_entries.rename(oldName, newName);
         return status;
     }
-    status = renameNoReplace(temporary, newName);
-    if (!status) {
-        // Put the file back under its old name.
-        (void)renameNoReplace(temporary, oldName);
+    // Back under the old name; where another file has taken that spelling too, the file stays
+    // under a name that is finished at the next listing.
+    if (renameNoReplace(temporary, oldName)) {
+        return status;
     }
+    m_entries.rename(oldName, temporary);
     return status;
+}
+
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    return posix::readWholeFile(path);
 }
 
 } // namespace tarvolin

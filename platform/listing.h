@@ -9,7 +9,8 @@
 namespace tarvolin {
 
 // Names of the folder's entries that are not folders and not hidden (dot names), as stored,
-// sorted by sortNames.
+// sorted by sortNames. A file left under its interrupted name by a change of letter case cut
+// short (Folder::interruptedName) is first given the name it was to become, and listed.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of
@@ -24,8 +25,16 @@ Result<FolderListing> listFolder(const QByteArray &folder);
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);
 
+// Names of all the folder's entries but "." and "..", hidden ones and folders included, sorted by
+// their bytes.
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder);
+
 // The process's current folder, native bytes.
 Result<QByteArray> currentWorkingFolder();
+
+// path as an absolute folder with every symbolic link resolved, ending with the separator; a
+// relative path counts from the current folder. Fails where path is not a folder one can reach.
+Result<QByteArray> absoluteFolder(const QByteArray &path);
 
 // Orders names as the lists show them: letter case ignored, ties broken by the stored bytes, so
 // that the order is total and stable.

@@ -1,6 +1,8 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "filesystem.h"
+#include "nativename.h"
 #include "posix.h"
 
 #include <dirent.h>
@@ -44,16 +46,33 @@ Result<std::vector<QByteArray>> listEntries(
     }
     const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
+    std::vector<QByteArray> interrupted;
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
         const char *name = entry.d_name;
         if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
             names.emplace_back(name, qsizetype(std::strlen(name)));
+        } else if (!wantFolders && !Folder::nameAfterInterruption(name).isEmpty()
+            && !isFolder(fd, entry)) {
+            interrupted.emplace_back(name, qsizetype(std::strlen(name)));
         } else if (others) {
             others->emplace_back(name, qsizetype(std::strlen(name)));
         }
     });
     if (!read) {
         return read.failure();
+    }
+    // A change of letter case cut short between its two renames: finished here, so that the
+    // file is back in the list. Where the volume cannot be written, it stays as it is.
+    if (!interrupted.empty()) {
+        Result<Folder> renaming = Folder::open(folder);
+        for (QByteArray &name : interrupted) {
+            if (Result<QByteArray> finished
+                = renaming ? renaming->finishInterrupted(name) : renaming.failure()) {
+                names.push_back(std::move(finished).value());
+            } else if (others) {
+                others->push_back(std::move(name));
+            }
+        }
     }
     sortNames(names);
     return names;
@@ -80,6 +99,28 @@ Result<FolderListing> listFolder(const QByteArray &folder)
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
 {
     return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    return posix::sortedEntryNames(folder);
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(path.constData(), nullptr), &std::free);
+    if (!real) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::stat(real.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return failureFromErrno(ENOTDIR);
+    }
+    return withTrailingSeparator(QByteArray(real.get()));
 }
 
 Result<QByteArray> currentWorkingFolder()

@@ -62,6 +62,29 @@ Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder)
     return names;
 }
 
+Result<QByteArray> readWholeFile(const QByteArray &path)
+{
+    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return failureFromErrno(errno);
+    }
+    QByteArray data;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failureFromErrno(errno);
+        }
+        if (n == 0) {
+            return data;
+        }
+        data.append(buffer, n);
+    }
+}
+
 QByteArray unescapeOctal(QByteArrayView field)
 {
     QByteArray out;
@@ -98,25 +121,11 @@ std::vector<MountEntry> parseMountInfo(QByteArrayView text)
 
 Result<std::vector<MountEntry>> readMountInfo()
 {
-    const Descriptor file(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        return failureFromErrno(errno);
+    const Result<QByteArray> text = readWholeFile("/proc/self/mountinfo");
+    if (!text) {
+        return text.failure();
     }
-    QByteArray text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failureFromErrno(errno);
-        }
-        if (n == 0) {
-            return parseMountInfo(text);
-        }
-        text.append(buffer, n);
-    }
+    return parseMountInfo(*text);
 }
 
 } // namespace tarvolin::posix

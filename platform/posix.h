@@ -78,6 +78,9 @@ template <typename F> Status forEachEntry(DIR *dir, F &&f)
 // The names of folder's entries other than "." and "..", sorted by their bytes.
 Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder);
 
+// The whole content of the file at path.
+Result<QByteArray> readWholeFile(const QByteArray &path);
+
 // Undoes the octal escapes with which the mount table writes blank, tab, line feed and backslash
 // in a path: "\040", "\011", "\012" and "\134".
 QByteArray unescapeOctal(QByteArrayView field);

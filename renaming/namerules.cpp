@@ -4,20 +4,20 @@
 
 namespace tarvolin {
 
-QByteArray kleinschreibung(QByteArrayView altname)
+QByteArray lowerCaseRule(QByteArrayView altname)
 {
     return lowerCaseName(altname);
 }
 
-QByteArray großschreibung(QByteArrayView altname)
+QByteArray upperCaseRule(QByteArrayView altname)
 {
     return upperCaseName(altname);
 }
 
-OhneLeerzeichen leerzeichenweg(QByteArrayView altname)
+BlankRuleResult blankRule(QByteArrayView altname)
 {
     // A byte 32 is always the space character itself: UTF-8 never uses it inside a sequence.
-    OhneLeerzeichen result;
+    BlankRuleResult result;
     result.neuername.resize(altname.size());
     char *out = result.neuername.data();
     for (const char zeichen : altname) {
@@ -35,11 +35,11 @@ QByteArray neuerName(RenameMode mode, QByteArrayView altname)
 {
     switch (mode) {
     case RenameMode::optklein:
-        return kleinschreibung(altname);
+        return lowerCaseRule(altname);
     case RenameMode::optgroß:
-        return großschreibung(altname);
+        return upperCaseRule(altname);
     case RenameMode::optspace:
-        return leerzeichenweg(altname).neuername;
+        return blankRule(altname).neuername;
     }
     return altname.toByteArray();
 }

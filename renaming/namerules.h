@@ -9,17 +9,17 @@ namespace tarvolin {
 
 // The rules work on the bare file name, extension included.
 
-QByteArray kleinschreibung(QByteArrayView altname);
-QByteArray großschreibung(QByteArrayView altname);
+QByteArray lowerCaseRule(QByteArrayView altname);
+QByteArray upperCaseRule(QByteArrayView altname);
 
-struct OhneLeerzeichen
+struct BlankRuleResult
 {
     QByteArray neuername;
     bool leerzeichengefunden = false;
 };
 
 // Drops every space character (code 32) and nothing else: tabs and other white space stay.
-OhneLeerzeichen leerzeichenweg(QByteArrayView altname);
+BlankRuleResult blankRule(QByteArrayView altname);
 
 // The new name the rule of mode gives altname.
 QByteArray neuerName(RenameMode mode, QByteArrayView altname);

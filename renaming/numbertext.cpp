@@ -4,7 +4,7 @@
 
 namespace tarvolin {
 
-QString zahltext(qint64 n, QStringView suffix)
+QString numberText(qint64 n, QStringView suffix)
 {
     char16_t digits[21];
     char16_t *const end = std::end(digits);

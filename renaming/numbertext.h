@@ -8,6 +8,6 @@ namespace tarvolin {
 // How every count is shown: a blank before zero and positive numbers (" 7"), a minus sign
 // before negative ones ("-7"); suffix follows. Made in one go, since a run shows one for every
 // file.
-QString zahltext(qint64 n, QStringView suffix = {});
+QString numberText(qint64 n, QStringView suffix = {});
 
 } // namespace tarvolin

@@ -16,6 +16,9 @@ struct WindowState;
 // The file that records every file freed of blanks, so that the blanks can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
 
+// The two header lines a new log starts with, line ends included.
+QByteArray logHeader();
+
 // The folder that holds the log, ending with the separator: the program's own folder where this
 // user can write in it (a per-user or portable install); else the user's state folder for the
 // program, $XDG_STATE_HOME/tarvolin/ or by default ~/.local/state/tarvolin/, created when
@@ -61,9 +64,7 @@ private:
     RenameView &m_view;
     const Clock &m_clock;
     std::optional<AppendFile> m_file;
-    // Where the last row written to m_file ended: up to there the file is known to end with a
-    // line end. -1 when unknown.
-    qint64 m_end = -1;
+    PathWatch m_watch;
     bool m_keepOpen = false;
 };
 

@@ -7,12 +7,13 @@
 #include "windowstate.h"
 
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 
 namespace tarvolin {
 namespace {
 
 // A line break in a message text.
-constexpr QChar zeilenumbruch = u'\r';
+constexpr QChar lineBreak = u'\r';
 
 } // namespace
 
@@ -37,41 +38,48 @@ void RenameRun::cmdgo_Click()
 
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
-    Result<Folder> ordner = Folder::open(s.pfad);
+    Result<Folder> folder = Folder::open(s.pfad);
     const RenameLog::Session logSession(m_log);
     for (s.i = 0; s.i <= last; ++s.i) {
+        // The system is ending the program: the files done so far are renamed and logged, the
+        // others stay as they are, and no notice may hold the end up.
+        if (systemEndRequested()) {
+            return;
+        }
         s.datei = m_view.fileName(s.i);
         s.altname = s.datei;
         if (m_view.isSelected(RenameMode::optklein)) {
             setProgress(s.i + 1 - s.fehlerzahl);
             s.datei = s.pfad + s.datei;
-            umbenennen(ordner, kleinschreibung(s.altname));
+            renameTo(folder, lowerCaseRule(s.altname));
         }
         if (m_view.isSelected(RenameMode::optgroß)) {
             setProgress(s.i + 1 - s.fehlerzahl);
             s.datei = s.pfad + s.datei;
-            umbenennen(ordner, großschreibung(s.altname));
+            renameTo(folder, upperCaseRule(s.altname));
         }
         if (m_view.isSelected(RenameMode::optspace)) {
             if (s.antwort != answerYes) {
                 s.antwort = m_view.ask(
-                    QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
-                        + zeilenumbruch
+                    QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.") + lineBreak
                         + QStringLiteral("Es werden ALLE Leerzeichen aus den "
                                          "Dateinamen entfernt.")
-                        + zeilenumbruch + QStringLiteral("Aktion durchführen?"),
+                        + lineBreak + QStringLiteral("Aktion durchführen?"),
                     MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
+                if (systemEndRequested()) {
+                    return;
+                }
             }
             if (s.antwort == answerNo) {
                 m_view.setProgress(QStringLiteral("0 von"));
                 return;
             }
             s.datei = s.pfad + s.datei;
-            OhneLeerzeichen ohne = leerzeichenweg(s.altname);
+            BlankRuleResult ohne = blankRule(s.altname);
             s.neuername = std::move(ohne.neuername);
             s.leerzeichengefunden = ohne.leerzeichengefunden;
             // Also for names without blanks, which stay as they are.
-            umbenennen(ordner, s.neuername);
+            renameTo(folder, s.neuername);
             if (s.leerzeichengefunden) {
                 m_log.logleerzeichen();
                 ++s.bereinigt;
@@ -90,22 +98,23 @@ void RenameRun::cmdgo_Click()
     }
     if (s.bereinigt > 0) {
         s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
-            + zeilenumbruch + displayPath(m_log.path()) + zeilenumbruch
+            + lineBreak + displayPath(m_log.path()) + lineBreak
             + QStringLiteral("mit ihren Originalnamen gespeichert.");
         m_view.showMessage(
             s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
 }
 
-void RenameRun::umbenennen(Result<Folder> &ordner, const QByteArray &neuername)
+void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
 {
-    const Status status = ordner ? ordner->rename(m_state.altname, neuername) : ordner.failure();
+    const Status status = folder ? folder->rename(m_state.altname, neuername) : folder.failure();
     if (!status) {
-        fehler(status.failure());
+        listFailure(status.failure());
     }
+    m_view.renamed(m_state.altname, neuername, status);
 }
 
-void RenameRun::fehler(const Failure &failure)
+void RenameRun::listFailure(const Failure &failure)
 {
     WindowState &s = m_state;
     // No log row for a file that was not renamed.
@@ -115,13 +124,13 @@ void RenameRun::fehler(const Failure &failure)
     m_view.addFailure(s.altname);
     s.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
     if (failure.kind == FailureKind::AlreadyExists) {
-        s.meldung = zeilenumbruch + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+        s.meldung = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
     }
 }
 
 void RenameRun::setProgress(qsizetype count)
 {
-    m_view.setProgress(zahltext(count, u" von "));
+    m_view.setProgress(numberText(count, u" von "));
 }
 
 } // namespace tarvolin

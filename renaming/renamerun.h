@@ -17,8 +17,8 @@ public:
     void cmdgo_Click();
 
 private:
-    void umbenennen(Result<Folder> &ordner, const QByteArray &neuername);
-    void fehler(const Failure &failure);
+    void renameTo(Result<Folder> &folder, const QByteArray &neuername);
+    void listFailure(const Failure &failure);
     void setProgress(qsizetype count);
 
     WindowState &m_state;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/failure.h"
 #include "platform/message.h"
 
 #include <QByteArray>
@@ -39,6 +40,15 @@ public:
     virtual void showMessage(const QString &text, MessageIcon icon, const QString &title) = 0;
     // Modal yes/no question, yes the default; answerYes or answerNo.
     virtual int ask(const QString &text, MessageIcon icon, const QString &title) = 0;
+    // The rename of altname to neuername is done, or refused with the failure in status. The
+    // window shows refusals in its list alone; a terminal writes a line for every file.
+    virtual void renamed(
+        const QByteArray &altname, const QByteArray &neuername, const Status &status)
+    {
+        Q_UNUSED(altname);
+        Q_UNUSED(neuername);
+        Q_UNUSED(status);
+    }
 };
 
 } // namespace tarvolin

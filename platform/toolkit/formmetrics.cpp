@@ -15,6 +15,11 @@ int twipsToPixels(int twips, qreal logicalDpi)
     return qRound(twips * logicalDpi / twipsPerInch);
 }
 
+qreal pixelsPerTwip(qreal logicalDpi)
+{
+    return logicalDpi / twipsPerInch;
+}
+
 QRect twipsToPixels(const QRect &twips, qreal logicalDpi)
 {
     return QRect(twipsToPixels(twips.x(), logicalDpi), twipsToPixels(twips.y(), logicalDpi),
@@ -29,6 +34,11 @@ QFont formFont(qreal pointSize, QFont::Weight weight)
     font.setPointSizeF(pointSize);
     font.setWeight(weight);
     return font;
+}
+
+QColor windowColour()
+{
+    return QColor(255, 224, 192);
 }
 
 } // namespace tarvolin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QtGlobal>
@@ -10,6 +11,9 @@ namespace tarvolin {
 // logical DPI of the window's screen, so that the layout keeps its size in inches.
 int twipsToPixels(int twips, qreal logicalDpi);
 
+// Pixels per twip for the same: the scale from which a window may grow so that its captions fit.
+qreal pixelsPerTwip(qreal logicalDpi);
+
 // A rectangle given in twips (left, top, width, height), each of the four converted on its own,
 // as a control's position and size are given.
 QRect twipsToPixels(const QRect &twips, qreal logicalDpi);
@@ -17,5 +21,8 @@ QRect twipsToPixels(const QRect &twips, qreal logicalDpi);
 // The windows' face "MS Sans Serif" at the given size and weight; where the system lacks it, its
 // own sans-serif face takes its place.
 QFont formFont(qreal pointSize, QFont::Weight weight);
+
+// The background colour of the program's windows.
+QColor windowColour();
 
 } // namespace tarvolin

@@ -21,12 +21,14 @@ QString copyProgramInto(const QString &folder)
     return copy;
 }
 
-Program::Program(const Desktop &desktop, const QString &executable, const QString &workingFolder)
+Program::Program(const Desktop &desktop, const QString &executable, const QString &workingFolder,
+    const QStringList &arguments)
 {
     QProcess &process = m_program.process();
     process.setWorkingDirectory(workingFolder);
+    desktop.runAsItsUser(process);
     process.setStandardOutputFile(QProcess::nullDevice());
-    m_started = m_program.start(executable, {}, desktop.environment());
+    m_started = m_program.start(executable, arguments, desktop.environment());
 }
 
 std::optional<int> Program::waitForEnd(std::chrono::milliseconds bound)

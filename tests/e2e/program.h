@@ -18,12 +18,14 @@ class Desktop;
 // goes); returns the copy's path, or an empty text after reporting the failure.
 QString copyProgramInto(const QString &folder);
 
-// A program running on a desktop, started in a working folder of the test's choice. Ended with
-// everything it started, by process id, when it goes, unless it has ended already.
+// A program running on a desktop, started in a working folder of the test's choice, with the
+// arguments given. Ended with everything it started, by process id, when it goes, unless it has
+// ended already.
 class Program
 {
 public:
-    Program(const Desktop &desktop, const QString &executable, const QString &workingFolder);
+    Program(const Desktop &desktop, const QString &executable, const QString &workingFolder,
+        const QStringList &arguments = {});
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 

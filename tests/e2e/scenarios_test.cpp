@@ -3,11 +3,14 @@
 
 #include "endtoend.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 
 namespace tarvolin::e2e {
 namespace {
@@ -20,11 +23,6 @@ const QString hinweis = QStringLiteral("Hinweis");
 const QString fehlerMitKollision
     = QStringLiteral("Es wurden nicht alle Dateien bearbeitet\nEs existiert schon eine "
                      "gleichnamige Datei.");
-const QString frage = QStringLiteral("Aktion Leerzeichen entfernen");
-const QString frageText = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs "
-                                         "werden ALLE Leerzeichen aus den Dateinamen "
-                                         "entfernt.\nAktion durchführen?");
-const QString wiederherstellung = QStringLiteral("Hinweis zu Wiederherstellung");
 
 QByteArray makeFolder(const QByteArray &in, const QByteArray &name)
 {
@@ -32,48 +30,7 @@ QByteArray makeFolder(const QByteArray &in, const QByteArray &name)
     return in + name + '/';
 }
 
-QString wiederherstellungText(const QByteArray &programFolder)
-{
-    return QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
-        + QFile::decodeName(programFolder)
-        + QStringLiteral("Mit_Leerzeichen.log\nmit ihren "
-                         "Originalnamen gespeichert.");
-}
-
-// Whether log is the header and then one row for each path, in this order, each written at a
-// minute from before to after.
-::testing::AssertionResult logHolds(const QByteArray &log, const std::vector<QByteArray> &paths,
-    const QDateTime &before, const QDateTime &after)
-{
-    QByteArray rest = log;
-    if (!rest.startsWith(logHeader)) {
-        return ::testing::AssertionFailure() << "no header in the log: " << log.toStdString();
-    }
-    rest.remove(0, logHeader.size());
-    for (const QByteArray &path : paths) {
-        bool found = false;
-        for (QDateTime minute = before.addSecs(-before.time().second()); minute <= after;
-             minute = minute.addSecs(60)) {
-            const QByteArray row = logRow(minute, path);
-            if (rest.startsWith(row)) {
-                rest.remove(0, row.size());
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            return ::testing::AssertionFailure()
-                << "no row for " << path.toStdString()
-                << " where the log goes on with: " << rest.toStdString();
-        }
-    }
-    if (!rest.isEmpty()) {
-        return ::testing::AssertionFailure() << "more in the log: " << rest.toStdString();
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
+TEST_F(EndToEnd, LowerCaseByMouseFromStartToEnd)
 {
     createFileIn(dataFolder(), "Notiz.TXT", "notiz");
     const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
@@ -139,7 +96,7 @@ TEST_F(EndToEnd, lowerCaseByMouseFromStartToEnd)
 
 // On a store that keeps letter case both "brief.txt" and "BRIEF.TXT" exist; the upper-case rule
 // would give the first the name of the second, and nothing is replaced.
-TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
+TEST_F(EndToEnd, UpperCaseByAcceleratorsListsTheNameThatIsTaken)
 {
     const QByteArray texte = makeFolder(dataFolder(), "Texte");
     createFileIn(texte, "Anlage 1.pdf", "anlage");
@@ -179,7 +136,7 @@ TEST_F(EndToEnd, upperCaseByAcceleratorsListsTheNameThatIsTaken)
     EXPECT_EQ(log(), logHeader);
 }
 
-TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
+TEST_F(EndToEnd, BlankRemovalLogsEveryFileFreedOfBlanks)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -219,7 +176,7 @@ TEST_F(EndToEnd, blankRemovalLogsEveryFileFreedOfBlanks)
     EXPECT_TRUE(noBoxOpen());
 }
 
-TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
+TEST_F(EndToEnd, DeclinedBlankRemovalRenamesNothing)
 {
     const QByteArray fotos = makeFolder(dataFolder(), "Fotos");
     createFileIn(fotos, "Brief an Oma.txt", "brief");
@@ -246,16 +203,16 @@ TEST_F(EndToEnd, declinedBlankRemovalRenamesNothing)
     EXPECT_EQ(log(), logHeader);
 }
 
-// The typical request: on a FAT stick, which ignores letter case, "Meine Text Datei.txt" and
+// The typical request: on an exFAT stick, which ignores letter case, "Meine Text Datei.txt" and
 // "Meine Textdatei.txt" would both become "MeineTextDatei.txt".
-TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
+TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    m_fat.emplace();
-    ASSERT_TRUE(m_fat->mounted());
-    m_fat->createFile("Meine Text Datei.txt", "erste");
-    m_fat->createFile("Meine Textdatei.txt", "zweite");
-    QByteArray stick = m_fat->path();
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    m_exfat->createFile("Meine Text Datei.txt", "erste");
+    m_exfat->createFile("Meine Textdatei.txt", "zweite");
+    QByteArray stick = m_exfat->path();
     const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
     const QString mountName = QFile::decodeName(stick.mid(above.size()).chopped(1));
     ASSERT_TRUE(start(above));
@@ -277,10 +234,10 @@ TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
     EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("Meine Textdatei.txt") }));
     EXPECT_TRUE(lists(places::filebox,
         { QStringLiteral("Meine Textdatei.txt"), QStringLiteral("MeineTextDatei.txt") }));
-    EXPECT_EQ(m_fat->entries(),
+    EXPECT_EQ(m_exfat->entries(),
         (std::vector<QByteArray> { "Meine Textdatei.txt", "MeineTextDatei.txt" }));
-    EXPECT_EQ(m_fat->content("MeineTextDatei.txt"), "erste");
-    EXPECT_EQ(m_fat->content("Meine Textdatei.txt"), "zweite");
+    EXPECT_EQ(m_exfat->content("MeineTextDatei.txt"), "erste");
+    EXPECT_EQ(m_exfat->content("Meine Textdatei.txt"), "zweite");
     EXPECT_TRUE(logHolds(log(), { stick + "Meine Text Datei.txt" }, before, after));
 
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
@@ -292,13 +249,13 @@ TEST_F(EndToEnd, blankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 // outcomes follow the mode.
 TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    m_fat.emplace();
-    ASSERT_TRUE(m_fat->mounted());
-    m_fat->createFile("Bild.jpg", "bild");
-    m_fat->createFile("Meine Text Datei.txt", "erste");
-    m_fat->createFile("Meine Textdatei.txt", "zweite");
-    const QByteArray stick = m_fat->path();
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    m_exfat->createFile("Bild.jpg", "bild");
+    m_exfat->createFile("Meine Text Datei.txt", "erste");
+    m_exfat->createFile("Meine Textdatei.txt", "zweite");
+    const QByteArray stick = m_exfat->path();
     const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
     ASSERT_TRUE(start(above));
     ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
@@ -333,7 +290,7 @@ TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
                            "„Meine Text Datei.txt“), und auf diesem Datenträger ist "
                            "„MeineTextdatei.txt“ derselbe Name") }));
     // Nothing was renamed by looking.
-    EXPECT_EQ(m_fat->entries(),
+    EXPECT_EQ(m_exfat->entries(),
         (std::vector<QByteArray> { "Bild.jpg", "Meine Text Datei.txt", "Meine Textdatei.txt" }));
 
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
@@ -353,7 +310,7 @@ TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
 
 // The frame's close is refused each time with the same message; the info window stands in for
 // the main window and gives it back as it was; only "&Ende" ends the program, without a word.
-TEST_F(EndToEnd, onlyEndEndsTheProgram)
+TEST_F(EndToEnd, OnlyEndEndsTheProgram)
 {
     createFileIn(dataFolder(), "Notiz.txt", "notiz");
     ASSERT_TRUE(start(dataFolder()));
@@ -402,7 +359,7 @@ TEST_F(EndToEnd, onlyEndEndsTheProgram)
 
 // The system may end the program at any time, also in the middle of its work: SIGTERM closes the
 // window without the message that a close through the frame gets.
-TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
+TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
 {
     ASSERT_TRUE(start(dataFolder()));
     ASSERT_TRUE(titleShown(titleKlein));
@@ -412,5 +369,103 @@ TEST_F(EndToEnd, systemEndClosesWithoutAMessage)
     EXPECT_EQ(log(), logHeader);
 }
 
+// The system ends the program in the middle of a long run on a stick: the run stops after the
+// file in hand, the program ends, and the log holds exactly the files renamed.
+TEST_F(EndToEnd, systemEndDuringARunStopsAfterTheFileInHand)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    constexpr int files = 2'000;
+    for (int k = 0; k < files; ++k) {
+        m_exfat->createFile("Datei " + QByteArray::number(k).rightJustified(4, '0'));
+    }
+    const QByteArray stick = m_exfat->path();
+    const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
+    ASSERT_TRUE(start(above));
+    ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2000")));
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(waitFor(QStringLiteral("the question"), [](const Accessible &application) {
+        const Accessible *box = topLevel(application, QStringLiteral("alert message"), frage);
+        return box && box->has(Accessible::active);
+    }));
+    m_desktop.key(QStringLiteral("Return"));
+    // The log grows row by row while the run goes on. The stick's daemon held still, the
+    // program is sure to be in the middle of the run when the system ends it.
+    const QDeadlineTimer bound(20'000);
+    while (log().count('\n') < 2 + 20 && !bound.hasExpired()) {
+        QThread::msleep(1);
+    }
+    const pid_t daemon = m_exfat->daemonPid();
+    ASSERT_NE(daemon, 0);
+    ::kill(daemon, SIGSTOP);
+    m_program->terminate();
+    ::kill(daemon, SIGCONT);
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+
+    QByteArray rows;
+    qsizetype untouched = 0;
+    for (const QByteArray &name : m_exfat->entries()) {
+        if (name.contains(' ')) {
+            ++untouched;
+        } else {
+            rows += stick + "Datei " + name.mid(5) + '\n';
+        }
+    }
+    EXPECT_GT(untouched, 0) << "the run went on to the end";
+    QByteArray logged;
+    for (const QByteArray &row : log().split('\n').mid(2)) {
+        if (!row.isEmpty()) {
+            logged += row.mid(28).chopped(1) + '\n';
+        }
+    }
+    EXPECT_EQ(logged, rows);
+}
+
 } // namespace
+// "tarvolin ORDNER", as from a terminal or "Öffnen mit": the window starts in that folder as if
+// it had been clicked, and "Go !" works on it at once.
+TEST_F(EndToEnd, folderArgumentStartsTheWindowInThatFolder)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
+    createFileIn(bilder, "Bild.JPG", "bild");
+    createFileIn(bilder, "Karte.PNG", "karte");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("Urlaubsbilder_2023") }));
+
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("/.../Urlaubsbilder_2023/")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2")));
+    EXPECT_TRUE(shows(places::xvony, QStringLiteral("0 von ")));
+    EXPECT_TRUE(
+        lists(places::filebox, { QStringLiteral("Bild.JPG"), QStringLiteral("Karte.PNG") }));
+    ASSERT_TRUE(buttonEnabled(QStringLiteral("Go !"), true));
+    EXPECT_TRUE(noBoxOpen());
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(shows(places::xvony, QStringLiteral(" 2 von ")));
+    EXPECT_EQ(entriesOf(bilder), (std::vector<QByteArray> { "bild.jpg", "karte.png" }));
+    EXPECT_EQ(
+        entriesOf(dataFolder()), (std::vector<QByteArray> { "Notiz.TXT", "Urlaubsbilder_2023" }));
+
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
+// A folder that is not there: the window starts as without one, in the current folder.
+TEST_F(EndToEnd, missingFolderArgumentStartsAsWithoutOne)
+{
+    createFileIn(dataFolder(), "Notiz.TXT", "notiz");
+    ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("gibt-es-nicht") }));
+    EXPECT_TRUE(shows(places::Statuszeile, QStringLiteral("Wählen Sie zuerst einen Ordner aus.")));
+    EXPECT_TRUE(shows(places::lblgesamt, QStringLiteral(" 1")));
+    EXPECT_TRUE(lists(places::filebox, { QStringLiteral("Notiz.TXT") }));
+    EXPECT_TRUE(buttonEnabled(QStringLiteral("Go !"), false));
+    EXPECT_TRUE(noBoxOpen());
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 } // namespace tarvolin::e2e

@@ -169,7 +169,7 @@ TEST_F(InfoformTest, StandsInForTheMainWindowModalFramelessAndCentred)
         EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << ", " << offCentre.y();
         clickZurueck(window);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(up.acted());
     expectMainWindowAsBefore();
 }
@@ -192,7 +192,7 @@ class InfoformWayOutTest : public InfoformTest, public testing::WithParamInterfa
 TEST_P(InfoformWayOutTest, BringsTheMainWindowBackAsItWas)
 {
     WhenInfoWindowUp up(GetParam().leave);
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(up.acted());
     expectMainWindowAsBefore();
 }
@@ -214,7 +214,7 @@ TEST_F(InfoformTest, ClosedByTheWindowManagerLeavesTheProgramRunning)
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
     WhenInfoWindowUp up([](infoform &w) { w.windowHandle()->close(); });
     QTimer::singleShot(0, &mainWindow, [this] {
-        infoform::zeigen(mainWindow);
+        infoform::showFor(mainWindow);
         QCoreApplication::exit(0);
     });
     QCoreApplication::exec();
@@ -233,7 +233,7 @@ TEST_F(InfoformTest, IsBuiltAnewForEveryShowing)
         w.setProperty("seen", true);
         QTest::keyClick(&keyTarget(w), Qt::Key_Escape);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     ASSERT_TRUE(first.acted());
     expectMainWindowAsBefore();
 
@@ -245,7 +245,7 @@ TEST_F(InfoformTest, IsBuiltAnewForEveryShowing)
         EXPECT_EQ(text->verticalScrollBar()->value(), 0);
         QTest::keyClick(&keyTarget(w), Qt::Key_Escape);
     });
-    infoform::zeigen(mainWindow);
+    infoform::showFor(mainWindow);
     EXPECT_TRUE(second.acted());
     expectMainWindowAsBefore();
 }
@@ -385,7 +385,7 @@ using HelpText = test::WidgetTest;
 
 TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
 {
-    const QString text = hilfetext();
+    const QString text = helpText();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\n')));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\r')));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
@@ -396,7 +396,7 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
 
 TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)
 {
-    const QString text = hilfetext();
+    const QString text = helpText();
     for (const char *phrase :
         { "*.jpg", "*.tif", "samt Endung", "Mit_Leerzeichen.log", "Meine Textdatei.txt",
             "Meine Text Datei.txt", "MeineTextDatei.txt", "Go !", "Issue-Tracker", "Haftung" }) {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -34,11 +36,11 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-const QString kleinTitel = QStringLiteral(
+const QString optkleinTitle = QStringLiteral(
     " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString großTitel = QStringLiteral(
+const QString optgroßTitle = QStringLiteral(
     " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString spaceTitel = QStringLiteral(
+const QString optspaceTitle = QStringLiteral(
     " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
 const QString header
     = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
@@ -81,7 +83,7 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     test::ModalAnswerer answerer;
     start();
 
-    EXPECT_EQ(window->windowTitle(), kleinTitel);
+    EXPECT_EQ(window->windowTitle(), optkleinTitle);
     EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
     EXPECT_EQ(caption("xvony"), QStringLiteral("0 von "));
     EXPECT_EQ(caption("Label2"), QStringLiteral("bearbeitet:"));
@@ -94,6 +96,22 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     // No log yet: it is made with its header.
     EXPECT_EQ(QString::fromLatin1(programDir.content("Mit_Leerzeichen.log")), header);
     EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+// The drawing rendered at every size of the desktop's icon theme.
+TEST_F(Frm2Test, CarriesItsIconAtEverySizeOfTheIconTheme)
+{
+    start();
+    const QIcon icon = window->windowIcon();
+    QList<int> sizes;
+    for (const QSize &size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes << size.width();
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, QList<int>({ 16, 22, 24, 32, 48, 64, 128, 256 }));
+    // The folder's outline at the bottom, in the colour of the old icon's.
+    EXPECT_EQ(icon.pixmap(256).toImage().pixelColor(128, 231), QColor(0xa0, 0x5a, 0x00));
 }
 
 TEST_F(Frm2Test, LeavesAnExistingLogAlone)
@@ -194,8 +212,8 @@ TEST_P(Frm2Titles, OptionChangesOnlyTheTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Frm2Titles,
-    testing::Values(TitleRow { "optklein", kleinTitel }, TitleRow { "optgroß", großTitel },
-        TitleRow { "optspace", spaceTitel }),
+    testing::Values(TitleRow { "optklein", optkleinTitle }, TitleRow { "optgroß", optgroßTitle },
+        TitleRow { "optspace", optspaceTitle }),
     [](const testing::TestParamInfo<TitleRow> &info) {
         return info.param.option == std::string("optgroß") ? std::string("optgross")
                                                            : std::string(info.param.option);

@@ -1,6 +1,7 @@
 #include "platform/listing.h"
 
 #include "permissionguard.h"
+#include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
@@ -187,6 +188,50 @@ TEST(Listing, FatVolumeThroughFuse)
     EXPECT_EQ(*files, (Names { "anlage.pdf", "Brief.TXT" }));
     EXPECT_EQ(*folders, (Names { "Ordner" }));
 }
+
+// A change of letter case cut short between its two renames, as the disk holds it then.
+struct InterruptedRow
+{
+    const char *name;
+    Names before; // with content equal to the name
+    Names listed;
+    Names entries;
+    const char *finishedAs; // the name the first file has afterwards
+};
+
+const InterruptedRow interruptedRows[] = {
+    { "finished", { ".tarvolin~bild.jpg", "Foto.png" }, { "bild.jpg", "Foto.png" },
+        { "Foto.png", "bild.jpg" }, "bild.jpg" },
+    // Another file has the name meanwhile: the file comes into sight beside it.
+    { "name_taken_since", { ".tarvolin~bild.jpg", "BILD.JPG" }, { "BILD.JPG", "tarvolin~bild.jpg" },
+        { "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg" },
+    { "other_dot_names_stay_hidden", { ".tarvolin~", ".tarvolin", "a" }, { "a" },
+        { ".tarvolin", ".tarvolin~", "a" }, ".tarvolin~" },
+};
+
+class InterruptedOnExfat : public testing::TestWithParam<InterruptedRow>
+{
+};
+
+TEST_P(InterruptedOnExfat, ListingFinishesTheRename)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    for (const QByteArray &name : GetParam().before) {
+        exfat.createFile(name, name);
+    }
+    const auto files = listFiles(exfat.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, GetParam().listed);
+    EXPECT_EQ(exfat.entries(), GetParam().entries);
+    EXPECT_EQ(exfat.content(GetParam().finishedAs), GetParam().before.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InterruptedOnExfat, testing::ValuesIn(interruptedRows),
+    [](const testing::TestParamInfo<InterruptedRow> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(Listing, MediumGoneIsDeviceUnavailable)
 {

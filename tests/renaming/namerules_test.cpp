@@ -20,8 +20,8 @@ class CaseRules : public testing::TestWithParam<CaseRow>
 TEST_P(CaseRules, MapEveryCharacterOfTheWholeName)
 {
     const CaseRow &row = GetParam();
-    EXPECT_EQ(kleinschreibung(row.altname), row.klein);
-    EXPECT_EQ(großschreibung(row.altname), row.groß);
+    EXPECT_EQ(lowerCaseRule(row.altname), row.klein);
+    EXPECT_EQ(upperCaseRule(row.altname), row.groß);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CaseRules,
@@ -76,7 +76,7 @@ class BlankRule : public testing::TestWithParam<BlankRow>
 TEST_P(BlankRule, DropsOnlyTheSpaceCharacter)
 {
     const BlankRow &row = GetParam();
-    const OhneLeerzeichen result = leerzeichenweg(row.altname);
+    const BlankRuleResult result = blankRule(row.altname);
     EXPECT_EQ(result.neuername, row.neuername);
     EXPECT_EQ(result.leerzeichengefunden, row.leerzeichengefunden);
 }

@@ -36,10 +36,10 @@ QByteArray TempDir::path() const
 void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content)
 {
     const QByteArray full = folder + name;
-    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << "cannot create " << full.constData();
-    const auto written = ::write(fd, content.constData(), size_t(content.size()));
-    ::close(fd);
+    const posix::Descriptor file(
+        ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    ASSERT_GE(file.get(), 0) << "cannot create " << full.constData();
+    const auto written = ::write(file.get(), content.constData(), size_t(content.size()));
     ASSERT_EQ(written, content.size());
 }
 
@@ -55,19 +55,12 @@ std::vector<QByteArray> entriesOf(const QByteArray &folder)
 
 QByteArray contentOf(const QByteArray &path)
 {
-    QByteArray data;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ADD_FAILURE() << "cannot open " << path.constData();
-        return data;
+    Result<QByteArray> data = posix::readWholeFile(path);
+    if (!data) {
+        ADD_FAILURE() << "cannot read " << path.constData();
+        return {};
     }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        data.append(buffer, n);
-    }
-    ::close(fd);
-    return data;
+    return std::move(data).value();
 }
 
 void TempDir::createFile(const QByteArray &name, const QByteArray &content) const

@@ -14,6 +14,20 @@
 #include <QTest>
 
 namespace tarvolin::test {
+namespace {
+
+// What a list box holds, through its accessor of one entry.
+template <typename Box, typename Entry>
+std::vector<QByteArray> entriesOf(const Box &box, Entry (Box::*entry)(qsizetype) const)
+{
+    std::vector<QByteArray> entries;
+    for (qsizetype k = 0; k < box.count(); ++k) {
+        entries.push_back((box.*entry)(k));
+    }
+    return entries;
+}
+
+} // namespace
 
 WindowDriver::WindowDriver(
     const Clock &clock, const QByteArray &programFolder, const QByteArray &startFolder)
@@ -23,7 +37,7 @@ WindowDriver::WindowDriver(
         throw std::runtime_error("cannot start in " + startFolder.toStdString());
     }
     m_window = std::make_unique<frm2>(
-        Umgebung { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get())) {
         m_window->endBySystem();
@@ -104,22 +118,12 @@ void WindowDriver::go()
 
 std::vector<QByteArray> WindowDriver::files() const
 {
-    const auto *box = control<FileListBox>("filebox");
-    std::vector<QByteArray> names;
-    for (qsizetype k = 0; k < box->count(); ++k) {
-        names.push_back(box->name(k));
-    }
-    return names;
+    return entriesOf(*control<FileListBox>("filebox"), &FileListBox::name);
 }
 
 std::vector<QByteArray> WindowDriver::failures() const
 {
-    const auto *list = control<SortedListBox>("listfehler");
-    std::vector<QByteArray> names;
-    for (qsizetype k = 0; k < list->count(); ++k) {
-        names.push_back(list->item(k));
-    }
-    return names;
+    return entriesOf(*control<SortedListBox>("listfehler"), &SortedListBox::item);
 }
 
 qsizetype WindowDriver::fileCount() const

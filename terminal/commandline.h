@@ -1,0 +1,44 @@
+#pragma once
+
+#include "renaming/renameview.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarvolin {
+
+// Exit statuses of the program.
+inline constexpr int exitDone = 0; // every file done, every row restored or skipped
+inline constexpr int exitRefused = 1; // some files or rows were refused
+inline constexpr int exitUsage = 2; // a wrong command line, a folder or log that cannot be read
+
+// What the command line asks for.
+struct CommandLine
+{
+    enum class Action {
+        Window, // the main window, in folder where one is given
+        Rename, // the run of mode over folder, in the terminal
+        Restore, // blanks put back from the log file, or the program's own log
+        Help,
+        Version,
+        Usage, // a wrong command line: problem says what is wrong
+    };
+
+    Action action = Action::Window;
+    RenameMode mode = RenameMode::optklein;
+    bool probe = false; // report only, touch nothing
+    bool yes = false; // blank removal without the question
+    QByteArray path; // the folder, or the log file; native bytes, empty where none is given
+    QString problem;
+};
+
+// Reads the program's arguments (argv[0] is the program). The folder and the log file are taken
+// as the bytes the system passed, so that a name that is not valid UTF-8 still names its file.
+CommandLine parseCommandLine(int argc, const char *const *argv);
+
+// The German texts of --help and --version, and the short usage shown after a wrong command line.
+QString helpText();
+QString versionText();
+QString usageText();
+
+} // namespace tarvolin

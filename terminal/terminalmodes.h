@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace tarvolin {
+
+class Clock;
+struct CommandLine;
+struct Console;
+
+// The run of the command line's mode over its folder, by the same core as "&Go !" in the window,
+// logging into the log in programmpfad (the log's folder, as logFolder gives it); with probe only
+// what it would do. Returns the exit status.
+int renameInTerminal(
+    const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console);
+
+// Puts back the blanks that the command line's log file records, or the log in programmpfad.
+// Returns the exit status.
+int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console);
+
+} // namespace tarvolin

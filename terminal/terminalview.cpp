@@ -1,0 +1,114 @@
+#include "terminalview.h"
+
+#include "renaming/logfield.h"
+
+#include <cerrno>
+
+namespace tarvolin {
+namespace {
+
+QString lineEnds(QString text)
+{
+    return text.replace(u'\r', u'\n');
+}
+
+} // namespace
+
+QByteArray shownName(const QByteArray &name)
+{
+    return logField(name);
+}
+
+QString failureText(const Failure &failure)
+{
+    switch (failure.kind) {
+    case FailureKind::AlreadyExists:
+        return QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+    case FailureKind::DeviceUnavailable:
+        return QStringLiteral("Kein Zugriff auf Datenträger möglich!");
+    case FailureKind::Other:
+        break;
+    }
+    switch (failure.systemError) {
+    case ENOENT:
+        return QStringLiteral("Die Datei gibt es nicht mehr.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Keine Berechtigung.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei ist in Benutzung.");
+    case EROFS:
+        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
+    case ENOSPC:
+        return QStringLiteral("Der Datenträger ist voll.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der neue Name ist zu lang.");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
+    default:
+        return QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError);
+    }
+}
+
+void printBox(QIODevice &to, const QString &title, const QString &text)
+{
+    to.write((title.isEmpty() ? QStringLiteral("Tarvolin") : title).toUtf8() + ": "
+        + lineEnds(text).toUtf8() + '\n');
+}
+
+TerminalView::TerminalView(
+    std::vector<QByteArray> files, RenameMode mode, bool yes, Console &console)
+    : m_files(std::move(files))
+    , m_mode(mode)
+    , m_yes(yes)
+    , m_console(console)
+{ }
+
+void TerminalView::showMessage(const QString &text, MessageIcon icon, const QString &title)
+{
+    // The run's notices carry an icon; only the log's failure boxes have none.
+    if (icon == MessageIcon::None) {
+        m_logFailed = true;
+        printBox(m_console.err, title, text);
+    } else {
+        printBox(m_console.out, title, text);
+    }
+}
+
+int TerminalView::ask(const QString &text, MessageIcon, const QString &title)
+{
+    if (m_yes) {
+        return answerYes;
+    }
+    for (;;) {
+        m_console.err.write(title.toUtf8() + '\n' + lineEnds(text).toUtf8() + " [j/n] ");
+        const QByteArray line = m_console.in.readLine();
+        // The end of the input is no consent.
+        if (line.isEmpty()) {
+            m_console.err.write("\n");
+            return answerNo;
+        }
+        const QByteArray answer = line.trimmed().toLower();
+        if (answer == "j" || answer == "ja") {
+            return answerYes;
+        }
+        if (answer == "n" || answer == "nein") {
+            return answerNo;
+        }
+    }
+}
+
+void TerminalView::renamed(
+    const QByteArray &altname, const QByteArray &neuername, const Status &status)
+{
+    if (!status) {
+        m_console.out.write(shownName(altname)
+            + ": nicht umbenannt: " + failureText(status.failure()).toUtf8() + '\n');
+    } else if (altname != neuername) {
+        m_console.out.write(shownName(altname) + " -> " + shownName(neuername) + '\n');
+    }
+}
+
+} // namespace tarvolin

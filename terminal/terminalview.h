@@ -1,0 +1,67 @@
+#pragma once
+
+#include "renaming/renameview.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <vector>
+
+namespace tarvolin {
+
+// Where a terminal mode writes and reads: standard output for the lines of the run, standard
+// error for failures and the question, standard input for the answer.
+struct Console
+{
+    QIODevice &out;
+    QIODevice &err;
+    QIODevice &in;
+    bool inIsTerminal = false;
+};
+
+// A name or path as a terminal shows it: its bytes, or, where it holds control bytes that could
+// move the cursor or fake a line, in the log's quoted form.
+QByteArray shownName(const QByteArray &name);
+
+// The run's window in a terminal: the file list is the folder's, one line goes out for each file
+// renamed or refused, the notices are printed, and the question is asked on the terminal.
+class TerminalView final : public RenameView
+{
+public:
+    // files: the folder's file list; yes answers the question without asking it.
+    TerminalView(std::vector<QByteArray> files, RenameMode mode, bool yes, Console &console);
+
+    qsizetype fileCount() const override { return qsizetype(m_files.size()); }
+    QByteArray fileName(qsizetype k) const override { return m_files.at(size_t(k)); }
+    bool isSelected(RenameMode mode) const override { return mode == m_mode; }
+    void setProgress(const QString &caption) override { m_progress = caption; }
+    void clearFailures() override { }
+    // The line for a refused file goes out with renamed().
+    void addFailure(const QByteArray &) override { }
+    void refreshFiles() override { }
+    void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
+    int ask(const QString &text, MessageIcon icon, const QString &title) override;
+    void renamed(
+        const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
+
+    // The progress label's last caption, " 3 von " say.
+    QString progress() const { return m_progress; }
+    // Whether a failure was reported in a box without icon: the log could not be written.
+    bool logFailed() const { return m_logFailed; }
+
+private:
+    std::vector<QByteArray> m_files;
+    RenameMode m_mode;
+    bool m_yes;
+    Console &m_console;
+    QString m_progress;
+    bool m_logFailed = false;
+};
+
+// Why a file was not renamed, in German, as the window's notices say it.
+QString failureText(const Failure &failure);
+
+// Writes a message box's title and text: its line breaks become line ends.
+void printBox(QIODevice &to, const QString &title, const QString &text);
+
+} // namespace tarvolin

@@ -1,0 +1,337 @@
+// The built program in a terminal, as a script or a person there starts it: exit statuses, what
+// it writes, what it leaves alone.
+
+#include "renaming/renamelog.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+using Args = std::vector<const char *>;
+
+const QByteArray row = "07.03.2026    09:05         ";
+
+struct Ran
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A copy of the built program in a folder of its own, where its log goes, and a data folder.
+class Terminal : public testing::Test
+{
+protected:
+    test::TempDir programDir;
+    test::TempDir work;
+    QString program;
+
+    void SetUp() override
+    {
+        program = QString::fromLocal8Bit(programDir.path()) + QStringLiteral("tarvolin");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+    }
+
+    // Runs the program in the data folder without a display; Qt is pointed at a platform that
+    // does not exist, so that a mode that started the window toolkit would abort.
+    Ran run(const Args &arguments, const QByteArray &input = {},
+        const QString &platform = QStringLiteral("keine-anzeige"),
+        const QString &display = QString()) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        }
+        if (!display.isEmpty()) {
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        }
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+        QStringList list;
+        for (const char *argument : arguments) {
+            list << QString::fromUtf8(argument);
+        }
+        process.start(program, list);
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        Ran ran;
+        ran.out = process.readAllStandardOutput();
+        ran.err = process.readAllStandardError();
+        ran.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return ran;
+    }
+
+    QByteArray folder(const QByteArray &name, const Names &files) const
+    {
+        const QByteArray path = work.createFolder(name);
+        for (const QByteArray &file : files) {
+            test::createFileIn(path, file, file);
+        }
+        return path;
+    }
+
+    QByteArray log() const { return test::contentOf(programDir.path() + logFileName); }
+};
+
+// Every entry under folder, its content too, and those of its subfolders.
+std::map<QByteArray, QByteArray> snapshot(const QByteArray &folder)
+{
+    std::map<QByteArray, QByteArray> files;
+    for (const QByteArray &name : test::entriesOf(folder)) {
+        if (QFileInfo(QFile::decodeName(folder + name)).isDir()) {
+            for (const auto &[inner, content] : snapshot(folder + name + '/')) {
+                files[name + '/' + inner] = content;
+            }
+        } else {
+            files[name] = test::contentOf(folder + name);
+        }
+    }
+    return files;
+}
+
+struct StatusRow
+{
+    const char *tag;
+    Args arguments;
+    Names files; // in the folder "d" of the data folder
+    int status;
+    QByteArray shows; // a part of what goes to standard output or error
+};
+
+class ExitStatus : public Terminal, public testing::WithParamInterface<StatusRow>
+{
+};
+
+TEST_P(ExitStatus, IsAsDocumented)
+{
+    const StatusRow &r = GetParam();
+    folder("d", r.files);
+    const Ran ran = run(r.arguments);
+    EXPECT_EQ(ran.status, r.status) << ran.out.toStdString() << ran.err.toStdString();
+    EXPECT_TRUE((ran.out + ran.err).contains(r.shows))
+        << ran.out.toStdString() << ran.err.toStdString();
+}
+
+const StatusRow statusRows[] = {
+    { "help", { "--help" }, {}, 0, "--wiederherstellen [--probe] [LOGDATEI]" },
+    { "help_short", { "-h" }, {}, 0, "Rückgabewert: 0 alles erledigt" },
+    { "version", { "--version" }, {}, 0, "Tarvolin 1.2\n" },
+    { "unknown_option", { "--unbekannt", "d" }, {}, 2,
+        "tarvolin: Unbekannte Option: --unbekannt\nAufruf: tarvolin [ORDNER]" },
+    { "unknown_short_option", { "-x" }, {}, 2, "Unbekannte Option: -x" },
+    { "rule_without_folder", { "--klein" }, {}, 2, "Es fehlt der Ordner" },
+    { "two_rules", { "--klein", "--gross", "d" }, {}, 2, "Nur eine der Optionen" },
+    { "rule_and_restore", { "--klein", "--wiederherstellen", "d" }, {}, 2,
+        "Nur eine der Optionen" },
+    { "probe_alone", { "--probe", "d" }, {}, 2, "--probe gilt nur mit" },
+    { "two_folders", { "--klein", "d", "d" }, {}, 2, "Zu viele Angaben: d" },
+    { "folder_missing", { "--klein", "nicht-da" }, {}, 2,
+        "Ordner nicht lesbar: nicht-da: Gibt es nicht." },
+    { "folder_is_a_file", { "--klein", "d/a.txt" }, { "a.txt" }, 2, "Ordner nicht lesbar" },
+    { "klein_all_done", { "--klein", "d" }, { "Bild.JPG", "a.txt" }, 0, "bearbeitet: 2 von 2" },
+    { "klein_refused", { "--klein", "d" }, { "A.txt", "a.txt" }, 1,
+        "A.txt: nicht umbenannt: Es existiert schon eine gleichnamige Datei." },
+    { "gross_all_done", { "--gross", "d" }, { "a.txt" }, 0, "a.txt -> A.TXT" },
+    { "groß_all_done", { "--groß", "d" }, { "straße.txt" }, 0, "straße.txt -> STRAßE.TXT" },
+    { "blanks_without_terminal", { "--leerzeichen-weg", "d" }, { "a b" }, 2, "--ja" },
+    { "blanks_with_ja", { "--leerzeichen-weg", "--ja", "d" }, { "a b" }, 0, "a b -> ab" },
+    { "blanks_refused", { "--leerzeichen-weg", "--ja", "d" }, { "a b", "ab" }, 1,
+        "a b: nicht umbenannt" },
+    { "probe_all_done", { "--klein", "--probe", "d" }, { "A.txt" }, 0, "A.txt -> a.txt" },
+    { "probe_refused", { "--klein", "--probe", "d" }, { "A.txt", "a.txt" }, 1,
+        "A.txt: nicht umbenannt" },
+    { "blank_probe_needs_no_ja", { "--leerzeichen-weg", "--probe", "d" }, { "a b" }, 0,
+        "a b -> ab" },
+    { "restore_without_log", { "--wiederherstellen" }, {}, 2, "Logbuch nicht lesbar: " },
+    { "restore_missing_log", { "--wiederherstellen", "fehlt.log" }, {}, 2,
+        "Logbuch nicht lesbar: fehlt.log: Gibt es nicht." },
+    { "restore_log_is_a_folder", { "--wiederherstellen", "d" }, {}, 2, "Logbuch nicht lesbar" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
+    [](const testing::TestParamInfo<StatusRow> &info) {
+        std::string name = info.param.tag;
+        return name == "groß_all_done" ? std::string("gross_umlaut_all_done") : name;
+    });
+
+TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
+{
+    folder("d", { "A.txt", "a.txt", "Bild.JPG", "klein.txt" });
+    const Ran ran = run({ "--klein", "d" });
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out,
+        "A.txt: nicht umbenannt: Es existiert schon eine gleichnamige Datei.\n"
+        "Bild.JPG -> bild.jpg\n"
+        "Hinweis: Es wurden nicht alle Dateien bearbeitet\n"
+        "Es existiert schon eine gleichnamige Datei.\n"
+        "bearbeitet: 3 von 4\n");
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(
+        test::entriesOf(work.path() + "d/"), Names({ "A.txt", "a.txt", "bild.jpg", "klein.txt" }));
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(programDir.path() + logFileName)))
+        << "a case rule writes no log";
+}
+
+TEST_F(Terminal, BlankRemovalLogsAndNamesTheLog)
+{
+    const QByteArray d = folder("d", { "Meine Text Datei.txt", "ok.txt", "x\ty z" });
+    const Ran ran = run({ "--leerzeichen-weg", "--ja", "d" });
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(ran.out,
+        "Meine Text Datei.txt -> MeineTextDatei.txt\n"
+        "\"x\\ty z\" -> \"x\\tyz\"\n"
+        "Hinweis zu Wiederherstellung: Die von Leerzeichen befreiten Dateien wurden im Logbuch\n"
+            + programDir.path() + "Mit_Leerzeichen.log\nmit ihren Originalnamen gespeichert.\n"
+            + "bearbeitet: 2 von 3\n");
+    const QByteArray written = log();
+    EXPECT_TRUE(written.startsWith(logHeader()));
+    EXPECT_TRUE(written.contains(d + "Meine Text Datei.txt\r\n"));
+}
+
+// A run and a restore in a probe: the same lines as for real, and not one byte changes, neither in
+// the folder nor in the program's folder, where the log stays as it was.
+TEST_F(Terminal, ProbeChangesNothing)
+{
+    folder("d", { "Bild 1.JPG", "a b", "ab", "A.txt", "x y" });
+    const QByteArray restorable = work.createFolder("r");
+    test::createFileIn(restorable, "MeineTextDatei.txt", "inhalt");
+    const QByteArray logged = logHeader() + row + restorable + "Meine Text Datei.txt\r\n";
+    test::createFileIn(programDir.path(), logFileName, logged);
+
+    const auto before = snapshot(work.path());
+    const auto programBefore = snapshot(programDir.path());
+    for (const Args &arguments : { Args { "--klein", "--probe", "d" },
+             Args { "--gross", "--probe", "d" }, Args { "--leerzeichen-weg", "--probe", "d" },
+             Args { "--wiederherstellen", "--probe" } }) {
+        SCOPED_TRACE(arguments.front());
+        const Ran ran = run(arguments);
+        EXPECT_NE(ran.status, 2) << ran.err.toStdString();
+        EXPECT_TRUE(ran.out.contains("Probe, nichts wurde geändert.")) << ran.out.toStdString();
+        EXPECT_EQ(snapshot(work.path()), before);
+        EXPECT_EQ(snapshot(programDir.path()), programBefore);
+    }
+
+    const Ran blanks = run({ "--leerzeichen-weg", "--probe", "d" });
+    EXPECT_EQ(blanks.status, 1);
+    EXPECT_EQ(blanks.out,
+        "a b: nicht umbenannt: Es existiert schon eine gleichnamige Datei.\n"
+        "Bild 1.JPG -> Bild1.JPG\n"
+        "x y -> xy\n"
+        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 5\n");
+    const Ran restore = run({ "--wiederherstellen", "--probe" });
+    EXPECT_EQ(restore.status, 0);
+    EXPECT_EQ(restore.out,
+        "Probe, nichts wird geändert.\nZeile 3: " + restorable
+            + "MeineTextDatei.txt -> Meine Text Datei.txt\n"
+              "Probe, nichts wurde geändert. wiederherzustellen: 1, übersprungen: 0, nicht "
+              "wiederhergestellt: 0\n");
+}
+
+// The probe foretells, by the preview's prediction, the very lines the run then writes.
+TEST_F(Terminal, ProbeForetellsTheRunLineByLine)
+{
+    const auto fileLines = [](const QByteArray &out) {
+        QByteArrayList lines;
+        for (const QByteArray &text : out.split('\n')) {
+            if (text.contains(" -> ") || text.contains(": nicht umbenannt: ")) {
+                lines << text;
+            }
+        }
+        return lines;
+    };
+    const Names files
+        = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "b.JPG", "B.jpg", " ", "Straße X.txt" };
+    for (const char *mode : { "--klein", "--gross", "--leerzeichen-weg" }) {
+        SCOPED_TRACE(mode);
+        const QByteArray name = QByteArray(mode).mid(2);
+        folder(name, files);
+        const Ran foretold = run({ mode, "--probe", "--ja", name.constData() });
+        const Ran ran = run({ mode, "--ja", name.constData() });
+        EXPECT_EQ(foretold.status, ran.status);
+        EXPECT_FALSE(fileLines(ran.out).isEmpty());
+        EXPECT_EQ(fileLines(foretold.out), fileLines(ran.out)) << ran.out.toStdString();
+    }
+}
+
+TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
+{
+    const QByteArray d = folder("d", { "ab", "cd", "c d", "EF" });
+    const QByteArray logFile = work.path() + "anderes.log";
+    const QByteArray logged = logHeader() + row + d + "a b\r\n" // 3: restored
+        + "Hallo von einem anderen Programm\r\n" // 4
+        + row + d + "c d\r\n" // 5: old name taken
+        + row + d + "g h\r\n" // 6: gone
+        + row + d + "e f\r\n" // 7: renamed since
+        + row + d + "a b\r\n" // 8: the same file once more
+        + row + d + "i j"; // 9: cut off
+    test::createFileIn(work.path(), "anderes.log", logged);
+
+    const Ran ran = run({ "--wiederherstellen", "anderes.log" });
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out,
+        "Zeile 9: nichts getan, keine Zeile von Tarvolin: " + row + d + "i j\n" + "Zeile 8: " + d
+            + "ab -> a b\n" + "Zeile 7: übersprungen, seitdem umbenannt in EF: " + d + "e f\n"
+            + "Zeile 6: nicht wiederhergestellt, gh gibt es nicht mehr: " + d + "g h\n"
+            + "Zeile 5: nicht wiederhergestellt, der alte Name ist schon vergeben: " + d + "c d\n"
+            + "Zeile 4: nichts getan, keine Zeile von Tarvolin: Hallo von einem anderen Programm\n"
+            + "Zeile 3: übersprungen, schon wiederhergestellt: " + d + "a b\n"
+            + "wiederhergestellt: 1, übersprungen: 2, nicht wiederhergestellt: 4\n");
+    EXPECT_EQ(test::entriesOf(d), Names({ "EF", "a b", "c d", "cd" }));
+    EXPECT_EQ(test::contentOf(d + "a b"), "ab");
+    EXPECT_EQ(test::contentOf(d + "c d"), "c d");
+    EXPECT_EQ(test::contentOf(logFile), logged);
+}
+
+TEST_F(Terminal, TheRoundTripThroughTheProgram)
+{
+    const Names names = { "Meine  Text  Datei.txt", "a b c.txt", "ohne.txt" };
+    const QByteArray d = folder("d", names);
+    ASSERT_EQ(run({ "--leerzeichen-weg", "--ja", "d" }).status, 0);
+    EXPECT_EQ(test::entriesOf(d), Names({ "MeineTextDatei.txt", "abc.txt", "ohne.txt" }));
+    const Ran ran = run({ "--wiederherstellen" });
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    EXPECT_EQ(test::entriesOf(d), names);
+    for (const QByteArray &name : names) {
+        EXPECT_EQ(test::contentOf(d + name), name);
+    }
+}
+
+TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
+{
+    const Ran ran = run({}, {}, QString());
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.startsWith("tarvolin: Keine grafische Anzeige gefunden: weder DISPLAY noch "
+                                   "WAYLAND_DISPLAY ist gesetzt."))
+        << ran.err.toStdString();
+    const Ran withFolder = run({ "." }, {}, QString());
+    EXPECT_EQ(withFolder.status, 2);
+
+    // A display that is named but not there, as after an X session has ended.
+    for (const QString &platform : { QString(), QStringLiteral("xcb") }) {
+        const Ran unreachable = run({}, {}, platform, QStringLiteral(":65432"));
+        EXPECT_EQ(unreachable.status, 2);
+        EXPECT_TRUE(unreachable.err.startsWith(
+            "tarvolin: Die grafische Anzeige DISPLAY=:65432 ist nicht erreichbar."))
+            << unreachable.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace tarvolin

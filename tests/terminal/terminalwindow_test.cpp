@@ -1,0 +1,276 @@
+// The terminal modes in the test's own process: the command line as the system passes it, the
+// question on a terminal, and the run in the terminal against the same run in the real window.
+
+#include "mainwindow/frm2.h"
+#include "renaming/renamelog.h"
+#include "support/fatmount.h"
+#include "support/fixedclock.h"
+#include "support/modalanswerer.h"
+#include "support/removetree.h"
+#include "support/tempdir.h"
+#include "support/widgettest.h"
+#include "support/windowdriver.h"
+#include "terminal/commandline.h"
+#include "terminal/terminalmodes.h"
+#include "terminal/terminalview.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<const char *> arguments)
+{
+    arguments.insert(arguments.begin(), "tarvolin");
+    return parseCommandLine(int(arguments.size()), arguments.data());
+}
+
+using CommandLineTest = test::WidgetTest;
+
+TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
+{
+    struct Row
+    {
+        std::vector<const char *> arguments;
+        Action action;
+        RenameMode mode;
+        QByteArray path;
+    };
+    const Row rows[] = {
+        { {}, Action::Window, RenameMode::optklein, {} },
+        { { "caf\xe9" }, Action::Window, RenameMode::optklein, "caf\xe9" },
+        { { "--gross", "caf\xe9 \xff" }, Action::Rename, RenameMode::optgroß, "caf\xe9 \xff" },
+        { { "--groß", "d" }, Action::Rename, RenameMode::optgroß, "d" },
+        { { "--leerzeichen-weg", "--ja", "--", "-d" }, Action::Rename, RenameMode::optspace, "-d" },
+        { { "-klein", "d" }, Action::Rename, RenameMode::optklein, "d" },
+        { { "--wiederherstellen" }, Action::Restore, RenameMode::optklein, {} },
+        { { "--probe", "--wiederherstellen", "x\xe9.log" }, Action::Restore, RenameMode::optklein,
+            "x\xe9.log" },
+        { { "--klein", "--help" }, Action::Help, RenameMode::optklein, {} },
+        { { "--", "--klein" }, Action::Window, RenameMode::optklein, "--klein" },
+        { { "--ja" }, Action::Usage, RenameMode::optklein, {} },
+        { { "--klein", "" }, Action::Usage, RenameMode::optklein, {} },
+    };
+    for (const Row &row : rows) {
+        const CommandLine line = parse(row.arguments);
+        SCOPED_TRACE(row.arguments.empty() ? "" : row.arguments.back());
+        EXPECT_EQ(line.action, row.action) << line.problem.toStdString();
+        EXPECT_EQ(line.mode, row.mode);
+        EXPECT_EQ(line.path, row.path);
+    }
+    EXPECT_TRUE(parse({ "--probe", "--wiederherstellen" }).probe);
+    EXPECT_TRUE(parse({ "--leerzeichen-weg", "--ja", "d" }).yes);
+}
+
+// A terminal in memory: what the program writes, and what the person types.
+struct FakeTerminal
+{
+    QBuffer out;
+    QBuffer err;
+    QBuffer in;
+    Console console { out, err, in, true };
+
+    explicit FakeTerminal(const QByteArray &typed = {})
+    {
+        out.open(QIODevice::WriteOnly);
+        err.open(QIODevice::WriteOnly);
+        in.setData(typed);
+        in.open(QIODevice::ReadOnly);
+    }
+};
+
+const QByteArray frage = "Aktion Leerzeichen entfernen\nDiese Aktion kann nicht rückgängig "
+                         "gemacht werden.\nEs werden ALLE Leerzeichen aus den Dateinamen "
+                         "entfernt.\nAktion durchführen? [j/n] ";
+
+using TerminalQuestion = test::WidgetTest;
+
+TEST_F(TerminalQuestion, AsksUntilItGetsAnAnswerAndTakesTheEndOfInputAsNo)
+{
+    struct Row
+    {
+        QByteArray typed;
+        int status;
+        Names after;
+        int asked;
+    };
+    const Row rows[] = {
+        { "j\n", exitDone, { "ab" }, 1 },
+        { "JA\n", exitDone, { "ab" }, 1 },
+        { "vielleicht\n\nja\n", exitDone, { "ab" }, 3 },
+        { "n\n", exitRefused, { "a b" }, 1 },
+        { "", exitRefused, { "a b" }, 1 },
+        { "weiß nicht", exitRefused, { "a b" }, 2 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.typed.toStdString());
+        const test::TempDir dir;
+        const test::TempDir programDir;
+        dir.createFile("a b");
+        FakeTerminal terminal(row.typed);
+        CommandLine line;
+        line.action = Action::Rename;
+        line.mode = RenameMode::optspace;
+        line.path = dir.path();
+        const test::FixedClock clock;
+        EXPECT_EQ(renameInTerminal(line, clock, programDir.path(), terminal.console), row.status);
+        EXPECT_EQ(dir.entries(), row.after);
+        EXPECT_EQ(terminal.err.data().count(frage), row.asked) << terminal.err.data().toStdString();
+        if (row.status == exitRefused) {
+            EXPECT_EQ(terminal.out.data(), "Abgebrochen, keine Datei wurde umbenannt.\n");
+        }
+    }
+}
+
+// What a run left: the folder's entries with their contents, the refused names, the log.
+struct Outcome
+{
+    std::map<QByteArray, QByteArray> files;
+    Names refused;
+    QByteArray log;
+};
+
+// The rows of the log in folder, without its header; none where there is no log. The window makes
+// the log at its start, the terminal only for blank removal.
+QByteArray logRows(const QByteArray &folder)
+{
+    const QByteArray path = folder + logFileName;
+    if (!QFile::exists(QFile::decodeName(path))) {
+        return {};
+    }
+    QByteArray log = test::contentOf(path);
+    EXPECT_TRUE(log.startsWith(logHeader()));
+    return log.remove(0, logHeader().size());
+}
+
+std::map<QByteArray, QByteArray> filesOf(const QByteArray &folder)
+{
+    std::map<QByteArray, QByteArray> files;
+    for (const QByteArray &name : test::entriesOf(folder)) {
+        files[name] = test::contentOf(folder + name);
+    }
+    return files;
+}
+
+const Names sameFiles = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "Meine Text Datei.txt",
+    "Straße X.txt", "caf\xe9 noir.txt" };
+
+class TerminalAgainstWindow : public test::WidgetTest,
+                              public testing::WithParamInterface<RenameMode>
+{
+protected:
+    test::TempDir work;
+    const QByteArray folder = work.path() + "Homepage/";
+    const test::FixedClock clock;
+
+    void fill()
+    {
+        test::removeTree(folder);
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+        for (const QByteArray &name : sameFiles) {
+            test::createFileIn(folder, name, name);
+        }
+    }
+
+    Outcome inTerminal()
+    {
+        fill();
+        const test::TempDir programDir;
+        FakeTerminal terminal;
+        CommandLine line;
+        line.action = Action::Rename;
+        line.mode = GetParam();
+        line.yes = true;
+        line.path = folder;
+        renameInTerminal(line, clock, programDir.path(), terminal.console);
+        Outcome outcome { filesOf(folder), {}, logRows(programDir.path()) };
+        for (const QByteArray &text : terminal.out.data().split('\n')) {
+            if (const qsizetype cut = text.indexOf(": nicht umbenannt: "); cut > 0) {
+                outcome.refused.push_back(text.first(cut));
+            }
+        }
+        std::sort(outcome.refused.begin(), outcome.refused.end());
+        return outcome;
+    }
+
+    Outcome inWindow()
+    {
+        fill();
+        const test::TempDir programDir;
+        test::WindowDriver driver(clock, programDir.path(), work.path());
+        driver.window().startIn(folder);
+        driver.choose(GetParam());
+        test::ModalAnswerer answerer;
+        if (GetParam() == RenameMode::optspace) {
+            answerer.pressButton(QStringLiteral("Ja"));
+        }
+        QTest::mouseClick(driver.control<QPushButton>("cmdgo"), Qt::LeftButton);
+        Outcome outcome { filesOf(folder), driver.failures(), logRows(programDir.path()) };
+        std::sort(outcome.refused.begin(), outcome.refused.end());
+        return outcome;
+    }
+};
+
+TEST_P(TerminalAgainstWindow, SameNamesSameLogRowsSameRefusals)
+{
+    const Outcome terminal = inTerminal();
+    const Outcome window = inWindow();
+    EXPECT_EQ(terminal.files, window.files);
+    EXPECT_EQ(terminal.refused, window.refused);
+    EXPECT_EQ(terminal.log, window.log);
+    EXPECT_FALSE(terminal.refused.empty()) << "the folder holds a name that is taken";
+    if (GetParam() == RenameMode::optspace) {
+        EXPECT_TRUE(terminal.log.contains(folder + "Meine Text Datei.txt\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow,
+    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
+    [](const testing::TestParamInfo<RenameMode> &info) {
+        return std::string(info.param == RenameMode::optklein ? "klein"
+                : info.param == RenameMode::optgroß           ? "gross"
+                                                              : "leerzeichen");
+    });
+
+class FolderArgument : public test::WidgetTest
+{
+};
+
+// The folder of a medium that went away: the message the window gives for it, then the window
+// as it starts without a folder.
+TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne)
+{
+    TARVOLIN_REQUIRE_FUSE();
+    test::FatMount fat;
+    ASSERT_TRUE(fat.mounted());
+    const test::TempDir programDir;
+    const test::TempDir work;
+    const test::FixedClock clock;
+    test::WindowDriver driver(clock, programDir.path(), work.path());
+    frm2 &window = driver.window();
+    fat.endDaemon();
+
+    test::ModalAnswerer answerer;
+    window.startIn(fat.path());
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+    EXPECT_EQ(window.state().pfad, QByteArray());
+    EXPECT_FALSE(driver.control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_EQ(driver.control<QLabel>("Statuszeile")->text(),
+        QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
+}
+
+} // namespace
+} // namespace tarvolin
