@@ -2,6 +2,8 @@
 
 #include "namerules.h"
 
+#include "platform/casemapping.h"
+#include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
@@ -60,6 +62,12 @@ void vorhersagen(RenameMode mode, const std::vector<QByteArray> &dateien, const 
         } else if (!isPlainName(v.neuername)) {
             v.ausgang = Ausgang::unmöglich;
         } else if (store.nameMax && storedLength(v.neuername, store) > *store.nameMax) {
+            v.ausgang = Ausgang::zuLang;
+        } else if (store.ignoresCase.value_or(false) && store.nameMax
+            && equalIgnoringCase(v.neuername, dateien[k])
+            && storedLength(Folder::interruptedName(v.neuername), store) > *store.nameMax) {
+            // Where letter case alone changes on such a store, the run goes through a name of
+            // its own that holds the new one, and that has to fit as well.
             v.ausgang = Ausgang::zuLang;
         } else if (!store.writable) {
             v.ausgang = Ausgang::schreibgeschützt;
@@ -124,6 +132,10 @@ QString ausgangstext(const Vorhersage &vorhersage, const StoreTraits &datenträg
         return QStringLiteral("wird nicht umbenannt: ") + zitiert(v.neuername)
             + QStringLiteral(" kann kein Dateiname sein");
     case Ausgang::zuLang:
+        if (datenträger.nameMax && storedLength(v.neuername, datenträger) <= *datenträger.nameMax) {
+            return QStringLiteral("wird nicht umbenannt: der Name ist zu lang, um auf diesem "
+                                  "Datenträger nur seine Groß- und Kleinschreibung zu ändern");
+        }
         return QStringLiteral("wird nicht umbenannt: der neue Name wäre %1 %2 lang, dieser "
                               "Datenträger erlaubt höchstens %3")
             .arg(storedLength(v.neuername, datenträger))
