@@ -61,39 +61,31 @@ template <typename Table> void unplace(Table &table, uint32_t hash, uint32_t id)
     table[i] = {};
 }
 
-// A set of hashes that may say yes wrongly, never no: two bits of a bit array for each hash, small
-// enough to stay in the processor's cache where a table of the names would not.
+// A set of hashes that may say yes wrongly, never no: two bits of one 64-bit word for each hash,
+// small enough to stay in the processor's cache where a table of the names would not, and one
+// memory access for each question.
 class HashBits
 {
 public:
     explicit HashBits(size_t count)
     {
-        const size_t bits = std::bit_ceil(std::max<size_t>(64, count * 16));
-        m_words.assign(bits / 64, 0);
-        m_shift = 32 - std::countr_zero(bits);
+        const size_t words = std::bit_ceil(std::max<size_t>(1, count / 4));
+        m_words.assign(words, 0);
+        m_shift = 32 - std::countr_zero(words);
     }
 
-    void set(uint32_t hash)
-    {
-        for (const size_t bit : positions(hash)) {
-            m_words[bit / 64] |= uint64_t(1) << (bit % 64);
-        }
-    }
-    bool test(uint32_t hash) const
-    {
-        for (const size_t bit : positions(hash)) {
-            if (!(m_words[bit / 64] >> (bit % 64) & 1)) {
-                return false;
-            }
-        }
-        return true;
-    }
+    void set(uint32_t hash) { word(hash) |= bits(hash); }
+    bool test(uint32_t hash) const { return (m_words[index(hash)] & bits(hash)) == bits(hash); }
 
 private:
-    std::array<size_t, 2> positions(uint32_t hash) const
+    size_t index(uint32_t hash) const
     {
-        return { size_t(uint32_t(hash * 0x9E3779B1u) >> m_shift),
-            size_t(uint32_t((hash ^ (hash >> 15)) * 0x85EBCA6Bu) >> m_shift) };
+        return m_shift == 32 ? 0 : size_t(uint32_t(hash * 0x9E3779B1u) >> m_shift);
+    }
+    uint64_t &word(uint32_t hash) { return m_words[index(hash)]; }
+    static uint64_t bits(uint32_t hash)
+    {
+        return uint64_t(1) << (hash & 63) | uint64_t(1) << ((hash >> 6) & 63);
     }
 
     std::vector<uint64_t> m_words;
