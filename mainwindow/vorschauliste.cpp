@@ -4,6 +4,11 @@ namespace tarvolin {
 
 void Vorschauliste::vorhersagen(FileListBox &list, RenameMode mode)
 {
+    // A folder click shows the folder twice over (the folder list's change, then the click).
+    if (m_liste == list.generation() && m_mode == mode && list.hasNotes()) {
+        return;
+    }
+    m_mode = mode;
     if (m_liste != list.generation()) {
         m_liste = list.generation();
         Result<Ordnerstand> stand = ordnerstand(list.folder(), list.names(), list.otherEntries());

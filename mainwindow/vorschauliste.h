@@ -20,6 +20,7 @@ public:
 private:
     Ordnerstand m_stand;
     quint64 m_liste = 0; // the list's generation the store was probed for
+    RenameMode m_mode = RenameMode::optklein;
     std::vector<Vorhersage> m_vorhersagen;
 };
 

@@ -77,6 +77,7 @@ public:
     }
 
     const std::vector<QByteArray> &names() const { return m_names; }
+    bool hasNotes() const { return m_notes != nullptr; }
 
 private:
     bool marked(qsizetype k) const { return m_notes && m_notes->marked(k); }
@@ -171,6 +172,11 @@ const std::vector<QByteArray> &FileListBox::names() const
 void FileListBox::setNotes(const EntryNotes *notes)
 {
     m_model->setNotes(notes);
+}
+
+bool FileListBox::hasNotes() const
+{
+    return m_model->hasNotes();
 }
 
 } // namespace tarvolin
