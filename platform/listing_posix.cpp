@@ -133,13 +133,13 @@ Result<QByteArray> currentWorkingFolder()
 }
 
 SortableName::SortableName(QByteArray storedName)
-    : key(lowerCaseName(storedName))
+    : key(sortKey(storedName))
     , name(std::move(storedName))
 { }
 
 void sortNames(std::vector<QByteArray> &names)
 {
-    // Mapping the case costs far more than a comparison, so each key is made once.
+    // Making a key costs far more than a comparison, so each key is made once.
     std::vector<SortableName> keyed;
     keyed.reserve(names.size());
     for (QByteArray &name : names) {

@@ -98,7 +98,7 @@ TEST(Listing, NameThatIsNotUtf8KeepsItsBytes)
     EXPECT_EQ(*files, (Names { latin1Name, "Zucker.txt" }));
 }
 
-TEST(Listing, FilesComeSortedWithCaseIgnored)
+TEST(Listing, FilesComeSortedAsAGermanReaderExpects)
 {
     TempDir dir;
     for (const char *name : { "b.txt", "A.txt", "a.txt", "C.txt", "Ärger.txt" }) {
@@ -106,7 +106,7 @@ TEST(Listing, FilesComeSortedWithCaseIgnored)
     }
     const auto files = listFiles(dir.path());
     ASSERT_TRUE(files.ok());
-    EXPECT_EQ(*files, (Names { "A.txt", "a.txt", "b.txt", "C.txt", "Ärger.txt" }));
+    EXPECT_EQ(*files, (Names { "A.txt", "a.txt", "Ärger.txt", "b.txt", "C.txt" }));
 }
 
 TEST(Listing, LargeFolderIsListedWhole)
@@ -279,12 +279,19 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortNames,
         SortCase { "case_ignored", { "b.txt", "C.txt", "a.txt" }, { "a.txt", "b.txt", "C.txt" } },
         SortCase { "tie_broken_by_bytes_upper_first", { "readme", "README", "ReadMe" },
             { "README", "ReadMe", "readme" } },
-        SortCase { "umlaut_case_ignored_and_tie_by_bytes", { "äpfel", "Zebra", "Äpfel", "apfel" },
-            { "apfel", "Zebra", "Äpfel", "äpfel" } },
+        SortCase { "umlaut_with_its_letter_and_tie_by_bytes",
+            { "äpfel", "Zebra", "Äpfel", "apfel" }, { "apfel", "Äpfel", "äpfel", "Zebra" } },
+        SortCase { "umlauts_among_the_words",
+            { "Urlaub", "Über uns.html", "ÄRGER.txt", "Bild", "Pause", "Öl", "Ofen" },
+            { "ÄRGER.txt", "Bild", "Ofen", "Öl", "Pause", "Über uns.html", "Urlaub" } },
+        SortCase { "accents_with_their_letter", { "cafe2", "café1", "Ecole", "École", "d" },
+            { "café1", "cafe2", "d", "Ecole", "École" } },
         SortCase { "blank_and_digits_by_byte_value", { "b10", "b 2", "b1", "b-1" },
             { "b 2", "b-1", "b1", "b10" } },
-        SortCase { "sharp_s_is_not_ss", { "straße", "strasse", "STRASSE" },
-            { "STRASSE", "strasse", "straße" } },
+        SortCase { "capital_sharp_s_as_ss", { "strasse2", "STRAẞE1" }, { "STRAẞE1", "strasse2" } },
+        SortCase { "sharp_s_as_ss",
+            { "strasse2", "straße1", "strasse", "STRASSE", "straße", "strat" },
+            { "STRASSE", "strasse", "straße", "straße1", "strasse2", "strat" } },
         SortCase { "invalid_utf8_by_its_bytes", { "\xff", "Z", "caf\xe9", "caf" },
             { "caf", "caf\xe9", "Z", "\xff" } },
         SortCase { "empty_list", {}, {} }),
@@ -302,7 +309,7 @@ TEST(SortableName, InsertionKeepsTheSortNamesOrder)
     for (const SortableName &item : kept) {
         inserted.push_back(item.name);
     }
-    EXPECT_EQ(inserted, (Names { "apfel", "b 2", "README", "readme", "Zebra", "äpfel" }));
+    EXPECT_EQ(inserted, (Names { "apfel", "äpfel", "b 2", "README", "readme", "Zebra" }));
 }
 
 } // namespace
