@@ -77,6 +77,22 @@ protected:
         return ran;
     }
 
+    // Runs command on a pseudo-terminal of its own, typing input.
+    Ran runScript(const QByteArray &command, const QByteArray &input) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+        process.start(QStringLiteral("script"),
+            { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                QString::fromLocal8Bit(command), QStringLiteral("/dev/null") });
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError() };
+    }
+
     QByteArray folder(const QByteArray &name, const Names &files) const
     {
         const QByteArray path = work.createFolder(name);
@@ -310,6 +326,22 @@ TEST_F(Terminal, TheRoundTripThroughTheProgram)
     for (const QByteArray &name : names) {
         EXPECT_EQ(test::contentOf(d + name), name);
     }
+}
+
+// On a real terminal (a pseudo-terminal that script(1) opens) the question is asked there.
+TEST_F(Terminal, BlankRemovalAsksOnATerminal)
+{
+    const QByteArray d = folder("d", { "a b", "c d" });
+    const QByteArray command = QFile::encodeName(program) + " --leerzeichen-weg d";
+    const Ran declined = runScript(command, "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_TRUE(declined.out.contains("Aktion durchführen? [j/n]")) << declined.out.toStdString();
+    EXPECT_EQ(test::entriesOf(d), Names({ "a b", "c d" }));
+
+    const Ran agreed = runScript(command, "j\n");
+    EXPECT_EQ(agreed.status, 0);
+    EXPECT_TRUE(agreed.out.contains("a b -> ab")) << agreed.out.toStdString();
+    EXPECT_EQ(test::entriesOf(d), Names({ "ab", "cd" }));
 }
 
 TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
