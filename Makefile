@@ -1,22 +1,30 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 # `make bench` measures the program against bare system calls (several minutes).
+# `make deb` builds the Debian package into $(BUILD)/deb/.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Per user by default: the log then stays in the program's folder, as for a portable install.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps build run test bench install
+.PHONY: all deps program build run test bench install uninstall deb
 
 all: build
 
 deps:
 	scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -G Ninja
+# The program alone, without the tests and what they need.
+program:
+	scripts/install-deps.sh run
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target tarvolin
+
+build:
+	scripts/install-deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: program
 	$(BUILD)/app/tarvolin
 
 test: build
@@ -25,5 +33,20 @@ test: build
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))
 
-install: build
+# The list of what was installed is kept apart from CMake's own, which every install from this
+# build folder (the tests' too) writes anew.
+install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+# Removes what `make install` put in place; the program's folder goes too unless the log is in it.
+uninstall:
+	@test -f $(BUILD)/installed-files.txt || { echo "make install has not run from $(BUILD)"; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/installed-files.txt
+	grep '/lib/tarvolin/tarvolin$$' $(BUILD)/installed-files.txt | xargs -d '\n' -r dirname \
+		| xargs -d '\n' -r rmdir --ignore-fail-on-non-empty --
+	rm $(BUILD)/installed-files.txt
+
+deb:
+	scripts/install-deps.sh deb
+	scripts/build-deb.sh $(BUILD)/deb

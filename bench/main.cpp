@@ -2,7 +2,7 @@
 // and on a disk-backed file system. Prints the ratios as a Markdown table. The exit status says
 // whether the benchmark ran, never whether a target was met.
 
-#include "benchfolder.h"
+#include "benchroot.h"
 #include "floor.h"
 #include "measuring.h"
 #include "report.h"
@@ -118,6 +118,20 @@ double windowRun(Stage &stage, const QByteArray &folder, RenameMode mode)
     return secondsOf([&] { stage.window.go(); });
 }
 
+// A program run by the rule of mode, in which every file succeeds, or every file fails.
+Work programRunOf(RenameMode mode, bool everyFileFails = false)
+{
+    return [mode, everyFileFails](Stage &stage, const QByteArray &folder) {
+        return programRun(stage, folder, mode, everyFileFails ? stage.n : 0);
+    };
+}
+
+Work windowRunOf(RenameMode mode)
+{
+    return
+        [mode](Stage &stage, const QByteArray &folder) { return windowRun(stage, folder, mode); };
+}
+
 double listing(Stage &stage, const QByteArray &folder)
 {
     return secondsOf([&] { check(bareListing(folder).size() == size_t(stage.n), "listing"); });
@@ -189,10 +203,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 to lower case",
         .references = { floorLower },
         .target = 1.1,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                return programRun(stage, folder, RenameMode::optklein, 0);
-            },
+        .work = programRunOf(RenameMode::optklein),
         .check = expectLower,
     },
     {
@@ -200,10 +211,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 to lower case",
         .references = { floorLower },
         .target = 1.1,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                return programRun(stage, folder, RenameMode::optgroß, 0);
-            },
+        .work = programRunOf(RenameMode::optgroß),
         .check = expectUpper,
     },
     {
@@ -211,10 +219,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 without blanks + log row",
         .references = { floorBlanks },
         .target = 1.1,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                return programRun(stage, folder, RenameMode::optspace, 0);
-            },
+        .work = programRunOf(RenameMode::optspace),
         .check = expectBlanksGone,
     },
     {
@@ -222,9 +227,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 to lower case + readdir + sortNames",
         .references = { floorLower, floorListing },
         .target = 1.2,
-        .work
-        = [](Stage &stage,
-              const QByteArray &folder) { return windowRun(stage, folder, RenameMode::optklein); },
+        .work = windowRunOf(RenameMode::optklein),
         .check =
             [](Stage &stage, const QByteArray &folder) {
                 expectLower(stage, folder);
@@ -237,9 +240,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 to lower case + readdir + sortNames",
         .references = { floorLower, floorListing },
         .target = 1.2,
-        .work
-        = [](Stage &stage,
-              const QByteArray &folder) { return windowRun(stage, folder, RenameMode::optgroß); },
+        .work = windowRunOf(RenameMode::optgroß),
         .check = expectUpper,
     },
     {
@@ -247,9 +248,7 @@ const std::vector<Measurement> measurements = {
         .against = "renameat2 without blanks + log row + readdir + sortNames",
         .references = { floorBlanks, floorListing },
         .target = 1.2,
-        .work
-        = [](Stage &stage,
-              const QByteArray &folder) { return windowRun(stage, folder, RenameMode::optspace); },
+        .work = windowRunOf(RenameMode::optspace),
         .check =
             [](Stage &stage, const QByteArray &folder) {
                 expectBlanksGone(stage, folder);
@@ -287,10 +286,7 @@ const std::vector<Measurement> measurements = {
     {
         .label = "run klein, every file succeeds",
         .series = Series::failures,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                return programRun(stage, folder, RenameMode::optklein, 0);
-            },
+        .work = programRunOf(RenameMode::optklein),
         .shown = false,
     },
     {
@@ -299,18 +295,13 @@ const std::vector<Measurement> measurements = {
         .against = "every file succeeds",
         .references = { "run klein, every file succeeds" },
         .target = 1.5,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                return programRun(stage, folder, RenameMode::optklein, stage.n);
-            },
+        .work = programRunOf(RenameMode::optklein, true),
         .folder = Measurement::Folder::newNamesTaken,
     },
     {
         .label = "window run klein, every file succeeds",
         .series = Series::failures,
-        .work
-        = [](Stage &stage,
-              const QByteArray &folder) { return windowRun(stage, folder, RenameMode::optklein); },
+        .work = windowRunOf(RenameMode::optklein),
         .shown = false,
     },
     {
@@ -319,9 +310,7 @@ const std::vector<Measurement> measurements = {
         .against = "every file succeeds",
         .references = { "window run klein, every file succeeds" },
         .target = 1.5,
-        .work
-        = [](Stage &stage,
-              const QByteArray &folder) { return windowRun(stage, folder, RenameMode::optklein); },
+        .work = windowRunOf(RenameMode::optklein),
         .check =
             [](Stage &stage, const QByteArray &) {
                 check(stage.window.failureCount() == stage.n, "every file in the failure list");

@@ -58,6 +58,9 @@ private:
     std::unique_ptr<FileListBox> m_fileList;
 };
 
+// Times a piece of work on a folder of stage.n files, made before and removed after it.
+using Work = std::function<double(Stage &, const QByteArray &folder)>;
+
 // One row of the benchmark: a measured piece of work and what it is compared with.
 struct Measurement
 {
@@ -74,8 +77,7 @@ struct Measurement
     std::vector<std::string> references = {};
     // The highest ratio the program aims at; 0 where there is none.
     double target = 0;
-    // Times the work on a folder of stage.n files, made before and removed after it.
-    std::function<double(Stage &, const QByteArray &folder)> work;
+    Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};
     Folder folder = Folder::fresh;

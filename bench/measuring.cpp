@@ -1,6 +1,6 @@
 #include "measuring.h"
 
-#include "benchfolder.h"
+#include "benchroot.h"
 
 #include "platform/clock.h"
 #include "platform/toolkit/filelistbox.h"

@@ -1,7 +1,6 @@
 #include "frm2.h"
 
 #include "longfix.h"
-#include "tarvolin.xpm"
 
 #include "infowindow/infoform.h"
 #include "platform/filesystem.h"
@@ -21,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -107,7 +107,13 @@ frm2::~frm2() = default;
 
 void frm2::createControls()
 {
-    setWindowIcon(QIcon(QPixmap(tarvolin_xpm)));
+    // The build renders the icon at each size the desktop asks for; the window takes them all.
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/tarvolin/icons"));
+    for (const QString &name : icons.entryList(QDir::Files)) {
+        icon.addFile(icons.filePath(name));
+    }
+    setWindowIcon(icon);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, windowColour());
     setPalette(palette);

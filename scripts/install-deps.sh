@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tarvolin need.
-# Does nothing when they are all there already.
+# Installs the Debian packages Tarvolin needs for what is asked:
+#   scripts/install-deps.sh run    building and running the program (make run, make install)
+#   scripts/install-deps.sh test   that, and what the tests need (make test, make bench)
+#   scripts/install-deps.sh deb    that, and what building the Debian package needs (make deb)
+# Without an argument, everything. Does nothing when the packages are all there already.
 set -euo pipefail
 
-packages=(
+run=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev
+    # the icon, drawn once, rendered at each size in the build
+    librsvg2-bin
     fonts-dejavu-core
     # whether the X display can be reached, asked before the window toolkit starts
     libxcb1-dev
+)
+deb=(
+    debhelper dpkg-dev lintian
+)
+test=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # the layout check of the sources
     clang-format
@@ -18,7 +28,20 @@ packages=(
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
     openbox wmctrl dbus-daemon at-spi2-core
+    # the package is built, checked and installed by the tests, its metainfo and menu entry read
+    "${deb[@]}" appstream desktop-file-utils
 )
+
+[ $# -eq 0 ] && set -- test deb
+packages=("${run[@]}")
+for purpose in "$@"; do
+    case "$purpose" in
+        run) ;;
+        test) packages+=("${test[@]}") ;;
+        deb) packages+=("${deb[@]}") ;;
+        *) echo "usage: $0 [run|test|deb]..." >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace tarvolin::e2e {
 
 namespace {
@@ -37,7 +40,8 @@ QString Desktop::logOf(const QString &name) const
                                           : file.errorString();
 }
 
-Desktop::Desktop()
+Desktop::Desktop(std::optional<Account> account)
+    : m_account(std::move(account))
 {
     m_ready = start();
 }
@@ -56,6 +60,7 @@ bool Desktop::startServer(
     MarkedProcess &server, const QString &program, const QStringList &arguments, QString *firstLine)
 {
     QProcess &process = server.process();
+    runAsItsUser(process);
     process.setStandardErrorFile(
         m_folder.filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
     if (!server.start(program, arguments, m_environment)) {
@@ -87,15 +92,42 @@ bool Desktop::start()
         ADD_FAILURE() << "cannot make the desktop's folders in " << m_folder.path().toStdString();
         return false;
     }
+    QStringList sessionBus = { QStringLiteral("--session") };
+    if (m_account) {
+        for (const QString &folder : { m_folder.path(), runtime }) {
+            if (::chown(QFile::encodeName(folder).constData(), m_account->uid, m_account->gid)
+                != 0) {
+                ADD_FAILURE() << "cannot give " << folder.toStdString() << " to the desktop's user";
+                return false;
+            }
+        }
+        const QString configuration = m_folder.filePath(QStringLiteral("session.conf"));
+        QFile file(configuration);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(
+                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                   "busconfig.dtd\">\n"
+                   "<busconfig>\n"
+                   "  <include>/usr/share/dbus-1/session.conf</include>\n"
+                   "  <policy context=\"default\"><allow user=\"root\"/></policy>\n"
+                   "</busconfig>\n")
+                < 0) {
+            ADD_FAILURE() << "cannot write " << configuration.toStdString();
+            return false;
+        }
+        file.close();
+        sessionBus = { QStringLiteral("--config-file=") + configuration };
+    }
 
     m_environment = QProcessEnvironment::systemEnvironment();
     // Nothing of the caller's own desktop: its session manager, its buses, its display.
     for (const char *name : { "SESSION_MANAGER", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-             "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_SESSION_TYPE",
-             "QT_QPA_PLATFORM" }) {
+             "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+             "XDG_SESSION_TYPE", "QT_QPA_PLATFORM" }) {
         m_environment.remove(QString::fromUtf8(name));
     }
-    m_environment.insert(QStringLiteral("HOME"), home);
+    m_environment.insert(QStringLiteral("HOME"), m_account ? m_account->home : home);
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -117,8 +149,8 @@ bool Desktop::start()
 
     QString sessionAddress;
     if (!startServer(m_sessionBus, QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1") },
+            sessionBus
+                + QStringList { QStringLiteral("--nofork"), QStringLiteral("--print-address=1") },
             &sessionAddress)) {
         return false;
     }
@@ -130,6 +162,7 @@ bool Desktop::start()
         ADD_FAILURE() << "at-spi-bus-launcher is missing: run scripts/install-deps.sh";
         return false;
     }
+    runAsItsUser(m_accessibilityBus.process());
     m_accessibilityBus.process().setStandardOutputFile(QProcess::nullDevice());
     m_accessibilityBus.process().setStandardErrorFile(
         m_folder.filePath(QStringLiteral("at-spi.log")));
@@ -143,6 +176,7 @@ bool Desktop::start()
         return false;
     }
 
+    runAsItsUser(m_windowManager.process());
     m_windowManager.process().setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.process().setStandardErrorFile(
         m_folder.filePath(QStringLiteral("openbox.log")));
@@ -162,6 +196,21 @@ bool Desktop::start()
         return false;
     }
     return true;
+}
+
+void Desktop::runAsItsUser(QProcess &process) const
+{
+    if (!m_account) {
+        return;
+    }
+    const uid_t uid = m_account->uid;
+    const gid_t gid = m_account->gid;
+    process.setChildProcessModifier([uid, gid] {
+        // Between fork and exec: system calls only.
+        if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(126);
+        }
+    });
 }
 
 void Desktop::click(QPoint at) const

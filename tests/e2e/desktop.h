@@ -11,19 +11,33 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+
+#include <sys/types.h>
 
 namespace tarvolin::e2e {
+
+// An account other than the test's own: a desktop started for it runs everything as its user,
+// in its home.
+struct Account
+{
+    uid_t uid;
+    gid_t gid;
+    QString home;
+};
 
 // A desktop of its own for one test: an X server (Xvfb) on a display number it picks itself, so
 // that tests may run side by side, a session bus, the accessibility bus and a window manager
 // (openbox) whose frames close windows the way a person does. Its home and runtime folders are
-// temporary. Everything it started, and what those started in turn, is ended by process id when
-// it goes.
+// temporary, unless it runs for an account. Everything it started, and what those started in turn,
+// is ended by process id when it goes.
 class Desktop
 {
 public:
-    // Starts it all; a failure is reported to the running test and leaves ready() false.
-    Desktop();
+    // Starts it all, as account's user if given; a failure is reported to the running test and
+    // leaves ready() false. For an account, its session bus also lets the test's user in, who reads
+    // the accessibility tree (the accessibility bus lets root in by itself).
+    explicit Desktop(std::optional<Account> account = std::nullopt);
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
@@ -33,6 +47,9 @@ public:
     // The environment of a program started on this desktop: its display and buses, its home,
     // accessibility on.
     QProcessEnvironment environment() const { return m_environment; }
+
+    // Makes process run as the desktop's user, where it has an account of its own.
+    void runAsItsUser(QProcess &process) const;
 
     // Input as a person gives it, through the X server.
     void click(QPoint at) const;
@@ -53,6 +70,7 @@ private:
     bool startServer(MarkedProcess &server, const QString &program, const QStringList &arguments,
         QString *firstLine);
 
+    std::optional<Account> m_account;
     QTemporaryDir m_folder;
     QProcessEnvironment m_environment;
     // In the order they start; they are ended the other way round.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
 
 namespace tarvolin::e2e {
 
@@ -15,6 +16,53 @@ QByteArray logRow(const QDateTime &at, const QByteArray &path)
 {
     return at.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + "    "
         + at.toString(QStringLiteral("hh:mm")).toLatin1() + "         " + path + "\r\n";
+}
+
+::testing::AssertionResult logHolds(const QByteArray &log, const std::vector<QByteArray> &paths,
+    const QDateTime &before, const QDateTime &after)
+{
+    QByteArray rest = log;
+    if (!rest.startsWith(logHeader)) {
+        return ::testing::AssertionFailure() << "no header in the log: " << log.toStdString();
+    }
+    rest.remove(0, logHeader.size());
+    for (const QByteArray &path : paths) {
+        bool found = false;
+        // From the start of before's minute: a row written a moment after before may carry it.
+        QDateTime minute = before;
+        minute.setTime(QTime(before.time().hour(), before.time().minute()));
+        for (; minute <= after; minute = minute.addSecs(60)) {
+            const QByteArray row = logRow(minute, path);
+            if (rest.startsWith(row)) {
+                rest.remove(0, row.size());
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return ::testing::AssertionFailure()
+                << "no row for " << path.toStdString()
+                << " where the log goes on with: " << rest.toStdString();
+        }
+    }
+    if (!rest.isEmpty()) {
+        return ::testing::AssertionFailure() << "more in the log: " << rest.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const QString frage = QStringLiteral("Aktion Leerzeichen entfernen");
+const QString frageText = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs "
+                                         "werden ALLE Leerzeichen aus den Dateinamen "
+                                         "entfernt.\nAktion durchführen?");
+const QString wiederherstellung = QStringLiteral("Hinweis zu Wiederherstellung");
+
+QString wiederherstellungText(const QByteArray &folder)
+{
+    return QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
+        + QFile::decodeName(folder)
+        + QStringLiteral("Mit_Leerzeichen.log\nmit ihren "
+                         "Originalnamen gespeichert.");
 }
 
 const QString titleKlein = QStringLiteral(
@@ -35,9 +83,10 @@ QByteArray canonicalFolder(const QByteArray &folder)
 
 } // namespace
 
-EndToEnd::EndToEnd()
+EndToEnd::EndToEnd(std::optional<Account> account)
     : m_programFolder(canonicalFolder(m_root.createFolder("programm")))
     , m_dataFolder(canonicalFolder(m_root.createFolder("e2e-daten")))
+    , m_desktop(std::move(account))
 { }
 
 void EndToEnd::SetUp()

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvolin::e2e {
 
@@ -26,6 +27,18 @@ extern const QByteArray logHeader;
 
 // One log row for a file with the full old path path, written at the minute at.
 QByteArray logRow(const QDateTime &at, const QByteArray &path);
+
+// Whether log is the header and then one row for each path, in this order, each written at a
+// minute from before to after.
+::testing::AssertionResult logHolds(const QByteArray &log, const std::vector<QByteArray> &paths,
+    const QDateTime &before, const QDateTime &after);
+
+// The question before blanks are removed: title and text.
+extern const QString frage;
+extern const QString frageText;
+// The restore notice: title, and text for a log in folder.
+extern const QString wiederherstellung;
+QString wiederherstellungText(const QByteArray &folder);
 
 // The window titles of the three modes.
 extern const QString titleKlein;
@@ -38,7 +51,8 @@ extern const QString titleLeerzeichen;
 class EndToEnd : public testing::Test
 {
 protected:
-    EndToEnd();
+    // The desktop runs as account's user if given.
+    explicit EndToEnd(std::optional<Account> account = std::nullopt);
     void SetUp() override;
 
     // Starts executable (the copy in the program folder unless given) with workingFolder as its

@@ -26,6 +26,7 @@ Program::Program(const Desktop &desktop, const QString &executable, const QStrin
 {
     QProcess &process = m_program.process();
     process.setWorkingDirectory(workingFolder);
+    desktop.runAsItsUser(process);
     process.setStandardOutputFile(QProcess::nullDevice());
     m_started = m_program.start(executable, arguments, desktop.environment());
 }

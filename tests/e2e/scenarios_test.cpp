@@ -20,57 +20,11 @@ const QString hinweis = QStringLiteral("Hinweis");
 const QString fehlerMitKollision
     = QStringLiteral("Es wurden nicht alle Dateien bearbeitet\nEs existiert schon eine "
                      "gleichnamige Datei.");
-const QString frage = QStringLiteral("Aktion Leerzeichen entfernen");
-const QString frageText = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs "
-                                         "werden ALLE Leerzeichen aus den Dateinamen "
-                                         "entfernt.\nAktion durchführen?");
-const QString wiederherstellung = QStringLiteral("Hinweis zu Wiederherstellung");
 
 QByteArray makeFolder(const QByteArray &in, const QByteArray &name)
 {
     EXPECT_TRUE(QDir().mkdir(QFile::decodeName(in + name)));
     return in + name + '/';
-}
-
-QString wiederherstellungText(const QByteArray &programFolder)
-{
-    return QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch\n")
-        + QFile::decodeName(programFolder)
-        + QStringLiteral("Mit_Leerzeichen.log\nmit ihren "
-                         "Originalnamen gespeichert.");
-}
-
-// Whether log is the header and then one row for each path, in this order, each written at a
-// minute from before to after.
-::testing::AssertionResult logHolds(const QByteArray &log, const std::vector<QByteArray> &paths,
-    const QDateTime &before, const QDateTime &after)
-{
-    QByteArray rest = log;
-    if (!rest.startsWith(logHeader)) {
-        return ::testing::AssertionFailure() << "no header in the log: " << log.toStdString();
-    }
-    rest.remove(0, logHeader.size());
-    for (const QByteArray &path : paths) {
-        bool found = false;
-        for (QDateTime minute = before.addSecs(-before.time().second()); minute <= after;
-             minute = minute.addSecs(60)) {
-            const QByteArray row = logRow(minute, path);
-            if (rest.startsWith(row)) {
-                rest.remove(0, row.size());
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
-            return ::testing::AssertionFailure()
-                << "no row for " << path.toStdString()
-                << " where the log goes on with: " << rest.toStdString();
-        }
-    }
-    if (!rest.isEmpty()) {
-        return ::testing::AssertionFailure() << "more in the log: " << rest.toStdString();
-    }
-    return ::testing::AssertionSuccess();
 }
 
 TEST_F(EndToEnd, LowerCaseByMouseFromStartToEnd)

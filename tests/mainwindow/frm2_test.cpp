@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -94,6 +96,22 @@ TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
     // No log yet: it is made with its header.
     EXPECT_EQ(QString::fromLatin1(programDir.content("Mit_Leerzeichen.log")), header);
     EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+// The drawing rendered at every size of the desktop's icon theme.
+TEST_F(Frm2Test, CarriesItsIconAtEverySizeOfTheIconTheme)
+{
+    start();
+    const QIcon icon = window->windowIcon();
+    QList<int> sizes;
+    for (const QSize &size : icon.availableSizes()) {
+        EXPECT_EQ(size.width(), size.height());
+        sizes << size.width();
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, QList<int>({ 16, 22, 24, 32, 48, 64, 128, 256 }));
+    // The folder's outline at the bottom, in the colour of the old icon's.
+    EXPECT_EQ(icon.pixmap(256).toImage().pixelColor(128, 231), QColor(0xa0, 0x5a, 0x00));
 }
 
 TEST_F(Frm2Test, LeavesAnExistingLogAlone)

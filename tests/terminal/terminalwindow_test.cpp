@@ -2,7 +2,6 @@
 // question on a terminal, and the run in the terminal against the same run in the real window.
 
 #include "mainwindow/frm2.h"
-#include "platform/toolkit/sortedlistbox.h"
 #include "renaming/renamelog.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
@@ -10,6 +9,7 @@
 #include "support/removetree.h"
 #include "support/tempdir.h"
 #include "support/widgettest.h"
+#include "support/windowdriver.h"
 #include "terminal/commandline.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
@@ -18,8 +18,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,7 +36,9 @@ CommandLine parse(std::vector<const char *> arguments)
     return parseCommandLine(int(arguments.size()), arguments.data());
 }
 
-TEST(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
+using CommandLineTest = test::WidgetTest;
+
+TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
 {
     struct Row
     {
@@ -94,7 +94,9 @@ const QByteArray frage = "Aktion Leerzeichen entfernen\nDiese Aktion kann nicht 
                          "gemacht werden.\nEs werden ALLE Leerzeichen aus den Dateinamen "
                          "entfernt.\nAktion durchführen? [j/n] ";
 
-TEST(TerminalQuestion, AsksUntilItGetsAnAnswerAndTakesTheEndOfInputAsNo)
+using TerminalQuestion = test::WidgetTest;
+
+TEST_F(TerminalQuestion, AsksUntilItGetsAnAnswerAndTakesTheEndOfInputAsNo)
 {
     struct Row
     {
@@ -206,27 +208,15 @@ protected:
     {
         fill();
         const test::TempDir programDir;
-        const QByteArray programFolder = programDir.path();
-        frm2 window(
-            Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
-        const auto ended = qScopeGuard([&window] { window.endBySystem(); });
-        window.startIn(folder);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const char *option = GetParam() == RenameMode::optklein ? "optklein"
-            : GetParam() == RenameMode::optgroß                 ? "optgroß"
-                                                                : "optspace";
-        window.findChild<QRadioButton *>(QString::fromUtf8(option))->click();
+        test::WindowDriver driver(clock, programDir.path(), work.path());
+        driver.window().startIn(folder);
+        driver.choose(GetParam());
         test::ModalAnswerer answerer;
         if (GetParam() == RenameMode::optspace) {
             answerer.pressButton(QStringLiteral("Ja"));
         }
-        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdgo")), Qt::LeftButton);
-        Outcome outcome { filesOf(folder), {}, logRows(programFolder) };
-        const auto *list = window.findChild<SortedListBox *>(QStringLiteral("listfehler"));
-        for (qsizetype k = 0; k < list->count(); ++k) {
-            outcome.refused.push_back(list->item(k));
-        }
+        QTest::mouseClick(driver.control<QPushButton>("cmdgo"), Qt::LeftButton);
+        Outcome outcome { filesOf(folder), driver.failures(), logRows(programDir.path()) };
         std::sort(outcome.refused.begin(), outcome.refused.end());
         return outcome;
     }
@@ -265,11 +255,10 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
     test::FatMount fat;
     ASSERT_TRUE(fat.mounted());
     const test::TempDir programDir;
-    const QByteArray programFolder = programDir.path();
+    const test::TempDir work;
     const test::FixedClock clock;
-    frm2 window(
-        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
-    const auto ended = qScopeGuard([&window] { window.endBySystem(); });
+    test::WindowDriver driver(clock, programDir.path(), work.path());
+    frm2 &window = driver.window();
     fat.endDaemon();
 
     test::ModalAnswerer answerer;
@@ -278,8 +267,8 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
     EXPECT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
     EXPECT_EQ(window.state().pfad, QByteArray());
-    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("cmdgo"))->isEnabled());
-    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("Statuszeile"))->text(),
+    EXPECT_FALSE(driver.control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_EQ(driver.control<QLabel>("Statuszeile")->text(),
         QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
 }
 

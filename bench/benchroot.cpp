@@ -1,4 +1,4 @@
-#include "benchfolder.h"
+#include "benchroot.h"
 
 #include "platform/posix.h"
 
