@@ -186,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
         return name == "groß_all_done" ? std::string("gross_umlaut_all_done") : name;
     });
 
+// Every option that --help names, the manual page describes.
+TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
+{
+    const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
+    const Ran help = run({ "--help" });
+    int options = 0;
+    for (const QByteArray &line : help.out.split('\n')) {
+        if (!line.startsWith("  -")) {
+            continue;
+        }
+        for (QByteArray option : line.trimmed().split(' ')) {
+            if (!option.startsWith('-')) {
+                break;
+            }
+            option.replace(",", "");
+            ++options;
+            EXPECT_TRUE(page.contains(QByteArray(option).replace("-", "\\-")))
+                << option.toStdString();
+        }
+    }
+    EXPECT_EQ(options, 11);
+}
+
 TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
 {
     folder("d", { "A.txt", "a.txt", "Bild.JPG", "klein.txt" });
