@@ -1,4 +1,5 @@
 #include "mainwindow/frm2.h"
+#include "platform/brokenpipe.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
@@ -37,6 +38,7 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
 {
     QCoreApplication app(argc, argv);
     setNames();
+    tarvolin::ignoreBrokenPipe();
     QFile out;
     QFile err;
     QFile in;

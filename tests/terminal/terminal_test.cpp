@@ -367,6 +367,28 @@ TEST_F(Terminal, BlankRemovalAsksOnATerminal)
     EXPECT_EQ(test::entriesOf(d), Names({ "ab", "cd" }));
 }
 
+// A reader that goes away early (a pipe into head) must not end the run between a rename and
+// its log row: every file is renamed and logged all the same.
+TEST_F(Terminal, ReaderThatGoesAwayEndsNoRunHalfWay)
+{
+    Names files;
+    for (int k = 0; k < 3000; ++k) {
+        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
+    }
+    const QByteArray d = folder("d", files);
+    QProcess shell;
+    shell.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    shell.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("'%1' --leerzeichen-weg --ja d | true").arg(program) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const Names left = test::entriesOf(d);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                  [](const QByteArray &name) { return name.contains(' '); }),
+        0);
+    EXPECT_EQ(log().count(d + "Datei Nummer "), 3000);
+}
+
 TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
 {
     const Ran ran = run({}, {}, QString());
