@@ -43,7 +43,7 @@ int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &name
     return failed;
 }
 
-int floorBlanksWithLog(
+int floorBlanks(
     const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &logPath)
 {
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -66,7 +66,7 @@ int floorBlanksWithLog(
             ++failed;
             continue;
         }
-        if (!blank) {
+        if (!blank || logPath.isEmpty()) {
             continue;
         }
         const std::time_t now = std::time(nullptr);

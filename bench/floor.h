@@ -12,11 +12,11 @@ namespace tarvolin::bench {
 // renameat2(RENAME_NOREPLACE). Returns the number of renames that failed.
 int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names);
 
-// Renames every name of folder to the name without blanks, and for each name that had one opens
-// logPath for appending, writes one row of date, time and old path, and closes it. Returns the
-// number of renames that failed.
-int floorBlanksWithLog(
-    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &logPath);
+// Renames every name of folder to the name without blanks. Unless logPath is empty, for each name
+// that had one it opens logPath for appending, writes one row of date, time and old path, and
+// closes it. Returns the number of renames that failed.
+int floorBlanks(
+    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &logPath = {});
 
 // Reads the folder's names with readdir, leaving out dot names and folders, and sorts them as the
 // file list does (sortNames).

@@ -5,6 +5,7 @@
 #include "benchroot.h"
 #include "floor.h"
 #include "measuring.h"
+#include "peers.h"
 #include "report.h"
 #include "stillview.h"
 
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,12 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--list N] "
-               "[--failures N] [--memory N] [--files N] [--shm FOLDER] [--disk FOLDER]\n"
-               "  --files N sets every size to N, for a quick check.\n",
+    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
+               "[--list N] [--failures N] [--memory N] [--files N] [--only TEXT] [--shm FOLDER] "
+               "[--disk FOLDER]\n"
+               "  --files N sets every size to N, for a quick check.\n"
+               "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
+               "measured against, and not the memory; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -54,10 +59,12 @@ Options parseOptions(const QStringList &arguments)
         bool ok = true;
         if (option == QLatin1String("--repetitions")) {
             options.repetitions = value.toInt(&ok);
-        } else if (option == QLatin1String("--sizes")) {
-            options.sizes.clear();
+        } else if (option == QLatin1String("--sizes") || option == QLatin1String("--blank-sizes")) {
+            std::vector<int> &sizes
+                = option == QLatin1String("--sizes") ? options.sizes : options.blankSizes;
+            sizes.clear();
             for (const QString &size : value.split(u',')) {
-                options.sizes.push_back(size.toInt(&ok));
+                sizes.push_back(size.toInt(&ok));
                 if (!ok) {
                     break;
                 }
@@ -70,8 +77,10 @@ Options parseOptions(const QStringList &arguments)
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
-            options.sizes = { n };
+            options.sizes = options.blankSizes = { n };
             options.listSize = options.failureSize = options.memorySize = n;
+        } else if (option == QLatin1String("--only")) {
+            options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
             options.shm = QFile::encodeName(value);
         } else if (option == QLatin1String("--disk")) {
@@ -79,16 +88,20 @@ Options parseOptions(const QStringList &arguments)
         } else {
             usage();
         }
-        const bool sizesValid
-            = std::all_of(options.sizes.begin(), options.sizes.end(), [](int n) { return n >= 1; })
+        const auto valid = [](const std::vector<int> &sizes) {
+            return !sizes.empty()
+                && std::all_of(sizes.begin(), sizes.end(), [](int n) { return n >= 1; });
+        };
+        const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
             && options.listSize >= 1 && options.failureSize >= 1 && options.memorySize >= 1;
-        if (!ok || options.repetitions < 1 || options.sizes.empty() || !sizesValid) {
+        if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
     }
-    std::sort(options.sizes.begin(), options.sizes.end());
-    options.sizes.erase(
-        std::unique(options.sizes.begin(), options.sizes.end()), options.sizes.end());
+    for (std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+        std::sort(sizes->begin(), sizes->end());
+        sizes->erase(std::unique(sizes->begin(), sizes->end()), sizes->end());
+    }
     return options;
 }
 
@@ -171,8 +184,19 @@ void expectBlanksGone(const Stage &stage, const QByteArray &folder)
 }
 
 const std::string floorLower = "floor: renameat2 to lower case";
-const std::string floorBlanks = "floor: renameat2 without blanks + log row";
+const std::string floorBlanksBare = "floor: renameat2 without blanks";
 const std::string floorListing = "floor: readdir + sortNames";
+
+// Throws unless the log holds a row of date, time and old path for every file of the folder.
+void expectLogRows(const Stage &stage, const QByteArray &folder)
+{
+    qint64 size = 0;
+    for (const QByteArray &name : bildNames(stage.n)) {
+        size += 28 + folder.size() + name.size() + 2;
+    }
+    check(QFile(QFile::decodeName(stage.root.path() + logFileName)).size() == size,
+        "a log row for every file");
+}
 
 // What is measured, against what, to which target, and how its outcome is checked. A row of the
 // printed table for each shown measurement; the sized ones also get a row of their cost per file.
@@ -185,17 +209,6 @@ const std::vector<Measurement> measurements = {
                 return secondsOf([&] { check(floorLowerCase(folder, names) == 0, "floor"); });
             },
         .check = expectLower,
-    },
-    {
-        .label = floorBlanks,
-        .work =
-            [](Stage &stage, const QByteArray &folder) {
-                const std::vector<QByteArray> names = bareListing(folder);
-                const QByteArray logPath = stage.root.path() + logFileName;
-                return secondsOf(
-                    [&] { check(floorBlanksWithLog(folder, names, logPath) == 0, "floor"); });
-            },
-        .check = expectBlanksGone,
     },
     { .label = floorListing, .work = listing },
     {
@@ -213,14 +226,6 @@ const std::vector<Measurement> measurements = {
         .target = 1.1,
         .work = programRunOf(RenameMode::optgroß),
         .check = expectUpper,
-    },
-    {
-        .label = "run Leerzeichen weg (RenameRun, still view)",
-        .against = "renameat2 without blanks + log row",
-        .references = { floorBlanks },
-        .target = 1.1,
-        .work = programRunOf(RenameMode::optspace),
-        .check = expectBlanksGone,
     },
     {
         .label = "window run klein (frm2)",
@@ -243,10 +248,39 @@ const std::vector<Measurement> measurements = {
         .work = windowRunOf(RenameMode::optgroß),
         .check = expectUpper,
     },
+    // The blank rule with its log, against the bare renames without any log, and its peers.
+    {
+        .label = floorBlanksBare,
+        .series = Series::blanks,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf([&] { check(floorBlanks(folder, names) == 0, "floor"); });
+            },
+        .check = expectBlanksGone,
+    },
+    { .label = floorListing, .series = Series::blanks, .work = listing, .shown = false },
+    {
+        .label = "run Leerzeichen weg (RenameRun, still view)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .target = 1.15,
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                return programRun(stage, folder, RenameMode::optspace, 0);
+            },
+        .check =
+            [](Stage &stage, const QByteArray &folder) {
+                expectBlanksGone(stage, folder);
+                expectLogRows(stage, folder);
+            },
+    },
     {
         .label = "window run Leerzeichen weg (frm2)",
-        .against = "renameat2 without blanks + log row + readdir + sortNames",
-        .references = { floorBlanks, floorListing },
+        .series = Series::blanks,
+        .against = "renameat2 without blanks + readdir + sortNames",
+        .references = { floorBlanksBare, floorListing },
         .target = 1.2,
         .work = windowRunOf(RenameMode::optspace),
         .check =
@@ -260,6 +294,47 @@ const std::vector<Measurement> measurements = {
                         == QLatin1Char(' ') + QString::number(stage.n) + QStringLiteral(" von "),
                     "the progress label");
             },
+    },
+    {
+        .label = "floor + open, append and close of a log row a file",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                const QByteArray logPath = stage.root.path() + logFileName;
+                return secondsOf([&] { check(floorBlanks(folder, names, logPath) == 0, "floor"); });
+            },
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = "mmv '* * * *' '#1#2#3#4' (no log)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work
+        = [](Stage &,
+              const QByteArray &folder) { return secondsOf([&] { mmvWithoutBlanks(folder); }); },
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = "perl rename 's/ //g' (no log)",
+        .series = Series::blanks,
+        .against = "renameat2 without blanks",
+        .references = { floorBlanksBare },
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                QByteArray lines;
+                for (const QByteArray &name : bareListing(folder)) {
+                    lines += name + '\n';
+                }
+                return secondsOf([&] { perlRenameWithoutBlanks(folder, lines); });
+            },
+        .check = expectBlanksGone,
+        .growth = false,
     },
     { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
     {
@@ -320,6 +395,28 @@ const std::vector<Measurement> measurements = {
         .folder = Measurement::Folder::newNamesTaken,
     },
 };
+
+// The measurements whose label holds one of only, with those they are measured against; all of
+// them where only is empty.
+std::vector<Measurement> chosen(const std::vector<std::string> &only)
+{
+    if (only.empty()) {
+        return measurements;
+    }
+    const auto wanted = [&](const Measurement &candidate) {
+        return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
+            const bool picked = std::any_of(only.begin(), only.end(),
+                [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
+            return picked && m.series == candidate.series
+                && (m.label == candidate.label
+                    || std::count(m.references.begin(), m.references.end(), candidate.label));
+        });
+    };
+    std::vector<Measurement> table;
+    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), wanted);
+    check(!table.empty(), "a row whose text holds what --only asks for");
+    return table;
+}
 
 // The peak of this process's resident memory, in KiB.
 long peakResidentKiB()
@@ -397,21 +494,27 @@ int run(const Options &options)
                 "repetition.\n\n",
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
         qPrintable(QGuiApplication::platformName()), repetitions.c_str(), options.repetitions);
+    const std::vector<Measurement> table = chosen(options.only);
     std::vector<Row> rows;
     std::string fileSystems;
     for (const QByteArray &parent : { options.shm, options.disk }) {
-        const Measurements m = measure(measurements, options, parent);
+        const Measurements m = measure(table, options, parent);
         if (parent == options.disk && m.fileSystem.startsWith("tmpfs")) {
             std::fprintf(stderr,
                 "warning: %s is on tmpfs, not on a disk; choose another with --disk\n",
                 parent.constData());
         }
-        for (Row &row : rowsOf(measurements, options, m)) {
+        for (Row &row : rowsOf(table, options, m)) {
             rows.push_back(std::move(row));
         }
         fileSystems += (fileSystems.empty() ? "" : ", ") + m.fileSystem.toStdString();
     }
 
+    std::printf("File systems: %s.\n\n", fileSystems.c_str());
+    printTable(rows);
+    if (!options.only.empty()) {
+        return 0;
+    }
     std::fprintf(stderr, "  peak memory\n");
     BenchRoot root(options.shm);
     std::vector<double> empty;
@@ -421,8 +524,6 @@ int run(const Options &options)
         full.push_back(double(memoryOf(root, options.memorySize)));
     }
     const double grownMiB = (median(full) - median(empty)) / 1024;
-    std::printf("File systems: %s.\n\n", fileSystems.c_str());
-    printTable(rows);
     std::printf("\nPeak memory (VmHWM) of the window listing and running a folder: %.1f MiB with "
                 "%d files, %.1f MiB with none: %.1f MiB more (target ≤ 64 MiB%s).\n",
         median(full) / 1024, options.memorySize, median(empty) / 1024, grownMiB,

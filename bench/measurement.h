@@ -28,6 +28,7 @@ enum class Series {
     sizes, // every --sizes folder, the order turned with each repetition
     fileList, // --list files
     failures, // --failures files
+    blanks, // every --blank-sizes folder, the order turned with each repetition
 };
 
 // What a measurement works on: one file system's benchmark folder and the window on it, whose
@@ -83,6 +84,8 @@ struct Measurement
     Folder folder = Folder::fresh;
     // False for a reference that has no row of its own.
     bool shown = true;
+    // Whether the cost per file at the series' largest size against its smallest gets a row.
+    bool growth = true;
 };
 
 template <typename F> double secondsOf(F &&work)

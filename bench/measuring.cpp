@@ -18,19 +18,6 @@
 namespace tarvolin::bench {
 namespace {
 
-int sizeOf(const Options &options, Series series)
-{
-    switch (series) {
-    case Series::fileList:
-        return options.listSize;
-    case Series::failures:
-        return options.failureSize;
-    case Series::sizes:
-        break;
-    }
-    return 0;
-}
-
 // Makes a fresh folder of n files, measures the work on it, checks it, and removes it.
 void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measurements &m)
 {
@@ -79,6 +66,21 @@ size_t indexOf(const std::vector<Measurement> &table, Series series, const std::
 }
 
 } // namespace
+
+std::vector<int> sizesOf(const Options &options, Series series)
+{
+    switch (series) {
+    case Series::fileList:
+        return { options.listSize };
+    case Series::failures:
+        return { options.failureSize };
+    case Series::blanks:
+        return options.blankSizes;
+    case Series::sizes:
+        break;
+    }
+    return options.sizes;
+}
 
 double median(std::vector<double> values)
 {
@@ -151,28 +153,37 @@ Measurements measure(
         return places;
     };
 
-    const std::vector<size_t> sized = ofSeries(Series::sizes);
-    const int most = repetitionsFor(options, options.sizes.front());
-    for (int repetition = 0; repetition < most; ++repetition) {
-        for (const int n : options.sizes) {
-            if (repetition >= repetitionsFor(options, n)) {
-                continue;
-            }
-            std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
-            stage.n = n;
-            // A different order each time, so that no variant always follows the same one.
-            for (size_t k = 0; k < sized.size(); ++k) {
-                once(table, sized[(k + size_t(repetition)) % sized.size()], stage, m);
+    for (const Series series : { Series::sizes, Series::blanks }) {
+        const std::vector<size_t> sized = ofSeries(series);
+        const std::vector<int> sizes = sizesOf(options, series);
+        if (sized.empty() || sizes.empty()) {
+            continue;
+        }
+        const int most = repetitionsFor(options, sizes.front());
+        for (int repetition = 0; repetition < most; ++repetition) {
+            for (const int n : sizes) {
+                if (repetition >= repetitionsFor(options, n)) {
+                    continue;
+                }
+                std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
+                stage.n = n;
+                // A different order each time, so that no variant always follows the same one.
+                for (size_t k = 0; k < sized.size(); ++k) {
+                    once(table, sized[(k + size_t(repetition)) % sized.size()], stage, m);
+                }
             }
         }
     }
 
     for (const Series series : { Series::fileList, Series::failures }) {
-        stage.n = sizeOf(options, series);
+        const std::vector<size_t> places = ofSeries(series);
+        if (places.empty()) {
+            continue;
+        }
+        stage.n = sizesOf(options, series).front();
         std::fprintf(stderr,
             series == Series::fileList ? "  file list of %d files\n" : "  %d files that all fail\n",
             stage.n);
-        const std::vector<size_t> places = ofSeries(series);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
             for (const size_t k : places) {
                 once(table, k, stage, m);
@@ -207,21 +218,23 @@ std::vector<Row> rowsOf(
         rows.push_back({ fs, n, measurement.label, measurement.against,
             pairedRatio(m.of(k, n), series), measurement.target, {} });
     };
-    for (const int n : options.sizes) {
-        for (size_t k = 0; k < table.size(); ++k) {
-            if (table[k].series == Series::sizes && table[k].shown) {
-                add(k, n);
+    for (const Series series :
+        { Series::sizes, Series::fileList, Series::failures, Series::blanks }) {
+        for (const int n : sizesOf(options, series)) {
+            for (size_t k = 0; k < table.size(); ++k) {
+                if (table[k].series == series && table[k].shown) {
+                    add(k, n);
+                }
             }
         }
     }
-    for (size_t k = 0; k < table.size(); ++k) {
-        if (table[k].series != Series::sizes && table[k].shown) {
-            add(k, sizeOf(options, table[k].series));
+    for (const Series series : { Series::sizes, Series::blanks }) {
+        const std::vector<int> sizes = sizesOf(options, series);
+        const int small = sizes.front();
+        const int large = sizes.back();
+        if (large <= small) {
+            continue;
         }
-    }
-    const int small = options.sizes.front();
-    const int large = options.sizes.back();
-    if (large > small) {
         const auto growth = [&](size_t k) {
             return (median(m.of(k, large)) / large) / (median(m.of(k, small)) / small);
         };
@@ -229,7 +242,8 @@ std::vector<Row> rowsOf(
         // everywhere.
         for (size_t k = 0; k < table.size(); ++k) {
             const Measurement &measurement = table[k];
-            if (measurement.series != Series::sizes || measurement.references.empty()) {
+            if (measurement.series != series || measurement.references.empty() || !measurement.shown
+                || !measurement.growth) {
                 continue;
             }
             const size_t floor = referencesOf(measurement).front();

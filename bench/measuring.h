@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,15 +15,21 @@ namespace tarvolin::bench {
 struct Options
 {
     std::vector<int> sizes { 1'000, 10'000, 50'000 };
+    std::vector<int> blankSizes { 10'000, 50'000, 100'000 };
     int repetitions = 5;
     int listSize = 50'000;
     int failureSize = 10'000;
     int memorySize = 50'000;
     QByteArray shm = "/dev/shm";
     QByteArray disk = "/var/tmp";
+    // Where not empty, only the rows whose text holds one of these, with their references.
+    std::vector<std::string> only;
 };
 
 double median(std::vector<double> values);
+
+// The folder sizes a series is measured at.
+std::vector<int> sizesOf(const Options &options, Series series);
 
 // How many times a folder of n files of the sizes series is measured.
 int repetitionsFor(const Options &options, int n);

@@ -73,7 +73,11 @@ void printTable(const std::vector<Row> &rows)
         for (const auto &column : columns) {
             text += ' ' + cells[line][column] + " |";
         }
-        text += (row.target > 0 ? format(" ≤ %.1f", row.target) : std::string()) + " |";
+        // As many decimals as the target has: 1.2, 1.15.
+        const bool tenths = format("%.2f", row.target).back() == '0';
+        text
+            += (row.target > 0 ? format(tenths ? " ≤ %.1f" : " ≤ %.2f", row.target) : std::string())
+            + " |";
         std::printf("%s\n", text.c_str());
     }
 }

@@ -28,6 +28,31 @@ QByteArray userStateFolder();
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);
 
+// Tells cheaply whether a path may have come to name another file, by what the system reports of
+// the file and of its folder. A stat of the path costs a third of a rename on tmpfs; reading the
+// reports costs little while nothing happened. Kept for as long as the program may need it:
+// giving the system's watch up costs milliseconds.
+class PathWatch
+{
+public:
+    PathWatch() = default;
+    ~PathWatch();
+    PathWatch(const PathWatch &) = delete;
+    PathWatch &operator=(const PathWatch &) = delete;
+
+    // Watches path from now on, instead of the path before.
+    void watch(const QByteArray &path, bool followsLinks);
+    // False once something may have happened to the file or its name since the last call, and
+    // wherever the system gives no watch.
+    bool nothingHappened();
+
+private:
+    int m_fd = -1;
+    int m_fileWatch = -1;
+    int m_folderWatch = -1;
+    QByteArray m_name;
+};
+
 // A text file opened for writing at its end; closed when the object goes.
 class AppendFile
 {
@@ -35,8 +60,9 @@ public:
     // Opens path for appending, creating it empty when missing. Anything but a regular file (a
     // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
     // but the user may write the folder that holds it, a symbolic link at path is refused too:
-    // another user could point it at one of this user's files.
-    static Result<AppendFile> open(const QByteArray &path);
+    // another user could point it at one of this user's files. With a watch, isStillAt looks the
+    // path up only once something happened.
+    static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept;
     AppendFile &operator=(AppendFile &&other) noexcept;
@@ -44,16 +70,14 @@ public:
     AppendFile &operator=(const AppendFile &) = delete;
     ~AppendFile();
 
-    // The file's length.
-    Result<qint64> length() const;
-    // The file's length while path still names this open file; nothing once the file under path
-    // was deleted, replaced or moved away.
-    std::optional<qint64> lengthIfStillAt(const QByteArray &path) const;
-    // Up to count bytes of the file that end at position end.
-    Result<QByteArray> bytesBefore(qint64 end, qsizetype count) const;
+    // The file's last count bytes, fewer where it is shorter.
+    Result<QByteArray> lastBytes(qsizetype count) const;
+    // Whether path, the path it was opened under, still names this open file: it was not
+    // deleted, replaced or moved away.
+    bool isStillAt(const QByteArray &path);
     // Writes the bytes whole at the end of the file, or not at all: when the system takes only
-    // part of them, the file is cut back to length, its length before the write.
-    Status append(QByteArrayView bytes, qint64 length);
+    // part of them, the file is cut back to its length before.
+    Status append(QByteArrayView bytes);
     // Closes the file, reporting what the system says about data still unwritten.
     Status close();
 
@@ -64,6 +88,9 @@ private:
     bool m_followsLinks = true;
     quint64 m_device = 0;
     quint64 m_inode = 0;
+    PathWatch *m_watch = nullptr;
+    // Whether the path was found to name the file since the watch began.
+    bool m_seenAtPath = false;
 };
 
 // One folder opened for renaming its files. Where a rename needs the folder's entries they are

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -117,7 +118,62 @@ bool othersMayWrite(const QByteArray &folder)
 
 } // namespace
 
-Result<AppendFile> AppendFile::open(const QByteArray &path)
+PathWatch::~PathWatch()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void PathWatch::watch(const QByteArray &path, bool followsLinks)
+{
+    if (m_fd < 0) {
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) {
+            return;
+        }
+    }
+    for (int *watch : { &m_fileWatch, &m_folderWatch }) {
+        if (*watch >= 0) {
+            ::inotify_rm_watch(m_fd, std::exchange(*watch, -1));
+        }
+    }
+    const qsizetype slash = path.lastIndexOf(separator);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
+    m_name = path.mid(slash + 1);
+    m_fileWatch = ::inotify_add_watch(m_fd, path.constData(),
+        IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | (followsLinks ? 0 : IN_DONT_FOLLOW));
+    m_folderWatch = ::inotify_add_watch(m_fd, folder.constData(),
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF
+            | IN_ONLYDIR);
+}
+
+bool PathWatch::nothingHappened()
+{
+    if (m_fd < 0 || m_fileWatch < 0 || m_folderWatch < 0) {
+        return false;
+    }
+    alignas(inotify_event) char events[4096];
+    bool nothing = true;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, events, sizeof events);
+        if (n <= 0) {
+            return nothing && (n == 0 || errno == EAGAIN);
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            const bool aboutTheFolder = event->wd == m_folderWatch
+                && ((event->len > 0 && m_name == event->name)
+                    || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)));
+            if (event->wd == m_fileWatch || aboutTheFolder || (event->mask & IN_Q_OVERFLOW)) {
+                nothing = false;
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
 {
     const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
     // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
@@ -140,6 +196,10 @@ Result<AppendFile> AppendFile::open(const QByteArray &path)
     }
     file.m_device = st.st_dev;
     file.m_inode = st.st_ino;
+    if (watch) {
+        watch->watch(path, followsLinks);
+        file.m_watch = watch;
+    }
     return file;
 }
 
@@ -153,6 +213,8 @@ AppendFile::AppendFile(AppendFile &&other) noexcept
     , m_followsLinks(other.m_followsLinks)
     , m_device(other.m_device)
     , m_inode(other.m_inode)
+    , m_watch(other.m_watch)
+    , m_seenAtPath(other.m_seenAtPath)
 { }
 
 AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
@@ -161,6 +223,8 @@ AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
     std::swap(m_followsLinks, other.m_followsLinks);
     std::swap(m_device, other.m_device);
     std::swap(m_inode, other.m_inode);
+    std::swap(m_watch, other.m_watch);
+    std::swap(m_seenAtPath, other.m_seenAtPath);
     return *this;
 }
 
@@ -171,29 +235,26 @@ AppendFile::~AppendFile()
     }
 }
 
-Result<qint64> AppendFile::length() const
+bool AppendFile::isStillAt(const QByteArray &path)
+{
+    if (m_watch && m_watch->nothingHappened() && m_seenAtPath) {
+        return true;
+    }
+    struct stat st;
+    m_seenAtPath
+        = ::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+        && st.st_dev == m_device && st.st_ino == m_inode;
+    return m_seenAtPath;
+}
+
+Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 {
     struct stat st;
     if (::fstat(m_fd, &st) != 0) {
         return lastFailure();
     }
-    return qint64(st.st_size);
-}
-
-std::optional<qint64> AppendFile::lengthIfStillAt(const QByteArray &path) const
-{
-    struct stat st;
-    if (::fstatat(AT_FDCWD, path.constData(), &st, m_followsLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0
-        || st.st_dev != m_device || st.st_ino != m_inode) {
-        return std::nullopt;
-    }
-    return qint64(st.st_size);
-}
-
-Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
-{
-    const qint64 start = std::max<qint64>(0, end - count);
-    QByteArray bytes(qsizetype(end - start), Qt::Uninitialized);
+    const qint64 start = std::max<qint64>(0, st.st_size - count);
+    QByteArray bytes(qsizetype(st.st_size - start), Qt::Uninitialized);
     const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
     if (n < 0) {
         return lastFailure();
@@ -202,7 +263,7 @@ Result<QByteArray> AppendFile::bytesBefore(qint64 end, qsizetype count) const
     return bytes;
 }
 
-Status AppendFile::append(QByteArrayView bytes, qint64 length)
+Status AppendFile::append(QByteArrayView bytes)
 {
     const char *p = bytes.data();
     qsizetype left = bytes.size();
@@ -213,10 +274,12 @@ Status AppendFile::append(QByteArrayView bytes, qint64 length)
                 continue;
             }
             const Failure failure = lastFailure();
-            if (left < bytes.size()) {
-                // Part of a row, without its line end, would glue the next row onto it. Should
-                // the cut fail too, the next writer finds the line end missing.
-                [[maybe_unused]] const int cut = ::ftruncate(m_fd, off_t(length));
+            const qsizetype written = bytes.size() - left;
+            // Part of a row, without its line end, would glue the next row onto it. Each write
+            // went to the end, so the file ends where the last one left off.
+            const off_t end = written > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+            if (end >= written) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd, end - written);
             }
             return failure;
         }

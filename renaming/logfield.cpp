@@ -1,6 +1,7 @@
 #include "logfield.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarvolin {
 namespace {
@@ -9,6 +10,16 @@ bool isControl(char c)
 {
     return static_cast<unsigned char>(c) < 32 || c == 127;
 }
+
+// The bytes with an escape of their own, and the letter that follows the backslash. Every other
+// control byte is written as \xHH.
+struct Escape
+{
+    char byte;
+    char letter;
+};
+constexpr Escape escapes[]
+    = { { '\\', '\\' }, { '"', '"' }, { '\n', 'n' }, { '\r', 'r' }, { '\t', 't' } };
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
@@ -34,29 +45,15 @@ QByteArray logField(const QByteArray &path)
     field.reserve(path.size() + 8);
     field.append('"');
     for (const char c : path) {
-        switch (c) {
-        case '\\':
-            field.append("\\\\");
-            break;
-        case '"':
-            field.append("\\\"");
-            break;
-        case '\n':
-            field.append("\\n");
-            break;
-        case '\r':
-            field.append("\\r");
-            break;
-        case '\t':
-            field.append("\\t");
-            break;
-        default:
-            if (isControl(c)) {
-                const auto byte = static_cast<unsigned char>(c);
-                field.append("\\x").append(hexDigits[byte >> 4]).append(hexDigits[byte & 15]);
-            } else {
-                field.append(c);
-            }
+        const auto escape = std::find_if(
+            std::begin(escapes), std::end(escapes), [c](const Escape &e) { return e.byte == c; });
+        if (escape != std::end(escapes)) {
+            field.append('\\').append(escape->letter);
+        } else if (isControl(c)) {
+            const auto byte = static_cast<unsigned char>(c);
+            field.append("\\x").append(hexDigits[byte >> 4]).append(hexDigits[byte & 15]);
+        } else {
+            field.append(c);
         }
     }
     return field.append('"');
@@ -84,35 +81,20 @@ std::optional<QByteArray> pathFromLogField(QByteArrayView field)
         if (++k == field.size()) {
             return std::nullopt;
         }
-        switch (field[k]) {
-        case '\\':
-            path.append('\\');
-            break;
-        case '"':
-            path.append('"');
-            break;
-        case 'n':
-            path.append('\n');
-            break;
-        case 'r':
-            path.append('\r');
-            break;
-        case 't':
-            path.append('\t');
-            break;
-        case 'x': {
-            const int high = k + 1 < field.size() ? hexValue(field[k + 1]) : -1;
-            const int low = k + 2 < field.size() ? hexValue(field[k + 2]) : -1;
-            if (high < 0 || low < 0) {
-                return std::nullopt;
-            }
-            path.append(char(high * 16 + low));
-            k += 2;
-            break;
+        const char letter = field[k];
+        const auto escape = std::find_if(std::begin(escapes), std::end(escapes),
+            [letter](const Escape &e) { return e.letter == letter; });
+        if (escape != std::end(escapes)) {
+            path.append(escape->byte);
+            continue;
         }
-        default:
+        const int high = k + 1 < field.size() ? hexValue(field[k + 1]) : -1;
+        const int low = k + 2 < field.size() ? hexValue(field[k + 2]) : -1;
+        if (letter != 'x' || high < 0 || low < 0) {
             return std::nullopt;
         }
+        path.append(char(high * 16 + low));
+        k += 2;
     }
     return std::nullopt;
 }

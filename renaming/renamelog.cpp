@@ -137,41 +137,33 @@ void RenameLog::write(const QByteArray &lines)
 Status RenameLog::append(const QByteArray &lines)
 {
     const QByteArray logPath = path();
-    std::optional<qint64> end;
-    if (m_file) {
-        end = m_file->lengthIfStillAt(logPath);
-        if (!end) {
-            m_file.reset();
-        }
+    if (m_file && !m_file->isStillAt(logPath)) {
+        m_file.reset();
     }
+    QByteArrayView lineEnd;
     if (!m_file) {
-        Result<AppendFile> opened = AppendFile::open(logPath);
+        // Within a session the file stays open, and the watch tells when to look at its name.
+        Result<AppendFile> opened = AppendFile::open(logPath, m_keepOpen ? &m_watch : nullptr);
         if (!opened) {
             return opened.failure();
         }
-        const Result<qint64> length = opened->length();
-        if (!length) {
-            return length.failure();
-        }
-        m_file = std::move(*opened);
-        end = *length;
-        m_end = -1;
-    }
-    // A log cut short (a crash in an earlier row, another program) first gets its line end, so
-    // that this row stands on a line of its own.
-    QByteArrayView lineEnd;
-    if (*end > 0 && *end != m_end) {
-        const Result<QByteArray> last = m_file->bytesBefore(*end, 2);
+        // A log cut short (a crash in an earlier row, another program) first gets its line end,
+        // so that this row stands on a line of its own.
+        const Result<QByteArray> last = opened->lastBytes(2);
         if (!last) {
             return last.failure();
         }
-        if (!last->endsWith('\n')) {
+        if (!last->isEmpty() && !last->endsWith('\n')) {
             lineEnd = last->endsWith('\r') ? "\n" : "\r\n";
         }
+        m_file = std::move(*opened);
     }
     const Status written
-        = m_file->append(lineEnd.isEmpty() ? lines : lineEnd.toByteArray() + lines, *end);
-    m_end = written ? *end + lineEnd.size() + lines.size() : -1;
+        = m_file->append(lineEnd.isEmpty() ? lines : lineEnd.toByteArray() + lines);
+    if (!written) {
+        // Looked at afresh for the next row, should the row not have been taken back whole.
+        m_file.reset();
+    }
     return written;
 }
 

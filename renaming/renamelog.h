@@ -64,9 +64,7 @@ private:
     RenameView &m_view;
     const Clock &m_clock;
     std::optional<AppendFile> m_file;
-    // Where the last row written to m_file ended: up to there the file is known to end with a
-    // line end. -1 when unknown.
-    qint64 m_end = -1;
+    PathWatch m_watch;
     bool m_keepOpen = false;
 };
 

@@ -28,6 +28,8 @@ test=(
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
     openbox wmctrl dbus-daemon at-spi2-core
+    # the programs the benchmark compares the blank rule with
+    mmv rename
     # the package is built, checked and installed by the tests, its metainfo and menu entry read
     "${deb[@]}" appstream desktop-file-utils
 )

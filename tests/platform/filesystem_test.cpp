@@ -103,7 +103,7 @@ TEST(AppendFile, CreatesAndAppends)
     for (const char *text : { "eins\r\n", "zwei\r\n" }) {
         Result<AppendFile> file = AppendFile::open(path);
         ASSERT_TRUE(file.ok());
-        ASSERT_TRUE(file->append(text, *file->length()).ok());
+        ASSERT_TRUE(file->append(text).ok());
         ASSERT_TRUE(file->close().ok());
     }
     EXPECT_EQ(dir.content("log"), QByteArray("eins\r\nzwei\r\n"));

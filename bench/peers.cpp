@@ -1,0 +1,38 @@
+#include "peers.h"
+
+#include "measurement.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace tarvolin::bench {
+namespace {
+
+void runIn(const QByteArray &folder, const QString &program, const QStringList &arguments,
+    const QByteArray &input = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(QFile::decodeName(folder));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    check(process.waitForStarted(-1), program.toStdString() + " starts (make deps installs it)");
+    process.write(input);
+    process.closeWriteChannel();
+    check(process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0,
+        program.toStdString() + " ends without failure");
+}
+
+} // namespace
+
+void mmvWithoutBlanks(const QByteArray &folder)
+{
+    runIn(folder, QStringLiteral("mmv"), { QStringLiteral("* * * *"), QStringLiteral("#1#2#3#4") });
+}
+
+void perlRenameWithoutBlanks(const QByteArray &folder, const QByteArray &lines)
+{
+    runIn(folder, QStringLiteral("file-rename"), { QStringLiteral("s/ //g") }, lines);
+}
+
+} // namespace tarvolin::bench
