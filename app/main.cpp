@@ -88,8 +88,6 @@ int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
         window.close();
         QCoreApplication::quit();
     });
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&window] { window.endBySystem(); });
 
     window.show();
     return QApplication::exec();
@@ -103,7 +101,7 @@ int main(int argc, char **argv)
     const tarvolin::CommandLine line = tarvolin::parseCommandLine(argc, argv);
     switch (line.action) {
     case Action::Help:
-        print(stdout, tarvolin::helpText());
+        print(stdout, tarvolin::commandLineHelp());
         return tarvolin::exitDone;
     case Action::Version:
         print(stdout, tarvolin::versionText());

@@ -1,5 +1,7 @@
 #include "infowindow/helptext.h"
 
+#include <utility>
+
 namespace tarvolin {
 
 QString helpText()
@@ -12,7 +14,8 @@ das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webser
 Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
 Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
 Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt.
-Nur Dateien, die gerade geöffnet sind, lassen sich nicht ändern; eine Liste zeigt sie an.
+Dateien, die sich nicht umbenennen lassen (etwa weil der neue Name schon vergeben ist oder
+die Rechte fehlen), zeigt eine eigene Liste an; auch geöffnete Dateien werden umbenannt.
 Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
 BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
 VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
@@ -51,6 +54,52 @@ Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert 
 weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
 das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
     return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QStringList linesForWidth(
+    const QStringList &lines, qreal room, const std::function<qreal(const QString &)> &width)
+{
+    const auto fits = [&](const QString &line) { return width(line) <= room; };
+    // The last blank before which the line fits; -1 where its first word alone does not.
+    const auto cutAt = [&](const QString &line) {
+        for (qsizetype at = line.lastIndexOf(u' '); at > 0; at = line.lastIndexOf(u' ', at - 1)) {
+            if (fits(line.left(at))) {
+                return at;
+            }
+        }
+        return qsizetype(-1);
+    };
+    QStringList out;
+    QString carry;
+    const auto handOnCarry = [&] {
+        while (!carry.isEmpty()) {
+            const qsizetype at = fits(carry) ? -1 : cutAt(carry);
+            if (at < 0) {
+                out.append(std::exchange(carry, QString()));
+            } else {
+                out.append(carry.left(at));
+                carry = carry.mid(at + 1);
+            }
+        }
+    };
+    for (const QString &line : lines) {
+        if (line.isEmpty()) {
+            handOnCarry();
+            out.append(line);
+            continue;
+        }
+        const QString current = carry.isEmpty() ? line : carry + u' ' + line;
+        carry.clear();
+        const qsizetype at = fits(current) ? -1 : cutAt(current);
+        if (at < 0) {
+            out.append(current);
+        } else {
+            out.append(current.left(at));
+            carry = current.mid(at + 1);
+        }
+    }
+    handOnCarry();
+    return out;
 }
 
 } // namespace tarvolin

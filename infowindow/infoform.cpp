@@ -13,11 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringList>
 #include <QStyle>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace tarvolin {
 
@@ -25,39 +22,12 @@ namespace {
 
 const QColor titleColour(192, 192, 255);
 
-// The smallest size the help text is set in, however wide the system's face.
-constexpr qreal smallestPointSize = 6.0;
-
 void setColour(QWidget &widget, const QColor &colour)
 {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, colour);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
-}
-
-// The help text is broken into lines for a narrow face. Where the system's sans-serif runs
-// wider, a smaller size keeps every line on one row of the box; otherwise the box would break
-// each long line once more and leave a stub of a few words under it.
-void fitFontToLines(QPlainTextEdit &text, const QStringList &lines)
-{
-    // The caret's pixel beside the longest line, and a pixel for rounding.
-    constexpr qreal slack = 2.0;
-    const qreal room
-        = text.maximumViewportSize().width() - 2 * text.document()->documentMargin() - slack;
-    QFont font = text.font();
-    for (;;) {
-        const QFontMetricsF metrics(font);
-        qreal widest = 0;
-        for (const QString &line : lines) {
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        }
-        if (widest <= room || font.pointSizeF() <= smallestPointSize) {
-            break;
-        }
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    }
-    text.setFont(font);
 }
 
 } // namespace
@@ -105,9 +75,17 @@ infoform::infoform(QWidget *parent)
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const QString text = helpText();
-    Text1->setPlainText(text);
-    fitFontToLines(*Text1, text.split(QStringLiteral("\r\n")));
+    // The help text keeps the form's size; where its lines run wider in the face at hand than
+    // the box, they are broken anew, so that every line shows whole.
+    const QFontMetricsF metrics(Text1->font());
+    // The caret's pixel beside the longest line, and a pixel for rounding.
+    constexpr qreal slack = 2.0;
+    const qreal room
+        = Text1->maximumViewportSize().width() - 2 * Text1->document()->documentMargin() - slack;
+    Text1->setPlainText(linesForWidth(
+        helpText().split(QStringLiteral("\r\n")), room, [&metrics](const QString &line) {
+            return metrics.horizontalAdvance(line);
+        }).join(u'\n'));
 
     cmdinfende->setObjectName(QStringLiteral("cmdinfende"));
     cmdinfende->setGeometry(inPixels(6120, 4320, 1095, 375));

@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/dirlistbox.h"
 #include "platform/toolkit/drivelistbox.h"
 #include "platform/toolkit/filelistbox.h"
@@ -16,6 +17,8 @@
 #include "renaming/numbertext.h"
 #include "renaming/vorschau.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -24,9 +27,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
+#include <QFontMetricsF>
+#include <QStyle>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tarvolin {
 namespace {
@@ -39,6 +47,32 @@ constexpr int clientHeight = 4530;
 constexpr qint64 progressIntervalMs = 200;
 
 const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+
+// The counts are shown whole up to this.
+constexpr int largestCount = 9'999'999;
+// Right end of the strip the count labels share, in twips: the option frame's left.
+constexpr int countsRight = 5400;
+
+// The width text takes in widget's font, in whole pixels.
+int captionWidth(const QWidget &widget, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(widget.font()).horizontalAdvance(text)));
+}
+
+// What a control needs to show its caption whole. A button's size hint holds the style's
+// smallest width of a button, which no caption needs.
+QSize neededSize(const QWidget &widget)
+{
+    const auto *button = qobject_cast<const QPushButton *>(&widget);
+    if (!button) {
+        return widget.sizeHint();
+    }
+    const QStyle *style = button->style();
+    const int margins = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const QString caption = QString(button->text()).remove(u'&');
+    return QSize(captionWidth(*button, caption) + margins, button->sizeHint().height());
+}
 
 QByteArray homeFolder()
 {
@@ -100,6 +134,7 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     placeControls();
     Form_Load();
     connectHandlers();
+    qApp->installEventFilter(this);
     vorschau();
 }
 
@@ -136,7 +171,8 @@ void frm2::createControls()
     const auto button = [&](const char *name, const QString &caption, const QString &tooltip) {
         auto *widget = new QPushButton(caption, this);
         named(widget, name, tooltip);
-        widget->setAutoDefault(false);
+        // Enter and the keypad's Enter press the button that has the focus, as Space does.
+        widget->setAutoDefault(true);
         return widget;
     };
 
@@ -183,14 +219,34 @@ void frm2::createControls()
     cmdzurück = button("cmdzurück", QStringLiteral("&Ende"), QStringLiteral("Das ist das Ende"));
     cmdzurück->setFont(larger);
 
+    // For screen readers: the lists by their tooltips, the failures by their caption, the counts
+    // beside their caption, the options as a named group in a window.
+    setAccessibleRole(*this, QAccessible::Window);
+    Drive1->setAccessibleName(Drive1->toolTip());
+    Drive1->view()->setAccessibleName(Drive1->toolTip());
+    Dir1->setAccessibleName(Dir1->toolTip());
+    filebox->setAccessibleName(filebox->toolTip());
+    listfehler->setAccessibleName(Label1->text());
+    listfehler->setAccessibleDescription(listfehler->toolTip());
+    setAccessibleCaption(*Label1, { listfehler });
+    setAccessibleCaption(*Label2, { xvony, lblgesamt });
+    setAccessibleRole(*Line1, QAccessible::Separator);
+    setAccessibleRole(*Frame1, QAccessible::Grouping);
+    Frame1->setAccessibleName(QStringLiteral("Art der Umwandlung"));
+    // Tab enters the options at the one chosen; the arrow keys move between them.
+    for (QRadioButton *option : { optgroß, optklein, optspace }) {
+        connect(option, &QRadioButton::toggled, this, [option](bool checked) {
+            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
     optklein_Click();
 
     // At start the lists show the process's current folder.
     const Result<QByteArray> start = currentWorkingFolder();
     returnTo(start ? withTrailingSeparator(*start) : homeFolder());
-    if (!filebox->setFolder(Dir1->path())) {
-        filebox->clear();
-    }
+    static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
     Drive1->setDrive(Drive1->driveOf(Dir1->path()));
     Drive1->noteFolder(Dir1->path());
 }
@@ -222,13 +278,22 @@ void frm2::placeControls()
         { cmdzurück, 6360, 4080, 1095, 375 },
     };
 
+    // The widest captions the two count labels show: the folder's count and the progress of
+    // a run over that many files.
+    const QString largestNumber = numberText(largestCount);
+    const int progressWidth = captionWidth(*xvony, largestNumber + QStringLiteral(" von "));
+    const int totalWidth = captionWidth(*lblgesamt, largestNumber);
+
     // Pixels per twip: the screen's logical DPI, and more where a caption in the face at hand
     // would not fit its control whole.
     double scale = pixelsPerTwip(logicalDpiX());
     for (const Place &place : places) {
+        if (place.widget == xvony || place.widget == lblgesamt) {
+            continue;
+        }
         if (qobject_cast<QLabel *>(place.widget) || qobject_cast<QPushButton *>(place.widget)
             || qobject_cast<QRadioButton *>(place.widget)) {
-            const QSize needed = place.widget->sizeHint();
+            const QSize needed = neededSize(*place.widget);
             const bool wraps = place.widget == Label1;
             if (!wraps) {
                 scale = std::max(scale, needed.width() / double(place.width));
@@ -236,11 +301,24 @@ void frm2::placeControls()
             scale = std::max(scale, needed.height() / double(place.height + 60));
         }
     }
+    // The caption and the two counts share the strip from the caption's left to the option
+    // frame.
+    const int countsStrip = countsRight - 2880;
+    scale = std::max(
+        scale, (Label2->sizeHint().width() + progressWidth + totalWidth) / double(countsStrip));
     const auto px = [scale](int twips) { return qRound(twips * scale); };
     for (const Place &place : places) {
         place.widget->setGeometry(
             px(place.left), px(place.top), px(place.width), std::max(1, px(place.height)));
     }
+    // Each count keeps its place where its widest caption fits, else it moves left just as far
+    // as it must; the caption gives up the room it does not fill.
+    const int totalLeft = std::min(lblgesamt->x(), px(countsRight) - totalWidth);
+    lblgesamt->setGeometry(
+        totalLeft, lblgesamt->y(), px(countsRight) - totalLeft, lblgesamt->height());
+    const int progressLeft = std::min(xvony->x(), totalLeft - progressWidth);
+    xvony->setGeometry(progressLeft, xvony->y(), totalLeft - progressLeft, xvony->height());
+    Label2->resize(std::min(Label2->width(), progressLeft - Label2->x()), Label2->height());
     setFixedSize(px(clientWidth + 60), px(clientHeight));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -258,7 +336,7 @@ void frm2::connectHandlers()
     connect(cmdinfo, &QPushButton::clicked, this, &frm2::cmdinfo_Click);
     connect(cmdgo, &QPushButton::clicked, this, &frm2::cmdgo_Click);
     connect(Dir1, &DirListBox::pathChanged, this, &frm2::Dir1_Change);
-    connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->noteFolder(Dir1->path()); });
+    connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
     for (QRadioButton *option : { optklein, optgroß, optspace }) {
@@ -302,6 +380,17 @@ void frm2::closeEvent(QCloseEvent *event)
     int Cancel = 0;
     Form_QueryUnload(Cancel, m_unloadMode);
     event->setAccepted(Cancel == 0);
+}
+
+// The application is told to quit: the session ends (the session manager's last word after a
+// log-off nobody cancelled) or the program was told to stop. The windows close then, without
+// asking. A log-off that is cancelled never gets this far and leaves the close box as it was.
+bool frm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        endBySystem();
+    }
+    return false;
 }
 
 void frm2::endBySystem()
@@ -364,17 +453,19 @@ void frm2::cmdgo_Click()
     // Input given while the run goes on must neither start another run nor change the folder
     // under it.
     const RunGuard guard(*this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_run.cmdgo_Click();
     showProgress();
 }
 
 void frm2::Dir1_Change()
 {
-    m_state.pfad = Dir1->path();
-    if (const Status listed = filebox->setFolder(Dir1->path()); !listed) {
+    m_state.pfad = withTrailingSeparator(Dir1->path());
+    // Where the folder cannot be read, the file list shows it without names: a list of another
+    // folder than pfad would send a run to the wrong names.
+    if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
         folderFailed(listed.failure());
-        // A file list of another folder than pfad would send a run to the wrong names.
-        filebox->clear();
     }
     showFolder();
 }
@@ -382,20 +473,25 @@ void frm2::Dir1_Change()
 void frm2::Dir1_Click()
 {
     cmdgo->setEnabled(true);
-    const QByteArray previous = m_state.pfad.isEmpty() ? Dir1->path() : m_state.pfad;
-    m_state.pfad = Dir1->entryPath(Dir1->selectedIndex());
+    // The folder shown, which pfad names once a folder was chosen; before that pfad is empty.
+    const QByteArray previous = withTrailingSeparator(Dir1->path());
+    m_state.pfad = withTrailingSeparator(Dir1->entryPath(Dir1->selectedIndex()));
+    if (m_state.pfad == previous) {
+        // Entering the folder shown changes nothing and reads nothing; the click asks for what
+        // the folder holds now.
+        if (const Status listed = filebox->refresh(); !listed) {
+            folderFailed(listed.failure());
+            filebox->clear();
+        }
+        showFolder();
+        return;
+    }
     if (const Status entered = Dir1->setPath(m_state.pfad); !entered) {
         folderFailed(entered.failure());
+        // The lists stayed where they were.
         m_state.pfad = previous;
-        returnTo(m_state.pfad);
-        return;
     }
-    if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
-        folderFailed(listed.failure());
-        returnTo(m_state.pfad);
-        return;
-    }
-    showFolder();
+    // Otherwise Dir1_Change has listed and shown the folder.
 }
 
 void frm2::Drive1_Change()
@@ -409,7 +505,6 @@ void frm2::Drive1_Change()
 // Steps shared by Dir1_Change and Dir1_Click once the lists show pfad.
 void frm2::showFolder()
 {
-    m_state.pfad = withTrailingSeparator(m_state.pfad);
     Statuszeile->setText(longfix(displayPath(m_state.pfad), 30, QDir::separator()));
     lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
@@ -514,15 +609,31 @@ void frm2::vorschau()
     m_vorschau->vorhersagen(*filebox, mode);
 }
 
+namespace {
+
+// While a box asks the user, the pointer is the ordinary one, also in the middle of a run.
+class PointerForTheBox
+{
+public:
+    PointerForTheBox() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~PointerForTheBox() { QApplication::restoreOverrideCursor(); }
+    PointerForTheBox(const PointerForTheBox &) = delete;
+    PointerForTheBox &operator=(const PointerForTheBox &) = delete;
+};
+
+} // namespace
+
 void frm2::showMessage(const QString &text, MessageIcon icon, const QString &title)
 {
     showProgress();
+    const PointerForTheBox pointer;
     showMessageBox(this, text, icon, title);
 }
 
 int frm2::ask(const QString &text, MessageIcon icon, const QString &title)
 {
     showProgress();
+    const PointerForTheBox pointer;
     return askYesNo(this, text, icon, title);
 }
 

@@ -1,6 +1,7 @@
 #include "casemapping.h"
 
 #include <QChar>
+#include <QString>
 
 namespace tarvolin {
 namespace {
@@ -55,12 +56,13 @@ char *encode(char32_t cp, char *out)
     return out;
 }
 
-// Applies map to every character of name. ASCII, by far the most common, takes the short way.
-template <typename AsciiMap, typename Map>
-QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
+// Applies map to every character of name; write, where given, writes a character's result
+// itself and returns the place after it. ASCII, by far the most common, takes the short way.
+template <typename AsciiMap, typename Map, typename Write>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
 {
     // A character never takes more than twice its bytes in another case (two bytes become at
-    // most four), so the result fits without growing.
+    // most four), nor as a sort key, so the result fits without growing.
     QByteArray out(name.size() * 2, Qt::Uninitialized);
     char *o = out.data();
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
@@ -78,11 +80,17 @@ QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
             ++p;
             continue;
         }
-        o = encode(map(cp), o);
+        o = write(map(cp), o);
         p += length;
     }
     out.truncate(o - out.constData());
     return out;
+}
+
+template <typename AsciiMap, typename Map>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map)
+{
+    return mapName(name, asciiMap, map, encode);
 }
 
 char asciiLower(char c)
@@ -95,7 +103,39 @@ char asciiUpper(char c)
     return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c;
 }
 
+// The letter a letter with marks is sorted with: "é" with "e", "Ä" with "A". Scripts past Greek
+// and Cyrillic keep their own order, which their code points give.
+char32_t baseLetter(char32_t cp)
+{
+    while (cp < 0x2000 && QChar::decompositionTag(cp) == QChar::Canonical) {
+        const QString parts = QChar::decomposition(cp);
+        const char32_t first = parts.at(0).isHighSurrogate()
+            ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
+            : parts.at(0).unicode();
+        if (first == cp) {
+            break;
+        }
+        cp = first;
+    }
+    return cp;
+}
+
 } // namespace
+
+QByteArray sortKey(QByteArrayView name)
+{
+    const auto key = [](char32_t cp) { return baseLetter(QChar::toLower(cp)); };
+    // "ß" becomes "ss", in as many bytes; "ẞ" is "ß" in lower case already.
+    const auto write = [](char32_t cp, char *out) {
+        if (cp != U'ß') {
+            return encode(cp, out);
+        }
+        *out++ = 's';
+        *out++ = 's';
+        return out;
+    };
+    return mapName(name, asciiLower, key, write);
+}
 
 QByteArray lowerCaseName(QByteArrayView name)
 {

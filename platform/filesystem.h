@@ -1,13 +1,12 @@
 #pragma once
 
 #include "failure.h"
+#include "nameindex.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHashFunctions>
 
 #include <optional>
-#include <unordered_set>
 
 namespace tarvolin {
 
@@ -113,12 +112,18 @@ public:
     // file.
     Status rename(const QByteArray &oldName, const QByteArray &newName);
 
-private:
-    struct ByteHash
-    {
-        size_t operator()(const QByteArray &name) const noexcept { return qHash(name); }
-    };
+    // A change of letter case alone takes two renames on a store that ignores case; between them
+    // the file has this name, which says what it is to become, so that a run cut short there can
+    // be finished from the disk alone.
+    static QByteArray interruptedName(const QByteArray &newName);
+    // The name a file under an interrupted name was to become, empty for any other name.
+    static QByteArray nameAfterInterruption(const QByteArray &name);
+    // Gives the file under an interrupted name the name it was to become. Where another file has
+    // taken that name since, the file gets the interrupted name without its leading dot, so that
+    // it is at least in sight. Returns the name the file has now.
+    Result<QByteArray> finishInterrupted(const QByteArray &interrupted);
 
+private:
     explicit Folder(int fd)
         : m_fd(fd)
     { }
@@ -126,15 +131,17 @@ private:
     Status readEntries();
 
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    Status checkedRename(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
     int m_fd = -1;
-    std::unordered_set<QByteArray, ByteHash> m_entries;
+    NameIndex m_entries;
     bool m_entriesRead = false;
-    unsigned m_temporaryCounter = 0;
     // What the store turned out to support; learnt at the first rename that needs it.
     bool m_canRenameNoReplace = true;
     bool m_canLink = true;
+    // The kernel still looks at the name for RENAME_NOREPLACE before the store refuses the flag.
+    bool m_kernelChecksNoReplace = false;
 };
 
 // The whole content of the file at path.

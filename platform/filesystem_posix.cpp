@@ -341,7 +341,7 @@ Status Folder::readEntries()
     if (m_entriesRead) {
         return {};
     }
-    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.emplace(name); });
+    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.insert(name); });
     if (!status) {
         m_entries.clear();
         return status;
@@ -354,9 +354,9 @@ Folder::Folder(Folder &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_entries(std::move(other.m_entries))
     , m_entriesRead(other.m_entriesRead)
-    , m_temporaryCounter(other.m_temporaryCounter)
     , m_canRenameNoReplace(other.m_canRenameNoReplace)
     , m_canLink(other.m_canLink)
+    , m_kernelChecksNoReplace(other.m_kernelChecksNoReplace)
 { }
 
 Folder &Folder::operator=(Folder &&other) noexcept
@@ -364,9 +364,9 @@ Folder &Folder::operator=(Folder &&other) noexcept
     std::swap(m_fd, other.m_fd);
     std::swap(m_entries, other.m_entries);
     std::swap(m_entriesRead, other.m_entriesRead);
-    std::swap(m_temporaryCounter, other.m_temporaryCounter);
     std::swap(m_canRenameNoReplace, other.m_canRenameNoReplace);
     std::swap(m_canLink, other.m_canLink);
+    std::swap(m_kernelChecksNoReplace, other.m_kernelChecksNoReplace);
     return *this;
 }
 
@@ -397,13 +397,12 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
         if (const Status read = readEntries(); !read) {
             return read;
         }
-        if (!m_entries.contains(newName)) {
-            status = renameThroughTemporary(oldName, newName);
+        if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
+            return renameThroughTemporary(oldName, newName);
         }
     }
     if (status && m_entriesRead) {
-        m_entries.erase(oldName);
-        m_entries.insert(newName);
+        m_entries.rename(oldName, newName);
     }
     return status;
 }
@@ -414,10 +413,14 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
             return {};
         }
-        if (!unsupported(errno) || errno == EPERM) {
-            return lastFailure();
+        const int err = errno;
+        if (!unsupported(err) || err == EPERM) {
+            return failureFromErrno(err);
         }
         m_canRenameNoReplace = false;
+        // The kernel refuses a taken name itself before it hands the flag to the store, so a
+        // store that does not know the flag answers EINVAL only for a free name.
+        m_kernelChecksNoReplace = err == EINVAL;
     }
     // A hard link never replaces either, and is atomic too.
     if (m_canLink) {
@@ -434,22 +437,48 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         }
         m_canLink = false;
     }
-    // The last resort: a look at the folder right before the rename.
-    struct stat st;
-    if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // The kernel may still remember the name as another spelling of a file that has moved
-        // on since; the folder's entries, read afresh, tell whether the name is really taken.
-        bool taken = false;
-        const Status read = forEachEntry(
-            m_fd, [&](const char *name) { taken = taken || equalIgnoringCase(name, to); });
-        if (!read) {
-            return read;
+    return checkedRename(from, to);
+}
+
+Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
+{
+    // The last resort. An empty file created exclusively under the new name keeps every other
+    // program from saving there; the rename then replaces only that placeholder. Creating looks
+    // the name up afresh, where a plain lookup may answer from a cache that still knows a
+    // spelling the file had a moment ago.
+    const int placeholder
+        = ::openat(m_fd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder >= 0) {
+        ::close(placeholder);
+        if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
+            const Failure failure = lastFailure();
+            ::unlinkat(m_fd, to.constData(), 0);
+            return failure;
         }
-        if (taken) {
+        return {};
+    }
+    if (errno != ENOSPC && errno != EDQUOT) {
+        return lastFailure();
+    }
+    // A full volume may have no room for the placeholder and still rename: a look at the name,
+    // with nothing but the rename after it.
+    if (m_kernelChecksNoReplace) {
+        // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
+        // the flag.
+        if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
+            return {};
+        }
+        if (errno != EINVAL) {
+            return lastFailure();
+        }
+    } else {
+        struct stat st;
+        if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             return Failure { FailureKind::AlreadyExists, EEXIST };
         }
-    } else if (errno != ENOENT) {
-        return lastFailure();
+        if (errno != ENOENT) {
+            return lastFailure();
+        }
     }
     if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
         return lastFailure();
@@ -457,26 +486,64 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
+namespace {
+
+// Begins with a dot, so that the file lists leave it out until it is finished.
+constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
+
+} // namespace
+
+QByteArray Folder::interruptedName(const QByteArray &newName)
+{
+    return interruptedPrefix.toByteArray() + newName;
+}
+
+QByteArray Folder::nameAfterInterruption(const QByteArray &name)
+{
+    if (name.size() <= interruptedPrefix.size() || !name.startsWith(interruptedPrefix)) {
+        return {};
+    }
+    return name.mid(interruptedPrefix.size());
+}
+
+Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
+{
+    const QByteArray target = nameAfterInterruption(interrupted);
+    if (!isPlainName(interrupted) || !isPlainName(target)) {
+        return Failure { FailureKind::Other, EINVAL };
+    }
+    Status status = renameNoReplace(interrupted, target);
+    QByteArray now = target;
+    if (!status && status.failure().kind == FailureKind::AlreadyExists) {
+        now = interrupted.mid(1);
+        status = renameNoReplace(interrupted, now);
+    }
+    if (!status) {
+        return status.failure();
+    }
+    if (m_entriesRead) {
+        m_entries.rename(interrupted, now);
+    }
+    return now;
+}
+
 Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
 {
-    const QByteArray stem = ".tarvolin-" + QByteArray::number(::getpid()) + '-';
-    QByteArray temporary;
-    Status status;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + QByteArray::number(++m_temporaryCounter);
-        status = renameNoReplace(oldName, temporary);
-        if (status || status.failure().kind != FailureKind::AlreadyExists) {
-            break;
-        }
+    const QByteArray temporary = interruptedName(newName);
+    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+        return first;
     }
-    if (!status) {
+    const Status status = renameNoReplace(temporary, newName);
+    if (status) {
+        m_entries.rename(oldName, newName);
         return status;
     }
-    status = renameNoReplace(temporary, newName);
-    if (!status) {
-        // Put the file back under its old name.
-        (void)renameNoReplace(temporary, oldName);
+    // Back under the old name; where another file has taken that spelling too, the file stays
+    // under a name that is finished at the next listing.
+    if (renameNoReplace(temporary, oldName)) {
+        return status;
     }
+    m_entries.rename(oldName, temporary);
     return status;
 }
 

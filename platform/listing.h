@@ -9,7 +9,8 @@
 namespace tarvolin {
 
 // Names of the folder's entries that are not folders and not hidden (dot names), as stored,
-// sorted by sortNames.
+// sorted by sortNames. A file left under its interrupted name by a change of letter case cut
+// short (Folder::interruptedName) is first given the name it was to become, and listed.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of
@@ -35,8 +36,9 @@ Result<QByteArray> currentWorkingFolder();
 // relative path counts from the current folder. Fails where path is not a folder one can reach.
 Result<QByteArray> absoluteFolder(const QByteArray &path);
 
-// Orders names as the lists show them: letter case ignored, ties broken by the stored bytes, so
-// that the order is total and stable.
+// Orders names as the lists show them and as the run walks them: by sortKey (letter case
+// ignored, "Ä" with "A", "ß" as "ss"), ties broken by the stored bytes, so that the order is
+// total and stable.
 void sortNames(std::vector<QByteArray> &names);
 
 // A name together with the key sortNames orders it by, for keeping a list in that order one

@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include "casemapping.h"
+#include "filesystem.h"
 #include "nativename.h"
 #include "posix.h"
 
@@ -45,16 +46,33 @@ Result<std::vector<QByteArray>> listEntries(
     }
     const int fd = ::dirfd(dir->get());
     std::vector<QByteArray> names;
+    std::vector<QByteArray> interrupted;
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
         const char *name = entry.d_name;
         if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
             names.emplace_back(name, qsizetype(std::strlen(name)));
+        } else if (!wantFolders && !Folder::nameAfterInterruption(name).isEmpty()
+            && !isFolder(fd, entry)) {
+            interrupted.emplace_back(name, qsizetype(std::strlen(name)));
         } else if (others) {
             others->emplace_back(name, qsizetype(std::strlen(name)));
         }
     });
     if (!read) {
         return read.failure();
+    }
+    // A change of letter case cut short between its two renames: finished here, so that the
+    // file is back in the list. Where the volume cannot be written, it stays as it is.
+    if (!interrupted.empty()) {
+        Result<Folder> renaming = Folder::open(folder);
+        for (QByteArray &name : interrupted) {
+            if (Result<QByteArray> finished
+                = renaming ? renaming->finishInterrupted(name) : renaming.failure()) {
+                names.push_back(std::move(finished).value());
+            } else if (others) {
+                others->push_back(std::move(name));
+            }
+        }
     }
     sortNames(names);
     return names;
@@ -115,13 +133,13 @@ Result<QByteArray> currentWorkingFolder()
 }
 
 SortableName::SortableName(QByteArray storedName)
-    : key(lowerCaseName(storedName))
+    : key(sortKey(storedName))
     , name(std::move(storedName))
 { }
 
 void sortNames(std::vector<QByteArray> &names)
 {
-    // Mapping the case costs far more than a comparison, so each key is made once.
+    // Making a key costs far more than a comparison, so each key is made once.
     std::vector<SortableName> keyed;
     keyed.reserve(names.size());
     for (QByteArray &name : names) {

@@ -7,6 +7,7 @@
 #include "windowstate.h"
 
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 
 namespace tarvolin {
 namespace {
@@ -40,6 +41,11 @@ void RenameRun::cmdgo_Click()
     Result<Folder> folder = Folder::open(s.pfad);
     const RenameLog::Session logSession(m_log);
     for (s.i = 0; s.i <= last; ++s.i) {
+        // The system is ending the program: the files done so far are renamed and logged, the
+        // others stay as they are, and no notice may hold the end up.
+        if (systemEndRequested()) {
+            return;
+        }
         s.datei = m_view.fileName(s.i);
         s.altname = s.datei;
         if (m_view.isSelected(RenameMode::optklein)) {
@@ -60,6 +66,9 @@ void RenameRun::cmdgo_Click()
                                          "Dateinamen entfernt.")
                         + lineBreak + QStringLiteral("Aktion durchführen?"),
                     MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
+                if (systemEndRequested()) {
+                    return;
+                }
             }
             if (s.antwort == answerNo) {
                 m_view.setProgress(QStringLiteral("0 von"));

@@ -12,6 +12,8 @@ run=(
     # the icon, drawn once, rendered at each size in the build
     librsvg2-bin
     fonts-dejavu-core
+    # the windows' face: as wide as the one their layout was drawn for
+    fonts-liberation
     # whether the X display can be reached, asked before the window toolkit starts
     libxcb1-dev
 )
@@ -24,6 +26,7 @@ test=(
     clang-format
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
+    exfat-fuse exfatprogs
     # the real program in a real X window
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus
@@ -32,6 +35,8 @@ test=(
     mmv rename
     # the package is built, checked and installed by the tests, its metainfo and menu entry read
     "${deb[@]}" appstream desktop-file-utils
+    # pictures of the screen, for what a person sees of it
+    imagemagick
 )
 
 [ $# -eq 0 ] && set -- test deb

@@ -137,7 +137,7 @@ QString usageText()
                           "Mehr mit: tarvolin --help\n");
 }
 
-QString helpText()
+QString commandLineHelp()
 {
     return QStringLiteral(
         "Aufruf: tarvolin [ORDNER]\n"

@@ -37,7 +37,7 @@ struct CommandLine
 CommandLine parseCommandLine(int argc, const char *const *argv);
 
 // The German texts of --help and --version, and the short usage shown after a wrong command line.
-QString helpText();
+QString commandLineHelp();
 QString versionText();
 QString usageText();
 

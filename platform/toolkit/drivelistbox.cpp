@@ -76,6 +76,18 @@ void DriveListBox::noteFolder(const QByteArray &path)
     }
 }
 
+void DriveListBox::followFolder(const QByteArray &path)
+{
+    noteFolder(path);
+    const QByteArray root = driveOf(path);
+    if (root.isEmpty() || root == m_chosen) {
+        return;
+    }
+    const QSignalBlocker blocker(this);
+    m_chosen = root;
+    setCurrentIndex(int(withRoot(m_drives, root) - m_drives.begin()));
+}
+
 // Media come and go while the program runs, so the table is read each time the list opens.
 void DriveListBox::showPopup()
 {

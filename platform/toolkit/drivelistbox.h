@@ -37,6 +37,9 @@ public:
     QByteArray currentFolder() const;
     // Remembers path as the current folder of the drive that holds it.
     void noteFolder(const QByteArray &path);
+    // The folder list shows path: notes it, and chooses the drive that holds it where that is
+    // another, without driveChanged, since the folder list is there already.
+    void followFolder(const QByteArray &path);
 
     void showPopup() override;
 

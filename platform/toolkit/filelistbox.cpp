@@ -110,6 +110,8 @@ FileListBox::FileListBox(QWidget *parent)
     setModel(m_model);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
+    // Names that differ only towards their end stay apart where they must be shortened.
+    setTextElideMode(Qt::ElideMiddle);
     setIconSize(QSize(signSize, signSize));
 }
 
@@ -120,7 +122,12 @@ Status FileListBox::setFolder(const QByteArray &folder)
     if (m_listed && withTrailingSeparator(folder) == withTrailingSeparator(m_folder)) {
         return {};
     }
-    return list(folder);
+    const Status listed = list(folder);
+    if (!listed) {
+        m_folder = folder;
+        clear();
+    }
+    return listed;
 }
 
 Status FileListBox::refresh()

@@ -31,8 +31,9 @@ public:
     explicit FileListBox(QWidget *parent = nullptr);
     ~FileListBox() override;
 
-    // Lists folder and shows it; on failure keeps what it showed. The folder already listed is
-    // not read again: that takes refresh().
+    // Lists folder and shows it. A folder that cannot be read is still the one set, shown
+    // without names, so that refresh() reads that folder and no other. The folder already
+    // listed is not read again: that takes refresh().
     Status setFolder(const QByteArray &folder);
     // Reads the folder shown again; on failure keeps what it showed.
     Status refresh();

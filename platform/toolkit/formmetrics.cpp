@@ -1,6 +1,7 @@
 #include "platform/toolkit/formmetrics.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvolin {
 
@@ -28,8 +29,11 @@ QRect twipsToPixels(const QRect &twips, qreal logicalDpi)
 
 QFont formFont(qreal pointSize, QFont::Weight weight)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // The hint is what the font matcher falls back on when the family is missing.
+    QFont font;
+    // Liberation Sans runs as wide as the common sans-serif faces the twip layout was drawn
+    // with; the system's own sans-serif, wider as a rule, comes only where neither is there.
+    font.setFamilies(
+        QStringList { QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans") });
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setWeight(weight);

@@ -18,8 +18,9 @@ qreal pixelsPerTwip(qreal logicalDpi);
 // as a control's position and size are given.
 QRect twipsToPixels(const QRect &twips, qreal logicalDpi);
 
-// The windows' face "MS Sans Serif" at the given size and weight; where the system lacks it, its
-// own sans-serif face takes its place.
+// The windows' face "MS Sans Serif" at the given size and weight; where the system lacks it,
+// Liberation Sans, which has the widths of a common sans-serif face, and only where that is
+// missing too the system's own sans-serif face.
 QFont formFont(qreal pointSize, QFont::Weight weight);
 
 // The background colour of the program's windows.

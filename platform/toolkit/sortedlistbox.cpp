@@ -23,7 +23,9 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        // The full name on hovering too, since the column may have to shorten it.
+        if ((role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
             return {};
         }
         return displayName(m_items[size_t(index.row())].name);
@@ -64,6 +66,7 @@ SortedListBox::SortedListBox(QWidget *parent)
     setWrapping(true);
     setResizeMode(Adjust);
     setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fitColumnsToWidth();

@@ -1,8 +1,9 @@
 #include "systemend.h"
 
+#include "platform/systemend.h"
+
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@ namespace {
 // A signal handler may do next to nothing: it writes a byte, and the event loop reads it.
 int signalPipe[2] = { -1, -1 };
 
-void onSignal(int)
+void wakeEventLoop()
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
@@ -31,23 +32,13 @@ SystemEnd::SystemEnd(QObject *parent)
             [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
             Q_EMIT requested();
         });
-        struct sigaction action = {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int signal : { SIGTERM, SIGHUP, SIGINT }) {
-            ::sigaction(signal, &action, nullptr);
-        }
+        watchSystemEnd(wakeEventLoop);
     }
 }
 
 SystemEnd::~SystemEnd()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    for (const int signal : { SIGTERM, SIGHUP, SIGINT }) {
-        ::sigaction(signal, &action, nullptr);
-    }
+    unwatchSystemEnd();
     delete m_notifier;
     for (int &fd : signalPipe) {
         if (fd >= 0) {

@@ -20,6 +20,9 @@ const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 constexpr int callTimeoutMs = 2000;
 // Deeper than any window of the program; a bound against a tree that refers back to itself.
 constexpr int deepest = 12;
+// Enough entries of a list for any test that compares them; a folder of thousands of files is
+// not read entry by entry.
+constexpr size_t mostChildren = 200;
 constexpr uint screenCoordinates = 0;
 
 std::optional<QList<QVariant>> call(const QDBusConnection &bus, const QString &service,
@@ -65,6 +68,32 @@ std::vector<Reference> references(const QVariant &value)
         argument.endStructure();
         reference.path = path.path();
         out.push_back(reference);
+    }
+    argument.endArray();
+    return out;
+}
+
+std::vector<Accessible::Relation> relationsOf(const QVariant &value)
+{
+    std::vector<Accessible::Relation> out;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        Accessible::Relation relation {};
+        argument.beginStructure();
+        argument >> relation.type;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            argument.beginStructure();
+            argument >> service >> path;
+            argument.endStructure();
+            relation.paths.append(path.path());
+        }
+        argument.endArray();
+        argument.endStructure();
+        out.push_back(relation);
     }
     argument.endArray();
     return out;
@@ -121,6 +150,23 @@ QStringList Accessible::childNames() const
     QStringList names;
     for (const Accessible &child : children) {
         names.append(child.name);
+    }
+    return names;
+}
+
+QStringList Accessible::related(const Accessible &root, RelationType type) const
+{
+    QStringList names;
+    for (const Relation &relation : relations) {
+        if (relation.type != type) {
+            continue;
+        }
+        for (const QString &other : relation.paths) {
+            if (const Accessible *found
+                = root.find([&](const Accessible &object) { return object.path == other; })) {
+                names.append(found->name);
+            }
+        }
     }
     return names;
 }
@@ -211,7 +257,12 @@ std::optional<Accessible> AccessibilityBus::read(
     if (!role || !name || !description || !states || !children) {
         return std::nullopt;
     }
+    object.path = path;
     object.role = role->first().toString();
+    if (const auto relations
+        = call(bus, service, path, accessibleInterface, QStringLiteral("GetRelationSet"))) {
+        object.relations = relationsOf(relations->first());
+    }
     object.name = *name;
     object.description = *description;
     object.states = stateBits(states->first());
@@ -222,6 +273,9 @@ std::optional<Accessible> AccessibilityBus::read(
     }
     if (depth < deepest) {
         for (const Reference &reference : references(children->first())) {
+            if (object.children.size() == mostChildren) {
+                break;
+            }
             std::optional<Accessible> child = read(reference.service, reference.path, depth + 1);
             if (!child) {
                 return std::nullopt;

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -26,12 +27,25 @@ struct Accessible
         showing = 25,
     };
 
+    // AT-SPI's relation types, those the tests look at.
+    enum RelationType : uint {
+        labelFor = 1,
+        labelledBy = 2,
+    };
+    struct Relation
+    {
+        uint type;
+        QStringList paths; // object paths of the objects related, within the same program
+    };
+
+    QString path; // its object path, by which relations name it
     QString role; // AT-SPI's role name: "push button", "label", "list item", "alert message", ...
     QString name;
     QString description;
     QRect extents;
     quint64 states = 0;
     std::vector<Accessible> children;
+    std::vector<Relation> relations;
 
     bool has(State state) const { return (states >> state) & 1; }
     QPoint centre() const { return extents.center(); }
@@ -42,6 +56,8 @@ struct Accessible
     const Accessible *find(const QString &role, const QString &name) const;
     // The names of the direct children, in their order.
     QStringList childNames() const;
+    // The names of the objects below root related to this one by type, in their order.
+    QStringList related(const Accessible &root, RelationType type) const;
 
     // The tree as indented lines, for a failure message.
     QString dump(int depth = 0) const;

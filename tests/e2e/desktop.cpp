@@ -250,6 +250,25 @@ QStringList Desktop::windowTitles() const
     return titles;
 }
 
+QImage Desktop::grab(const QRect &area) const
+{
+    const QString file = m_folder.filePath(QStringLiteral("grab.png"));
+    runTool(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+            QStringLiteral("%1x%2+%3+%4")
+                .arg(area.width())
+                .arg(area.height())
+                .arg(area.x())
+                .arg(area.y()),
+            file },
+        m_environment);
+    QImage image(file);
+    if (image.isNull()) {
+        ADD_FAILURE() << "no picture of the screen in " << file.toStdString();
+    }
+    return image;
+}
+
 std::optional<Accessible> Desktop::application(const QString &name) const
 {
     return m_accessibility ? m_accessibility->application(name) : std::nullopt;

@@ -3,9 +3,11 @@
 #include "accessibility.h"
 #include "markedprocess.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -59,6 +61,8 @@ public:
     void closeWindow(const QString &title) const;
     // The titles of the windows the window manager shows, as their frames show them.
     QStringList windowTitles() const;
+    // What the screen shows in area, as a person sees it; a null image after reporting a failure.
+    QImage grab(const QRect &area) const;
 
     // The accessibility tree of the application of that name; nothing while it cannot be read.
     std::optional<Accessible> application(const QString &name) const;

@@ -5,7 +5,7 @@
 #include "mainwindowview.h"
 #include "program.h"
 
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <QByteArray>
@@ -102,7 +102,7 @@ protected:
     QByteArray m_dataFolder;
     Desktop m_desktop;
     // Declared before the program, so that it is ended first.
-    std::optional<test::FatMount> m_fat;
+    std::optional<test::ExfatMount> m_exfat;
     std::unique_ptr<Program> m_program;
 
 private:

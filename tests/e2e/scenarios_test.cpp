@@ -3,11 +3,14 @@
 
 #include "endtoend.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 
 namespace tarvolin::e2e {
 namespace {
@@ -200,16 +203,16 @@ TEST_F(EndToEnd, DeclinedBlankRemovalRenamesNothing)
     EXPECT_EQ(log(), logHeader);
 }
 
-// The typical request: on a FAT stick, which ignores letter case, "Meine Text Datei.txt" and
+// The typical request: on an exFAT stick, which ignores letter case, "Meine Text Datei.txt" and
 // "Meine Textdatei.txt" would both become "MeineTextDatei.txt".
 TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    m_fat.emplace();
-    ASSERT_TRUE(m_fat->mounted());
-    m_fat->createFile("Meine Text Datei.txt", "erste");
-    m_fat->createFile("Meine Textdatei.txt", "zweite");
-    QByteArray stick = m_fat->path();
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    m_exfat->createFile("Meine Text Datei.txt", "erste");
+    m_exfat->createFile("Meine Textdatei.txt", "zweite");
+    QByteArray stick = m_exfat->path();
     const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
     const QString mountName = QFile::decodeName(stick.mid(above.size()).chopped(1));
     ASSERT_TRUE(start(above));
@@ -231,10 +234,10 @@ TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
     EXPECT_TRUE(lists(places::listfehler, { QStringLiteral("Meine Textdatei.txt") }));
     EXPECT_TRUE(lists(places::filebox,
         { QStringLiteral("Meine Textdatei.txt"), QStringLiteral("MeineTextDatei.txt") }));
-    EXPECT_EQ(m_fat->entries(),
+    EXPECT_EQ(m_exfat->entries(),
         (std::vector<QByteArray> { "Meine Textdatei.txt", "MeineTextDatei.txt" }));
-    EXPECT_EQ(m_fat->content("MeineTextDatei.txt"), "erste");
-    EXPECT_EQ(m_fat->content("Meine Textdatei.txt"), "zweite");
+    EXPECT_EQ(m_exfat->content("MeineTextDatei.txt"), "erste");
+    EXPECT_EQ(m_exfat->content("Meine Textdatei.txt"), "zweite");
     EXPECT_TRUE(logHolds(log(), { stick + "Meine Text Datei.txt" }, before, after));
 
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
@@ -246,13 +249,13 @@ TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 // outcomes follow the mode.
 TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    m_fat.emplace();
-    ASSERT_TRUE(m_fat->mounted());
-    m_fat->createFile("Bild.jpg", "bild");
-    m_fat->createFile("Meine Text Datei.txt", "erste");
-    m_fat->createFile("Meine Textdatei.txt", "zweite");
-    const QByteArray stick = m_fat->path();
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    m_exfat->createFile("Bild.jpg", "bild");
+    m_exfat->createFile("Meine Text Datei.txt", "erste");
+    m_exfat->createFile("Meine Textdatei.txt", "zweite");
+    const QByteArray stick = m_exfat->path();
     const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
     ASSERT_TRUE(start(above));
     ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
@@ -287,7 +290,7 @@ TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
                            "„Meine Text Datei.txt“), und auf diesem Datenträger ist "
                            "„MeineTextdatei.txt“ derselbe Name") }));
     // Nothing was renamed by looking.
-    EXPECT_EQ(m_fat->entries(),
+    EXPECT_EQ(m_exfat->entries(),
         (std::vector<QByteArray> { "Bild.jpg", "Meine Text Datei.txt", "Meine Textdatei.txt" }));
 
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
@@ -364,6 +367,62 @@ TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
     // A message box would keep the program from ending.
     EXPECT_EQ(m_program->waitForEnd(), 0);
     EXPECT_EQ(log(), logHeader);
+}
+
+// The system ends the program in the middle of a long run on a stick: the run stops after the
+// file in hand, the program ends, and the log holds exactly the files renamed.
+TEST_F(EndToEnd, systemEndDuringARunStopsAfterTheFileInHand)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    m_exfat.emplace();
+    ASSERT_TRUE(m_exfat->mounted());
+    constexpr int files = 2'000;
+    for (int k = 0; k < files; ++k) {
+        m_exfat->createFile("Datei " + QByteArray::number(k).rightJustified(4, '0'));
+    }
+    const QByteArray stick = m_exfat->path();
+    const QByteArray above = stick.left(stick.lastIndexOf('/', stick.size() - 2) + 1);
+    ASSERT_TRUE(start(above));
+    ASSERT_TRUE(clickEntry(places::Dir1, QFile::decodeName(stick.mid(above.size()).chopped(1))));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 2000")));
+    m_desktop.key(QStringLiteral("alt+l"));
+    ASSERT_TRUE(titleShown(titleLeerzeichen));
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(waitFor(QStringLiteral("the question"), [](const Accessible &application) {
+        const Accessible *box = topLevel(application, QStringLiteral("alert message"), frage);
+        return box && box->has(Accessible::active);
+    }));
+    m_desktop.key(QStringLiteral("Return"));
+    // The log grows row by row while the run goes on. The stick's daemon held still, the
+    // program is sure to be in the middle of the run when the system ends it.
+    const QDeadlineTimer bound(20'000);
+    while (log().count('\n') < 2 + 20 && !bound.hasExpired()) {
+        QThread::msleep(1);
+    }
+    const pid_t daemon = m_exfat->daemonPid();
+    ASSERT_NE(daemon, 0);
+    ::kill(daemon, SIGSTOP);
+    m_program->terminate();
+    ::kill(daemon, SIGCONT);
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+
+    QByteArray rows;
+    qsizetype untouched = 0;
+    for (const QByteArray &name : m_exfat->entries()) {
+        if (name.contains(' ')) {
+            ++untouched;
+        } else {
+            rows += stick + "Datei " + name.mid(5) + '\n';
+        }
+    }
+    EXPECT_GT(untouched, 0) << "the run went on to the end";
+    QByteArray logged;
+    for (const QByteArray &row : log().split('\n').mid(2)) {
+        if (!row.isEmpty()) {
+            logged += row.mid(28).chopped(1) + '\n';
+        }
+    }
+    EXPECT_EQ(logged, rows);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tarvolin {
 namespace {
@@ -87,6 +89,18 @@ void clickZurueck(infoform &window)
     auto *button = control<QPushButton>(window, "cmdinfende");
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Tab to "&zurück", as a person does, then the key.
+void pressOnFocusedButton(infoform &window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    auto *button = control<QPushButton>(window, "cmdinfende");
+    ASSERT_NE(button, nullptr);
+    for (int tabs = 0; tabs < 5 && !button->hasFocus(); ++tabs) {
+        QTest::keyClick(&keyTarget(window), Qt::Key_Tab);
+    }
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, key, modifiers);
 }
 
 bool anInfoWindowExists()
@@ -204,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, InfoformWayOutTest,
         WayOut { "escape", [](infoform &w) { QTest::keyClick(&keyTarget(w), Qt::Key_Escape); } },
         // The window's one button is its default.
         WayOut { "return", [](infoform &w) { QTest::keyClick(&keyTarget(w), Qt::Key_Return); } },
+        WayOut { "return_on_the_focused_button",
+            [](infoform &w) { pressOnFocusedButton(w, Qt::Key_Return, Qt::NoModifier); } },
+        WayOut { "keypad_enter_on_the_focused_button",
+            [](infoform &w) { pressOnFocusedButton(w, Qt::Key_Enter, Qt::KeypadModifier); } },
         // The close request a window manager sends, through the window system.
         WayOut { "window_manager_close", [](infoform &w) { w.windowHandle()->close(); } }),
     [](const testing::TestParamInfo<WayOut> &info) { return std::string(info.param.name); });
@@ -351,6 +369,16 @@ TEST_F(InfoformLookTest, EveryLineOfTheTextShowsWholeOnOneRow)
     }
 }
 
+TEST_F(InfoformLookTest, TextStandsAtTheFormsSizeInTheFormsFace)
+{
+    EXPECT_EQ(text->font().pointSizeF(), 8.25);
+    EXPECT_EQ(text->font().weight(), QFont::Normal);
+    EXPECT_EQ(QFontInfo(text->font()).family(), QStringLiteral("Liberation Sans"));
+    // Every word of the help text is shown, in its order.
+    EXPECT_EQ(text->toPlainText().simplified(),
+        helpText().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified());
+}
+
 TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
 {
     const QString shown = text->toPlainText();
@@ -380,6 +408,53 @@ TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
         }
     }
 }
+
+struct LayoutRow
+{
+    const char *name;
+    std::vector<const char *> lines;
+    std::vector<const char *> laidOut;
+};
+
+QStringList listOf(const std::vector<const char *> &lines)
+{
+    QStringList list;
+    for (const char *line : lines) {
+        list.append(QString::fromLatin1(line));
+    }
+    return list;
+}
+
+void PrintTo(const LayoutRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class HelpTextLayout : public testing::TestWithParam<LayoutRow>
+{
+};
+
+// Each character one unit wide, in a box ten wide.
+TEST_P(HelpTextLayout, BreaksOnlyWhatDoesNotFit)
+{
+    const auto width = [](const QString &line) { return qreal(line.size()); };
+    EXPECT_EQ(linesForWidth(listOf(GetParam().lines), 10, width), listOf(GetParam().laidOut));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpTextLayout,
+    testing::Values(LayoutRow { "fitting_lines_stay", { "Kopf:", "ab cd", "", "ef" },
+                        { "Kopf:", "ab cd", "", "ef" } },
+        LayoutRow { "exactly_the_width_stays", { "abcde fghi" }, { "abcde fghi" } },
+        LayoutRow {
+            "rest_goes_before_the_next_line", { "aaa bbb ccc", "dd" }, { "aaa bbb", "ccc dd" } },
+        LayoutRow { "rest_runs_on_until_it_fits", { "aaa bbb ccc", "dddd eeee", "f" },
+            { "aaa bbb", "ccc dddd", "eeee f" } },
+        LayoutRow { "rest_stops_at_the_paragraph_end", { "aaa bbb ccc ddd eee", "", "Kopf:" },
+            { "aaa bbb", "ccc ddd", "eee", "", "Kopf:" } },
+        LayoutRow { "rest_of_the_last_line", { "aaa bbb ccc" }, { "aaa bbb", "ccc" } },
+        LayoutRow { "a_word_wider_than_the_box", { "abcdefghijkl mn" }, { "abcdefghijkl mn" } },
+        LayoutRow { "a_wide_word_after_others", { "ab abcdefghijkl" }, { "ab", "abcdefghijkl" } }),
+    [](const testing::TestParamInfo<LayoutRow> &info) { return std::string(info.param.name); });
 
 using HelpText = test::WidgetTest;
 

@@ -10,17 +10,22 @@
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
+#include "support/removetree.h"
 #include "support/tempdir.h"
 #include "support/widgettest.h"
 #include "support/windowdriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -28,8 +33,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -56,9 +66,11 @@ protected:
     std::unique_ptr<test::WindowDriver> driver;
     frm2 *window = nullptr;
 
-    void start()
+    // Starts the window in folder, work unless given.
+    void start(const QByteArray &startFolder = {})
     {
-        driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path());
+        driver = std::make_unique<test::WindowDriver>(
+            clock, programDir.path(), startFolder.isEmpty() ? work.path() : startFolder);
         window = &driver->window();
     }
 
@@ -174,21 +186,125 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
 {
     start();
-    for (const char *name :
-        { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt", "listfehler", "Label1",
-            "Line1", "Frame1", "Statuszeile", "cmdinfo", "cmdgo", "cmdzurück" }) {
+    const char *const names[] = { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt",
+        "listfehler", "Label1", "Line1", "Frame1", "Statuszeile", "cmdinfo", "cmdgo", "cmdzurück" };
+    for (const char *name : names) {
         const QWidget *widget = control<QWidget>(name);
         EXPECT_TRUE(window->rect().contains(widget->geometry())) << name;
+        for (const char *other : names) {
+            if (other != name && std::string_view(other) != "Line1"
+                && std::string_view(name) != "Line1") {
+                EXPECT_FALSE(widget->geometry().intersects(control<QWidget>(other)->geometry()))
+                    << name << " overlaps " << other;
+            }
+        }
     }
-    for (const char *name : { "optgroß", "optklein", "optspace", "cmdinfo", "cmdgo", "cmdzurück",
-             "Label2", "Statuszeile" }) {
+    for (const char *name : { "optgroß", "optklein", "optspace", "Label2", "Statuszeile" }) {
         const QWidget *widget = control<QWidget>(name);
         EXPECT_GE(widget->width(), widget->sizeHint().width()) << name << " cut off";
+    }
+    for (const char *name : { "cmdinfo", "cmdgo", "cmdzurück" }) {
+        const auto *button = control<QPushButton>(name);
+        const QString caption = QString(button->text()).remove(u'&');
+        EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(caption))
+            << name << " cut off";
     }
     EXPECT_EQ(control<QWidget>("cmdgo")->toolTip(), QStringLiteral("Fange an !!"));
     EXPECT_EQ(control<QWidget>("optspace")->toolTip(),
         QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
     EXPECT_FALSE(window->windowIcon().isNull());
+}
+
+// The counts are set by the run and by every folder change; the widest of each is measured in
+// the labels' own font.
+TEST_F(Frm2Test, CountsUpToTenMillionLessOneAreShownWhole)
+{
+    start();
+    for (const auto &[name, widest] :
+        { std::pair { "xvony", " 9999999 von " }, std::pair { "lblgesamt", " 9999999" } }) {
+        const QLabel *label = control<QLabel>(name);
+        const QFontMetricsF metrics(label->font());
+        EXPECT_LE(
+            metrics.horizontalAdvance(QString::fromLatin1(widest)), label->contentsRect().width())
+            << name;
+    }
+    // Side by side in one line, in reading order.
+    const QRect caption = control<QLabel>("Label2")->geometry();
+    const QRect progress = control<QLabel>("xvony")->geometry();
+    const QRect total = control<QLabel>("lblgesamt")->geometry();
+    EXPECT_LE(caption.right(), progress.left());
+    EXPECT_LE(progress.right(), total.left());
+    EXPECT_EQ(caption.top(), total.top());
+    EXPECT_LT(total.right(), control<QWidget>("Frame1")->x());
+}
+
+// What a screen reader reads of each control: a role, a name, and which label belongs to which.
+TEST_F(Frm2Test, ScreenReadersGetANameForEveryControl)
+{
+    start();
+    const auto face = [&](const char *name) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control<QWidget>(name));
+        EXPECT_NE(face, nullptr) << name;
+        return face;
+    };
+    QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(window);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), optkleinTitle);
+    for (const char *name : { "Drive1", "Dir1", "filebox", "Label2", "xvony", "lblgesamt",
+             "listfehler", "Label1", "Frame1", "optgroß", "optklein", "optspace", "Statuszeile",
+             "cmdinfo", "cmdgo", "cmdzurück" }) {
+        EXPECT_FALSE(face(name)->text(QAccessible::Name).isEmpty()) << name;
+    }
+    EXPECT_EQ(face("filebox")->text(QAccessible::Name),
+        QStringLiteral("Liste der zu bearbeitenden Dateien"));
+    EXPECT_EQ(face("Dir1")->text(QAccessible::Name), QStringLiteral("Ordner auswählen"));
+    EXPECT_EQ(
+        face("listfehler")->text(QAccessible::Name), QStringLiteral("nicht bearbeitete Dateien"));
+    EXPECT_EQ(face("listfehler")->text(QAccessible::Description),
+        QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    EXPECT_EQ(face("Frame1")->role(), QAccessible::Grouping);
+    EXPECT_EQ(face("cmdgo")->text(QAccessible::Name), QStringLiteral("Go !"));
+    EXPECT_EQ(face("cmdgo")->text(QAccessible::Description), QStringLiteral("Fange an !!"));
+    EXPECT_EQ(face("lblgesamt")->text(QAccessible::Name), caption("lblgesamt"));
+
+    const auto related = [&](const char *name, QAccessible::Relation relation) {
+        QStringList names;
+        for (const auto &[other, how] : face(name)->relations(relation)) {
+            names << other->object()->objectName();
+        }
+        return names;
+    };
+    EXPECT_EQ(related("xvony", QAccessible::Label), QStringList({ QStringLiteral("Label2") }));
+    EXPECT_EQ(related("lblgesamt", QAccessible::Label), QStringList({ QStringLiteral("Label2") }));
+    EXPECT_EQ(related("Label2", QAccessible::Labelled),
+        QStringList({ QStringLiteral("xvony"), QStringLiteral("lblgesamt") }));
+    EXPECT_EQ(
+        related("Label1", QAccessible::Labelled), QStringList({ QStringLiteral("listfehler") }));
+}
+
+TEST_F(Frm2Test, TabEntersTheOptionsAtTheChosenOne)
+{
+    start();
+    auto *failures = control<QWidget>("listfehler");
+    const auto tabFromTheFailures = [&] {
+        failures->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return failures->hasFocus(); }));
+        QTest::keyClick(failures, Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFromTheFailures(), control<QWidget>("optklein"));
+    // The arrow keys move to another option and choose it; Tab then enters there.
+    QTest::keyClick(control<QWidget>("optklein"), Qt::Key_Down);
+    auto *chosen = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_NE(chosen, control<QWidget>("optklein"));
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_EQ(tabFromTheFailures(), chosen);
+    control<QRadioButton>("optspace")->click();
+    EXPECT_EQ(tabFromTheFailures(), control<QWidget>("optspace"));
+    // Tab leaves the options at once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("cmdinfo"));
 }
 
 struct TitleRow
@@ -255,6 +371,67 @@ TEST_F(Frm2Test, SystemEndClosesWithoutAMessage)
     window->endBySystem();
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+// The session manager's last word after a log-off; a log-off that was cancelled sends none, and
+// the close box keeps asking.
+TEST_F(Frm2Test, QuitFromTheSessionClosesWithoutAMessage)
+{
+    start();
+    test::ModalAnswerer answerer;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(answerer.seen().size(), 1);
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(answerer.seen().size(), 1);
+}
+
+// The pointer as the progress label is painted during a run, and as the boxes come up.
+TEST_F(Frm2Test, PointerShowsTheRunBusyButNotInItsBoxes)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "a b", "c d" }) {
+        test::createFileIn(ordner, name);
+    }
+    start();
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QList<Qt::CursorShape> painted;
+    class PaintWatch : public QObject
+    {
+    public:
+        explicit PaintWatch(QList<Qt::CursorShape> &shapes)
+            : m_shapes(shapes)
+        { }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                const QCursor *cursor = QApplication::overrideCursor();
+                m_shapes.append(cursor ? cursor->shape() : Qt::BitmapCursor);
+            }
+            return false;
+        }
+
+    private:
+        QList<Qt::CursorShape> &m_shapes;
+    } watch(painted);
+    control<QLabel>("xvony")->installEventFilter(&watch);
+    QList<Qt::CursorShape> inBoxes;
+    test::ModalAnswerer answerer;
+    for (int box = 0; box < 2; ++box) {
+        answerer.act([&](QWidget *shown) {
+            inBoxes.append(QApplication::overrideCursor()->shape());
+            QTest::keyClick(shown, Qt::Key_Return);
+        });
+    }
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(inBoxes, QList<Qt::CursorShape>({ Qt::ArrowCursor, Qt::ArrowCursor }));
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_EQ(painted.first(), Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd" }));
 }
 
 TEST_F(Frm2Test, FolderClickEnablesGoAndShowsTheFolder)
@@ -405,6 +582,24 @@ TEST_F(Frm2Test, DriveChangeAloneLeavesGoDisabled)
     EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
 }
 
+TEST_F(Frm2Test, DriveListFollowsTheFolderListOntoAnotherVolume)
+{
+    const QByteArray laufwerk = work.createFolder("Laufwerk");
+    start();
+    auto *drives = control<DriveListBox>("Drive1");
+    drives->setDrives({ Drive { "/", QStringLiteral("/") },
+        Drive { laufwerk, QString::fromLocal8Bit(laufwerk) } });
+    drives->setDrive("/");
+    clickFolder(work.path());
+
+    clickFolder(laufwerk);
+    EXPECT_EQ(drives->drive(), laufwerk);
+    EXPECT_EQ(window->state().pfad, laufwerk);
+    clickFolder(work.path());
+    EXPECT_EQ(drives->drive(), QByteArray("/"));
+    EXPECT_EQ(window->state().pfad, work.path());
+}
+
 // A medium that goes away: the FUSE volume's daemon ends, and the volume answers ENOTCONN.
 TEST_F(Frm2Test, DriveWithoutMediumShowsTheMessageOnceAndGoesBack)
 {
@@ -449,9 +644,159 @@ TEST_F(Frm2Test, FolderOnAMediumThatWentAwayStaysWhereItWas)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
     EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
-    EXPECT_NE(dir->path(), inner.chopped(1));
-    EXPECT_FALSE(dir->path().startsWith(fat.path()));
+    EXPECT_EQ(window->state().pfad, fat.path());
+    EXPECT_EQ(dir->path(), fat.path().chopped(1));
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), fat.path());
 }
+
+// The ways a click can fail to enter a folder, and whether a folder was chosen before it.
+struct FailedClickRow
+{
+    const char *name;
+    bool chosenBefore;
+    bool unreadable; // else the folder has vanished since the list showed it
+};
+
+void PrintTo(const FailedClickRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class Frm2FailedClick : public Frm2Test, public testing::WithParamInterface<FailedClickRow>
+{
+};
+
+// The run afterwards renames in the folder shown and logs that folder: a pfad without its
+// separator would log "Fotosa b.txt" beside the folder, a name that never existed.
+TEST_P(Frm2FailedClick, LeavesTheWindowOnTheFolderShownAndTheRunThere)
+{
+    const FailedClickRow &row = GetParam();
+    const QByteArray photos = work.createFolder("Fotos");
+    test::createFileIn(photos, "a b.txt");
+    const QByteArray target = photos + "Ziel/";
+    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(target)));
+    test::createFileIn(target, "z z.txt");
+    if (row.chosenBefore) {
+        start();
+        clickFolder(photos);
+    } else {
+        start(photos);
+    }
+    auto *dir = control<DirListBox>("Dir1");
+    ASSERT_EQ(dir->path(), photos.chopped(1));
+
+    {
+        const auto restore = qScopeGuard([&] { ::chmod(target.constData(), 0755); });
+        std::optional<test::PermissionGuard> ordinaryUser;
+        if (row.unreadable) {
+            ASSERT_EQ(::chmod(target.constData(), 0), 0);
+            ordinaryUser.emplace();
+        } else {
+            test::removeTree(target);
+        }
+        test::ModalAnswerer answerer;
+        clickFolder(target);
+        EXPECT_TRUE(answerer.seen().isEmpty());
+    }
+
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_EQ(window->state().pfad, photos);
+    EXPECT_EQ(dir->path(), photos.chopped(1));
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), photos);
+    EXPECT_EQ(files(), Names({ "a b.txt" }));
+
+    control<QRadioButton>("optspace")->click();
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(test::entriesOf(photos),
+        row.unreadable ? Names({ "Ziel", "ab.txt" }) : Names({ "ab.txt" }));
+    EXPECT_EQ(files().front(), QByteArray("ab.txt"));
+    const QList<QByteArray> rows = programDir.content("Mit_Leerzeichen.log").split('\n');
+    ASSERT_EQ(rows.size(), 4); // two header lines, one row, the empty rest after the last end
+    EXPECT_EQ(rows.at(2).mid(28), photos + "a b.txt\r");
+    EXPECT_EQ(window->state().pfad, photos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Frm2FailedClick,
+    testing::Values(FailedClickRow { "first_click_vanished", false, false },
+        FailedClickRow { "first_click_unreadable", false, true },
+        FailedClickRow { "later_click_vanished", true, false },
+        FailedClickRow { "later_click_unreadable", true, true }),
+    [](const testing::TestParamInfo<FailedClickRow> &info) {
+        return std::string(info.param.name);
+    });
+
+// The folder shown holds what it holds now, not what it held when it was entered.
+TEST_F(Frm2Test, ClickOnTheFolderShownReadsItAgain)
+{
+    const QByteArray photos = work.createFolder("Fotos");
+    test::createFileIn(photos, "a.txt");
+    start();
+    clickFolder(photos);
+    ASSERT_EQ(caption("lblgesamt"), QStringLiteral(" 1"));
+    test::createFileIn(photos, "b.txt");
+    QSignalSpy reset(control<FileListBox>("filebox")->model(), &QAbstractItemModel::modelReset);
+
+    clickFolder(photos);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(files(), Names({ "a.txt", "b.txt" }));
+    EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
+    EXPECT_EQ(window->state().pfad, photos);
+}
+
+// A click on another folder reads it once too.
+TEST_F(Frm2Test, ClickOnAnotherFolderReadsItOnce)
+{
+    const QByteArray photos = work.createFolder("Fotos");
+    start();
+    QSignalSpy reset(control<FileListBox>("filebox")->model(), &QAbstractItemModel::modelReset);
+    clickFolder(photos);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(control<FileListBox>("filebox")->folder(), photos);
+}
+
+struct EnterRow
+{
+    const char *name;
+    const char *button;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const EnterRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class Frm2Enter : public Frm2Test, public testing::WithParamInterface<EnterRow>
+{
+};
+
+TEST_P(Frm2Enter, PressesTheFocusedButton)
+{
+    const EnterRow &row = GetParam();
+    start();
+    clickFolder(work.path());
+    auto *button = control<QPushButton>(row.button);
+    button->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    test::ModalAnswerer answerer;
+    QTest::keyClick(button, row.key, row.modifiers);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, Frm2Enter,
+    testing::Values(EnterRow { "info_return", "cmdinfo", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "info_keypad_enter", "cmdinfo", Qt::Key_Enter, Qt::KeypadModifier },
+        EnterRow { "go_return", "cmdgo", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "go_keypad_enter", "cmdgo", Qt::Key_Enter, Qt::KeypadModifier },
+        EnterRow { "ende_return", "cmdzurück", Qt::Key_Return, Qt::NoModifier },
+        EnterRow { "ende_keypad_enter", "cmdzurück", Qt::Key_Enter, Qt::KeypadModifier }),
+    [](const testing::TestParamInfo<EnterRow> &info) { return std::string(info.param.name); });
 
 // What the file list tells of its entry at row: its tooltip as shown on hover, the description
 // a screen reader reads, and whether it carries the mark.

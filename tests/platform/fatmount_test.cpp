@@ -109,6 +109,7 @@ struct RenameRow
     int expectedErrno; // 0: reports success
     Names expectedEntries;
     Names expectedContents; // in the order of expectedEntries
+    bool damagesVolume = false; // fusefat leaves the volume damaged, as fsck finds
 };
 
 const RenameRow renameRows[] = {
@@ -122,8 +123,9 @@ const RenameRow renameRows[] = {
     { "noreplace_to_another_case_of_itself", "a.txt", "A.txt", true, EEXIST, { "a.txt", "b.txt" },
         { "a", "b" } },
     { "noreplace_to_itself", "a.txt", "a.txt", true, EEXIST, { "a.txt", "b.txt" }, { "a", "b" } },
-    { "plain_to_another_case_of_itself_takes_the_new_case", "a.txt", "A.txt", false, 0,
-        { "A.txt", "b.txt" }, { "a", "b" } },
+    // Shows the new case, but the file's cluster chain is gone from the volume.
+    { "plain_to_another_case_of_itself_takes_the_new_case_and_damages_the_volume", "a.txt", "A.txt",
+        false, 0, { "A.txt", "b.txt" }, { "a", "b" }, true },
     { "plain_to_itself", "a.txt", "a.txt", false, 0, { "a.txt", "b.txt" }, { "a", "b" } },
     // What the rename code must never do on this store: the other file is gone.
     { "plain_to_a_taken_name_replaces_it", "a.txt", "b.txt", false, 0, { "b.txt" }, { "a" } },
@@ -159,6 +161,9 @@ TEST_P(FatRename, Answers)
         contents.push_back(fat.content(name));
     }
     EXPECT_EQ(contents, row.expectedContents);
+    if (row.damagesVolume) {
+        fat.expectDamage();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FatRename, testing::ValuesIn(renameRows),

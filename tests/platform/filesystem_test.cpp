@@ -1,9 +1,10 @@
 #include "platform/filesystem.h"
 
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -214,59 +215,95 @@ TEST(FolderOpen, MissingFolderFails)
     EXPECT_EQ(folder.failure().kind, FailureKind::Other);
 }
 
-// A store that ignores letter case: the FAT image through FUSE. It refuses RENAME_NOREPLACE and
-// has no hard links, so the renames take the checked way.
-class FolderRenameOnFat : public testing::Test
+// A store that ignores letter case: exFAT through FUSE, as on a memory stick. It refuses
+// RENAME_NOREPLACE and has no hard links, so the renames take the checked way.
+class FolderRenameOnExfat : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        TARVOLIN_REQUIRE_FUSE();
-        fat.emplace();
-        ASSERT_TRUE(fat->mounted());
+        TARVOLIN_REQUIRE_EXFAT();
+        exfat.emplace();
+        ASSERT_TRUE(exfat->mounted());
     }
 
     Folder open()
     {
-        Result<Folder> folder = Folder::open(fat->path());
+        Result<Folder> folder = Folder::open(exfat->path());
         EXPECT_TRUE(folder.ok());
         return std::move(folder).value();
     }
 
-    std::optional<test::FatMount> fat;
+    std::optional<test::ExfatMount> exfat;
 };
 
-TEST_F(FolderRenameOnFat, ChangeOfLetterCaseTakesEffect)
+TEST_F(FolderRenameOnExfat, ChangeOfLetterCaseTakesEffect)
 {
-    test::createFileIn(fat->path(), "Bild.JPG", "bild");
-    test::createFileIn(fat->path(), "foto.tif", "foto");
+    test::createFileIn(exfat->path(), "Bild.JPG", "bild");
+    test::createFileIn(exfat->path(), "foto.tif", "foto");
     Folder folder = open();
     ASSERT_TRUE(folder.rename("Bild.JPG", "bild.jpg").ok());
     ASSERT_TRUE(folder.rename("foto.tif", "FOTO.TIF").ok());
-    EXPECT_EQ(test::entriesOf(fat->path()), Names({ "FOTO.TIF", "bild.jpg" }));
-    EXPECT_EQ(test::contentOf(fat->path() + "bild.jpg"), QByteArray("bild"));
-    EXPECT_EQ(test::contentOf(fat->path() + "FOTO.TIF"), QByteArray("foto"));
+    EXPECT_EQ(test::entriesOf(exfat->path()), Names({ "FOTO.TIF", "bild.jpg" }));
+    EXPECT_EQ(test::contentOf(exfat->path() + "bild.jpg"), QByteArray("bild"));
+    EXPECT_EQ(test::contentOf(exfat->path() + "FOTO.TIF"), QByteArray("foto"));
 }
 
-TEST_F(FolderRenameOnFat, NameTakenInAnotherCaseIsRefused)
+TEST_F(FolderRenameOnExfat, NameTakenInAnotherCaseIsRefused)
 {
-    test::createFileIn(fat->path(), "Meine Text Datei.txt", "1");
-    test::createFileIn(fat->path(), "Meine Textdatei.txt", "2");
+    test::createFileIn(exfat->path(), "Meine Text Datei.txt", "1");
+    test::createFileIn(exfat->path(), "Meine Textdatei.txt", "2");
     Folder folder = open();
     ASSERT_TRUE(folder.rename("Meine Text Datei.txt", "MeineTextDatei.txt").ok());
     const Status status = folder.rename("Meine Textdatei.txt", "MeineTextdatei.txt");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
-    EXPECT_EQ(test::entriesOf(fat->path()), Names({ "Meine Textdatei.txt", "MeineTextDatei.txt" }));
-    EXPECT_EQ(test::contentOf(fat->path() + "MeineTextDatei.txt"), QByteArray("1"));
-    EXPECT_EQ(test::contentOf(fat->path() + "Meine Textdatei.txt"), QByteArray("2"));
+    EXPECT_EQ(
+        test::entriesOf(exfat->path()), Names({ "Meine Textdatei.txt", "MeineTextDatei.txt" }));
+    EXPECT_EQ(test::contentOf(exfat->path() + "MeineTextDatei.txt"), QByteArray("1"));
+    EXPECT_EQ(test::contentOf(exfat->path() + "Meine Textdatei.txt"), QByteArray("2"));
 }
 
-TEST_F(FolderRenameOnFat, MediumGoneIsDeviceUnavailable)
+// Another file has taken the new name's spelling by the time of the second step: the file comes
+// back under its old name, or, where that spelling is taken too, stays under the interrupted name
+// that the next listing finishes.
+TEST_F(FolderRenameOnExfat, ChangeOfLetterCaseIntoATakenNameReplacesNothing)
 {
-    test::createFileIn(fat->path(), "a", "1");
+    exfat->createFile("Bild.JPG", "bild");
+    exfat->createFile("Foto.JPG", "foto");
     Folder folder = open();
-    fat->endDaemon();
+    ASSERT_TRUE(folder.rename("Foto.JPG", "foto.jpg").ok());
+    const Status status = folder.rename("Bild.JPG", "foto.jpg");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
+    EXPECT_EQ(exfat->entries(), Names({ "Bild.JPG", "foto.jpg" }));
+}
+
+// The store refuses the second of the two renames: the file is put back under its old name, and
+// no placeholder or interrupted name is left.
+TEST_F(FolderRenameOnExfat, RefusedSecondStepPutsTheFileBack)
+{
+    exfat->createFile("Bild.JPG", "bild");
+    QProcess renaming;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TARVOLIN_REFUSESECONDSTEP));
+    renaming.setProcessEnvironment(environment);
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat->path()), QStringLiteral("Bild.JPG"),
+            QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    EXPECT_EQ(renaming.readAllStandardOutput(),
+        QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(EIO)
+            + '\n');
+    EXPECT_EQ(exfat->entries(), Names({ "Bild.JPG" }));
+    EXPECT_EQ(exfat->content("Bild.JPG"), "bild");
+}
+
+TEST_F(FolderRenameOnExfat, MediumGoneIsDeviceUnavailable)
+{
+    test::createFileIn(exfat->path(), "a", "1");
+    Folder folder = open();
+    exfat->endDaemon();
     const Status status = folder.rename("a", "b");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.failure().kind, FailureKind::DeviceUnavailable);

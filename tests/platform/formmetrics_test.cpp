@@ -60,17 +60,17 @@ TEST_F(TwipsToPixels, ConvertsPositionAndSizeOfARectangle)
 
 using FormFont = test::WidgetTest;
 
-TEST_F(FormFont, KeepsSizeAndWeightAndFallsBackToSansSerif)
+TEST_F(FormFont, KeepsSizeAndWeightAndFallsBackToLiberationSans)
 {
     const QFont font = formFont(12, QFont::Bold);
     EXPECT_EQ(font.pointSizeF(), 12.0);
     EXPECT_EQ(font.weight(), QFont::Bold);
 
-    QFont sansSerif;
-    sansSerif.setStyleHint(QFont::SansSerif);
+    // The set-up installs Liberation Sans.
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")));
     const QString expected = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))
         ? QStringLiteral("MS Sans Serif")
-        : QFontInfo(sansSerif).family();
+        : QStringLiteral("Liberation Sans");
     EXPECT_EQ(QFontInfo(font).family(), expected);
 }
 

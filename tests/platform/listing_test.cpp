@@ -1,6 +1,7 @@
 #include "platform/listing.h"
 
 #include "permissionguard.h"
+#include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
@@ -97,7 +98,7 @@ TEST(Listing, NameThatIsNotUtf8KeepsItsBytes)
     EXPECT_EQ(*files, (Names { latin1Name, "Zucker.txt" }));
 }
 
-TEST(Listing, FilesComeSortedWithCaseIgnored)
+TEST(Listing, FilesComeSortedAsAGermanReaderExpects)
 {
     TempDir dir;
     for (const char *name : { "b.txt", "A.txt", "a.txt", "C.txt", "Ärger.txt" }) {
@@ -105,7 +106,7 @@ TEST(Listing, FilesComeSortedWithCaseIgnored)
     }
     const auto files = listFiles(dir.path());
     ASSERT_TRUE(files.ok());
-    EXPECT_EQ(*files, (Names { "A.txt", "a.txt", "b.txt", "C.txt", "Ärger.txt" }));
+    EXPECT_EQ(*files, (Names { "A.txt", "a.txt", "Ärger.txt", "b.txt", "C.txt" }));
 }
 
 TEST(Listing, LargeFolderIsListedWhole)
@@ -188,6 +189,50 @@ TEST(Listing, FatVolumeThroughFuse)
     EXPECT_EQ(*folders, (Names { "Ordner" }));
 }
 
+// A change of letter case cut short between its two renames, as the disk holds it then.
+struct InterruptedRow
+{
+    const char *name;
+    Names before; // with content equal to the name
+    Names listed;
+    Names entries;
+    const char *finishedAs; // the name the first file has afterwards
+};
+
+const InterruptedRow interruptedRows[] = {
+    { "finished", { ".tarvolin~bild.jpg", "Foto.png" }, { "bild.jpg", "Foto.png" },
+        { "Foto.png", "bild.jpg" }, "bild.jpg" },
+    // Another file has the name meanwhile: the file comes into sight beside it.
+    { "name_taken_since", { ".tarvolin~bild.jpg", "BILD.JPG" }, { "BILD.JPG", "tarvolin~bild.jpg" },
+        { "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg" },
+    { "other_dot_names_stay_hidden", { ".tarvolin~", ".tarvolin", "a" }, { "a" },
+        { ".tarvolin", ".tarvolin~", "a" }, ".tarvolin~" },
+};
+
+class InterruptedOnExfat : public testing::TestWithParam<InterruptedRow>
+{
+};
+
+TEST_P(InterruptedOnExfat, ListingFinishesTheRename)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    for (const QByteArray &name : GetParam().before) {
+        exfat.createFile(name, name);
+    }
+    const auto files = listFiles(exfat.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, GetParam().listed);
+    EXPECT_EQ(exfat.entries(), GetParam().entries);
+    EXPECT_EQ(exfat.content(GetParam().finishedAs), GetParam().before.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InterruptedOnExfat, testing::ValuesIn(interruptedRows),
+    [](const testing::TestParamInfo<InterruptedRow> &info) {
+        return std::string(info.param.name);
+    });
+
 TEST(Listing, MediumGoneIsDeviceUnavailable)
 {
     TARVOLIN_REQUIRE_FUSE();
@@ -234,12 +279,19 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortNames,
         SortCase { "case_ignored", { "b.txt", "C.txt", "a.txt" }, { "a.txt", "b.txt", "C.txt" } },
         SortCase { "tie_broken_by_bytes_upper_first", { "readme", "README", "ReadMe" },
             { "README", "ReadMe", "readme" } },
-        SortCase { "umlaut_case_ignored_and_tie_by_bytes", { "äpfel", "Zebra", "Äpfel", "apfel" },
-            { "apfel", "Zebra", "Äpfel", "äpfel" } },
+        SortCase { "umlaut_with_its_letter_and_tie_by_bytes",
+            { "äpfel", "Zebra", "Äpfel", "apfel" }, { "apfel", "Äpfel", "äpfel", "Zebra" } },
+        SortCase { "umlauts_among_the_words",
+            { "Urlaub", "Über uns.html", "ÄRGER.txt", "Bild", "Pause", "Öl", "Ofen" },
+            { "ÄRGER.txt", "Bild", "Ofen", "Öl", "Pause", "Über uns.html", "Urlaub" } },
+        SortCase { "accents_with_their_letter", { "cafe2", "café1", "Ecole", "École", "d" },
+            { "café1", "cafe2", "d", "Ecole", "École" } },
         SortCase { "blank_and_digits_by_byte_value", { "b10", "b 2", "b1", "b-1" },
             { "b 2", "b-1", "b1", "b10" } },
-        SortCase { "sharp_s_is_not_ss", { "straße", "strasse", "STRASSE" },
-            { "STRASSE", "strasse", "straße" } },
+        SortCase { "capital_sharp_s_as_ss", { "strasse2", "STRAẞE1" }, { "STRAẞE1", "strasse2" } },
+        SortCase { "sharp_s_as_ss",
+            { "strasse2", "straße1", "strasse", "STRASSE", "straße", "strat" },
+            { "STRASSE", "strasse", "straße", "straße1", "strasse2", "strat" } },
         SortCase { "invalid_utf8_by_its_bytes", { "\xff", "Z", "caf\xe9", "caf" },
             { "caf", "caf\xe9", "Z", "\xff" } },
         SortCase { "empty_list", {}, {} }),
@@ -257,7 +309,7 @@ TEST(SortableName, InsertionKeepsTheSortNamesOrder)
     for (const SortableName &item : kept) {
         inserted.push_back(item.name);
     }
-    EXPECT_EQ(inserted, (Names { "apfel", "b 2", "README", "readme", "Zebra", "äpfel" }));
+    EXPECT_EQ(inserted, (Names { "apfel", "äpfel", "b 2", "README", "readme", "Zebra" }));
 }
 
 } // namespace

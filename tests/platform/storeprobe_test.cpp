@@ -1,7 +1,7 @@
 #include "platform/storeprobe.h"
 
 #include "permissionguard.h"
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +48,11 @@ TEST(StoreProbe, CaseSensitiveStore)
 
 TEST(StoreProbe, CaseIgnoringStore)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    const test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
-    fat.createFile("Bild.jpg");
-    const StoreTraits store = probe(fat.path(), { "Bild.jpg" });
+    TARVOLIN_REQUIRE_EXFAT();
+    const test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("Bild.jpg");
+    const StoreTraits store = probe(exfat.path(), { "Bild.jpg" });
     EXPECT_EQ(store.ignoresCase, true);
     EXPECT_TRUE(store.writable);
     EXPECT_TRUE(store.countsUtf16);

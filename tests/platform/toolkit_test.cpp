@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -462,9 +464,9 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
     EXPECT_EQ(box.folder(), dir.path());
-    EXPECT_EQ(namesOf(box), (Names { "apfel.txt", "caf\xe9.txt", "Zebra.TXT", "Äpfel.txt" }));
-    EXPECT_EQ(shownText(box, 1), u"caf\uFFFD.txt"_qs);
-    EXPECT_EQ(shownText(box, 3), u"Äpfel.txt"_qs);
+    EXPECT_EQ(namesOf(box), (Names { "apfel.txt", "Äpfel.txt", "caf\xe9.txt", "Zebra.TXT" }));
+    EXPECT_EQ(shownText(box, 2), u"caf\uFFFD.txt"_qs);
+    EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
 }
 
 TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
@@ -488,19 +490,25 @@ TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
     EXPECT_EQ(box.model()->rowCount(), 3);
 }
 
-TEST_F(FileListBoxTest, FailureKeepsWhatItShowed)
+// A list of the folder before would send a run to names that are not in the folder set.
+TEST_F(FileListBoxTest, AFolderThatCannotBeReadIsSetAndShownWithoutNames)
 {
     TempDir dir;
     dir.createFile("a.txt");
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
 
-    const Status missing = box.setFolder(dir.path() + "gibt-es-nicht/");
+    const QByteArray später = dir.path() + "gibt-es-noch-nicht/";
+    const Status missing = box.setFolder(später);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.failure().kind, FailureKind::Other);
     EXPECT_EQ(missing.failure().systemError, ENOENT);
-    EXPECT_EQ(box.folder(), dir.path());
-    EXPECT_EQ(namesOf(box), (Names { "a.txt" }));
+    EXPECT_EQ(box.folder(), später);
+    EXPECT_EQ(namesOf(box), Names {});
+
+    test::createFileIn(dir.createFolder("gibt-es-noch-nicht"), "b.txt");
+    ASSERT_TRUE(box.refresh());
+    EXPECT_EQ(namesOf(box), (Names { "b.txt" }));
 }
 
 TEST_F(FileListBoxTest, MediumGoneOnRefreshIsDeviceUnavailable)
@@ -568,8 +576,8 @@ TEST_F(SortedListBoxTest, KeepsTheNamesSortedAsTheyCome)
         box.addItem(name);
     }
     EXPECT_EQ(
-        itemsOf(box), (Names { "apfel.txt", "b 2", "README", "readme", "Zebra.txt", "Äpfel.txt" }));
-    EXPECT_EQ(shownText(box, 5), u"Äpfel.txt"_qs);
+        itemsOf(box), (Names { "apfel.txt", "Äpfel.txt", "b 2", "README", "readme", "Zebra.txt" }));
+    EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
 }
 
 TEST_F(SortedListBoxTest, SameNameTwiceIsListedTwice)
@@ -626,6 +634,47 @@ TEST_F(SortedListBoxTest, ColumnsAsWideAsTheListSideBySide)
     EXPECT_EQ(rect(secondColumn).top(), rect(0).top());
     EXPECT_TRUE(box.horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box.verticalScrollBar()->isVisible());
+}
+
+// What hovering over the entry at row shows.
+QString toolTipAt(QListView &list, int row)
+{
+    const QModelIndex index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    const QPoint at = list.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &hover);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+}
+
+// Failed files often differ only towards the end of long names, which the column shortens.
+TEST_F(SortedListBoxTest, LongNamesShowTheirEndsAndWholeOnHovering)
+{
+    SortedListBox box;
+    box.setToolTip(QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    const QByteArray stem = "Bild Nummer 0000 aus dem Urlaub am Meer im Sommer";
+    for (const char *end : { " 1.JPG", " 2.JPG" }) {
+        box.addItem(stem + end);
+    }
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(box.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(stem + " 1.JPG"));
+    EXPECT_EQ(toolTipAt(box, 1), QString::fromUtf8(stem + " 2.JPG"));
+}
+
+TEST_F(FileListBoxTest, HoveringAnEntryShowsItsWholeName)
+{
+    TempDir dir;
+    const QByteArray name = "Bild Nummer 0000 aus dem Urlaub am Meer im Sommer 7.JPG";
+    dir.createFile(name);
+    FileListBox box;
+    box.setToolTip(QStringLiteral("Liste der zu bearbeitenden Dateien"));
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(box.textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(name));
 }
 
 // DriveListBox
@@ -712,6 +761,25 @@ TEST_F(DriveListBoxTest, EachDriveRemembersItsFolder)
     EXPECT_EQ(box.currentFolder(), second.path() + "Fotos");
     box.setDrive(first.path());
     EXPECT_EQ(box.currentFolder(), withoutSeparator(inside));
+}
+
+// The folder list walks from one volume into another one mounted inside it.
+TEST_F(DriveListBoxTest, FollowsTheFolderListOntoAnotherDrive)
+{
+    DriveListBox box;
+    box.setDrives(drives);
+    box.setDrive("/");
+    QSignalSpy changed(&box, &DriveListBox::driveChanged);
+
+    box.followFolder(second.path() + "Fotos");
+    EXPECT_EQ(box.drive(), second.path());
+    EXPECT_EQ(box.currentText(), u"Zweites"_qs);
+    EXPECT_EQ(box.currentFolder(), second.path() + "Fotos");
+    box.followFolder(withoutSeparator(second.path()));
+    EXPECT_EQ(box.drive(), second.path());
+    box.followFolder("/usr");
+    EXPECT_EQ(box.drive(), QByteArray("/"));
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(DriveListBoxTest, DriveOfFindsTheDriveHoldingAPath)

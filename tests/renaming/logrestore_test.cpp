@@ -6,7 +6,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -197,14 +197,14 @@ TEST(RestoreBlanks, RoundTripOnACaseSensitiveStore)
         });
 }
 
-TEST(RestoreBlanks, RoundTripOnFat)
+TEST(RestoreBlanks, RoundTripOnExfat)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
     // On FAT neither "Meine Text Datei.txt" nor "Meine Textdatei.txt" can lose its blanks:
     // "Meine  Text  Datei.txt", first in the list, took "MeineTextDatei.txt".
-    roundTrip(fat.path(), { "Meine Text Datei.txt", "Meine Textdatei.txt" },
+    roundTrip(exfat.path(), { "Meine Text Datei.txt", "Meine Textdatei.txt" },
         {
             { 7, "x y.txt", Outcome::OldNameTaken },
             { 6, "Meine  Text  Datei.txt", Outcome::Restored },
@@ -246,13 +246,13 @@ TEST(RestoreBlanks, OldNameInAnotherCaseOnACaseSensitiveStore)
         dir.path(), Outcome::Restored, { "Meine Text Datei.txt", "meine text datei.txt" });
 }
 
-TEST(RestoreBlanks, OldNameInAnotherCaseOnFat)
+TEST(RestoreBlanks, OldNameInAnotherCaseOnExfat)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
     oldNameInAnotherCase(
-        fat.path(), Outcome::OldNameTaken, { "MeineTextDatei.txt", "meine text datei.txt" });
+        exfat.path(), Outcome::OldNameTaken, { "MeineTextDatei.txt", "meine text datei.txt" });
 }
 
 TEST(RestoreBlanks, NameSeveralRowsShareGoesToTheFileThatTookItLast)

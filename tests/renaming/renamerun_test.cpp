@@ -3,6 +3,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
+#include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
@@ -192,19 +193,19 @@ INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnCaseSensitiveStore, testing::ValuesIn(an
 INSTANTIATE_TEST_SUITE_P(
     CaseSensitive, RunOnCaseSensitiveStore, testing::ValuesIn(caseSensitive), rowName);
 
-class RunOnFat : public testing::TestWithParam<RunRow>
+class RunOnExfat : public testing::TestWithParam<RunRow>
 {
 };
 
-TEST_P(RunOnFat, RenamesListsAndNotifies)
+TEST_P(RunOnExfat, RenamesListsAndNotifies)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
-    runAndCheck(GetParam(), fat.path());
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    runAndCheck(GetParam(), exfat.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnFat, testing::ValuesIn(caseInsensitive), rowName);
+INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnExfat, testing::ValuesIn(caseInsensitive), rowName);
 
 // Every file keeps its content under some name: nothing is lost or overwritten.
 TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)
@@ -305,6 +306,29 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
     EXPECT_EQ(ran->state.bereinigt, 40000);
     EXPECT_EQ(dir.entries().front(), QByteArray("Datei0"));
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
+}
+
+// More failures than 16 bits can count: each "aN" finds "AN" taken.
+TEST(RenameRun, FailuresPastThirtyTwoThousand)
+{
+    test::TempDir dir;
+    test::TempDir programDir;
+    Names files;
+    for (int k = 0; k < 33'000; ++k) {
+        const QByteArray upper = "A" + QByteArray::number(k);
+        const QByteArray lower = "a" + QByteArray::number(k);
+        dir.createFile(upper);
+        dir.createFile(lower);
+        files.push_back(lower);
+        files.push_back(upper);
+    }
+    const auto ran = runOver(dir.path(), files, RenameMode::optgroß, programDir.path());
+
+    EXPECT_EQ(ran->state.fehlerzahl, 33'000);
+    EXPECT_EQ(ran->view.failures.size(), 33'000u);
+    EXPECT_EQ(ran->view.progress, QStringLiteral(" 33000 von "));
+    EXPECT_EQ(ran->view.events.count(collision), 1);
+    EXPECT_EQ(dir.entries().size(), 66'000u);
 }
 
 // The log cannot be written: each file freed of blanks brings the message, and the run goes on.

@@ -6,7 +6,7 @@
 #include "renaming/renamerun.h"
 #include "renaming/vorschau.h"
 #include "renaming/windowstate.h"
-#include "support/fatmount.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -241,19 +241,19 @@ TEST(PredictionOnDisk, RandomFoldersOnACaseSensitiveStore)
     }
 }
 
-TEST(PredictionOnDisk, RandomFoldersOnFat)
+TEST(PredictionOnDisk, RandomFoldersOnExfat)
 {
-    TARVOLIN_REQUIRE_FUSE();
-    const test::FatMount fat;
-    ASSERT_TRUE(fat.mounted());
-    // fusefat loses entries of larger folders: a few files in each of a few folders.
+    TARVOLIN_REQUIRE_EXFAT();
+    const test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    // A few files in each of a few folders.
     for (unsigned seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
         const Names files = randomFiles(random, fatName, 6);
         for (const RenameMode mode : modes) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", mode " + std::to_string(int(mode)));
             const QByteArray folder
-                = fat.path() + "r" + QByteArray::number(seed) + QByteArray::number(int(mode));
+                = exfat.path() + "r" + QByteArray::number(seed) + QByteArray::number(int(mode));
             ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
             predictAndRun(folder + '/', files, mode);
             if (testing::Test::HasFailure()) {

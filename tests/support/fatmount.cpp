@@ -1,10 +1,10 @@
 #include "fatmount.h"
 
+#include "mounttools.h"
 #include "tempdir.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,84 +37,6 @@ const QStringList mkfsArguments
     = { QStringLiteral("-F"), QStringLiteral("16"), QStringLiteral("-s"), QStringLiteral("2") };
 constexpr int imageKiB = 8 * 1024;
 
-QString findTool(const QString &name)
-{
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty()) {
-        // mkfs.vfat lives in sbin, which a user's PATH may lack.
-        found = QStandardPaths::findExecutable(
-            name, { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
-    }
-    return found;
-}
-
-QString fusermountTool()
-{
-    const QString fuse3 = findTool(QStringLiteral("fusermount3"));
-    return fuse3.isEmpty() ? findTool(QStringLiteral("fusermount")) : fuse3;
-}
-
-struct CommandOutcome
-{
-    bool succeeded = false;
-    QString output;
-};
-
-// Runs a command to its end, killing it when it overruns its bound.
-CommandOutcome runCommand(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForStarted(commandBoundMs)) {
-        return { false, program + QStringLiteral(" did not start: ") + process.errorString() };
-    }
-    if (!process.waitForFinished(commandBoundMs)) {
-        process.kill();
-        process.waitForFinished(commandBoundMs);
-        return { false,
-            program + QStringLiteral(" did not finish within %1 ms").arg(commandBoundMs) };
-    }
-    const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return { succeeded, output };
-}
-
-// The mount table escapes blanks, tabs, line ends and backslashes as \ooo.
-QByteArray unescapeMountField(const QByteArray &field)
-{
-    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-    QByteArray plain;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
-            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            plain.append(
-                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            plain.append(field[i]);
-        }
-    }
-    return plain;
-}
-
-struct DirCloser
-{
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
-bool mountRefused(const QString &failure)
-{
-    // What libfuse and fusermount say when the kernel or the sandbox will not mount at all.
-    static const QStringList refusals = {
-        QStringLiteral("Operation not permitted"),
-        QStringLiteral("Permission denied"),
-        QStringLiteral("device not found"),
-    };
-    return std::any_of(refusals.begin(), refusals.end(),
-        [&](const QString &refusal) { return failure.contains(refusal, Qt::CaseInsensitive); });
-}
-
 QString findUnavailableReason()
 {
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -123,7 +45,8 @@ QString findUnavailableReason()
     if (findTool(QStringLiteral("fusefat")).isEmpty()) {
         return QStringLiteral("no fusefat (Debian package fusefat)");
     }
-    if (findTool(QStringLiteral("mkfs.vfat")).isEmpty()) {
+    if (findTool(QStringLiteral("mkfs.vfat")).isEmpty()
+        || findTool(QStringLiteral("fsck.vfat")).isEmpty()) {
         return QStringLiteral("no mkfs.vfat (Debian package dosfstools)");
     }
     if (fusermountTool().isEmpty()) {
@@ -153,6 +76,19 @@ FatMount::FatMount(Trial)
 FatMount::~FatMount()
 {
     unmount();
+    // fusefat writes its allocation table only when it is unmounted: after a killed daemon the
+    // volume is damaged as a stick pulled out, and fsck could tell nothing about the test.
+    if (m_mounted && !m_daemonEnded && !listedInMountTable()) {
+        // fsck.fat -n only reads; it ends with 1 when it finds the volume damaged.
+        const CommandOutcome check = runCommand(findTool(QStringLiteral("fsck.vfat")),
+            { QStringLiteral("-n"), m_dir.filePath(QStringLiteral("fat.img")) }, commandBoundMs);
+        if (m_damageExpected) {
+            EXPECT_FALSE(check.succeeded) << "fusefat no longer damages the volume here";
+        } else {
+            EXPECT_TRUE(check.succeeded) << "the FAT volume is damaged:\n"
+                                         << check.output.toStdString();
+        }
+    }
 }
 
 QString FatMount::unavailableReason()
@@ -193,6 +129,7 @@ void FatMount::endDaemon()
         return;
     }
     m_daemon.kill();
+    m_daemonEnded = true;
     // The kernel cuts the connection once the process has gone, not when the signal is sent.
     if (!m_daemon.waitForFinished(daemonExitBoundMs)) {
         ADD_FAILURE() << "the FUSE daemon did not end after SIGKILL";
@@ -210,24 +147,17 @@ QString FatMount::mount()
         return QStringLiteral("fusefat or mkfs.vfat is missing");
     }
 
-    const QByteArray folder = QFile::encodeName(m_dir.filePath(QStringLiteral("mnt")));
-    if (::mkdir(folder.constData(), 0755) != 0) {
-        return QStringLiteral("cannot create the mount point: ")
-            + QString::fromLocal8Bit(std::strerror(errno));
+    QString failure;
+    m_mountPoint = makeMountPoint(m_dir.path(), failure);
+    if (m_mountPoint.isEmpty()) {
+        return failure;
     }
-    // The mount table names the folder with every symbolic link resolved.
-    const std::unique_ptr<char, decltype(&std::free)> real(
-        ::realpath(folder.constData(), nullptr), &std::free);
-    if (!real) {
-        return QStringLiteral("cannot resolve the mount point: ")
-            + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    m_mountPoint = real.get();
 
     // No -n: mkfs.fat then writes no volume label entry, which fusefat would list as a file.
     const QString image = m_dir.filePath(QStringLiteral("fat.img"));
     const CommandOutcome made = runCommand(mkfs,
-        mkfsArguments + QStringList { QStringLiteral("-C"), image, QString::number(imageKiB) });
+        mkfsArguments + QStringList { QStringLiteral("-C"), image, QString::number(imageKiB) },
+        commandBoundMs);
     if (!made.succeeded) {
         return QStringLiteral("mkfs.vfat failed: ") + made.output;
     }
@@ -276,7 +206,7 @@ void FatMount::unmount()
     QString failures;
     const auto runFusermount = [&](const QStringList &arguments) {
         const CommandOutcome outcome
-            = runCommand(fusermount, arguments + QStringList { mountPoint });
+            = runCommand(fusermount, arguments + QStringList { mountPoint }, commandBoundMs);
         if (!outcome.succeeded) {
             failures += outcome.output + u'\n';
         }
@@ -312,18 +242,7 @@ void FatMount::unmount()
 
 bool FatMount::listedInMountTable() const
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    // Each line: id, parent id, device, root, mount point, ...
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && unescapeMountField(fields[4]) == m_mountPoint) {
-            return true;
-        }
-    }
-    return false;
+    return test::listedInMountTable(m_mountPoint);
 }
 
 } // namespace tarvolin::test

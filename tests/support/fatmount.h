@@ -11,8 +11,11 @@
 
 namespace tarvolin::test {
 
-// A small FAT volume, mounted read-write through FUSE (fusefat) on a fresh temporary folder: the
-// store that ignores letter case. Unmounted and removed on every path out of the test.
+// A small FAT volume, mounted read-write through FUSE (fusefat) on a fresh temporary folder. Only
+// for fusefat's own ways (EINVAL for the rename flag, stale lookups, a daemon that goes away):
+// fusefat damages folders of a few dozen files by itself, so the store that ignores letter case
+// in the tests is exFAT (exfatmount.h). Unmounted, checked with fsck.fat (a damaged volume fails
+// the test) and removed on every path out of the test.
 //
 // Every step has a time bound, since fusefat can hang: a test fails instead of waiting forever.
 class FatMount
@@ -51,6 +54,8 @@ public:
     // Kills the FUSE daemon: the mount point stays, and everything under it answers ENOTCONN,
     // as a medium that went away. The destructor still cleans up.
     void endDaemon();
+    // What the test does damages the volume by a fault of fusefat's own: fsck must find it so.
+    void expectDamage() { m_damageExpected = true; }
 
 private:
     // An empty text on success, else what went wrong.
@@ -63,6 +68,8 @@ private:
     QProcess m_daemon;
     QString m_failure;
     bool m_mounted = false;
+    bool m_daemonEnded = false;
+    bool m_damageExpected = false;
 };
 
 } // namespace tarvolin::test

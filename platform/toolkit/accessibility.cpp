@@ -1,0 +1,136 @@
+#include "accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <utility>
+
+namespace tarvolin {
+namespace {
+
+// Dynamic properties that the factory looks for.
+constexpr char roleProperty[] = "tarvolinAccessibleRole";
+constexpr char captionProperty[] = "tarvolinAccessibleCaption";
+constexpr char captionedProperty[] = "tarvolinAccessibleCaptioned";
+
+using Widgets = QList<QPointer<QWidget>>;
+
+void relationsTo(const Widgets &widgets, QAccessible::Relation relation,
+    QAccessible::Relation match, QList<QPair<QAccessibleInterface *, QAccessible::Relation>> &out)
+{
+    if (match & relation) {
+        for (const QPointer<QWidget> &widget : widgets) {
+            if (QAccessibleInterface *other = QAccessible::queryAccessibleInterface(widget)) {
+                out.append({ other, relation });
+            }
+        }
+    }
+}
+
+// A label that captions other widgets, or a label captioned by another: it reads its text, and
+// the relations both ways.
+class CaptionLabel : public QAccessibleWidget
+{
+public:
+    CaptionLabel(QLabel *label, Widgets labels, Widgets labelled)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+        , m_labels(std::move(labels))
+        , m_labelled(std::move(labelled))
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *label = static_cast<const QLabel *>(widget());
+        if (t == QAccessible::Name && label->accessibleName().isEmpty()) {
+            return label->text();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> out;
+        relationsTo(m_labels, QAccessible::Label, match, out);
+        relationsTo(m_labelled, QAccessible::Labelled, match, out);
+        return out;
+    }
+
+private:
+    Widgets m_labels;
+    Widgets m_labelled;
+};
+
+Widgets widgetsOf(const QObject &object, const char *property)
+{
+    return object.property(property).value<Widgets>();
+}
+
+QAccessibleInterface *factory(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget) {
+        return nullptr;
+    }
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        Widgets labels = widgetsOf(*label, captionProperty);
+        Widgets labelled = widgetsOf(*label, captionedProperty);
+        if (!labels.isEmpty() || !labelled.isEmpty()) {
+            return new CaptionLabel(label, std::move(labels), std::move(labelled));
+        }
+        return nullptr;
+    }
+    if (const QVariant role = widget->property(roleProperty); role.isValid()) {
+        return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    }
+    return nullptr;
+}
+
+void installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+// The toolkit makes a widget's reader as soon as the widget changes its text, and keeps it: one
+// made before the widget was given its role or caption is dropped, so the next is made anew.
+void forgetReader(QWidget &widget)
+{
+    if (QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&widget)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(reader));
+    }
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget &widget, QAccessible::Role role)
+{
+    installFactory();
+    widget.setProperty(roleProperty, int(role));
+    forgetReader(widget);
+}
+
+void setAccessibleCaption(QLabel &caption, std::initializer_list<QWidget *> widgets)
+{
+    installFactory();
+    Widgets captioned = widgetsOf(caption, captionedProperty);
+    for (QWidget *widget : widgets) {
+        captioned.append(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            Widgets labels = widgetsOf(*label, captionProperty);
+            labels.append(&caption);
+            label->setProperty(captionProperty, QVariant::fromValue(labels));
+            forgetReader(*label);
+        }
+    }
+    caption.setProperty(captionedProperty, QVariant::fromValue(captioned));
+    forgetReader(caption);
+}
+
+} // namespace tarvolin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QAccessible>
+
+#include <initializer_list>
+
+class QLabel;
+class QWidget;
+
+namespace tarvolin {
+
+// What a screen reader learns beyond what the toolkit tells it by itself.
+
+// widget reads as role: a plain widget would read as a filler, the main window included.
+void setAccessibleRole(QWidget &widget, QAccessible::Role role);
+
+// caption is the label of widgets, and each of them is labelled by it: so a screen reader says
+// "bearbeitet:" with the count beside it. A list only gets the caption's side of the relation,
+// since the toolkit's list reader cannot be given one: its name should be the caption's text.
+void setAccessibleCaption(QLabel &caption, std::initializer_list<QWidget *> widgets);
+
+} // namespace tarvolin

@@ -1,0 +1,136 @@
+// What a person reads on the main window and what a screen reader tells of it: counts shown
+// whole after a large run, and a name for every control, tied to its caption.
+
+#include "endtoend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <optional>
+
+namespace tarvolin::e2e {
+namespace {
+
+using test::createFileIn;
+
+// The columns of area that hold ink: pixels much darker than the window's light background.
+struct Ink
+{
+    int first = -1;
+    int last = -1;
+};
+
+Ink inkIn(const QImage &picture, const QRect &area)
+{
+    Ink ink;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                if (ink.first < 0) {
+                    ink.first = x;
+                }
+                ink.last = x;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(EndToEnd, CountsOfALargeRunShowWhole)
+{
+    const QByteArray viele = dataFolder() + "Viele/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(viele)));
+    constexpr int files = 12'345;
+    for (int i = 0; i < files; ++i) {
+        createFileIn(viele, "Bild " + QByteArray::number(i).rightJustified(5, '0') + ".JPG");
+    }
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Viele")));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 12345")));
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Go !")));
+    ASSERT_TRUE(shows(places::xvony, QStringLiteral(" 12345 von ")));
+
+    QRect progress;
+    QRect total;
+    ASSERT_TRUE(waitForMain(QStringLiteral("the two counts"), [&](const Accessible &window) {
+        const Accessible *xvony = controlAt(window, places::xvony);
+        const Accessible *lblgesamt = controlAt(window, places::lblgesamt);
+        if (xvony && lblgesamt) {
+            progress = xvony->extents;
+            total = lblgesamt->extents;
+        }
+        return xvony && lblgesamt;
+    }));
+    const QRect row = progress.united(total);
+    const QImage picture = m_desktop.grab(row);
+    ASSERT_FALSE(picture.isNull());
+    // A caption cut off at a side of its label has ink up to that side: the progress stands at
+    // the right and is cut at the left, the total the other way round.
+    const Ink progressInk = inkIn(picture, progress.translated(-row.topLeft()));
+    const Ink totalInk = inkIn(picture, total.translated(-row.topLeft()));
+    ASSERT_GE(progressInk.first, 0) << "nothing shown in xvony";
+    ASSERT_GE(totalInk.first, 0) << "nothing shown in lblgesamt";
+    EXPECT_GT(progressInk.first, progress.left() - row.left()) << "xvony cut off at its left";
+    EXPECT_LT(totalInk.last, total.right() - row.left()) << "lblgesamt cut off at its right";
+}
+
+TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
+{
+    ASSERT_TRUE(start(dataFolder()));
+    const std::optional<Accessible> application = m_desktop.application(QStringLiteral("Tarvolin"));
+    ASSERT_TRUE(application);
+    const Accessible *window = mainWindow(*application);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role, QStringLiteral("frame"));
+    EXPECT_EQ(window->name, titleKlein);
+
+    // Entries are named by what they show; the line is a drawing and has nothing to say.
+    QStringList unnamed;
+    window->find([&](const Accessible &object) {
+        if (object.name.isEmpty() && object.role != u"list item" && object.role != u"separator") {
+            unnamed << object.role;
+        }
+        return false;
+    });
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString() << " without a name in\n"
+                                   << window->dump().toStdString();
+
+    const Accessible *options
+        = window->find(QStringLiteral("panel"), QStringLiteral("Art der Umwandlung"));
+    ASSERT_NE(options, nullptr) << window->dump().toStdString();
+    EXPECT_EQ(options->childNames(),
+        QStringList({ QStringLiteral("groß"), QStringLiteral("klein"),
+            QStringLiteral("Leerzeichen weg") }));
+
+    const Accessible *failures = controlAt(*window, places::listfehler);
+    ASSERT_NE(failures, nullptr);
+    EXPECT_EQ(failures->name, QStringLiteral("nicht bearbeitete Dateien"));
+    EXPECT_EQ(
+        failures->description, QStringLiteral("Diese Dateien konnten nicht umbenannt werden"));
+    const Accessible *failuresCaption
+        = window->find(QStringLiteral("label"), QStringLiteral("nicht bearbeitete Dateien"));
+    ASSERT_NE(failuresCaption, nullptr);
+    EXPECT_EQ(failuresCaption->related(*window, Accessible::labelFor),
+        QStringList({ QStringLiteral("nicht bearbeitete Dateien") }));
+
+    const Accessible *countsCaption
+        = window->find(QStringLiteral("label"), QStringLiteral("bearbeitet:"));
+    ASSERT_NE(countsCaption, nullptr);
+    EXPECT_EQ(countsCaption->related(*window, Accessible::labelFor),
+        QStringList({ QStringLiteral("0 von "), QStringLiteral(" 0") }));
+    for (const Place &count : { places::xvony, places::lblgesamt }) {
+        const Accessible *label = controlAt(*window, count);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->related(*window, Accessible::labelledBy),
+            QStringList({ QStringLiteral("bearbeitet:") }))
+            << label->name.toStdString();
+    }
+    EXPECT_EQ(controlAt(*window, places::filebox)->name,
+        QStringLiteral("Liste der zu bearbeitenden Dateien"));
+    EXPECT_EQ(controlAt(*window, places::Dir1)->name, QStringLiteral("Ordner auswählen"));
+}
+
+} // namespace
+} // namespace tarvolin::e2e

@@ -1,0 +1,82 @@
+// One rename run over a folder, as the window would start it, without a display: for tests that
+// kill or end the program in the middle of a run. The system-end signals are watched as in the
+// program. Usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER.
+// Prints "file N" before each file and "ended" when the run returns; answers yes to the question.
+#include "platform/clock.h"
+#include "platform/listing.h"
+#include "platform/nativename.h"
+#include "platform/systemend.h"
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/renameview.h"
+#include "renaming/windowstate.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class ConsoleView final : public tarvolin::RenameView
+{
+public:
+    ConsoleView(std::vector<QByteArray> files, tarvolin::RenameMode mode)
+        : m_files(std::move(files))
+        , m_mode(mode)
+    { }
+
+    qsizetype fileCount() const override { return qsizetype(m_files.size()); }
+    QByteArray fileName(qsizetype k) const override
+    {
+        std::printf("file %lld\n", static_cast<long long>(k));
+        std::fflush(stdout);
+        return m_files.at(size_t(k));
+    }
+    bool isSelected(tarvolin::RenameMode mode) const override { return mode == m_mode; }
+    void setProgress(const QString &) override { }
+    void clearFailures() override { }
+    void addFailure(const QByteArray &) override { }
+    void refreshFiles() override { }
+    void showMessage(const QString &text, tarvolin::MessageIcon, const QString &) override
+    {
+        std::printf("message %s\n", text.toLocal8Bit().constData());
+    }
+    int ask(const QString &, tarvolin::MessageIcon, const QString &) override
+    {
+        return tarvolin::answerYes;
+    }
+
+private:
+    std::vector<QByteArray> m_files;
+    tarvolin::RenameMode m_mode;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER\n");
+        return 2;
+    }
+    tarvolin::watchSystemEnd();
+    const QByteArray folder = tarvolin::withTrailingSeparator(argv[1]);
+    const tarvolin::RenameMode mode = std::strcmp(argv[2], "klein") == 0
+        ? tarvolin::RenameMode::optklein
+        : std::strcmp(argv[2], "space") == 0 ? tarvolin::RenameMode::optspace
+                                             : tarvolin::RenameMode::optgroß;
+    auto files = tarvolin::listFiles(folder);
+    if (!files) {
+        std::fprintf(stderr, "cannot list %s\n", argv[1]);
+        return 1;
+    }
+    ConsoleView view(std::move(files).value(), mode);
+    tarvolin::WindowState state;
+    state.pfad = folder;
+    state.programmpfad = tarvolin::withTrailingSeparator(argv[3]);
+    const tarvolin::SystemClock clock;
+    tarvolin::RenameLog log(state, view, clock);
+    tarvolin::RenameRun(state, view, log).cmdgo_Click();
+    std::printf("ended\n");
+    return 0;
+}
