@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 #include "platform/toolkit/display.h"
 #include "platform/toolkit/systemend.h"
 #include "renaming/renamelog.h"
@@ -39,6 +40,8 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
     QCoreApplication app(argc, argv);
     setNames();
     tarvolin::ignoreBrokenPipe();
+    // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
+    tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
     QFile out;
     QFile err;
     QFile in;

@@ -389,6 +389,57 @@ TEST_F(Terminal, ReaderThatGoesAwayEndsNoRunHalfWay)
     EXPECT_EQ(log().count(d + "Datei Nummer "), 3000);
 }
 
+// Ctrl-C at the question ends the program at once; nothing is renamed.
+TEST_F(Terminal, CtrlCAtTheQuestionEndsWithNothingRenamed)
+{
+    const QByteArray d = folder("d", { "a b", "c d" });
+    QProcess script;
+    script.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    script.start(QStringLiteral("script"),
+        { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+            program + QStringLiteral(" --leerzeichen-weg d"), QStringLiteral("/dev/null") });
+    ASSERT_TRUE(script.waitForStarted());
+    QByteArray shown;
+    while (!shown.contains("[j/n]") && script.waitForReadyRead(20000)) {
+        shown += script.readAllStandardOutput();
+    }
+    ASSERT_TRUE(shown.contains("[j/n]")) << shown.toStdString();
+    script.write("\x03");
+    ASSERT_TRUE(script.waitForFinished(20000));
+    EXPECT_EQ(script.exitCode(), 1);
+    EXPECT_EQ(test::entriesOf(d), Names({ "a b", "c d" }));
+}
+
+// The system's end in the middle of a run stops it after the file in hand: each file is renamed
+// or not, and every renamed one has its log row.
+TEST_F(Terminal, EndInTheMiddleOfARunLeavesEveryRenamedFileLogged)
+{
+    Names files;
+    for (int k = 0; k < 10000; ++k) {
+        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
+    }
+    const QByteArray d = folder("d", files);
+    QProcess process;
+    process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    process.start(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QStringLiteral("d") });
+    ASSERT_TRUE(process.waitForStarted());
+    // The first lines out: the run is under way.
+    ASSERT_TRUE(process.waitForReadyRead(60000));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const Names left = test::entriesOf(d);
+    const qsizetype renamed = std::count_if(
+        left.begin(), left.end(), [](const QByteArray &name) { return !name.contains(' '); });
+    EXPECT_EQ(left.size(), files.size());
+    EXPECT_EQ(log().count(d + "Datei Nummer "), renamed);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), renamed < qsizetype(files.size()) ? 1 : 0);
+    if (renamed < qsizetype(files.size())) {
+        EXPECT_TRUE(process.readAllStandardOutput().contains("Abgebrochen"));
+    }
+}
+
 TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
 {
     const Ran ran = run({}, {}, QString());
