@@ -286,8 +286,8 @@ const std::vector<Measurement> measurements = {
         .work = windowRunOf(RenameMode::optgroß),
         .check = expectUpper,
     },
-    // The program in a terminal against the floor, and beside the command-line renamers a user
-    // would otherwise pick, on the same fresh folders.
+    // The program in a terminal against the floor (it lists the folder, as the window does), and
+    // beside the command-line renamers a user would otherwise pick, on the same fresh folders.
     {
         .label = mmvLower,
         .against = "renameat2 to lower case",
@@ -312,9 +312,9 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = terminalKlein,
-        .against = "renameat2 to lower case",
-        .references = { floorLower },
-        .target = 1.3,
+        .against = "renameat2 to lower case + readdir + sortNames",
+        .references = { floorLower, floorListing },
+        .target = 1.2,
         .work = terminalRunOf(kleinArguments),
         .check = expectLower,
     },
@@ -424,9 +424,9 @@ const std::vector<Measurement> measurements = {
     {
         .label = terminalBlanks,
         .series = Series::blanks,
-        .against = "renameat2 without blanks",
-        .references = { floorBlanksBare },
-        .target = 1.3,
+        .against = "renameat2 without blanks + readdir + sortNames",
+        .references = { floorBlanksBare, floorListing },
+        .target = 1.2,
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
     },
