@@ -15,11 +15,9 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
-#include "support/modalanswerer.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -550,16 +548,12 @@ long peakResidentKiB()
 // The child's part of the memory measurement: the window lists folder and runs over it twice.
 int memoryChild(const QByteArray &root, const QByteArray &folder)
 {
-    const QByteArray home = root + "home";
-    QDir().mkpath(QFile::decodeName(home));
-    const SystemClock clock;
-    test::ModalAnswerer answerer;
-    test::WindowDriver window(clock, root, home);
-    window.enter(folder);
-    window.choose(RenameMode::optklein);
-    window.go();
-    window.choose(RenameMode::optspace);
-    window.go();
+    BenchWindow window(root);
+    window.driver.enter(folder);
+    window.driver.choose(RenameMode::optklein);
+    window.driver.go();
+    window.driver.choose(RenameMode::optspace);
+    window.driver.go();
     std::printf("%ld\n", peakResidentKiB());
     return 0;
 }
@@ -599,9 +593,13 @@ QByteArray cpuModel()
 int run(const Options &options)
 {
     std::string repetitions;
-    for (const int n : options.sizes) {
-        repetitions += (repetitions.empty() ? "" : ", ")
-            + std::to_string(repetitionsFor(options, n)) + " of " + std::to_string(n);
+    for (const std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+        std::string series;
+        for (const int n : *sizes) {
+            series += (series.empty() ? "" : ", ") + std::to_string(repetitionsFor(options, n))
+                + " of " + std::to_string(n);
+        }
+        repetitions += (repetitions.empty() ? "" : "; the blank rule's ") + series;
     }
     std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of the repetitions "
                 "(%s files; %d of the others), each ratio the median of the ratios within one "

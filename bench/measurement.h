@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/clock.h"
+#include "support/modalanswerer.h"
+#include "support/windowdriver.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -14,11 +18,6 @@ namespace tarvolin {
 
 class FileListBox;
 
-namespace test {
-class ModalAnswerer;
-class WindowDriver;
-} // namespace test
-
 namespace bench {
 
 class BenchRoot;
@@ -31,14 +30,24 @@ enum class Series {
     blanks, // every --blank-sizes folder, the order turned with each repetition
 };
 
-// What a measurement works on: one file system's benchmark folder and the window on it, whose
-// message boxes are answered as soon as they are shown, with their default button: "Ja" to the
-// question, "OK" to a notice. What a box costs to build and show stays in the measured run; only
-// a person's time to read it is left out.
+// The real window on a benchmark folder root: started in root's subfolder "home", its program
+// folder (and so its log) root. Its message boxes are answered as soon as they are shown, with
+// their default button: "Ja" to the question, "OK" to a notice. What a box costs to build and
+// show stays in the measured run; only a person's time to read it is left out.
+struct BenchWindow
+{
+    explicit BenchWindow(const QByteArray &root);
+
+    const SystemClock clock;
+    test::ModalAnswerer answerer;
+    test::WindowDriver driver;
+};
+
+// What a measurement works on: one file system's benchmark folder and the window on it.
 class Stage
 {
 public:
-    Stage(BenchRoot &root, test::WindowDriver &window, test::ModalAnswerer &answerer);
+    Stage(BenchRoot &root, BenchWindow &window);
     ~Stage();
 
     BenchRoot &root;

@@ -2,11 +2,8 @@
 
 #include "benchroot.h"
 
-#include "platform/clock.h"
 #include "platform/toolkit/filelistbox.h"
 #include "renaming/renamelog.h"
-#include "support/modalanswerer.h"
-#include "support/windowdriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,10 +86,25 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Stage::Stage(BenchRoot &root, test::WindowDriver &window, test::ModalAnswerer &answerer)
+namespace {
+
+QByteArray madeHome(const QByteArray &root)
+{
+    const QByteArray home = root + "home";
+    QDir().mkpath(QFile::decodeName(home));
+    return home;
+}
+
+} // namespace
+
+BenchWindow::BenchWindow(const QByteArray &root)
+    : driver(clock, root, madeHome(root))
+{ }
+
+Stage::Stage(BenchRoot &root, BenchWindow &window)
     : root(root)
-    , window(window)
-    , m_answerer(answerer)
+    , window(window.driver)
+    , m_answerer(window.answerer)
 { }
 
 Stage::~Stage() = default;
@@ -137,12 +149,8 @@ Measurements measure(
     Measurements m;
     m.fileSystem = root.fileSystem();
     std::fprintf(stderr, "measuring on %s\n", m.fileSystem.constData());
-    const QByteArray home = root.path() + "home";
-    QDir().mkpath(QFile::decodeName(home));
-    const SystemClock clock;
-    test::ModalAnswerer answerer;
-    test::WindowDriver window(clock, root.path(), home);
-    Stage stage(root, window, answerer);
+    BenchWindow window(root.path());
+    Stage stage(root, window);
     const auto ofSeries = [&](Series series) {
         std::vector<size_t> places;
         for (size_t k = 0; k < table.size(); ++k) {
