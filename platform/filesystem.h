@@ -2,6 +2,7 @@
 
 #include "failure.h"
 #include "nameindex.h"
+#include "posix.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -35,7 +36,6 @@ class PathWatch
 {
 public:
     PathWatch() = default;
-    ~PathWatch();
     PathWatch(const PathWatch &) = delete;
     PathWatch &operator=(const PathWatch &) = delete;
 
@@ -46,7 +46,7 @@ public:
     bool nothingHappened();
 
 private:
-    int m_fd = -1;
+    posix::Descriptor m_fd;
     int m_fileWatch = -1;
     int m_folderWatch = -1;
     QByteArray m_name;
@@ -63,11 +63,10 @@ public:
     // path up only once something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
-    AppendFile(AppendFile &&other) noexcept;
-    AppendFile &operator=(AppendFile &&other) noexcept;
+    AppendFile(AppendFile &&other) noexcept = default;
+    AppendFile &operator=(AppendFile &&other) noexcept = default;
     AppendFile(const AppendFile &) = delete;
     AppendFile &operator=(const AppendFile &) = delete;
-    ~AppendFile();
 
     // The file's last count bytes, fewer where it is shorter.
     Result<QByteArray> lastBytes(qsizetype count) const;
@@ -83,7 +82,7 @@ public:
 private:
     AppendFile(int fd, bool followsLinks);
 
-    int m_fd = -1;
+    posix::Descriptor m_fd;
     bool m_followsLinks = true;
     quint64 m_device = 0;
     quint64 m_inode = 0;
@@ -100,11 +99,10 @@ class Folder
 public:
     static Result<Folder> open(const QByteArray &path);
 
-    Folder(Folder &&other) noexcept;
-    Folder &operator=(Folder &&other) noexcept;
+    Folder(Folder &&other) noexcept = default;
+    Folder &operator=(Folder &&other) noexcept = default;
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
-    ~Folder();
 
     // Renames the entry oldName to newName inside this folder. Never replaces another entry, on
     // any store: a taken name fails with AlreadyExists. On a store that ignores letter case a
@@ -130,11 +128,15 @@ private:
 
     Status readEntries();
 
-    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
-    Status checkedRename(const QByteArray &from, const QByteArray &to);
+    // reserve: where only a checked rename is left, keep the new name from other programs with
+    // a placeholder. Not for the steps of a change of letter case: their names are the file's
+    // own on a store that ignores case, and a placeholder left by a kill between it and the
+    // rename would stand beside the file.
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
+    Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
-    int m_fd = -1;
+    posix::Descriptor m_fd;
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.
@@ -142,6 +144,8 @@ private:
     bool m_canLink = true;
     // The kernel still looks at the name for RENAME_NOREPLACE before the store refuses the flag.
     bool m_kernelChecksNoReplace = false;
+    // A new spelling of an entry found the entry itself.
+    bool m_ignoresCase = false;
 };
 
 // The whole content of the file at path.

@@ -118,45 +118,38 @@ bool othersMayWrite(const QByteArray &folder)
 
 } // namespace
 
-PathWatch::~PathWatch()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 void PathWatch::watch(const QByteArray &path, bool followsLinks)
 {
-    if (m_fd < 0) {
-        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd < 0) {
+    if (!m_fd.valid()) {
+        m_fd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!m_fd.valid()) {
             return;
         }
     }
     for (int *watch : { &m_fileWatch, &m_folderWatch }) {
         if (*watch >= 0) {
-            ::inotify_rm_watch(m_fd, std::exchange(*watch, -1));
+            ::inotify_rm_watch(m_fd.get(), std::exchange(*watch, -1));
         }
     }
     const qsizetype slash = path.lastIndexOf(separator);
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
     m_name = path.mid(slash + 1);
-    m_fileWatch = ::inotify_add_watch(m_fd, path.constData(),
+    m_fileWatch = ::inotify_add_watch(m_fd.get(), path.constData(),
         IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | (followsLinks ? 0 : IN_DONT_FOLLOW));
-    m_folderWatch = ::inotify_add_watch(m_fd, folder.constData(),
+    m_folderWatch = ::inotify_add_watch(m_fd.get(), folder.constData(),
         IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF
             | IN_ONLYDIR);
 }
 
 bool PathWatch::nothingHappened()
 {
-    if (m_fd < 0 || m_fileWatch < 0 || m_folderWatch < 0) {
+    if (!m_fd.valid() || m_fileWatch < 0 || m_folderWatch < 0) {
         return false;
     }
     alignas(inotify_event) char events[4096];
     bool nothing = true;
     for (;;) {
-        const ssize_t n = ::read(m_fd, events, sizeof events);
+        const ssize_t n = ::read(m_fd.get(), events, sizeof events);
         if (n <= 0) {
             return nothing && (n == 0 || errno == EAGAIN);
         }
@@ -208,33 +201,6 @@ AppendFile::AppendFile(int fd, bool followsLinks)
     , m_followsLinks(followsLinks)
 { }
 
-AppendFile::AppendFile(AppendFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_followsLinks(other.m_followsLinks)
-    , m_device(other.m_device)
-    , m_inode(other.m_inode)
-    , m_watch(other.m_watch)
-    , m_seenAtPath(other.m_seenAtPath)
-{ }
-
-AppendFile &AppendFile::operator=(AppendFile &&other) noexcept
-{
-    std::swap(m_fd, other.m_fd);
-    std::swap(m_followsLinks, other.m_followsLinks);
-    std::swap(m_device, other.m_device);
-    std::swap(m_inode, other.m_inode);
-    std::swap(m_watch, other.m_watch);
-    std::swap(m_seenAtPath, other.m_seenAtPath);
-    return *this;
-}
-
-AppendFile::~AppendFile()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-}
-
 bool AppendFile::isStillAt(const QByteArray &path)
 {
     if (m_watch && m_watch->nothingHappened() && m_seenAtPath) {
@@ -250,12 +216,12 @@ bool AppendFile::isStillAt(const QByteArray &path)
 Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 {
     struct stat st;
-    if (::fstat(m_fd, &st) != 0) {
+    if (::fstat(m_fd.get(), &st) != 0) {
         return lastFailure();
     }
     const qint64 start = std::max<qint64>(0, st.st_size - count);
     QByteArray bytes(qsizetype(st.st_size - start), Qt::Uninitialized);
-    const ssize_t n = ::pread(m_fd, bytes.data(), size_t(bytes.size()), off_t(start));
+    const ssize_t n = ::pread(m_fd.get(), bytes.data(), size_t(bytes.size()), off_t(start));
     if (n < 0) {
         return lastFailure();
     }
@@ -268,7 +234,7 @@ Status AppendFile::append(QByteArrayView bytes)
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
+        const ssize_t n = ::write(m_fd.get(), p, size_t(left));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -277,9 +243,9 @@ Status AppendFile::append(QByteArrayView bytes)
             const qsizetype written = bytes.size() - left;
             // Part of a row, without its line end, would glue the next row onto it. Each write
             // went to the end, so the file ends where the last one left off.
-            const off_t end = written > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+            const off_t end = written > 0 ? ::lseek(m_fd.get(), 0, SEEK_CUR) : -1;
             if (end >= written) {
-                [[maybe_unused]] const int cut = ::ftruncate(m_fd, end - written);
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), end - written);
             }
             return failure;
         }
@@ -291,8 +257,7 @@ Status AppendFile::append(QByteArrayView bytes)
 
 Status AppendFile::close()
 {
-    const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (::close(m_fd.release()) != 0 && errno != EINTR) {
         return lastFailure();
     }
     return {};
@@ -307,74 +272,21 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(fd);
 }
 
-namespace {
-
-// Calls f with the name of every entry of the open folder dirFd, "." and ".." included.
-template <typename F> Status forEachEntry(int dirFd, F f)
-{
-    // fdopendir owns the descriptor it is given, so it reads a duplicate.
-    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0) {
-        return lastFailure();
-    }
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listFd), ::closedir);
-    if (!dir) {
-        const Failure failure = lastFailure();
-        ::close(listFd);
-        return failure;
-    }
-    ::rewinddir(dir.get());
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir.get())) {
-        f(entry->d_name);
-    }
-    if (errno != 0) {
-        return lastFailure();
-    }
-    return {};
-}
-
-} // namespace
-
 Status Folder::readEntries()
 {
     if (m_entriesRead) {
         return {};
     }
-    const Status status = forEachEntry(m_fd, [this](const char *name) { m_entries.insert(name); });
+    const Result<posix::Directory> dir = posix::openDirectoryAt(m_fd.get());
+    const Status status = dir ? posix::forEachEntry(dir->get(),
+                              [this](const dirent &entry) { m_entries.insert(entry.d_name); })
+                              : Status(dir.failure());
     if (!status) {
         m_entries.clear();
         return status;
     }
     m_entriesRead = true;
     return {};
-}
-
-Folder::Folder(Folder &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_entries(std::move(other.m_entries))
-    , m_entriesRead(other.m_entriesRead)
-    , m_canRenameNoReplace(other.m_canRenameNoReplace)
-    , m_canLink(other.m_canLink)
-    , m_kernelChecksNoReplace(other.m_kernelChecksNoReplace)
-{ }
-
-Folder &Folder::operator=(Folder &&other) noexcept
-{
-    std::swap(m_fd, other.m_fd);
-    std::swap(m_entries, other.m_entries);
-    std::swap(m_entriesRead, other.m_entriesRead);
-    std::swap(m_canRenameNoReplace, other.m_canRenameNoReplace);
-    std::swap(m_canLink, other.m_canLink);
-    std::swap(m_kernelChecksNoReplace, other.m_kernelChecksNoReplace);
-    return *this;
-}
-
-Folder::~Folder()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
 }
 
 Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
@@ -388,9 +300,13 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (m_entriesRead && m_entries.contains(newName)) {
         return Failure { FailureKind::AlreadyExists, EEXIST };
     }
-    Status status = renameNoReplace(oldName, newName);
-    if (!status && status.failure().kind == FailureKind::AlreadyExists
-        && equalIgnoringCase(oldName, newName)) {
+    const bool caseOnly = equalIgnoringCase(oldName, newName);
+    if (caseOnly && m_ignoresCase && !m_entries.otherSpelling(newName, oldName)) {
+        // Known to find the file itself under the new spelling.
+        return renameThroughTemporary(oldName, newName);
+    }
+    Status status = renameNoReplace(oldName, newName, true);
+    if (!status && status.failure().kind == FailureKind::AlreadyExists && caseOnly) {
         // Either another file has the new name, or the store ignores letter case and the new
         // spelling found the file itself. Only the folder's own entries tell which; inode numbers
         // do not, since FUSE volumes give every spelling a number of its own.
@@ -398,6 +314,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
             return read;
         }
         if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
+            m_ignoresCase = true;
             return renameThroughTemporary(oldName, newName);
         }
     }
@@ -407,10 +324,10 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     return status;
 }
 
-Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
+Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve)
 {
     if (m_canRenameNoReplace) {
-        if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
+        if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {
             return {};
         }
         const int err = errno;
@@ -424,12 +341,12 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     }
     // A hard link never replaces either, and is atomic too.
     if (m_canLink) {
-        if (::linkat(m_fd, from.constData(), m_fd, to.constData(), 0) == 0) {
-            if (::unlinkat(m_fd, from.constData(), 0) == 0) {
+        if (::linkat(m_fd.get(), from.constData(), m_fd.get(), to.constData(), 0) == 0) {
+            if (::unlinkat(m_fd.get(), from.constData(), 0) == 0) {
                 return {};
             }
             const Failure failure = lastFailure();
-            ::unlinkat(m_fd, to.constData(), 0);
+            ::unlinkat(m_fd.get(), to.constData(), 0);
             return failure;
         }
         if (!unsupported(errno)) {
@@ -437,35 +354,36 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         }
         m_canLink = false;
     }
-    return checkedRename(from, to);
+    return checkedRename(from, to, reserve);
 }
 
-Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
+Status Folder::checkedRename(const QByteArray &from, const QByteArray &to, bool reserve)
 {
     // The last resort. An empty file created exclusively under the new name keeps every other
     // program from saving there; the rename then replaces only that placeholder. Creating looks
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
     // spelling the file had a moment ago.
-    const int placeholder
-        = ::openat(m_fd, to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (placeholder >= 0) {
-        ::close(placeholder);
-        if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
-            const Failure failure = lastFailure();
-            ::unlinkat(m_fd, to.constData(), 0);
-            return failure;
+    if (reserve) {
+        // mknod makes the file without opening it: one request to a FUSE store instead of three.
+        if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
+            if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
+                const Failure failure = lastFailure();
+                ::unlinkat(m_fd.get(), to.constData(), 0);
+                return failure;
+            }
+            return {};
         }
-        return {};
+        if (errno != ENOSPC && errno != EDQUOT && !unsupported(errno)) {
+            return lastFailure();
+        }
     }
-    if (errno != ENOSPC && errno != EDQUOT) {
-        return lastFailure();
-    }
-    // A full volume may have no room for the placeholder and still rename: a look at the name,
-    // with nothing but the rename after it.
+    // A look at the name, with nothing but the rename after it: for a name no other program
+    // saves under, on a store that makes no placeholder, and on a full volume, which may have no
+    // room for one and still rename.
     if (m_kernelChecksNoReplace) {
         // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
         // the flag.
-        if (renameNoReplaceAt(m_fd, from.constData(), to.constData()) == 0) {
+        if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {
             return {};
         }
         if (errno != EINVAL) {
@@ -473,14 +391,14 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
         }
     } else {
         struct stat st;
-        if (::fstatat(m_fd, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(m_fd.get(), to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             return Failure { FailureKind::AlreadyExists, EEXIST };
         }
         if (errno != ENOENT) {
             return lastFailure();
         }
     }
-    if (::renameat(m_fd, from.constData(), m_fd, to.constData()) != 0) {
+    if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
         return lastFailure();
     }
     return {};
@@ -512,11 +430,11 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     if (!isPlainName(interrupted) || !isPlainName(target)) {
         return Failure { FailureKind::Other, EINVAL };
     }
-    Status status = renameNoReplace(interrupted, target);
+    Status status = renameNoReplace(interrupted, target, false);
     QByteArray now = target;
     if (!status && status.failure().kind == FailureKind::AlreadyExists) {
         now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now);
+        status = renameNoReplace(interrupted, now, false);
     }
     if (!status) {
         return status.failure();
@@ -530,17 +448,17 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
 Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
 {
     const QByteArray temporary = interruptedName(newName);
-    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+    if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
         return first;
     }
-    const Status status = renameNoReplace(temporary, newName);
+    const Status status = renameNoReplace(temporary, newName, false);
     if (status) {
         m_entries.rename(oldName, newName);
         return status;
     }
     // Back under the old name; where another file has taken that spelling too, the file stays
     // under a name that is finished at the next listing.
-    if (renameNoReplace(temporary, oldName)) {
+    if (renameNoReplace(temporary, oldName, false)) {
         return status;
     }
     m_entries.rename(oldName, temporary);

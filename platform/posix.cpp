@@ -43,6 +43,8 @@ Result<Directory> openDirectoryAt(int dirFd)
         return failureFromErrno(errno);
     }
     listFd.release();
+    // The duplicate shares its position with dirFd, which an earlier reading may have moved.
+    ::rewinddir(dir.get());
     return dir;
 }
 

@@ -55,8 +55,8 @@ using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
 // Opens a directory stream on folder.
 Result<Directory> openDirectory(const QByteArray &folder);
-// Opens a directory stream that reads the folder dirFd is open on; dirFd itself stays open and
-// usable.
+// Opens a directory stream that reads the folder dirFd is open on from its first entry; dirFd
+// itself stays open and usable.
 Result<Directory> openDirectoryAt(int dirFd);
 
 // Calls f(const dirent &) for each entry of dir other than "." and "..", and tells whether the

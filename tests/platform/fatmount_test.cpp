@@ -1,6 +1,7 @@
 // The FAT volume that the case-insensitive tests run on, and the quirks of fusefat that the rename
 // code has to live with. Where fusefat changes its answers, these tests say so first.
 #include "support/fatmount.h"
+#include "support/mounttools.h"
 
 #include "platform/posix.h"
 
@@ -22,13 +23,11 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-bool listedInMountTable(const QByteArray &mountPoint)
+// The mount table, read as the tests' volumes read it, lists mountPoint.
+bool mountTableLists(const QByteArray &mountPoint)
 {
-    const Result<std::vector<posix::MountEntry>> table = posix::readMountInfo();
-    EXPECT_TRUE(table.ok());
-    return table && std::any_of(table->begin(), table->end(), [&](const posix::MountEntry &entry) {
-        return entry.mountPoint == mountPoint;
-    });
+    EXPECT_TRUE(posix::readMountInfo().ok());
+    return test::listedInMountTable(mountPoint);
 }
 
 QByteArray withoutSeparator(QByteArray path)
@@ -48,7 +47,7 @@ TEST(FatMount, FreshVolumeIsAnEmptyFatMountedRightThere)
     FatMount fat;
     ASSERT_TRUE(fat.mounted());
     EXPECT_TRUE(fat.path().endsWith('/'));
-    EXPECT_TRUE(listedInMountTable(withoutSeparator(fat.path())));
+    EXPECT_TRUE(mountTableLists(withoutSeparator(fat.path())));
     // A volume label would show up here as a file.
     EXPECT_EQ(fat.entries(), Names());
 
@@ -270,7 +269,7 @@ TEST_P(FatGone, EndedDaemonAnswersNotConnected)
     fat.createFile("a.txt", "a");
     fat.endDaemon();
 
-    EXPECT_TRUE(listedInMountTable(withoutSeparator(fat.path())));
+    EXPECT_TRUE(mountTableLists(withoutSeparator(fat.path())));
     const int err = GetParam().operation(fat.path());
     EXPECT_EQ(err, ENOTCONN) << errnoName(err);
 }
@@ -308,7 +307,7 @@ TEST_P(FatCleanup, LeavesNothingBehind)
     if (openFile >= 0) {
         ::close(openFile);
     }
-    EXPECT_FALSE(listedInMountTable(withoutSeparator(mountPoint)));
+    EXPECT_FALSE(mountTableLists(withoutSeparator(mountPoint)));
     struct stat status = {};
     errno = 0;
     EXPECT_EQ(::stat(mountPoint.constData(), &status), -1);

@@ -1,5 +1,7 @@
 #include "mounttools.h"
 
+#include "platform/posix.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,27 +15,6 @@
 #include <memory>
 
 namespace tarvolin::test {
-namespace {
-
-// The mount table escapes blanks, tabs, line ends and backslashes as \ooo.
-QByteArray unescapeMountField(const QByteArray &field)
-{
-    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-    QByteArray plain;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
-            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            plain.append(
-                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            plain.append(field[i]);
-        }
-    }
-    return plain;
-}
-
-} // namespace
 
 QString findTool(const QString &name)
 {
@@ -72,18 +53,10 @@ CommandOutcome runCommand(const QString &program, const QStringList &arguments, 
 
 bool listedInMountTable(const QByteArray &mountPoint)
 {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    // Each line: id, parent id, device, root, mount point, ...
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4 && unescapeMountField(fields[4]) == mountPoint) {
-            return true;
-        }
-    }
-    return false;
+    const Result<std::vector<posix::MountEntry>> table = posix::readMountInfo();
+    return table && std::any_of(table->begin(), table->end(), [&](const posix::MountEntry &entry) {
+        return entry.mountPoint == mountPoint;
+    });
 }
 
 bool mountRefused(const QString &failure)
