@@ -479,9 +479,13 @@ QByteArray cpuModel()
 int run(const Options &options)
 {
     std::string repetitions;
-    for (const int n : options.sizes) {
-        repetitions += (repetitions.empty() ? "" : ", ")
-            + std::to_string(repetitionsFor(options, n)) + " of " + std::to_string(n);
+    for (const std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+        std::string series;
+        for (const int n : *sizes) {
+            series += (series.empty() ? "" : ", ") + std::to_string(repetitionsFor(options, n))
+                + " of " + std::to_string(n);
+        }
+        repetitions += (repetitions.empty() ? "" : "; the blank rule's ") + series;
     }
     std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of the repetitions "
                 "(%s files; %d of the others), each ratio the median of the ratios within one "

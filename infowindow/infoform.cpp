@@ -1,6 +1,7 @@
 #include "infowindow/infoform.h"
 
 #include "infowindow/helptext.h"
+#include "platform/toolkit/accessibility.h"
 #include "platform/toolkit/formmetrics.h"
 
 #include <QColor>
@@ -86,6 +87,11 @@ infoform::infoform(QWidget *parent)
         helpText().split(QStringLiteral("\r\n")), room, [&metrics](const QString &line) {
             return metrics.horizontalAdvance(line);
         }).join(u'\n'));
+
+    // For screen readers: the text goes by the heading above it; the outline is a drawing.
+    Text1->setAccessibleName(Label1->text());
+    setAccessibleCaption(*Label1, { Text1 });
+    setAccessibleRole(*Shape1, QAccessible::Separator);
 
     cmdinfende->setObjectName(QStringLiteral("cmdinfende"));
     cmdinfende->setGeometry(inPixels(6120, 4320, 1095, 375));

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -29,8 +30,6 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
-
-#include <QFontMetricsF>
 #include <QStyle>
 
 #include <algorithm>
@@ -50,7 +49,9 @@ const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
 
 // The counts are shown whole up to this.
 constexpr int largestCount = 9'999'999;
-// Right end of the strip the count labels share, in twips: the option frame's left.
+// The strip that "bearbeitet:" and the two counts share, in twips: from the caption's left to the
+// option frame's.
+constexpr int countsLeft = 2880;
 constexpr int countsRight = 5400;
 
 // The width text takes in widget's font, in whole pixels.
@@ -262,7 +263,7 @@ void frm2::placeControls()
         { Drive1, 0, 3660, 2655, 315 },
         { Dir1, 0, 120, 2655, 3240 },
         { filebox, 2880, 120, 2415, 3210 },
-        { Label2, 2880, 3480, 1095, 315 },
+        { Label2, countsLeft, 3480, 1095, 315 },
         { xvony, 4080, 3480, 735, 315 },
         { lblgesamt, 4800, 3480, 495, 315 },
         { listfehler, 5520, 120, 1815, 1035 },
@@ -301,11 +302,9 @@ void frm2::placeControls()
             scale = std::max(scale, needed.height() / double(place.height + 60));
         }
     }
-    // The caption and the two counts share the strip from the caption's left to the option
-    // frame.
-    const int countsStrip = countsRight - 2880;
-    scale = std::max(
-        scale, (Label2->sizeHint().width() + progressWidth + totalWidth) / double(countsStrip));
+    scale = std::max(scale,
+        (Label2->sizeHint().width() + progressWidth + totalWidth)
+            / double(countsRight - countsLeft));
     const auto px = [scale](int twips) { return qRound(twips * scale); };
     for (const Place &place : places) {
         place.widget->setGeometry(

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <array>
+
 namespace tarvolin {
 namespace {
 
@@ -105,7 +107,7 @@ char asciiUpper(char c)
 
 // The letter a letter with marks is sorted with: "é" with "e", "Ä" with "A". Scripts past Greek
 // and Cyrillic keep their own order, which their code points give.
-char32_t baseLetter(char32_t cp)
+char32_t decomposedBase(char32_t cp)
 {
     while (cp < 0x2000 && QChar::decompositionTag(cp) == QChar::Canonical) {
         const QString parts = QChar::decomposition(cp);
@@ -118,6 +120,21 @@ char32_t baseLetter(char32_t cp)
         cp = first;
     }
     return cp;
+}
+
+// The Latin letters of German and its neighbours come from a table made once: decomposing
+// costs an allocation a letter.
+char32_t baseLetter(char32_t cp)
+{
+    constexpr char32_t tabled = 0x250;
+    static const std::array<char16_t, tabled> bases = [] {
+        std::array<char16_t, tabled> table {};
+        for (char32_t c = 0; c < tabled; ++c) {
+            table[c] = char16_t(decomposedBase(c));
+        }
+        return table;
+    }();
+    return cp < tabled ? bases[cp] : decomposedBase(cp);
 }
 
 } // namespace

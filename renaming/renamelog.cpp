@@ -55,7 +55,7 @@ QByteArray logFolder(const QByteArray &programFolder)
     if (state.isEmpty()) {
         return programFolder;
     }
-    const QByteArray own = state + "tarvolin/";
+    QByteArray own = state + "tarvolin/";
     if (!createFolders(own) || !canWriteIn(own)) {
         return programFolder;
     }

@@ -131,6 +131,10 @@ void setAccessibleCaption(QLabel &caption, std::initializer_list<QWidget *> widg
     }
     caption.setProperty(captionedProperty, QVariant::fromValue(captioned));
     forgetReader(caption);
+    // The toolkit's own readers of other widgets take their label from a label's buddy.
+    if (captioned.size() == 1 && !qobject_cast<QLabel *>(captioned.front())) {
+        caption.setBuddy(captioned.front());
+    }
 }
 
 } // namespace tarvolin

@@ -15,8 +15,9 @@ namespace tarvolin {
 void setAccessibleRole(QWidget &widget, QAccessible::Role role);
 
 // caption is the label of widgets, and each of them is labelled by it: so a screen reader says
-// "bearbeitet:" with the count beside it. A list only gets the caption's side of the relation,
-// since the toolkit's list reader cannot be given one: its name should be the caption's text.
+// "bearbeitet:" with the count beside it. A widget that is not a label learns its side through
+// the caption's buddy, which holds one widget; a list does not learn it at all, since the
+// toolkit's list reader ignores buddies: its name should be the caption's text.
 void setAccessibleCaption(QLabel &caption, std::initializer_list<QWidget *> widgets);
 
 } // namespace tarvolin

@@ -79,6 +79,17 @@ TEST(Package, HoldsTheProgramItsMenuEntryIconsMetainfoAndManualPage)
         { "libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "qt6-translations-l10n" }) {
         EXPECT_TRUE(depends.contains(QString::fromUtf8(needed))) << depends.toStdString();
     }
+    // Whichever package ships the X11 platform plugin on this system.
+    const QString owner = runTool(QStringLiteral("dpkg-query"),
+        { QStringLiteral("--search"), QStringLiteral("*/platforms/libqxcb.so") },
+        QProcessEnvironment::systemEnvironment());
+    const QString plugins = owner.section(u':', 0, 0);
+    ASSERT_FALSE(plugins.isEmpty()) << owner.toStdString();
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(plugins)))
+                    .match(depends)
+                    .hasMatch())
+        << plugins.toStdString() << " not in " << depends.toStdString();
 }
 
 TEST(Package, ItsMenuEntryAndMetainfoValidate)
@@ -106,7 +117,7 @@ TEST(Package, ItsMenuEntryAndMetainfoValidate)
 
 // The machine for one installed-package test: only one such test on the machine at a time (the
 // package is installed system-wide), an ordinary user made for it, and the package removed and the
-// user deleted afterwards whatever happened. Where the machine cannot install packages, reason()
+// user deleted afterwards whatever happened. Where the machine cannot install packages, m_reason
 // tells why.
 class PackageMachine
 {
@@ -121,10 +132,13 @@ public:
             m_reason = "no apt-get on this machine";
             return;
         }
-        m_lock = ::open("/run/lock/tarvolin-package-test.lock",
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Where the system keeps its lock files; /run itself where a container has no /run/lock.
+        const QByteArray lock = QFileInfo(QStringLiteral("/run/lock")).isDir()
+            ? "/run/lock/tarvolin-package-test.lock"
+            : "/run/tarvolin-package-test.lock";
+        m_lock = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lock < 0 || ::flock(m_lock, LOCK_EX) != 0) {
-            ADD_FAILURE() << "cannot lock /run/lock/tarvolin-package-test.lock";
+            ADD_FAILURE() << "cannot lock " << lock.toStdString();
             m_reason = "no lock";
             return;
         }

@@ -132,5 +132,36 @@ TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
     EXPECT_EQ(controlAt(*window, places::Dir1)->name, QStringLiteral("Ordner auswählen"));
 }
 
+TEST_F(EndToEnd, ScreenReaderHearsTheInfoWindow)
+{
+    ASSERT_TRUE(start(dataFolder()));
+    m_desktop.key(QStringLiteral("alt+i"));
+    const QString title = QStringLiteral("Info zum Programm Tarvolin");
+    ASSERT_TRUE(waitFor(QStringLiteral("the info window"), [&](const Accessible &application) {
+        const Accessible *info = topLevel(application, QStringLiteral("dialog"), title);
+        return info && info->has(Accessible::showing);
+    }));
+    const std::optional<Accessible> application = m_desktop.application(QStringLiteral("Tarvolin"));
+    ASSERT_TRUE(application);
+    const Accessible *info = topLevel(*application, QStringLiteral("dialog"), title);
+    ASSERT_NE(info, nullptr);
+    QStringList unnamed;
+    for (const Accessible &control : info->children) {
+        if (control.name.isEmpty() && control.role != u"separator") {
+            unnamed << control.role;
+        }
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString() << " without a name in\n"
+                                   << info->dump().toStdString();
+    const Accessible *text
+        = info->find([](const Accessible &object) { return object.role == u"text"; });
+    ASSERT_NE(text, nullptr) << info->dump().toStdString();
+    EXPECT_EQ(text->name, title);
+    EXPECT_EQ(text->related(*info, Accessible::labelledBy), QStringList({ title }));
+    m_desktop.key(QStringLiteral("alt+z"));
+    EXPECT_TRUE(waitForMain(QStringLiteral("the main window back"),
+        [](const Accessible &window) { return window.has(Accessible::active); }));
+}
+
 } // namespace
 } // namespace tarvolin::e2e

@@ -32,9 +32,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -181,6 +181,18 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
+}
+
+// A FIFO under the log's name: the window still comes up, with the message, and nothing waits for
+// a reader.
+TEST_F(Frm2Test, FifoNamedLikeTheLogIsAFailureNotAWait)
+{
+    ASSERT_EQ(::mkfifo((programDir.path() + "Mit_Leerzeichen.log").constData(), 0644), 0);
+    test::ModalAnswerer answerer;
+    start();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
