@@ -20,6 +20,17 @@ int renameNoReplace(int dirFd, const char *from, const char *to)
     return int(::syscall(SYS_renameat2, dirFd, from, dirFd, to, RENAME_NOREPLACE));
 }
 
+// Writes the ASCII lower-case form of from into to, which holds NAME_MAX + 1 bytes.
+void lowerCase(const char *from, char *to)
+{
+    size_t k = 0;
+    for (; from[k] != '\0'; ++k) {
+        const char c = from[k];
+        to[k] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    to[k] = '\0';
+}
+
 } // namespace
 
 int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names)
@@ -28,14 +39,24 @@ int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &name
     int failed = 0;
     char to[NAME_MAX + 1];
     for (const QByteArray &name : names) {
-        const char *from = name.constData();
-        size_t k = 0;
-        for (; from[k] != '\0'; ++k) {
-            const char c = from[k];
-            to[k] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        lowerCase(name.constData(), to);
+        if (renameNoReplace(dirFd, name.constData(), to) != 0) {
+            ++failed;
         }
-        to[k] = '\0';
-        if (renameNoReplace(dirFd, from, to) != 0) {
+    }
+    ::close(dirFd);
+    return failed;
+}
+
+int floorLowerCaseThroughTemporary(const QByteArray &folder, const std::vector<QByteArray> &names)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failed = 0;
+    char to[NAME_MAX + 1];
+    for (const QByteArray &name : names) {
+        lowerCase(name.constData(), to);
+        if (::renameat(dirFd, name.constData(), dirFd, ".t") != 0
+            || ::renameat(dirFd, ".t", dirFd, to) != 0) {
             ++failed;
         }
     }

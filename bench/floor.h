@@ -12,6 +12,11 @@ namespace tarvolin::bench {
 // renameat2(RENAME_NOREPLACE). Returns the number of renames that failed.
 int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names);
 
+// Renames every name of folder to its ASCII lower-case form in two plain renames through the
+// temporary name ".t", as a change of letter case takes on a store that ignores case. Returns the
+// number of renames that failed.
+int floorLowerCaseThroughTemporary(const QByteArray &folder, const std::vector<QByteArray> &names);
+
 // Renames every name of folder to the name without blanks. Unless logPath is empty, for each name
 // that had one it opens logPath for appending, writes one row of date, time and old path, and
 // closes it. Returns the number of renames that failed.

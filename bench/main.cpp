@@ -15,6 +15,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
+#include "support/exfatvolume.h"
 #include "support/windowdriver.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ namespace {
 [[noreturn]] void usage()
 {
     std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-               "[--list N] [--failures N] [--memory N] [--files N] [--only TEXT] [--shm FOLDER] "
+               "[--case-sizes N,N,...] [--list N] [--failures N] [--memory N] [--files N] [--only "
+               "TEXT] [--shm FOLDER] "
                "[--disk FOLDER]\n"
                "  --files N sets every size to N, for a quick check.\n"
                "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
@@ -57,9 +59,11 @@ Options parseOptions(const QStringList &arguments)
         bool ok = true;
         if (option == QLatin1String("--repetitions")) {
             options.repetitions = value.toInt(&ok);
-        } else if (option == QLatin1String("--sizes") || option == QLatin1String("--blank-sizes")) {
-            std::vector<int> &sizes
-                = option == QLatin1String("--sizes") ? options.sizes : options.blankSizes;
+        } else if (option == QLatin1String("--sizes") || option == QLatin1String("--blank-sizes")
+            || option == QLatin1String("--case-sizes")) {
+            std::vector<int> &sizes = option == QLatin1String("--sizes") ? options.sizes
+                : option == QLatin1String("--blank-sizes")               ? options.blankSizes
+                                                                         : options.caseSizes;
             sizes.clear();
             for (const QString &size : value.split(u',')) {
                 sizes.push_back(size.toInt(&ok));
@@ -75,7 +79,7 @@ Options parseOptions(const QStringList &arguments)
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
-            options.sizes = options.blankSizes = { n };
+            options.sizes = options.blankSizes = options.caseSizes = { n };
             options.listSize = options.failureSize = options.memorySize = n;
         } else if (option == QLatin1String("--only")) {
             options.only.push_back(value.toStdString());
@@ -91,12 +95,13 @@ Options parseOptions(const QStringList &arguments)
                 && std::all_of(sizes.begin(), sizes.end(), [](int n) { return n >= 1; });
         };
         const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
-            && options.listSize >= 1 && options.failureSize >= 1 && options.memorySize >= 1;
+            && valid(options.caseSizes) && options.listSize >= 1 && options.failureSize >= 1
+            && options.memorySize >= 1;
         if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
     }
-    for (std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+    for (std::vector<int> *sizes : { &options.sizes, &options.blankSizes, &options.caseSizes }) {
         std::sort(sizes->begin(), sizes->end());
         sizes->erase(std::unique(sizes->begin(), sizes->end()), sizes->end());
     }
@@ -184,6 +189,8 @@ void expectBlanksGone(const Stage &stage, const QByteArray &folder)
 const std::string floorLower = "floor: renameat2 to lower case";
 const std::string floorBlanksBare = "floor: renameat2 without blanks";
 const std::string floorListing = "floor: readdir + sortNames";
+const std::string floorCaseThroughTemporary
+    = "floor: 2 renameat to lower case through a temporary name";
 
 // Throws unless the log holds a row of date, time and old path for every file of the folder.
 void expectLogRows(const Stage &stage, const QByteArray &folder)
@@ -334,6 +341,27 @@ const std::vector<Measurement> measurements = {
         .check = expectBlanksGone,
         .growth = false,
     },
+    // A change of letter case on exFAT through FUSE, which ignores case: two renames a file.
+    {
+        .label = floorCaseThroughTemporary,
+        .series = Series::caseChange,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf(
+                    [&] { check(floorLowerCaseThroughTemporary(folder, names) == 0, "floor"); });
+            },
+        .check = expectLower,
+    },
+    {
+        .label = "run klein on a store that ignores case (RenameRun, still view)",
+        .series = Series::caseChange,
+        .against = "2 renameat through a temporary name",
+        .references = { floorCaseThroughTemporary },
+        .target = 1.3,
+        .work = programRunOf(RenameMode::optklein),
+        .check = expectLower,
+    },
     { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
     {
         .label = "file list fill (FileListBox::setFolder)",
@@ -482,8 +510,9 @@ int run(const Options &options)
     for (const std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
         std::string series;
         for (const int n : *sizes) {
-            series += (series.empty() ? "" : ", ") + std::to_string(repetitionsFor(options, n))
-                + " of " + std::to_string(n);
+            series += (series.empty() ? "" : ", ")
+                + std::to_string(repetitionsFor(options, Series::sizes, n)) + " of "
+                + std::to_string(n);
         }
         repetitions += (repetitions.empty() ? "" : "; the blank rule's ") + series;
     }
@@ -493,22 +522,46 @@ int run(const Options &options)
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
         qPrintable(QGuiApplication::platformName()), repetitions.c_str(), options.repetitions);
     const std::vector<Measurement> table = chosen(options.only);
+    const auto ofCaseChange = [&](bool wanted) {
+        std::vector<Measurement> part;
+        std::copy_if(table.begin(), table.end(), std::back_inserter(part),
+            [&](const Measurement &m) { return (m.series == Series::caseChange) == wanted; });
+        return part;
+    };
     std::vector<Row> rows;
     std::string fileSystems;
-    for (const QByteArray &parent : { options.shm, options.disk }) {
-        const Measurements m = measure(table, options, parent);
+    const auto measureOn = [&](const std::vector<Measurement> &part, const QByteArray &parent) {
+        if (part.empty()) {
+            return;
+        }
+        const Measurements m = measure(part, options, parent);
         if (parent == options.disk && m.fileSystem.startsWith("tmpfs")) {
             std::fprintf(stderr,
                 "warning: %s is on tmpfs, not on a disk; choose another with --disk\n",
                 parent.constData());
         }
-        for (Row &row : rowsOf(table, options, m)) {
+        for (Row &row : rowsOf(part, options, m)) {
             rows.push_back(std::move(row));
         }
         fileSystems += (fileSystems.empty() ? "" : ", ") + m.fileSystem.toStdString();
+    };
+    for (const QByteArray &parent : { options.shm, options.disk }) {
+        measureOn(ofCaseChange(false), parent);
+    }
+    // The changes of letter case on a stick: exFAT through FUSE on a loop device, which needs
+    // root.
+    std::string caseChangeLeftOut;
+    if (const std::vector<Measurement> part = ofCaseChange(true); !part.empty()) {
+        if (const QString why = test::ExfatVolume::unavailableReason(); !why.isEmpty()) {
+            caseChangeLeftOut = "The rows on exFAT are left out: " + why.toStdString() + ".\n\n";
+        } else {
+            const test::ExfatVolume stick;
+            check(stick.mounted(), "an exFAT volume: " + stick.failure().toStdString());
+            measureOn(part, stick.mountPoint());
+        }
     }
 
-    std::printf("File systems: %s.\n\n", fileSystems.c_str());
+    std::printf("File systems: %s.\n\n%s", fileSystems.c_str(), caseChangeLeftOut.c_str());
     printTable(rows);
     if (!options.only.empty()) {
         return 0;

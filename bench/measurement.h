@@ -28,6 +28,8 @@ enum class Series {
     fileList, // --list files
     failures, // --failures files
     blanks, // every --blank-sizes folder, the order turned with each repetition
+    // every --case-sizes folder on exFAT through FUSE, the order turned with each repetition
+    caseChange,
 };
 
 // The real window on a benchmark folder root: started in root's subfolder "home", its program

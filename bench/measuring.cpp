@@ -73,6 +73,8 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return { options.failureSize };
     case Series::blanks:
         return options.blankSizes;
+    case Series::caseChange:
+        return options.caseSizes;
     case Series::sizes:
         break;
     }
@@ -135,10 +137,14 @@ FileListBox &Stage::fileList()
 }
 
 // Smaller folders get more runs: one run varies by some 15 % from the next on a busy machine, and
-// the runs of small folders cost little.
-int repetitionsFor(const Options &options, int n)
+// the runs of small folders cost little. Not so on exFAT through FUSE, where every folder costs
+// seconds to make.
+int repetitionsFor(const Options &options, Series series, int n)
 {
     const int r = options.repetitions;
+    if (series == Series::caseChange) {
+        return r;
+    }
     return std::clamp(int(qint64(r) * 25'000 / n), r, 5 * r);
 }
 
@@ -161,16 +167,16 @@ Measurements measure(
         return places;
     };
 
-    for (const Series series : { Series::sizes, Series::blanks }) {
+    for (const Series series : { Series::sizes, Series::blanks, Series::caseChange }) {
         const std::vector<size_t> sized = ofSeries(series);
         const std::vector<int> sizes = sizesOf(options, series);
         if (sized.empty() || sizes.empty()) {
             continue;
         }
-        const int most = repetitionsFor(options, sizes.front());
+        const int most = repetitionsFor(options, series, sizes.front());
         for (int repetition = 0; repetition < most; ++repetition) {
             for (const int n : sizes) {
-                if (repetition >= repetitionsFor(options, n)) {
+                if (repetition >= repetitionsFor(options, series, n)) {
                     continue;
                 }
                 std::fprintf(stderr, "  repetition %d, %d files\n", repetition + 1, n);
@@ -227,7 +233,7 @@ std::vector<Row> rowsOf(
             pairedRatio(m.of(k, n), series), measurement.target, {} });
     };
     for (const Series series :
-        { Series::sizes, Series::fileList, Series::failures, Series::blanks }) {
+        { Series::sizes, Series::fileList, Series::failures, Series::blanks, Series::caseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {
@@ -236,7 +242,7 @@ std::vector<Row> rowsOf(
             }
         }
     }
-    for (const Series series : { Series::sizes, Series::blanks }) {
+    for (const Series series : { Series::sizes, Series::blanks, Series::caseChange }) {
         const std::vector<int> sizes = sizesOf(options, series);
         const int small = sizes.front();
         const int large = sizes.back();

@@ -16,6 +16,7 @@ struct Options
 {
     std::vector<int> sizes { 1'000, 10'000, 50'000 };
     std::vector<int> blankSizes { 10'000, 50'000, 100'000 };
+    std::vector<int> caseSizes { 1'000, 4'000, 8'000 };
     int repetitions = 5;
     int listSize = 50'000;
     int failureSize = 10'000;
@@ -31,8 +32,8 @@ double median(std::vector<double> values);
 // The folder sizes a series is measured at.
 std::vector<int> sizesOf(const Options &options, Series series);
 
-// How many times a folder of n files of the sizes series is measured.
-int repetitionsFor(const Options &options, int n);
+// How many times a folder of n files of series is measured.
+int repetitionsFor(const Options &options, Series series, int n);
 
 // One file system's measurements: seconds of each repetition, by the measurement's place in the
 // table and the folder size.

@@ -128,8 +128,12 @@ private:
 
     Status readEntries();
 
-    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
-    Status checkedRename(const QByteArray &from, const QByteArray &to);
+    // reserve: where only a checked rename is left, keep the new name from other programs with
+    // a placeholder. Not for the steps of a change of letter case: their names are the file's
+    // own on a store that ignores case, and a placeholder left by a kill between it and the
+    // rename would stand beside the file.
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
+    Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
     posix::Descriptor m_fd;
@@ -140,6 +144,8 @@ private:
     bool m_canLink = true;
     // The kernel still looks at the name for RENAME_NOREPLACE before the store refuses the flag.
     bool m_kernelChecksNoReplace = false;
+    // A new spelling of an entry found the entry itself.
+    bool m_ignoresCase = false;
 };
 
 // The whole content of the file at path.

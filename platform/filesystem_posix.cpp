@@ -300,9 +300,13 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (m_entriesRead && m_entries.contains(newName)) {
         return Failure { FailureKind::AlreadyExists, EEXIST };
     }
-    Status status = renameNoReplace(oldName, newName);
-    if (!status && status.failure().kind == FailureKind::AlreadyExists
-        && equalIgnoringCase(oldName, newName)) {
+    const bool caseOnly = equalIgnoringCase(oldName, newName);
+    if (caseOnly && m_ignoresCase && !m_entries.otherSpelling(newName, oldName)) {
+        // Known to find the file itself under the new spelling.
+        return renameThroughTemporary(oldName, newName);
+    }
+    Status status = renameNoReplace(oldName, newName, true);
+    if (!status && status.failure().kind == FailureKind::AlreadyExists && caseOnly) {
         // Either another file has the new name, or the store ignores letter case and the new
         // spelling found the file itself. Only the folder's own entries tell which; inode numbers
         // do not, since FUSE volumes give every spelling a number of its own.
@@ -310,6 +314,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
             return read;
         }
         if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
+            m_ignoresCase = true;
             return renameThroughTemporary(oldName, newName);
         }
     }
@@ -319,7 +324,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     return status;
 }
 
-Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
+Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve)
 {
     if (m_canRenameNoReplace) {
         if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {
@@ -349,31 +354,32 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         }
         m_canLink = false;
     }
-    return checkedRename(from, to);
+    return checkedRename(from, to, reserve);
 }
 
-Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
+Status Folder::checkedRename(const QByteArray &from, const QByteArray &to, bool reserve)
 {
     // The last resort. An empty file created exclusively under the new name keeps every other
     // program from saving there; the rename then replaces only that placeholder. Creating looks
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
     // spelling the file had a moment ago.
-    const int placeholder
-        = ::openat(m_fd.get(), to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (placeholder >= 0) {
-        ::close(placeholder);
-        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
-            const Failure failure = lastFailure();
-            ::unlinkat(m_fd.get(), to.constData(), 0);
-            return failure;
+    if (reserve) {
+        // mknod makes the file without opening it: one request to a FUSE store instead of three.
+        if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
+            if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
+                const Failure failure = lastFailure();
+                ::unlinkat(m_fd.get(), to.constData(), 0);
+                return failure;
+            }
+            return {};
         }
-        return {};
+        if (errno != ENOSPC && errno != EDQUOT && !unsupported(errno)) {
+            return lastFailure();
+        }
     }
-    if (errno != ENOSPC && errno != EDQUOT) {
-        return lastFailure();
-    }
-    // A full volume may have no room for the placeholder and still rename: a look at the name,
-    // with nothing but the rename after it.
+    // A look at the name, with nothing but the rename after it: for a name no other program
+    // saves under, on a store that makes no placeholder, and on a full volume, which may have no
+    // room for one and still rename.
     if (m_kernelChecksNoReplace) {
         // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
         // the flag.
@@ -424,11 +430,11 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     if (!isPlainName(interrupted) || !isPlainName(target)) {
         return Failure { FailureKind::Other, EINVAL };
     }
-    Status status = renameNoReplace(interrupted, target);
+    Status status = renameNoReplace(interrupted, target, false);
     QByteArray now = target;
     if (!status && status.failure().kind == FailureKind::AlreadyExists) {
         now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now);
+        status = renameNoReplace(interrupted, now, false);
     }
     if (!status) {
         return status.failure();
@@ -442,17 +448,17 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
 Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
 {
     const QByteArray temporary = interruptedName(newName);
-    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+    if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
         return first;
     }
-    const Status status = renameNoReplace(temporary, newName);
+    const Status status = renameNoReplace(temporary, newName, false);
     if (status) {
         m_entries.rename(oldName, newName);
         return status;
     }
     // Back under the old name; where another file has taken that spelling too, the file stays
     // under a name that is finished at the next listing.
-    if (renameNoReplace(temporary, oldName)) {
+    if (renameNoReplace(temporary, oldName, false)) {
         return status;
     }
     m_entries.rename(oldName, temporary);

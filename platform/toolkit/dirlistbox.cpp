@@ -117,6 +117,8 @@ public:
         const FolderEntry &entry = m_entries[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
+        // The whole name on hovering too, where the list is too narrow for it.
+        case Qt::ToolTipRole:
             return displayName(entry.name);
         case Qt::DecorationRole:
             return entry.open ? m_openIcon : m_closedIcon;

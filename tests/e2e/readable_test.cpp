@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 namespace tarvolin::e2e {
 namespace {
@@ -160,6 +161,53 @@ TEST_F(EndToEnd, ScreenReaderHearsTheInfoWindow)
     EXPECT_EQ(text->related(*info, Accessible::labelledBy), QStringList({ title }));
     m_desktop.key(QStringLiteral("alt+z"));
     EXPECT_TRUE(waitForMain(QStringLiteral("the main window back"),
+        [](const Accessible &window) { return window.has(Accessible::active); }));
+}
+
+// Through the X server, as a person types: Enter on "Go !", the keypad's Enter on "Info" and, in
+// the info window, on "zurück".
+TEST_F(EndToEnd, EnterPressesTheFocusedButtonInBothWindows)
+{
+    const QByteArray bilder = dataFolder() + "Bilder/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(bilder)));
+    createFileIn(bilder, "Bild.JPG");
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Bilder")));
+    ASSERT_TRUE(buttonEnabled(QStringLiteral("Go !"), true));
+    ASSERT_TRUE(focusByAccelerator(
+        QStringLiteral("alt+g"), QStringLiteral("push button"), QStringLiteral("Go !")));
+    m_desktop.key(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(places::xvony, QStringLiteral(" 1 von ")));
+    EXPECT_EQ(test::entriesOf(bilder), std::vector<QByteArray>({ "bild.jpg" }));
+
+    ASSERT_TRUE(focusByAccelerator(
+        QStringLiteral("shift+Tab"), QStringLiteral("push button"), QStringLiteral("Info")));
+    m_desktop.key(QStringLiteral("KP_Enter"));
+    const QString title = QStringLiteral("Info zum Programm Tarvolin");
+    const auto backFocused = [&](const Accessible &application) {
+        const Accessible *info = topLevel(application, QStringLiteral("dialog"), title);
+        const Accessible *back
+            = info ? info->find(QStringLiteral("push button"), QStringLiteral("zurück")) : nullptr;
+        return back && back->has(Accessible::focused);
+    };
+    ASSERT_TRUE(waitFor(QStringLiteral("the info window"), [&](const Accessible &application) {
+        const Accessible *info = topLevel(application, QStringLiteral("dialog"), title);
+        return info && info->has(Accessible::active);
+    }));
+    for (int tabs = 0; tabs < 3
+         && !waitUntil(
+             [&] {
+                 const std::optional<Accessible> shown
+                     = m_desktop.application(QStringLiteral("Tarvolin"));
+                 return shown && backFocused(*shown);
+             },
+             1s);
+         ++tabs) {
+        m_desktop.key(QStringLiteral("Tab"));
+    }
+    ASSERT_TRUE(waitFor(QStringLiteral("\"zurück\" with the focus"), backFocused));
+    m_desktop.key(QStringLiteral("KP_Enter"));
+    EXPECT_TRUE(waitForMain(QStringLiteral("the main window back, with the focus"),
         [](const Accessible &window) { return window.has(Accessible::active); }));
 }
 

@@ -677,6 +677,18 @@ TEST_F(FileListBoxTest, HoveringAnEntryShowsItsWholeName)
     EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(name));
 }
 
+TEST_F(DirListBoxTest, HoveringAnEntryShowsItsWholeName)
+{
+    TempDir dir;
+    const QByteArray name = "Bilder aus dem Urlaub am Meer im Sommer 2023 mit allen Kindern";
+    dir.createFolder(name);
+    DirListBox box;
+    box.setToolTip(QStringLiteral("Ordner auswählen"));
+    ASSERT_TRUE(box.setPath(dir.path()));
+    showAndWait(box, QSize(120, 200));
+    EXPECT_EQ(toolTipAt(box, box.count() - 1), QString::fromUtf8(name));
+}
+
 // DriveListBox
 
 class DriveListBoxTest : public WidgetTest

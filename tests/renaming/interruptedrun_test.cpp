@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -167,10 +168,14 @@ TEST_F(KilledRunOnExfat, NoFileIsHiddenAfterSigkill)
 {
     const test::TempDir programDir;
     qsizetype hiddenByKills = 0;
+    // Each kill a little later after the file is taken, so that the kills fall at different
+    // points of the file's two renames.
+    int laterUs = 0;
     for (const int at : { 100, 400, 700, 1'000, 1'300 }) {
         {
             RunProcess run(exfat->path(), "klein", programDir.path());
             ASSERT_TRUE(run.waitForFile(at));
+            QThread::usleep(laterUs += 97);
             run.process().kill();
             ASSERT_TRUE(run.process().waitForFinished(10'000));
         }
