@@ -9,6 +9,8 @@
 #include "report.h"
 #include "stillview.h"
 
+#include "mainwindow/vorschauliste.h"
+#include "platform/casemapping.h"
 #include "platform/clock.h"
 #include "platform/listing.h"
 #include "platform/toolkit/filelistbox.h"
@@ -131,6 +133,8 @@ double windowRun(Stage &stage, const QByteArray &folder, RenameMode mode)
     stage.window.enter(folder);
     stage.window.choose(mode);
     stage.forgetBoxes();
+    // What the window shows before the click, a person sees painted before clicking.
+    QCoreApplication::processEvents();
     return secondsOf([&] { stage.window.go(); });
 }
 
@@ -191,6 +195,33 @@ const std::string floorBlanksBare = "floor: renameat2 without blanks";
 const std::string floorListing = "floor: readdir + sortNames";
 const std::string floorCaseThroughTemporary
     = "floor: 2 renameat to lower case through a temporary name";
+const std::string fileListFill = "file list fill (FileListBox::setFolder)";
+
+// The file list filled with folder (not timed), then the time to work out and show what a run
+// would do with each file: of klein, or of groß once klein is shown.
+double preview(Stage &stage, const QByteArray &folder, bool modeChange)
+{
+    FileListBox &list = stage.fileList();
+    check(list.setFolder(folder).ok(), "the file list is filled");
+    QCoreApplication::processEvents();
+    Vorschauliste vorschau;
+    if (modeChange) {
+        vorschau.vorhersagen(list, RenameMode::optklein);
+        QCoreApplication::processEvents();
+    }
+    const RenameMode mode = modeChange ? RenameMode::optgroß : RenameMode::optklein;
+    const double seconds = secondsOf([&] {
+        vorschau.vorhersagen(list, mode);
+        QCoreApplication::processEvents();
+    });
+    const QString first = list.model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString();
+    list.setNotes(nullptr);
+    const QByteArray expected
+        = modeChange ? upperCaseName(bildName(1)) : lowerCaseName(bildName(1));
+    check(first == QStringLiteral("wird zu „") + QString::fromUtf8(expected) + u'“',
+        "the first file's outcome");
+    return seconds;
+}
 
 // Throws unless the log holds a row of date, time and old path for every file of the folder.
 void expectLogRows(const Stage &stage, const QByteArray &folder)
@@ -364,7 +395,7 @@ const std::vector<Measurement> measurements = {
     },
     { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
     {
-        .label = "file list fill (FileListBox::setFolder)",
+        .label = fileListFill,
         .series = Series::fileList,
         .against = "readdir + sortNames",
         .references = { floorListing },
@@ -383,6 +414,23 @@ const std::vector<Measurement> measurements = {
             [](Stage &stage, const QByteArray &) {
                 check(stage.fileList().count() == stage.n, "the file list's count");
             },
+    },
+    {
+        .label = "preview of a folder just listed (Vorschauliste, klein)",
+        .series = Series::fileList,
+        .against = "file list fill",
+        .references = { fileListFill },
+        .target = 0.3,
+        .work
+        = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, false); },
+    },
+    {
+        .label = "preview after a mode change (Vorschauliste, klein to groß)",
+        .series = Series::fileList,
+        .against = "file list fill",
+        .references = { fileListFill },
+        .target = 0.5,
+        .work = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, true); },
     },
     {
         .label = "run klein, every file succeeds",

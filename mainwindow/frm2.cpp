@@ -1,6 +1,7 @@
 #include "frm2.h"
 
 #include "longfix.h"
+#include "vorschauliste.h"
 
 #include "infowindow/infoform.h"
 #include "platform/filesystem.h"
@@ -15,7 +16,6 @@
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
-#include "renaming/vorschau.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,53 +82,12 @@ QByteArray homeFolder()
 
 } // namespace
 
-// The prediction as the file list shows it: every entry's outcome, refused entries marked.
-class frm2::Vorschau : public EntryNotes
-{
-public:
-    // Works out what a run of mode would do over what list shows.
-    void vorhersagen(FileListBox &list, RenameMode mode)
-    {
-        if (m_liste != list.generation()) {
-            m_liste = list.generation();
-            Result<Ordnerstand> stand
-                = ordnerstand(list.folder(), list.names(), list.otherEntries());
-            if (!stand) {
-                // A folder that went away meanwhile: the list says nothing it cannot know.
-                m_stand = Ordnerstand();
-                m_vorhersagen.clear();
-                list.setNotes(nullptr);
-                return;
-            }
-            m_stand = std::move(stand).value();
-        }
-        m_vorhersagen = tarvolin::vorhersagen(mode, list.names(), m_stand);
-        list.setNotes(this);
-    }
-
-    QString note(qsizetype k) const override
-    {
-        return k < qsizetype(m_vorhersagen.size())
-            ? ausgangstext(m_vorhersagen[size_t(k)], m_stand.datenträger)
-            : QString();
-    }
-    bool marked(qsizetype k) const override
-    {
-        return k < qsizetype(m_vorhersagen.size()) && m_vorhersagen[size_t(k)].abgelehnt();
-    }
-
-private:
-    Ordnerstand m_stand;
-    quint64 m_liste = 0; // the list's generation the folder was probed for
-    std::vector<Vorhersage> m_vorhersagen;
-};
-
 frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     : QWidget(parent)
     , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
     , m_programFolder(surroundings.programFolder)
-    , m_vorschau(std::make_unique<Vorschau>())
+    , m_vorschau(std::make_unique<Vorschauliste>())
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();

@@ -24,6 +24,7 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class SortedListBox;
+class Vorschauliste;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
 struct Surroundings
@@ -104,8 +105,7 @@ private:
 
     // What a run would do with each listed file, for the file list to show; worked out again
     // whenever the list reads its folder or the mode changes.
-    class Vorschau;
-    std::unique_ptr<Vorschau> m_vorschau;
+    std::unique_ptr<Vorschauliste> m_vorschau;
 
     // The caption the run gave last, and when the label last showed one.
     QString m_progress;

@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 namespace tarvolin {
@@ -58,6 +60,37 @@ template <typename Table> void unplace(Table &table, uint32_t hash, uint32_t id)
     }
     table[i] = {};
 }
+
+// A set of hashes that may say yes wrongly, never no: two bits of one 64-bit word for each hash,
+// small enough to stay in the processor's cache where a table of the names would not, and one
+// memory access for each question.
+class HashBits
+{
+public:
+    explicit HashBits(size_t count)
+    {
+        const size_t words = std::bit_ceil(std::max<size_t>(1, count / 4));
+        m_words.assign(words, 0);
+        m_shift = 32 - std::countr_zero(words);
+    }
+
+    void set(uint32_t hash) { word(hash) |= bits(hash); }
+    bool test(uint32_t hash) const { return (m_words[index(hash)] & bits(hash)) == bits(hash); }
+
+private:
+    size_t index(uint32_t hash) const
+    {
+        return m_shift == 32 ? 0 : size_t(uint32_t(hash * 0x9E3779B1u) >> m_shift);
+    }
+    uint64_t &word(uint32_t hash) { return m_words[index(hash)]; }
+    static uint64_t bits(uint32_t hash)
+    {
+        return uint64_t(1) << (hash & 63) | uint64_t(1) << ((hash >> 6) & 63);
+    }
+
+    std::vector<uint64_t> m_words;
+    int m_shift = 0;
+};
 
 } // namespace
 
@@ -227,6 +260,99 @@ std::optional<QByteArray> NameIndex::spelling(
         return true;
     });
     return result;
+}
+
+std::vector<NameIndex::Blocked> NameIndex::blockedRenames(const std::vector<QByteArray> &from,
+    const std::vector<QByteArray> &to, const std::vector<char> &tries, bool ignoringCase) const
+{
+    // Renaming entry by entry in a copy of the index would cost two random look-ups in a large
+    // table for every file. Instead the series keeps small bit sets of the names it has made and
+    // freed, and looks into a table only where they or the index's own hashes say it may have to.
+    if (ignoringCase) {
+        makeFolded();
+    }
+    const std::vector<Slot> &table = ignoringCase ? m_byFolded : m_byName;
+    const std::vector<QByteArray> &keys = ignoringCase ? m_folded : m_names;
+    const size_t n = from.size();
+
+    HashBits entries { size_t(m_size) };
+    for (const Slot &slot : table) {
+        if (slot.id != 0) {
+            entries.set(slot.hash);
+        }
+    }
+    HashBits made(n);
+    HashBits freed(n);
+    std::vector<char> renamed(n, 0);
+    // The keys of the names made, with their places, filled up to where they were last needed.
+    std::vector<QByteArray> madeKeys(ignoringCase ? n : 0);
+    std::vector<uint32_t> madeHashes(n, 0);
+    std::vector<Slot> madeTable;
+    size_t madeIndexed = 0;
+    // Where each from name stands in the series, made when first needed.
+    std::vector<Slot> fromTable;
+
+    std::vector<Blocked> blocked;
+    for (size_t k = 0; k < n; ++k) {
+        if (!tries[k]) {
+            continue;
+        }
+        const QByteArray key = ignoringCase ? foldedName(to[k]) : to[k];
+        const uint32_t hash = hashOf(key);
+        std::optional<Blocked> block;
+        if (made.test(hash)) {
+            if (madeTable.empty()) {
+                madeTable.assign(std::bit_ceil(std::max<size_t>(16, n * 2)), {});
+            }
+            for (; madeIndexed < k; ++madeIndexed) {
+                if (renamed[madeIndexed]) {
+                    place(madeTable, madeHashes[madeIndexed], uint32_t(madeIndexed));
+                }
+            }
+            scan(madeTable, hash, [&](uint32_t j) {
+                if ((ignoringCase ? madeKeys[j] : to[j]) != key) {
+                    return false;
+                }
+                block = Blocked { qsizetype(k), to[j], qsizetype(j) };
+                return true;
+            });
+        }
+        if (!block && entries.test(hash)) {
+            scan(table, hash, [&](uint32_t id) {
+                const QByteArray &name = m_names[id];
+                if (keys[id] != key || (ignoringCase && name == from[k])) {
+                    return false;
+                }
+                if (freed.test(hashOf(name))) {
+                    if (fromTable.empty()) {
+                        fromTable.assign(std::bit_ceil(std::max<size_t>(16, n * 2)), {});
+                        for (size_t j = 0; j < n; ++j) {
+                            place(fromTable, hashOf(from[j]), uint32_t(j));
+                        }
+                    }
+                    const bool gone = scan(fromTable, hashOf(name),
+                        [&](uint32_t j) { return j < k && renamed[j] && from[j] == name; });
+                    if (gone) {
+                        return false;
+                    }
+                }
+                block = Blocked { qsizetype(k), name };
+                return true;
+            });
+        }
+        if (block) {
+            blocked.push_back(std::move(*block));
+            continue;
+        }
+        renamed[k] = 1;
+        made.set(hash);
+        madeHashes[k] = hash;
+        if (ignoringCase) {
+            madeKeys[k] = key;
+        }
+        freed.set(hashOf(from[k]));
+    }
+    return blocked;
 }
 
 } // namespace tarvolin

@@ -36,6 +36,20 @@ public:
     std::optional<QByteArray> otherSpelling(const QByteArray &name, const QByteArray &self) const;
     qsizetype size() const { return m_size; }
 
+    // A rename of a series that would not take place, and the entry that holds its new name.
+    struct Blocked
+    {
+        qsizetype k; // the rename's place in the series
+        QByteArray holder;
+        // Where the holder got its name earlier in the series, that rename's place; else -1.
+        qsizetype madeBy = -1;
+    };
+    // Which renames of from[k] to to[k], for each k where tries[k], made one after the other and
+    // each unless its new name is taken as renameUnlessTaken tells, would not take place, in the
+    // order of k. The index itself stays as it is; every from[k] must be an entry of it.
+    std::vector<Blocked> blockedRenames(const std::vector<QByteArray> &from,
+        const std::vector<QByteArray> &to, const std::vector<char> &tries, bool ignoringCase) const;
+
 private:
     // Open addressing with linear probing over entry ids; a slot holds the key's hash and the id
     // plus one, 0 where the slot is free.

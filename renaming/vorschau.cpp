@@ -2,10 +2,10 @@
 
 #include "namerules.h"
 
+#include "platform/casemapping.h"
+#include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
-
-#include <QHash>
 
 namespace tarvolin {
 namespace {
@@ -13,28 +13,6 @@ namespace {
 QString zitiert(const QByteArray &name)
 {
     return u'„' + displayName(name) + u'“';
-}
-
-// Where an entry in the way got its name earlier in the run, the name it is listed under.
-void vorherigeNamen(const std::vector<QByteArray> &dateien, std::vector<Vorhersage> &vorhersagen)
-{
-    // Each file is renamed at most once, so a name made in the run has one maker.
-    QHash<QByteArray, size_t> gemacht;
-    for (size_t k = 0; k < vorhersagen.size(); ++k) {
-        if (vorhersagen[k].ausgang == Ausgang::umbenannt) {
-            gemacht.insert(vorhersagen[k].neuername, k);
-        }
-    }
-    for (size_t k = 0; k < vorhersagen.size(); ++k) {
-        Vorhersage &v = vorhersagen[k];
-        if (v.ausgang != Ausgang::vergeben) {
-            continue;
-        }
-        const auto maker = gemacht.constFind(v.imWeg);
-        if (maker != gemacht.cend() && *maker < k) {
-            v.imWegVorher = dateien[*maker];
-        }
-    }
 }
 
 } // namespace
@@ -62,39 +40,52 @@ Result<Ordnerstand> ordnerstand(const QByteArray &pfad, const std::vector<QByteA
 std::vector<Vorhersage> vorhersagen(
     RenameMode mode, const std::vector<QByteArray> &dateien, const Ordnerstand &stand)
 {
+    std::vector<Vorhersage> result;
+    vorhersagen(mode, dateien, stand, result);
+    return result;
+}
+
+void vorhersagen(RenameMode mode, const std::vector<QByteArray> &dateien, const Ordnerstand &stand,
+    std::vector<Vorhersage> &result)
+{
     const StoreTraits &store = stand.datenträger;
-    const bool ohneFall = store.ignoresCase.value_or(false);
-    // The run renames one file after the other, and each rename frees one name and takes another.
-    NameIndex namen = stand.einträge;
-    std::vector<Vorhersage> result(dateien.size());
-    bool vergeben = false;
+    result.resize(dateien.size());
+    std::vector<QByteArray> neu(dateien.size());
+    std::vector<char> versucht(dateien.size(), 0);
     for (size_t k = 0; k < dateien.size(); ++k) {
-        const QByteArray &altname = dateien[k];
         Vorhersage &v = result[k];
-        v.neuername = neuerName(mode, altname);
-        if (v.neuername == altname) {
+        v.neuername = neu[k] = neuerName(mode, dateien[k]);
+        v.imWeg.clear();
+        v.imWegVorher.clear();
+        if (v.neuername == dateien[k]) {
             v.ausgang = Ausgang::unverändert;
         } else if (!isPlainName(v.neuername)) {
             v.ausgang = Ausgang::unmöglich;
         } else if (store.nameMax && storedLength(v.neuername, store) > *store.nameMax) {
             v.ausgang = Ausgang::zuLang;
+        } else if (store.ignoresCase.value_or(false) && store.nameMax
+            && equalIgnoringCase(v.neuername, dateien[k])
+            && storedLength(Folder::interruptedName(v.neuername), store) > *store.nameMax) {
+            // Where letter case alone changes on such a store, the run goes through a name of
+            // its own that holds the new one, and that has to fit as well.
+            v.ausgang = Ausgang::zuLang;
         } else if (!store.writable) {
             v.ausgang = Ausgang::schreibgeschützt;
-        } else if (std::optional<QByteArray> imWeg = ohneFall
-                ? namen.otherSpelling(v.neuername, altname)
-                : (namen.contains(v.neuername) ? std::optional(v.neuername) : std::nullopt)) {
-            v.ausgang = Ausgang::vergeben;
-            v.imWeg = std::move(*imWeg);
-            vergeben = true;
         } else {
             v.ausgang = Ausgang::umbenannt;
-            namen.rename(altname, v.neuername);
+            versucht[k] = 1;
         }
     }
-    if (vergeben) {
-        vorherigeNamen(dateien, result);
+    // The run renames one file after the other, and each rename frees one name and takes another.
+    for (NameIndex::Blocked &blocked :
+        stand.einträge.blockedRenames(dateien, neu, versucht, store.ignoresCase.value_or(false))) {
+        Vorhersage &v = result[size_t(blocked.k)];
+        v.ausgang = Ausgang::vergeben;
+        v.imWeg = std::move(blocked.holder);
+        if (blocked.madeBy >= 0) {
+            v.imWegVorher = dateien[size_t(blocked.madeBy)];
+        }
     }
-    return result;
 }
 
 Result<Vorschau> vorschau(const QByteArray &pfad, RenameMode mode)
@@ -123,7 +114,7 @@ QString ausgangstext(const Vorhersage &vorhersage, const StoreTraits &datenträg
         return QStringLiteral("bleibt unverändert");
     case Ausgang::vergeben: {
         QString text = QStringLiteral("wird nicht umbenannt: ") + zitiert(v.imWeg);
-        if (v.imWegVorher.isNull()) {
+        if (v.imWegVorher.isEmpty()) {
             text += QStringLiteral(" gibt es schon");
         } else {
             text += QStringLiteral(" gibt es dann schon (aus ") + zitiert(v.imWegVorher) + u')';
@@ -141,6 +132,10 @@ QString ausgangstext(const Vorhersage &vorhersage, const StoreTraits &datenträg
         return QStringLiteral("wird nicht umbenannt: ") + zitiert(v.neuername)
             + QStringLiteral(" kann kein Dateiname sein");
     case Ausgang::zuLang:
+        if (datenträger.nameMax && storedLength(v.neuername, datenträger) <= *datenträger.nameMax) {
+            return QStringLiteral("wird nicht umbenannt: der Name ist zu lang, um auf diesem "
+                                  "Datenträger nur seine Groß- und Kleinschreibung zu ändern");
+        }
         return QStringLiteral("wird nicht umbenannt: der neue Name wäre %1 %2 lang, dieser "
                               "Datenträger erlaubt höchstens %3")
             .arg(storedLength(v.neuername, datenträger))

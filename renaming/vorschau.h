@@ -54,6 +54,10 @@ Result<Ordnerstand> ordnerstand(const QByteArray &pfad, const std::vector<QByteA
 // each of them. Uses the run's own rules and its own test of a taken name.
 std::vector<Vorhersage> vorhersagen(
     RenameMode mode, const std::vector<QByteArray> &dateien, const Ordnerstand &stand);
+// The same into result, whose storage is used again: for a large folder, fresh memory costs as
+// much as the prediction itself.
+void vorhersagen(RenameMode mode, const std::vector<QByteArray> &dateien, const Ordnerstand &stand,
+    std::vector<Vorhersage> &result);
 
 // Lists pfad as the file list does and predicts a run of mode over it.
 struct Vorschau

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program under Xvfb, with openbox for the window
-# frame: docs/hauptfenster.png (the main window after a run in lower case, one name taken) and
+# frame: docs/vorschau.png (the file list before a run, an entry refused and its tooltip),
+# docs/hauptfenster.png (the main window after a run in upper case, one name taken) and
 # docs/infofenster.png (the info window). Run it again after a change to the windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,13 +62,27 @@ waitfor xdotool search --onlyvisible --name Kleinbuchstaben
 main=$(xdotool search --onlyvisible --name Kleinbuchstaben | head -1)
 waitfor xdotool windowactivate --sync "$main"
 
-# The drive list has the focus; Tab goes on to the folder list, Enter chooses its folder. The
-# first Alt+G goes to "groß", the second to "Go !", and the space bar presses it.
-xdotool key Tab Return alt+g alt+g space
+# The drive list has the focus; Tab goes on to the folder list, Enter chooses its folder.
+xdotool key Tab Return
+mkdir -p docs
+# Before the run the file list marks Bild.JPG, whose lower-case name is taken; the mouse on it
+# shows what becomes of it. The file list stands at 2880, 120 twips of a 7515 twips wide window.
+X=$(xwininfo -id "$main" | awk '/Absolute upper-left X/ {print $4}')
+Y=$(xwininfo -id "$main" | awk '/Absolute upper-left Y/ {print $4}')
+WIDTH=$(xwininfo -id "$main" | awk '/Width:/ {print $2}')
+HEIGHT=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
+left=$((X + WIDTH * 2880 / 7515)) top=$((Y + WIDTH * 120 / 7515))
+sleep 1
+xdotool mousemove $((left + 30)) $((top + 8))
+sleep 2
+import -window root -crop $((WIDTH))x$((HEIGHT))+$((X))+$((Y)) +repage docs/vorschau.png
+xdotool mousemove 0 0
+
+# The first Alt+G goes to "groß", the second to "Go !", and the space bar presses it.
+xdotool key alt+g alt+g space
 waitfor xdotool search --onlyvisible --name '^Hinweis$'
 xdotool key Return
 waitfor sh -c "! xdotool search --onlyvisible --name '^Hinweis$'"
-mkdir -p docs
 import -window "$main" -frame docs/hauptfenster.png
 
 xdotool key alt+i
@@ -78,4 +93,4 @@ xdotool key alt+z
 waitfor xdotool search --onlyvisible --name Kleinbuchstaben
 xdotool key alt+e
 waitfor sh -c "! kill -0 ${pids[-1]}"
-echo "screenshots: docs/hauptfenster.png docs/infofenster.png"
+echo "screenshots: docs/vorschau.png docs/hauptfenster.png docs/infofenster.png"

@@ -61,7 +61,10 @@ public:
     {
         m_notes = notes;
         if (!m_names.empty()) {
-            Q_EMIT dataChanged(index(0), index(int(m_names.size()) - 1));
+            // Only what the notes give changed: the view need not lay its items out again.
+            Q_EMIT dataChanged(index(0), index(int(m_names.size()) - 1),
+                { Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::ForegroundRole,
+                    Qt::BackgroundRole, Qt::DecorationRole });
         }
     }
 
@@ -74,6 +77,7 @@ public:
     }
 
     const std::vector<QByteArray> &names() const { return m_names; }
+    bool hasNotes() const { return m_notes != nullptr; }
 
 private:
     bool marked(qsizetype k) const { return m_notes && m_notes->marked(k); }
@@ -175,6 +179,11 @@ const std::vector<QByteArray> &FileListBox::names() const
 void FileListBox::setNotes(const EntryNotes *notes)
 {
     m_model->setNotes(notes);
+}
+
+bool FileListBox::hasNotes() const
+{
+    return m_model->hasNotes();
 }
 
 } // namespace tarvolin

@@ -99,5 +99,62 @@ TEST(NameIndex, RenameUnlessTakenNamesTheEntryInTheWay)
     EXPECT_EQ(index.size(), 3);
 }
 
+// The series as a whole tells the same as renaming one after the other in a copy of the index,
+// with names that often meet: few letters, both cases.
+TEST(NameIndex, BlockedRenamesAgreeWithRenamingOneAfterTheOther)
+{
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 random(seed);
+        const auto nameOf = [&] {
+            QByteArray name;
+            for (unsigned k = 0, length = 1 + random() % 2; k < length; ++k) {
+                name += "aAbB"[random() % 4];
+            }
+            return name;
+        };
+        for (const bool ignoringCase : { false, true }) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + (ignoringCase ? ", case ignored" : ""));
+            NameIndex index;
+            std::vector<QByteArray> from;
+            for (int k = 0; k < 12; ++k) {
+                const QByteArray name = nameOf();
+                if (!index.contains(name) && (!ignoringCase || !index.otherSpelling(name, {}))) {
+                    index.insert(name);
+                    from.push_back(name);
+                }
+            }
+            // Some entries are not renamed at all, as folders or hidden entries.
+            const size_t others = from.size() / 3;
+            from.resize(from.size() - others);
+            std::vector<QByteArray> to;
+            std::vector<char> tries;
+            for (size_t k = 0; k < from.size(); ++k) {
+                to.push_back(nameOf());
+                tries.push_back(to.back() != from[k] && random() % 5 != 0);
+            }
+
+            NameIndex copy = index;
+            std::vector<std::pair<qsizetype, QByteArray>> oneByOne;
+            for (size_t k = 0; k < from.size(); ++k) {
+                if (tries[k]) {
+                    if (auto holder = copy.renameUnlessTaken(from[k], to[k], ignoringCase)) {
+                        oneByOne.emplace_back(qsizetype(k), *holder);
+                    }
+                }
+            }
+            std::vector<std::pair<qsizetype, QByteArray>> series;
+            for (const NameIndex::Blocked &b :
+                index.blockedRenames(from, to, tries, ignoringCase)) {
+                series.emplace_back(b.k, b.holder);
+                if (b.madeBy >= 0) {
+                    EXPECT_LT(b.madeBy, b.k);
+                    EXPECT_EQ(to[size_t(b.madeBy)], b.holder);
+                }
+            }
+            ASSERT_EQ(series, oneByOne);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvolin

@@ -76,6 +76,10 @@ const Case cases[] = {
         { QByteArray(250, 'a') + "\xc9\x90\xc9\x90\xc9\x90" }, {}, false,
         { QStringLiteral("wird nicht umbenannt: der neue Name wäre 259 Byte lang, dieser "
                          "Datenträger erlaubt höchstens 255") } },
+    { "lower/fat_case_change_of_a_name_near_the_limit", RenameMode::optklein,
+        { QByteArray(250, 'A') }, {}, true,
+        { QStringLiteral("wird nicht umbenannt: der Name ist zu lang, um auf diesem Datenträger "
+                         "nur seine Groß- und Kleinschreibung zu ändern") } },
     { "upper/folder_not_writable", RenameMode::optgroß, { "a", "B" }, {}, false,
         { QStringLiteral("wird nicht umbenannt: in diesem Ordner darf nichts umbenannt werden"),
             QStringLiteral("bleibt unverändert") },
@@ -135,8 +139,11 @@ struct Alphabet
 const Alphabet anyName { { "a", "A", "b", "B", " ", "  ", ".txt", ".TXT", "\xc3\x9f", "\xc3\xa4",
                              "\xc3\x84", "\xc9\x90", "\xc8\xba", "1", "-", "\xff", "." },
     true };
-// fusefat takes ASCII names of a few entries only.
-const Alphabet fatName { { "a", "A", "b", "B", " ", ".txt", ".TXT", "1" }, false };
+// exFAT's own table of letter case knows "ä" and "Ä", not the letters whose pairs came into
+// Unicode later ("ɐ" and "Ɐ" are two names there); names that are not UTF-8 it refuses.
+const Alphabet exfatName { { "a", "A", "b", "B", " ", "  ", ".txt", ".TXT", "\xc3\x9f", "\xc3\xa4",
+                               "\xc3\x84", "1", "-", "." },
+    true };
 
 Names randomFiles(std::mt19937 &random, const Alphabet &alphabet, int count)
 {
@@ -246,10 +253,9 @@ TEST(PredictionOnDisk, RandomFoldersOnExfat)
     TARVOLIN_REQUIRE_EXFAT();
     const test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
-    // A few files in each of a few folders.
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        const Names files = randomFiles(random, fatName, 6);
+        const Names files = randomFiles(random, exfatName, 12);
         for (const RenameMode mode : modes) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", mode " + std::to_string(int(mode)));
             const QByteArray folder
