@@ -9,7 +9,7 @@
 #include "report.h"
 #include "stillview.h"
 
-#include "mainwindow/vorschauliste.h"
+#include "mainwindow/previewlist.h"
 #include "platform/casemapping.h"
 #include "platform/clock.h"
 #include "platform/listing.h"
@@ -235,14 +235,14 @@ double preview(Stage &stage, const QByteArray &folder, bool modeChange)
     FileListBox &list = stage.fileList();
     check(list.setFolder(folder).ok(), "the file list is filled");
     QCoreApplication::processEvents();
-    Vorschauliste vorschau;
+    PreviewList forecastList;
     if (modeChange) {
-        vorschau.vorhersagen(list, RenameMode::optklein);
+        forecastList.forecast(list, RenameMode::optklein);
         QCoreApplication::processEvents();
     }
     const RenameMode mode = modeChange ? RenameMode::optgroß : RenameMode::optklein;
     const double seconds = secondsOf([&] {
-        vorschau.vorhersagen(list, mode);
+        forecastList.forecast(list, mode);
         QCoreApplication::processEvents();
     });
     const QString first = list.model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString();
@@ -530,7 +530,7 @@ const std::vector<Measurement> measurements = {
             },
     },
     {
-        .label = "preview of a folder just listed (Vorschauliste, klein)",
+        .label = "preview of a folder just listed (PreviewList, klein)",
         .series = Series::fileList,
         .against = "file list fill",
         .references = { fileListFill },
@@ -539,7 +539,7 @@ const std::vector<Measurement> measurements = {
         = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, false); },
     },
     {
-        .label = "preview after a mode change (Vorschauliste, klein to groß)",
+        .label = "preview after a mode change (PreviewList, klein to groß)",
         .series = Series::fileList,
         .against = "file list fill",
         .references = { fileListFill },

@@ -9,9 +9,9 @@
 #include "platform/systemend.h"
 #include "renaming/logrestore.h"
 #include "renaming/numbertext.h"
+#include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/vorschau.h"
 #include "renaming/windowstate.h"
 
 #include <cerrno>
@@ -37,19 +37,19 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, co
 }
 
 // How the run would fail where the preview foretells a refusal: as the run itself says it.
-Status foretold(const Vorhersage &vorhersage)
+Status foretold(const Forecast &forecast)
 {
-    switch (vorhersage.ausgang) {
-    case Ausgang::umbenannt:
-    case Ausgang::unverändert:
+    switch (forecast.outcome) {
+    case Outcome::renamed:
+    case Outcome::unchanged:
         return {};
-    case Ausgang::vergeben:
+    case Outcome::taken:
         return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Ausgang::unmöglich:
+    case Outcome::impossible:
         return Failure { FailureKind::Other, EINVAL };
-    case Ausgang::zuLang:
+    case Outcome::tooLong:
         return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Ausgang::schreibgeschützt:
+    case Outcome::readOnly:
         return Failure { FailureKind::Other, EACCES };
     }
     return {};
@@ -58,25 +58,25 @@ Status foretold(const Vorhersage &vorhersage)
 // What the run would do, told as the run tells it, by the prediction the window's preview shows.
 int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 {
-    Result<Vorschau> preview = vorschau(folder, line.mode);
+    Result<Preview> preview = previewFolder(folder, line.mode);
     if (!preview) {
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
-    const qsizetype total = qsizetype(preview->dateien.size());
-    TerminalView view(preview->dateien, line.mode, true, console);
+    const qsizetype total = qsizetype(preview->files.size());
+    TerminalView view(preview->files, line.mode, true, console);
     qsizetype refused = 0;
     qsizetype progress = 0;
     for (qsizetype k = 0; k < total; ++k) {
-        const Vorhersage &v = preview->vorhersagen[size_t(k)];
+        const Forecast &v = preview->forecasts[size_t(k)];
         const Status status = foretold(v);
         if (!status) {
             ++refused;
-        } else if (line.mode != RenameMode::optspace || v.ausgang == Ausgang::umbenannt) {
+        } else if (line.mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
             // Under the blank rule the label counts the files that lose blanks.
             ++progress;
         }
-        view.renamed(preview->dateien[size_t(k)], v.neuername, status);
+        view.renamed(preview->files[size_t(k)], v.neuername, status);
     }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
