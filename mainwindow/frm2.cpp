@@ -1,7 +1,7 @@
 #include "frm2.h"
 
 #include "longfix.h"
-#include "vorschauliste.h"
+#include "previewlist.h"
 
 #include "infowindow/infoform.h"
 #include "platform/filesystem.h"
@@ -87,7 +87,7 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
     , m_programFolder(surroundings.programFolder)
-    , m_vorschau(std::make_unique<Vorschauliste>())
+    , m_preview(std::make_unique<PreviewList>())
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();
@@ -95,7 +95,7 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     Form_Load();
     connectHandlers();
     qApp->installEventFilter(this);
-    vorschau();
+    showPreview();
 }
 
 frm2::~frm2() = default;
@@ -300,7 +300,7 @@ void frm2::connectHandlers()
     for (QRadioButton *option : { optklein, optgroß, optspace }) {
         connect(option, &QRadioButton::toggled, this, [this](bool chosen) {
             if (chosen) {
-                vorschau();
+                showPreview();
             }
         });
     }
@@ -467,7 +467,7 @@ void frm2::showFolder()
     lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     listfehler->clear();
-    vorschau();
+    showPreview();
 }
 
 void frm2::folderFailed(const Failure &failure)
@@ -556,15 +556,15 @@ void frm2::refreshFiles()
     if (!filebox->refresh()) {
         filebox->clear();
     }
-    vorschau();
+    showPreview();
 }
 
-void frm2::vorschau()
+void frm2::showPreview()
 {
     const RenameMode mode = isSelected(RenameMode::optgroß) ? RenameMode::optgroß
         : isSelected(RenameMode::optspace)                  ? RenameMode::optspace
                                                             : RenameMode::optklein;
-    m_vorschau->vorhersagen(*filebox, mode);
+    m_preview->forecast(*filebox, mode);
 }
 
 namespace {

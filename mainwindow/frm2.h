@@ -24,7 +24,7 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class SortedListBox;
-class Vorschauliste;
+class PreviewList;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
 struct Surroundings
@@ -95,7 +95,7 @@ private:
     void folderFailed(const Failure &failure);
     void returnTo(const QByteArray &folder);
     void showProgress();
-    void vorschau();
+    void showPreview();
 
     WindowState m_state;
     RenameLog m_log;
@@ -105,7 +105,7 @@ private:
 
     // What a run would do with each listed file, for the file list to show; worked out again
     // whenever the list reads its folder or the mode changes.
-    std::unique_ptr<Vorschauliste> m_vorschau;
+    std::unique_ptr<PreviewList> m_preview;
 
     // The caption the run gave last, and when the label last showed one.
     QString m_progress;

@@ -31,7 +31,7 @@ BlankRuleResult blankRule(QByteArrayView altname)
     return result;
 }
 
-QByteArray neuerName(RenameMode mode, QByteArrayView altname)
+QByteArray newNameFor(RenameMode mode, QByteArrayView altname)
 {
     switch (mode) {
     case RenameMode::optklein:

@@ -22,6 +22,6 @@ struct BlankRuleResult
 BlankRuleResult blankRule(QByteArrayView altname);
 
 // The new name the rule of mode gives altname.
-QByteArray neuerName(RenameMode mode, QByteArrayView altname);
+QByteArray newNameFor(RenameMode mode, QByteArrayView altname);
 
 } // namespace tarvolin

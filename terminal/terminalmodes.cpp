@@ -6,11 +6,12 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 #include "renaming/logrestore.h"
 #include "renaming/numbertext.h"
+#include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/vorschau.h"
 #include "renaming/windowstate.h"
 
 #include <cerrno>
@@ -36,19 +37,19 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, co
 }
 
 // How the run would fail where the preview foretells a refusal: as the run itself says it.
-Status foretold(const Vorhersage &vorhersage)
+Status foretold(const Forecast &forecast)
 {
-    switch (vorhersage.ausgang) {
-    case Ausgang::umbenannt:
-    case Ausgang::unverändert:
+    switch (forecast.outcome) {
+    case Outcome::renamed:
+    case Outcome::unchanged:
         return {};
-    case Ausgang::vergeben:
+    case Outcome::taken:
         return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Ausgang::unmöglich:
+    case Outcome::impossible:
         return Failure { FailureKind::Other, EINVAL };
-    case Ausgang::zuLang:
+    case Outcome::tooLong:
         return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Ausgang::schreibgeschützt:
+    case Outcome::readOnly:
         return Failure { FailureKind::Other, EACCES };
     }
     return {};
@@ -57,25 +58,25 @@ Status foretold(const Vorhersage &vorhersage)
 // What the run would do, told as the run tells it, by the prediction the window's preview shows.
 int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 {
-    Result<Vorschau> preview = vorschau(folder, line.mode);
+    Result<Preview> preview = previewFolder(folder, line.mode);
     if (!preview) {
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
-    const qsizetype total = qsizetype(preview->dateien.size());
-    TerminalView view(preview->dateien, line.mode, true, console);
+    const qsizetype total = qsizetype(preview->files.size());
+    TerminalView view(preview->files, line.mode, true, console);
     qsizetype refused = 0;
     qsizetype progress = 0;
     for (qsizetype k = 0; k < total; ++k) {
-        const Vorhersage &v = preview->vorhersagen[size_t(k)];
+        const Forecast &v = preview->forecasts[size_t(k)];
         const Status status = foretold(v);
         if (!status) {
             ++refused;
-        } else if (line.mode != RenameMode::optspace || v.ausgang == Ausgang::umbenannt) {
+        } else if (line.mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
             // Under the blank rule the label counts the files that lose blanks.
             ++progress;
         }
-        view.renamed(preview->dateien[size_t(k)], v.neuername, status);
+        view.renamed(preview->files[size_t(k)], v.neuername, status);
     }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
@@ -118,6 +119,12 @@ int renameInTerminal(
     }
     RenameRun run(state, view, log);
     run.cmdgo_Click();
+    if (systemEndRequested()) {
+        printLine(console.out,
+            QStringLiteral("Abgebrochen, die Dateien danach sind nicht bearbeitet. bearbeitet:")
+                + view.progress() + QString::number(total));
+        return exitRefused;
+    }
     if (state.antwort == answerNo) {
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
@@ -180,6 +187,11 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
         }
         console.out.write(text + '\n');
     });
+    if (systemEndRequested()) {
+        printLine(
+            console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));
+        ++refused;
+    }
     printLine(console.out,
         (line.probe ? QStringLiteral("Probe, nichts wurde geändert. wiederherzustellen:")
                     : QStringLiteral("wiederhergestellt:"))

@@ -247,7 +247,7 @@ TEST_F(EndToEnd, BlankRemovalOnAStoreThatIgnoresCaseListsTheSecondName)
 // Before "&Go !" the file list tells of every file what the run will do with it, on a stick
 // that ignores letter case too: the second of two names that become one is refused, and the
 // outcomes follow the mode.
-TEST_F(EndToEnd, fileListForetellsTheNameThatWillBeTaken)
+TEST_F(EndToEnd, FileListForetellsTheNameThatWillBeTaken)
 {
     TARVOLIN_REQUIRE_EXFAT();
     m_exfat.emplace();
@@ -371,7 +371,7 @@ TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)
 
 // The system ends the program in the middle of a long run on a stick: the run stops after the
 // file in hand, the program ends, and the log holds exactly the files renamed.
-TEST_F(EndToEnd, systemEndDuringARunStopsAfterTheFileInHand)
+TEST_F(EndToEnd, SystemEndDuringARunStopsAfterTheFileInHand)
 {
     TARVOLIN_REQUIRE_EXFAT();
     m_exfat.emplace();
@@ -428,7 +428,7 @@ TEST_F(EndToEnd, systemEndDuringARunStopsAfterTheFileInHand)
 } // namespace
 // "tarvolin ORDNER", as from a terminal or "Öffnen mit": the window starts in that folder as if
 // it had been clicked, and "Go !" works on it at once.
-TEST_F(EndToEnd, folderArgumentStartsTheWindowInThatFolder)
+TEST_F(EndToEnd, FolderArgumentStartsTheWindowInThatFolder)
 {
     createFileIn(dataFolder(), "Notiz.TXT", "notiz");
     const QByteArray bilder = makeFolder(dataFolder(), "Urlaubsbilder_2023");
@@ -455,7 +455,7 @@ TEST_F(EndToEnd, folderArgumentStartsTheWindowInThatFolder)
 }
 
 // A folder that is not there: the window starts as without one, in the current folder.
-TEST_F(EndToEnd, missingFolderArgumentStartsAsWithoutOne)
+TEST_F(EndToEnd, MissingFolderArgumentStartsAsWithoutOne)
 {
     createFileIn(dataFolder(), "Notiz.TXT", "notiz");
     ASSERT_TRUE(start(dataFolder(), QString(), { QStringLiteral("gibt-es-nicht") }));

@@ -2,9 +2,9 @@
 
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/vorschau.h"
 #include "renaming/windowstate.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
@@ -22,15 +22,15 @@ namespace {
 using Names = std::vector<QByteArray>;
 
 // A folder as the prediction sees it, without a disk: its entries and its store.
-Ordnerstand stand(const Names &entries, bool ignoresCase, bool writable = true)
+FolderState folderStateOf(const Names &entries, bool ignoresCase, bool writable = true)
 {
-    Ordnerstand result;
+    FolderState result;
     for (const QByteArray &name : entries) {
-        result.einträge.insert(name);
+        result.entries.insert(name);
     }
-    result.datenträger.ignoresCase = ignoresCase;
-    result.datenträger.writable = writable;
-    result.datenträger.nameMax = 255;
+    result.store.ignoresCase = ignoresCase;
+    result.store.writable = writable;
+    result.store.nameMax = 255;
     return result;
 }
 
@@ -95,11 +95,11 @@ TEST_P(Prediction, TellsWhatTheRunDoes)
     const Case &c = GetParam();
     Names entries = c.files;
     entries.insert(entries.end(), c.others.begin(), c.others.end());
-    const Ordnerstand folder = stand(entries, c.ignoresCase, c.writable);
-    const std::vector<Vorhersage> predicted = vorhersagen(c.mode, c.files, folder);
+    const FolderState folder = folderStateOf(entries, c.ignoresCase, c.writable);
+    const std::vector<Forecast> predicted = forecast(c.mode, c.files, folder);
     QStringList outcomes;
-    for (const Vorhersage &v : predicted) {
-        outcomes << ausgangstext(v, folder.datenträger);
+    for (const Forecast &v : predicted) {
+        outcomes << outcomeText(v, folder.store);
     }
     EXPECT_EQ(outcomes, c.outcomes);
 }
@@ -113,19 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Prediction, CountsUtf16WhereTheStoreDoes)
 {
-    Ordnerstand folder = stand({}, true);
-    folder.datenträger.countsUtf16 = true;
+    FolderState folder = folderStateOf({}, true);
+    folder.store.countsUtf16 = true;
     // 255 characters of two bytes each: too long in bytes, not in UTF-16 units.
     QByteArray name;
     for (int k = 0; k < 255; ++k) {
         name += "\xc3\xa4";
     }
-    folder.einträge.insert(name + " ");
-    EXPECT_EQ(vorhersagen(RenameMode::optspace, { name + " " }, folder).at(0).ausgang,
-        Ausgang::umbenannt);
-    folder.einträge.insert(name + "x");
+    folder.entries.insert(name + " ");
     EXPECT_EQ(
-        vorhersagen(RenameMode::optklein, { name + "X" }, folder).at(0).ausgang, Ausgang::zuLang);
+        forecast(RenameMode::optspace, { name + " " }, folder).at(0).outcome, Outcome::renamed);
+    folder.entries.insert(name + "x");
+    EXPECT_EQ(
+        forecast(RenameMode::optklein, { name + "X" }, folder).at(0).outcome, Outcome::tooLong);
 }
 
 // Random folders: the pieces names are made of, so that names often differ only in letter case
@@ -196,9 +196,9 @@ void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode
     }
     const Result<FolderListing> listing = listFolder(folder);
     ASSERT_TRUE(listing.ok());
-    const Result<Ordnerstand> before = ordnerstand(folder, listing->files, listing->others);
+    const Result<FolderState> before = folderState(folder, listing->files, listing->others);
     ASSERT_TRUE(before.ok());
-    const std::vector<Vorhersage> predicted = vorhersagen(mode, listing->files, *before);
+    const std::vector<Forecast> predicted = forecast(mode, listing->files, *before);
 
     const test::TempDir programDir;
     test::RecordingView view;
@@ -215,11 +215,11 @@ void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode
     Names after = listing->others;
     for (size_t k = 0; k < predicted.size(); ++k) {
         const QByteArray &altname = listing->files[k];
-        const Vorhersage &v = predicted[k];
-        if (v.abgelehnt()) {
+        const Forecast &v = predicted[k];
+        if (v.refused()) {
             refused.push_back(altname);
         }
-        const QByteArray name = v.ausgang == Ausgang::umbenannt ? v.neuername : altname;
+        const QByteArray name = v.outcome == Outcome::renamed ? v.neuername : altname;
         after.push_back(name);
         EXPECT_EQ(test::contentOf(folder + name), altname)
             << "the file once called " << altname.constData();

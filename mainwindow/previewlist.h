@@ -1,27 +1,27 @@
 #pragma once
 
 #include "platform/toolkit/filelistbox.h"
-#include "renaming/vorschau.h"
+#include "renaming/preview.h"
 
 namespace tarvolin {
 
 // The prediction as the file list shows it: each entry's outcome in its tooltip and description,
 // refused entries marked.
-class Vorschauliste : public EntryNotes
+class PreviewList : public EntryNotes
 {
 public:
     // Works out what a run of mode would do with the files list shows, and shows it there. The
     // folder's store is probed once for each reading of the list.
-    void vorhersagen(FileListBox &list, RenameMode mode);
+    void forecast(FileListBox &list, RenameMode mode);
 
     QString note(qsizetype k) const override;
     bool marked(qsizetype k) const override;
 
 private:
-    Ordnerstand m_stand;
-    quint64 m_liste = 0; // the list's generation the store was probed for
+    FolderState m_folderState;
+    quint64 m_listGeneration = 0; // the list's generation the store was probed for
     RenameMode m_mode = RenameMode::optklein;
-    std::vector<Vorhersage> m_vorhersagen;
+    std::vector<Forecast> m_forecasts;
 };
 
 } // namespace tarvolin

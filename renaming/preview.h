@@ -1,0 +1,70 @@
+#pragma once
+
+#include "renameview.h"
+
+#include "platform/failure.h"
+#include "platform/nameindex.h"
+#include "platform/storeprobe.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace tarvolin {
+
+// What the run behind "&Go !" will do with one listed file.
+enum class Outcome : unsigned char {
+    renamed, // gets neuername
+    unchanged, // already in the chosen form
+    taken, // neuername is taken by the entry inTheWay
+    impossible, // neuername cannot name a file: empty, "." or ".."
+    tooLong, // neuername is longer than the store takes
+    readOnly, // the folder's entries cannot be renamed
+};
+
+struct Forecast
+{
+    QByteArray neuername;
+    Outcome outcome = Outcome::unchanged;
+    // For taken: the entry holding the name at that point of the run, and where that entry got
+    // its name earlier in the same run, the name it is listed under.
+    QByteArray inTheWay;
+    QByteArray inTheWayBefore;
+
+    bool refused() const { return outcome != Outcome::renamed && outcome != Outcome::unchanged; }
+};
+
+// A folder as a run will meet it: the names of all its entries and how its store treats names.
+struct FolderState
+{
+    NameIndex entries;
+    StoreTraits store;
+};
+
+// Probes the store of pfad, whose file list shows files and whose other entries (folders,
+// hidden entries) are others. Looks only: nothing on the disk changes.
+Result<FolderState> folderState(const QByteArray &pfad, const std::vector<QByteArray> &files,
+    const std::vector<QByteArray> &others);
+
+// What a run of mode over files, taken in this order as the run walks the file list, does with
+// each of them. Uses the run's own rules and its own test of a taken name.
+std::vector<Forecast> forecast(
+    RenameMode mode, const std::vector<QByteArray> &files, const FolderState &state);
+// The same into result, whose storage is used again: for a large folder, fresh memory costs as
+// much as the prediction itself.
+void forecast(RenameMode mode, const std::vector<QByteArray> &files, const FolderState &state,
+    std::vector<Forecast> &result);
+
+// Lists pfad as the file list does and predicts a run of mode over it.
+struct Preview
+{
+    std::vector<QByteArray> files;
+    std::vector<Forecast> forecasts;
+};
+Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode);
+
+// What becomes of the file, in words: the new name, "bleibt unverändert", or why not.
+QString outcomeText(const Forecast &forecast, const StoreTraits &store);
+
+} // namespace tarvolin
