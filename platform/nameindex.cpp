@@ -136,14 +136,9 @@ std::optional<uint32_t> NameIndex::find(const QByteArray &name, uint32_t hash) c
 void NameIndex::insert(const QByteArray &name)
 {
     const uint32_t hash = hashOf(name);
-    if (!find(name, hash)) {
-        add(name, hash, nullptr);
+    if (find(name, hash)) {
+        return;
     }
-}
-
-// Adds name, known to be absent; folded is its folded form where the caller has it.
-void NameIndex::add(const QByteArray &name, uint32_t hash, const QByteArray *folded)
-{
     if (size_t(m_size + 1) * 2 > m_byName.size()) {
         rebuild(std::max<size_t>(16, m_byName.size() * 2));
     }
@@ -161,7 +156,7 @@ void NameIndex::add(const QByteArray &name, uint32_t hash, const QByteArray *fol
     }
     place(m_byName, hash, id);
     if (m_foldedMade) {
-        m_folded[id] = folded ? *folded : foldedName(name);
+        m_folded[id] = foldedName(name);
         place(m_byFolded, hashOf(m_folded[id]), id);
     }
     ++m_size;
@@ -169,11 +164,7 @@ void NameIndex::add(const QByteArray &name, uint32_t hash, const QByteArray *fol
 
 void NameIndex::erase(const QByteArray &name)
 {
-    remove(name, hashOf(name));
-}
-
-void NameIndex::remove(const QByteArray &name, uint32_t hash)
-{
+    const uint32_t hash = hashOf(name);
     const std::optional<uint32_t> id = find(name, hash);
     if (!id) {
         return;
@@ -192,26 +183,6 @@ void NameIndex::rename(const QByteArray &from, const QByteArray &to)
 {
     erase(from);
     insert(to);
-}
-
-std::optional<QByteArray> NameIndex::renameUnlessTaken(
-    const QByteArray &from, const QByteArray &to, bool ignoringCase)
-{
-    const uint32_t hash = hashOf(to);
-    QByteArray folded;
-    if (ignoringCase) {
-        makeFolded();
-        folded = foldedName(to);
-        if (std::optional<QByteArray> holder = spelling(folded, hashOf(folded), from)) {
-            return holder;
-        }
-    } else if (find(to, hash)) {
-        return to;
-    }
-    remove(from, hashOf(from));
-    // Where case is ignored, no entry of to's bytes is left either: it would equal to.
-    add(to, hash, ignoringCase ? &folded : nullptr);
-    return std::nullopt;
 }
 
 void NameIndex::clear()
@@ -245,14 +216,8 @@ std::optional<QByteArray> NameIndex::otherSpelling(
 {
     makeFolded();
     const QByteArray folded = foldedName(name);
-    return spelling(folded, hashOf(folded), self);
-}
-
-std::optional<QByteArray> NameIndex::spelling(
-    const QByteArray &folded, uint32_t hash, const QByteArray &self) const
-{
     std::optional<QByteArray> result;
-    scan(m_byFolded, hash, [&](uint32_t id) {
+    scan(m_byFolded, hashOf(folded), [&](uint32_t id) {
         if (m_folded[id] != folded || m_names[id] == self) {
             return false;
         }

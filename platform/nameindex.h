@@ -24,11 +24,6 @@ public:
     void erase(const QByteArray &name);
     // The entry from is now called to.
     void rename(const QByteArray &from, const QByteArray &to);
-    // Renames the entry from to to unless another entry holds that name: one of exactly those
-    // bytes, or where letter case is ignored, one that equals it then. Returns that entry, or
-    // nothing once renamed.
-    std::optional<QByteArray> renameUnlessTaken(
-        const QByteArray &from, const QByteArray &to, bool ignoringCase);
     void clear();
 
     bool contains(const QByteArray &name) const;
@@ -45,8 +40,10 @@ public:
         qsizetype madeBy = -1;
     };
     // Which renames of from[k] to to[k], for each k where tries[k], made one after the other and
-    // each unless its new name is taken as renameUnlessTaken tells, would not take place, in the
-    // order of k. The index itself stays as it is; every from[k] must be an entry of it.
+    // each unless its new name is taken (by an entry of those bytes, or where letter case is
+    // ignored, by another entry that equals it then, as contains and otherSpelling tell), would not
+    // take place, in the order of k. The index itself stays as it is; every from[k] must be an
+    // entry of it.
     std::vector<Blocked> blockedRenames(const std::vector<QByteArray> &from,
         const std::vector<QByteArray> &to, const std::vector<char> &tries, bool ignoringCase) const;
 
@@ -59,10 +56,6 @@ private:
         uint32_t id = 0;
     };
     std::optional<uint32_t> find(const QByteArray &name, uint32_t hash) const;
-    std::optional<QByteArray> spelling(
-        const QByteArray &folded, uint32_t hash, const QByteArray &self) const;
-    void add(const QByteArray &name, uint32_t hash, const QByteArray *folded);
-    void remove(const QByteArray &name, uint32_t hash);
     void rebuild(size_t capacity);
     void makeFolded() const;
 

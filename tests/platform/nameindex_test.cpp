@@ -63,7 +63,7 @@ TEST(NameIndex, AgreesWithAPlainSetOverManyChanges)
         default: {
             const QByteArray to = nameOf();
             if (model.contains(name) && !model.contains(to)) {
-                EXPECT_EQ(index.renameUnlessTaken(name, to, false), std::nullopt);
+                index.rename(name, to);
                 model.erase(name);
                 model.insert(to);
             }
@@ -84,23 +84,9 @@ TEST(NameIndex, AgreesWithAPlainSetOverManyChanges)
     }
 }
 
-TEST(NameIndex, RenameUnlessTakenNamesTheEntryInTheWay)
-{
-    NameIndex index;
-    for (const char *name : { "A.txt", "b.txt", "C.txt" }) {
-        index.insert(name);
-    }
-    EXPECT_EQ(index.renameUnlessTaken("A.txt", "D.TXT", false), std::nullopt);
-    EXPECT_EQ(index.renameUnlessTaken("C.txt", "b.TXT", true), QByteArray("b.txt"));
-    EXPECT_EQ(index.renameUnlessTaken("C.txt", "c.TXT", true), std::nullopt);
-    EXPECT_EQ(index.renameUnlessTaken("D.TXT", "b.txt", false), QByteArray("b.txt"));
-    EXPECT_TRUE(index.contains("c.TXT"));
-    EXPECT_FALSE(index.contains("C.txt"));
-    EXPECT_EQ(index.size(), 3);
-}
-
 // The series as a whole tells the same as renaming one after the other in a copy of the index,
-// with names that often meet: few letters, both cases.
+// each rename asking first whether its name is taken, with names that often meet: few letters,
+// both cases.
 TEST(NameIndex, BlockedRenamesAgreeWithRenamingOneAfterTheOther)
 {
     for (unsigned seed = 1; seed <= 200; ++seed) {
@@ -136,10 +122,16 @@ TEST(NameIndex, BlockedRenamesAgreeWithRenamingOneAfterTheOther)
             NameIndex copy = index;
             std::vector<std::pair<qsizetype, QByteArray>> oneByOne;
             for (size_t k = 0; k < from.size(); ++k) {
-                if (tries[k]) {
-                    if (auto holder = copy.renameUnlessTaken(from[k], to[k], ignoringCase)) {
-                        oneByOne.emplace_back(qsizetype(k), *holder);
-                    }
+                if (!tries[k]) {
+                    continue;
+                }
+                const std::optional<QByteArray> holder = ignoringCase
+                    ? copy.otherSpelling(to[k], from[k])
+                    : (copy.contains(to[k]) ? std::optional(to[k]) : std::nullopt);
+                if (holder) {
+                    oneByOne.emplace_back(qsizetype(k), *holder);
+                } else {
+                    copy.rename(from[k], to[k]);
                 }
             }
             std::vector<std::pair<qsizetype, QByteArray>> series;

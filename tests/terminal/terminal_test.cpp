@@ -331,6 +331,24 @@ TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
             "tarvolin: Die grafische Anzeige DISPLAY=:65432 ist nicht erreichbar."))
             << unreachable.err.toStdString();
     }
+
+    // A Wayland display named but not there, as in a terminal left over from an ended session.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE" }) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromLocal8Bit(work.path()));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-65432"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("tarvolin: Die grafische Anzeige WAYLAND_DISPLAY=wayland-65432 ist "
+                               "nicht erreichbar, und DISPLAY ist nicht gesetzt."))
+        << err.toStdString();
 }
 
 } // namespace
