@@ -1,7 +1,9 @@
 #include "mainwindow/frm2.h"
+#include "platform/brokenpipe.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 #include "platform/toolkit/display.h"
 #include "platform/toolkit/systemend.h"
 #include "renaming/renamelog.h"
@@ -37,6 +39,9 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
 {
     QCoreApplication app(argc, argv);
     setNames();
+    tarvolin::ignoreBrokenPipe();
+    // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
+    tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
     QFile out;
     QFile err;
     QFile in;

@@ -152,6 +152,28 @@ Work windowRunOf(RenameMode mode)
         [mode](Stage &stage, const QByteArray &folder) { return windowRun(stage, folder, mode); };
 }
 
+// The program in a terminal with arguments, as a script runs it. The built program is copied
+// into the benchmark's folder first, so that its log goes where the run's does.
+Work terminalRunOf(const QStringList &arguments)
+{
+    return [arguments](Stage &stage, const QByteArray &folder) {
+        const QString program = QFile::decodeName(stage.root.path()) + QStringLiteral("tarvolin");
+        check(QFile::exists(program) || QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program),
+            "the program copied into the benchmark's folder");
+        return secondsOf([&] { tarvolinInTerminal(folder, program, arguments); });
+    };
+}
+
+// The folder's names on standard input, one a line, for perl rename.
+QByteArray nameLines(const QByteArray &folder)
+{
+    QByteArray lines;
+    for (const QByteArray &name : bareListing(folder)) {
+        lines += name + '\n';
+    }
+    return lines;
+}
+
 double listing(Stage &stage, const QByteArray &folder)
 {
     return secondsOf([&] { check(bareListing(folder).size() == size_t(stage.n), "listing"); });
@@ -193,6 +215,15 @@ void expectBlanksGone(const Stage &stage, const QByteArray &folder)
 const std::string floorLower = "floor: renameat2 to lower case";
 const std::string floorBlanksBare = "floor: renameat2 without blanks";
 const std::string floorListing = "floor: readdir + sortNames";
+const std::string mmvLower = "mmv '*' '#l1'";
+const std::string perlLower = "perl rename 'y/A-Z/a-z/'";
+const std::string mmvBlanks = "mmv '* * * *' '#1#2#3#4' (no log)";
+const std::string perlBlanks = "perl rename 's/ //g' (no log)";
+const std::string terminalKlein = "terminal klein (tarvolin --klein, a process)";
+const std::string terminalBlanks
+    = "terminal Leerzeichen weg (tarvolin --leerzeichen-weg --ja, a process)";
+const QStringList kleinArguments = { QStringLiteral("--klein") };
+const QStringList blankArguments = { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja") };
 const std::string floorCaseThroughTemporary
     = "floor: 2 renameat to lower case through a temporary name";
 const std::string fileListFill = "file list fill (FileListBox::setFolder)";
@@ -223,15 +254,22 @@ double preview(Stage &stage, const QByteArray &folder, bool modeChange)
     return seconds;
 }
 
-// Throws unless the log holds a row of date, time and old path for every file of the folder.
-void expectLogRows(const Stage &stage, const QByteArray &folder)
+// Throws unless the log holds a row of date, time and old path for every file of the folder, after
+// a header of headerSize bytes.
+void expectLogRows(const Stage &stage, const QByteArray &folder, qint64 headerSize = 0)
 {
-    qint64 size = 0;
+    qint64 size = headerSize;
     for (const QByteArray &name : bildNames(stage.n)) {
         size += 28 + folder.size() + name.size() + 2;
     }
     check(QFile(QFile::decodeName(stage.root.path() + logFileName)).size() == size,
         "a log row for every file");
+}
+
+void expectBlanksGoneAndLogged(Stage &stage, const QByteArray &folder)
+{
+    expectBlanksGone(stage, folder);
+    expectLogRows(stage, folder, logHeader().size());
 }
 
 // What is measured, against what, to which target, and how its outcome is checked. A row of the
@@ -283,6 +321,56 @@ const std::vector<Measurement> measurements = {
         .target = 1.2,
         .work = windowRunOf(RenameMode::optgroß),
         .check = expectUpper,
+    },
+    // The program in a terminal against the floor (it lists the folder, as the window does), and
+    // beside the command-line renamers a user would otherwise pick, on the same fresh folders.
+    {
+        .label = mmvLower,
+        .against = "renameat2 to lower case",
+        .references = { floorLower },
+        .work
+        = [](Stage &,
+              const QByteArray &folder) { return secondsOf([&] { mmvToLowerCase(folder); }); },
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = perlLower,
+        .against = "renameat2 to lower case",
+        .references = { floorLower },
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const QByteArray lines = nameLines(folder);
+                return secondsOf([&] { perlRenameToLowerCase(folder, lines); });
+            },
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = terminalKlein,
+        .against = "renameat2 to lower case + readdir + sortNames",
+        .references = { floorLower, floorListing },
+        .target = 1.2,
+        .work = terminalRunOf(kleinArguments),
+        .check = expectLower,
+    },
+    {
+        .label = "terminal klein beside mmv",
+        .against = mmvLower,
+        .references = { mmvLower },
+        .target = 1.0,
+        .work = terminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = "terminal klein beside perl rename",
+        .against = perlLower,
+        .references = { perlLower },
+        .target = 1.0,
+        .work = terminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
     },
     // The blank rule with its log, against the bare renames without any log, and its peers.
     {
@@ -346,7 +434,7 @@ const std::vector<Measurement> measurements = {
         .growth = false,
     },
     {
-        .label = "mmv '* * * *' '#1#2#3#4' (no log)",
+        .label = mmvBlanks,
         .series = Series::blanks,
         .against = "renameat2 without blanks",
         .references = { floorBlanksBare },
@@ -357,19 +445,45 @@ const std::vector<Measurement> measurements = {
         .growth = false,
     },
     {
-        .label = "perl rename 's/ //g' (no log)",
+        .label = perlBlanks,
         .series = Series::blanks,
         .against = "renameat2 without blanks",
         .references = { floorBlanksBare },
         .work =
             [](Stage &, const QByteArray &folder) {
-                QByteArray lines;
-                for (const QByteArray &name : bareListing(folder)) {
-                    lines += name + '\n';
-                }
+                const QByteArray lines = nameLines(folder);
                 return secondsOf([&] { perlRenameWithoutBlanks(folder, lines); });
             },
         .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = terminalBlanks,
+        .series = Series::blanks,
+        .against = "renameat2 without blanks + readdir + sortNames",
+        .references = { floorBlanksBare, floorListing },
+        .target = 1.2,
+        .work = terminalRunOf(blankArguments),
+        .check = expectBlanksGoneAndLogged,
+    },
+    {
+        .label = "terminal Leerzeichen weg, with its log, beside mmv",
+        .series = Series::blanks,
+        .against = mmvBlanks,
+        .references = { mmvBlanks },
+        .target = 1.0,
+        .work = terminalRunOf(blankArguments),
+        .check = expectBlanksGoneAndLogged,
+        .growth = false,
+    },
+    {
+        .label = "terminal Leerzeichen weg, with its log, beside perl rename",
+        .series = Series::blanks,
+        .against = perlBlanks,
+        .references = { perlBlanks },
+        .target = 1.0,
+        .work = terminalRunOf(blankArguments),
+        .check = expectBlanksGoneAndLogged,
         .growth = false,
     },
     // A change of letter case on exFAT through FUSE, which ignores case: two renames a file.

@@ -9,11 +9,16 @@ namespace tarvolin::bench {
 namespace {
 
 void runIn(const QByteArray &folder, const QString &program, const QStringList &arguments,
-    const QByteArray &input = {})
+    const QByteArray &input = {}, bool quiet = false)
 {
     QProcess process;
     process.setWorkingDirectory(QFile::decodeName(folder));
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (quiet) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+    } else {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
     process.start(program, arguments);
     check(process.waitForStarted(-1), program.toStdString() + " starts (make deps installs it)");
     process.write(input);
@@ -33,6 +38,22 @@ void mmvWithoutBlanks(const QByteArray &folder)
 void perlRenameWithoutBlanks(const QByteArray &folder, const QByteArray &lines)
 {
     runIn(folder, QStringLiteral("file-rename"), { QStringLiteral("s/ //g") }, lines);
+}
+
+void mmvToLowerCase(const QByteArray &folder)
+{
+    runIn(folder, QStringLiteral("mmv"), { QStringLiteral("*"), QStringLiteral("#l1") });
+}
+
+void perlRenameToLowerCase(const QByteArray &folder, const QByteArray &lines)
+{
+    runIn(folder, QStringLiteral("file-rename"), { QStringLiteral("y/A-Z/a-z/") }, lines);
+}
+
+void tarvolinInTerminal(
+    const QByteArray &folder, const QString &program, const QStringList &arguments)
+{
+    runIn(folder, program, arguments + QStringList { QFile::decodeName(folder) }, {}, true);
 }
 
 } // namespace tarvolin::bench

@@ -22,10 +22,11 @@ VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
 PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
 Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
 „Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
-Pfad und alten Namen fest. Sie lässt sich mit jedem Editor öffnen. Wird sie zu groß,
-dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im Terminal setzt
-„tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder ein; dabei
-ersetzt es keine Datei.
+Pfad und alten Namen fest; wo Sie dort nicht schreiben dürfen (etwa nach der Installation
+als Paket), in „~/.local/state/tarvolin“. Sie lässt sich mit jedem Editor öffnen. Wird
+sie zu groß, dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im
+Terminal setzt „tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder
+ein; dabei ersetzt es keine Datei.
 
 Noch ein Hinweis:
 Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so

@@ -9,6 +9,7 @@
 #include "platform/nameindex.h"
 #include "platform/nativename.h"
 #include "platform/storeprobe.h"
+#include "platform/systemend.h"
 
 #include <cerrno>
 #include <map>
@@ -119,6 +120,10 @@ void restoreBlanks(
     const std::vector<LogLine> lines = readLog(log);
     std::map<QByteArray, FolderNames> folders;
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        // The system is ending the program: the rows done so far stay done.
+        if (systemEndRequested()) {
+            return;
+        }
         if (line->kind == LogLine::Kind::Header) {
             continue;
         }

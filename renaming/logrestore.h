@@ -55,7 +55,8 @@ struct RestoreStep
 // blanks gets the old name again. Newest row first, as an undo goes, so that a name that several
 // rows share goes back to the file that took it last. Never replaces an entry and touches nothing
 // but these files; the log is only read. In a probe nothing is renamed, and each step is reported
-// as it would happen. report is called once for each line but the header lines.
+// as it would happen. report is called once for each line but the header lines, up to the moment
+// the system asks the program to end.
 void restoreBlanks(
     QByteArrayView log, bool probe, const std::function<void(const RestoreStep &)> &report);
 

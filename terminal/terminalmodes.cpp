@@ -6,6 +6,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/systemend.h"
 #include "renaming/logrestore.h"
 #include "renaming/numbertext.h"
 #include "renaming/preview.h"
@@ -118,6 +119,12 @@ int renameInTerminal(
     }
     RenameRun run(state, view, log);
     run.cmdgo_Click();
+    if (systemEndRequested()) {
+        printLine(console.out,
+            QStringLiteral("Abgebrochen, die Dateien danach sind nicht bearbeitet. bearbeitet:")
+                + view.progress() + QString::number(total));
+        return exitRefused;
+    }
     if (state.antwort == answerNo) {
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
@@ -180,6 +187,11 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
         }
         console.out.write(text + '\n');
     });
+    if (systemEndRequested()) {
+        printLine(
+            console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));
+        ++refused;
+    }
     printLine(console.out,
         (line.probe ? QStringLiteral("Probe, nichts wurde geändert. wiederherzustellen:")
                     : QStringLiteral("wiederhergestellt:"))

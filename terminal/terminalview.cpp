@@ -1,11 +1,20 @@
 #include "terminalview.h"
 
+#include "commandline.h"
+
+#include "platform/systemend.h"
 #include "renaming/logfield.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 namespace tarvolin {
 namespace {
+
+// Read by a signal handler, so lock-free.
+std::atomic<bool> asking { false };
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 QString lineEnds(QString text)
 {
@@ -17,6 +26,13 @@ QString lineEnds(QString text)
 QByteArray shownName(const QByteArray &name)
 {
     return logField(name);
+}
+
+void endWhileAsking() noexcept
+{
+    if (asking.load()) {
+        std::_Exit(exitRefused);
+    }
 }
 
 QString failureText(const Failure &failure)
@@ -84,7 +100,10 @@ int TerminalView::ask(const QString &text, MessageIcon, const QString &title)
     }
     for (;;) {
         m_console.err.write(title.toUtf8() + '\n' + lineEnds(text).toUtf8() + " [j/n] ");
-        const QByteArray line = m_console.in.readLine();
+        // Asked to end before the wait began, or during it: nothing is renamed.
+        asking.store(true);
+        const QByteArray line = systemEndRequested() ? QByteArray() : m_console.in.readLine();
+        asking.store(false);
         // The end of the input is no consent.
         if (line.isEmpty()) {
             m_console.err.write("\n");

@@ -58,6 +58,10 @@ private:
     bool m_logFailed = false;
 };
 
+// For watchSystemEnd: ends the program at once while the question waits for its answer, since
+// nothing is renamed before it is answered. Does only what a signal handler may.
+void endWhileAsking() noexcept;
+
 // Why a file was not renamed, in German, as the window's notices say it.
 QString failureText(const Failure &failure);
 

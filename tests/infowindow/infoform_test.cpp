@@ -472,9 +472,9 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
 TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)
 {
     const QString text = helpText();
-    for (const char *phrase :
-        { "*.jpg", "*.tif", "samt Endung", "Mit_Leerzeichen.log", "Meine Textdatei.txt",
-            "Meine Text Datei.txt", "MeineTextDatei.txt", "Go !", "Issue-Tracker", "Haftung" }) {
+    for (const char *phrase : { "*.jpg", "*.tif", "samt Endung", "Mit_Leerzeichen.log",
+             "Meine Textdatei.txt", "Meine Text Datei.txt", "MeineTextDatei.txt", "Go !",
+             "Issue-Tracker", "Haftung", "~/.local/state/tarvolin" }) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
     }
     // The warning against removing blanks stands in capitals.

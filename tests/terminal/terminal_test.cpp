@@ -77,6 +77,22 @@ protected:
         return ran;
     }
 
+    // Runs command on a pseudo-terminal of its own, typing input.
+    Ran runScript(const QByteArray &command, const QByteArray &input) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+        process.start(QStringLiteral("script"),
+            { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                QString::fromLocal8Bit(command), QStringLiteral("/dev/null") });
+        EXPECT_TRUE(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError() };
+    }
+
     QByteArray folder(const QByteArray &name, const Names &files) const
     {
         const QByteArray path = work.createFolder(name);
@@ -169,6 +185,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
         std::string name = info.param.tag;
         return name == "groß_all_done" ? std::string("gross_umlaut_all_done") : name;
     });
+
+// Every option that --help names, the manual page describes.
+TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
+{
+    const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
+    const Ran help = run({ "--help" });
+    int options = 0;
+    for (const QByteArray &line : help.out.split('\n')) {
+        if (!line.startsWith("  -")) {
+            continue;
+        }
+        for (QByteArray option : line.trimmed().split(' ')) {
+            if (!option.startsWith('-')) {
+                break;
+            }
+            option.replace(",", "");
+            ++options;
+            EXPECT_TRUE(page.contains(QByteArray(option).replace("-", "\\-")))
+                << option.toStdString();
+        }
+    }
+    EXPECT_EQ(options, 11);
+}
 
 TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
 {
@@ -309,6 +348,95 @@ TEST_F(Terminal, TheRoundTripThroughTheProgram)
     EXPECT_EQ(test::entriesOf(d), names);
     for (const QByteArray &name : names) {
         EXPECT_EQ(test::contentOf(d + name), name);
+    }
+}
+
+// On a real terminal (a pseudo-terminal that script(1) opens) the question is asked there.
+TEST_F(Terminal, BlankRemovalAsksOnATerminal)
+{
+    const QByteArray d = folder("d", { "a b", "c d" });
+    const QByteArray command = QFile::encodeName(program) + " --leerzeichen-weg d";
+    const Ran declined = runScript(command, "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_TRUE(declined.out.contains("Aktion durchführen? [j/n]")) << declined.out.toStdString();
+    EXPECT_EQ(test::entriesOf(d), Names({ "a b", "c d" }));
+
+    const Ran agreed = runScript(command, "j\n");
+    EXPECT_EQ(agreed.status, 0);
+    EXPECT_TRUE(agreed.out.contains("a b -> ab")) << agreed.out.toStdString();
+    EXPECT_EQ(test::entriesOf(d), Names({ "ab", "cd" }));
+}
+
+// A reader that goes away early (a pipe into head) must not end the run between a rename and
+// its log row: every file is renamed and logged all the same.
+TEST_F(Terminal, ReaderThatGoesAwayEndsNoRunHalfWay)
+{
+    Names files;
+    for (int k = 0; k < 3000; ++k) {
+        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
+    }
+    const QByteArray d = folder("d", files);
+    QProcess shell;
+    shell.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    shell.start(QStringLiteral("sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("'%1' --leerzeichen-weg --ja d | true").arg(program) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    const Names left = test::entriesOf(d);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                  [](const QByteArray &name) { return name.contains(' '); }),
+        0);
+    EXPECT_EQ(log().count(d + "Datei Nummer "), 3000);
+}
+
+// Ctrl-C at the question ends the program at once; nothing is renamed.
+TEST_F(Terminal, CtrlCAtTheQuestionEndsWithNothingRenamed)
+{
+    const QByteArray d = folder("d", { "a b", "c d" });
+    QProcess script;
+    script.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    script.start(QStringLiteral("script"),
+        { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+            program + QStringLiteral(" --leerzeichen-weg d"), QStringLiteral("/dev/null") });
+    ASSERT_TRUE(script.waitForStarted());
+    QByteArray shown;
+    while (!shown.contains("[j/n]") && script.waitForReadyRead(20000)) {
+        shown += script.readAllStandardOutput();
+    }
+    ASSERT_TRUE(shown.contains("[j/n]")) << shown.toStdString();
+    script.write("\x03");
+    ASSERT_TRUE(script.waitForFinished(20000));
+    EXPECT_EQ(script.exitCode(), 1);
+    EXPECT_EQ(test::entriesOf(d), Names({ "a b", "c d" }));
+}
+
+// The system's end in the middle of a run stops it after the file in hand: each file is renamed
+// or not, and every renamed one has its log row.
+TEST_F(Terminal, EndInTheMiddleOfARunLeavesEveryRenamedFileLogged)
+{
+    Names files;
+    for (int k = 0; k < 10000; ++k) {
+        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
+    }
+    const QByteArray d = folder("d", files);
+    QProcess process;
+    process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+    process.start(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QStringLiteral("d") });
+    ASSERT_TRUE(process.waitForStarted());
+    // The first lines out: the run is under way.
+    ASSERT_TRUE(process.waitForReadyRead(60000));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const Names left = test::entriesOf(d);
+    const qsizetype renamed = std::count_if(
+        left.begin(), left.end(), [](const QByteArray &name) { return !name.contains(' '); });
+    EXPECT_EQ(left.size(), files.size());
+    EXPECT_EQ(log().count(d + "Datei Nummer "), renamed);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), renamed < qsizetype(files.size()) ? 1 : 0);
+    if (renamed < qsizetype(files.size())) {
+        EXPECT_TRUE(process.readAllStandardOutput().contains("Abgebrochen"));
     }
 }
 
