@@ -13,14 +13,21 @@ namespace tarvolin {
 // short (Folder::interruptedName) is first given the name it was to become, and listed.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
+// What listing a folder does with a file left under its interrupted name.
+enum class Interrupted {
+    finish, // give it the name it was to become, and list it
+    leave, // leave the disk as it is, and count the entry among the others
+};
+
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of
-// its other entries ("." and ".." left out): everything a rename could run into.
+// its other entries ("." and ".." left out): everything a rename could run into. A probe leaves
+// interrupted names alone, since it must change nothing.
 struct FolderListing
 {
     std::vector<QByteArray> files;
     std::vector<QByteArray> others;
 };
-Result<FolderListing> listFolder(const QByteArray &folder);
+Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted);
 
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);

@@ -37,8 +37,8 @@ bool isFolder(int dirFd, const dirent &entry)
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
 // The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
 // every other entry goes to others where it is given.
-Result<std::vector<QByteArray>> listEntries(
-    const QByteArray &folder, bool wantFolders, std::vector<QByteArray> *others = nullptr)
+Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
+    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish)
 {
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
@@ -51,8 +51,8 @@ Result<std::vector<QByteArray>> listEntries(
         const char *name = entry.d_name;
         if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
             names.emplace_back(name, qsizetype(std::strlen(name)));
-        } else if (!wantFolders && !Folder::nameAfterInterruption(name).isEmpty()
-            && !isFolder(fd, entry)) {
+        } else if (!wantFolders && finishing == Interrupted::finish
+            && !Folder::nameAfterInterruption(name).isEmpty() && !isFolder(fd, entry)) {
             interrupted.emplace_back(name, qsizetype(std::strlen(name)));
         } else if (others) {
             others->emplace_back(name, qsizetype(std::strlen(name)));
@@ -85,10 +85,11 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
     return listEntries(folder, false);
 }
 
-Result<FolderListing> listFolder(const QByteArray &folder)
+Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted)
 {
     FolderListing listing;
-    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others);
+    Result<std::vector<QByteArray>> files
+        = listEntries(folder, false, &listing.others, interrupted);
     if (!files) {
         return files.failure();
     }

@@ -56,7 +56,8 @@ std::vector<Forecast> forecast(
 void forecast(RenameMode mode, const std::vector<QByteArray> &files, const FolderState &state,
     std::vector<Forecast> &result);
 
-// Lists pfad as the file list does and predicts a run of mode over it.
+// Lists pfad as the file list does, but changing nothing on the disk (an interrupted change of
+// letter case stays as it is, in the way of its name), and predicts a run of mode over it.
 struct Preview
 {
     std::vector<QByteArray> files;

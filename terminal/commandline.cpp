@@ -52,13 +52,15 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(
         QStringList { QStringLiteral("v"), QStringLiteral("version") });
-    const QCommandLineOption klein(QStringLiteral("klein"));
-    const QCommandLineOption groß(QStringList { QStringLiteral("gross"), QStringLiteral("groß") });
-    const QCommandLineOption leerzeichen(QStringLiteral("leerzeichen-weg"));
-    const QCommandLineOption wiederherstellen(QStringLiteral("wiederherstellen"));
-    const QCommandLineOption probe(QStringLiteral("probe"));
-    const QCommandLineOption ja(QStringLiteral("ja"));
-    parser.addOptions({ help, version, klein, groß, leerzeichen, wiederherstellen, probe, ja });
+    const QCommandLineOption lowerOption(QStringLiteral("klein"));
+    const QCommandLineOption upperOption(
+        QStringList { QStringLiteral("gross"), QStringLiteral("groß") });
+    const QCommandLineOption blanksOption(QStringLiteral("leerzeichen-weg"));
+    const QCommandLineOption restoreOption(QStringLiteral("wiederherstellen"));
+    const QCommandLineOption probeOption(QStringLiteral("probe"));
+    const QCommandLineOption yesOption(QStringLiteral("ja"));
+    parser.addOptions({ help, version, lowerOption, upperOption, blanksOption, restoreOption,
+        probeOption, yesOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -87,16 +89,16 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
 
     CommandLine line;
     int modes = 0;
-    for (const auto &[option, mode] :
-        { std::pair { &klein, RenameMode::optklein }, std::pair { &groß, RenameMode::optgroß },
-            std::pair { &leerzeichen, RenameMode::optspace } }) {
+    for (const auto &[option, mode] : { std::pair { &lowerOption, RenameMode::optklein },
+             std::pair { &upperOption, RenameMode::optgroß },
+             std::pair { &blanksOption, RenameMode::optspace } }) {
         if (parser.isSet(*option)) {
             ++modes;
             line.action = CommandLine::Action::Rename;
             line.mode = mode;
         }
     }
-    if (parser.isSet(wiederherstellen)) {
+    if (parser.isSet(restoreOption)) {
         ++modes;
         line.action = CommandLine::Action::Restore;
     }
@@ -104,8 +106,8 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         return usage(QStringLiteral("Nur eine der Optionen --klein, --gross, --leerzeichen-weg "
                                     "und --wiederherstellen auf einmal."));
     }
-    line.probe = parser.isSet(probe);
-    line.yes = parser.isSet(ja);
+    line.probe = parser.isSet(probeOption);
+    line.yes = parser.isSet(yesOption);
     if (line.action == CommandLine::Action::Window && (line.probe || line.yes)) {
         return usage((line.probe ? QStringLiteral("--probe") : QStringLiteral("--ja"))
             + QStringLiteral(" gilt nur mit --klein, --gross, --leerzeichen-weg oder "

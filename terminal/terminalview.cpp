@@ -63,6 +63,12 @@ QString failureText(const Failure &failure)
     case EINVAL:
     case EILSEQ:
         return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
+    case ENOTDIR:
+        return QStringLiteral("Das ist kein Ordner.");
+    case EISDIR:
+        return QStringLiteral("Das ist ein Ordner, keine Datei.");
+    case ELOOP:
+        return QStringLiteral("Zu viele symbolische Verknüpfungen.");
     default:
         return QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError);
     }

@@ -141,7 +141,7 @@ Status FileListBox::refresh()
 
 Status FileListBox::list(const QByteArray &folder)
 {
-    Result<FolderListing> listing = listFolder(folder);
+    Result<FolderListing> listing = listFolder(folder, Interrupted::finish);
     if (!listing.ok()) {
         return listing.failure();
     }

@@ -498,12 +498,12 @@ TEST_F(FileListBoxTest, AFolderThatCannotBeReadIsSetAndShownWithoutNames)
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
 
-    const QByteArray später = dir.path() + "gibt-es-noch-nicht/";
-    const Status missing = box.setFolder(später);
+    const QByteArray later = dir.path() + "gibt-es-noch-nicht/";
+    const Status missing = box.setFolder(later);
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.failure().kind, FailureKind::Other);
     EXPECT_EQ(missing.failure().systemError, ENOENT);
-    EXPECT_EQ(box.folder(), später);
+    EXPECT_EQ(box.folder(), later);
     EXPECT_EQ(namesOf(box), Names {});
 
     test::createFileIn(dir.createFolder("gibt-es-noch-nicht"), "b.txt");

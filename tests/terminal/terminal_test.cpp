@@ -159,7 +159,8 @@ const StatusRow statusRows[] = {
     { "two_folders", { "--klein", "d", "d" }, {}, 2, "Zu viele Angaben: d" },
     { "folder_missing", { "--klein", "nicht-da" }, {}, 2,
         "Ordner nicht lesbar: nicht-da: Gibt es nicht." },
-    { "folder_is_a_file", { "--klein", "d/a.txt" }, { "a.txt" }, 2, "Ordner nicht lesbar" },
+    { "folder_is_a_file", { "--klein", "d/a.txt" }, { "a.txt" }, 2,
+        "Ordner nicht lesbar: d/a.txt: Das ist kein Ordner." },
     { "klein_all_done", { "--klein", "d" }, { "Bild.JPG", "a.txt" }, 0, "bearbeitet: 2 von 2" },
     { "klein_refused", { "--klein", "d" }, { "A.txt", "a.txt" }, 1,
         "A.txt: nicht umbenannt: Es existiert schon eine gleichnamige Datei." },
@@ -247,7 +248,8 @@ TEST_F(Terminal, BlankRemovalLogsAndNamesTheLog)
 // the folder nor in the program's folder, where the log stays as it was.
 TEST_F(Terminal, ProbeChangesNothing)
 {
-    folder("d", { "Bild 1.JPG", "a b", "ab", "A.txt", "x y" });
+    // A change of letter case cut short, which the window's file list would finish.
+    folder("d", { "Bild 1.JPG", "a b", "ab", "A.txt", "x y", ".tarvolin~Notiz.txt" });
     const QByteArray restorable = work.createFolder("r");
     test::createFileIn(restorable, "MeineTextDatei.txt", "inhalt");
     const QByteArray logged = logHeader() + row + restorable + "Meine Text Datei.txt\r\n";
