@@ -367,7 +367,10 @@ void frm2::startIn(const QByteArray &folder)
         folderFailed(files.failure());
         return;
     }
-    if (const Status entered = Dir1->setPath(*absolute); !entered) {
+    if (withTrailingSeparator(Dir1->path()) == *absolute) {
+        // The folder list shows it already, so setting its path would raise nothing.
+        Dir1_Change();
+    } else if (const Status entered = Dir1->setPath(*absolute); !entered) {
         folderFailed(entered.failure());
         return;
     }

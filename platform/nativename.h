@@ -12,7 +12,8 @@ namespace tarvolin {
 // The path separator of this platform.
 inline constexpr char separator = '/';
 
-// The name as a person reads it; bytes that are not valid UTF-8 show as U+FFFD.
+// The name as a person reads it, on one line: bytes that are not valid UTF-8 show as U+FFFD,
+// control characters (line feed, tab, ...) as their pictures ("␊", "␉", ...).
 QString displayName(QByteArrayView name);
 
 // The path as a person reads it, with the native separator.

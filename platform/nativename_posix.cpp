@@ -8,7 +8,17 @@ namespace tarvolin {
 
 QString displayName(QByteArrayView name)
 {
-    return QString::fromUtf8(name);
+    QString shown = QString::fromUtf8(name);
+    // A line feed would show one file as two lines, a carriage return or tab not at all: every
+    // control character shows as its picture (U+2400 to U+241F, U+2421 for DEL).
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20) {
+            c = QChar(0x2400 + c.unicode());
+        } else if (c.unicode() == 0x7F) {
+            c = QChar(0x2421);
+        }
+    }
+    return shown;
 }
 
 QString displayPath(QByteArrayView path)

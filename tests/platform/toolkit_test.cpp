@@ -456,7 +456,8 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
 {
     TempDir dir;
     for (const QByteArray &name : { QByteArray("Zebra.TXT"), QByteArray("apfel.txt"),
-             QByteArray("Äpfel.txt"), QByteArray("caf\xe9.txt"), QByteArray(".versteckt") }) {
+             QByteArray("Äpfel.txt"), QByteArray("caf\xe9.txt"), QByteArray(".versteckt"),
+             QByteArray("zeile\nneu\t\x7f.txt") }) {
         dir.createFile(name);
     }
     dir.createFolder("Ordner");
@@ -464,9 +465,12 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
     FileListBox box;
     ASSERT_TRUE(box.setFolder(dir.path()));
     EXPECT_EQ(box.folder(), dir.path());
-    EXPECT_EQ(namesOf(box), (Names { "apfel.txt", "Äpfel.txt", "caf\xe9.txt", "Zebra.TXT" }));
+    EXPECT_EQ(namesOf(box),
+        (Names { "apfel.txt", "Äpfel.txt", "caf\xe9.txt", "Zebra.TXT", "zeile\nneu\t\x7f.txt" }));
     EXPECT_EQ(shownText(box, 2), u"caf\uFFFD.txt"_qs);
     EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
+    // A line feed in a name would make one file look like two.
+    EXPECT_EQ(shownText(box, 4), u"zeile\u240Aneu\u2409\u2421.txt"_qs);
 }
 
 TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)

@@ -272,5 +272,27 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
         QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
 }
 
+// "tarvolin ." or "Öffnen mit" on the folder the program starts in: the folder list shows it
+// already, and the window still takes it as chosen.
+TEST_F(FolderArgument, TheFolderShownAtStartIsTakenAsIfClicked)
+{
+    const test::TempDir programDir;
+    const test::TempDir work;
+    test::createFileIn(work.path(), "Bild.JPG", "bild");
+    const test::FixedClock clock;
+    test::WindowDriver driver(clock, programDir.path(), work.path());
+    frm2 &window = driver.window();
+
+    window.startIn(work.path());
+    EXPECT_EQ(window.state().pfad, work.path());
+    EXPECT_TRUE(driver.control<QPushButton>("cmdgo")->isEnabled());
+    EXPECT_NE(driver.control<QLabel>("Statuszeile")->text(),
+        QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
+
+    QTest::mouseClick(driver.control<QPushButton>("cmdgo"), Qt::LeftButton);
+    EXPECT_EQ(driver.failures(), std::vector<QByteArray>());
+    EXPECT_EQ(filesOf(work.path()), (std::map<QByteArray, QByteArray> { { "bild.jpg", "bild" } }));
+}
+
 } // namespace
 } // namespace tarvolin
