@@ -21,6 +21,10 @@ bool fileExists(const QByteArray &path);
 // Whether this user may create and change files in folder (permissions, read-only mounts).
 bool canWriteIn(const QByteArray &folder);
 
+// Whether folder belongs to the system's installed software (/usr and below), which a running
+// program never writes into, whoever runs it.
+bool isSystemSoftwareFolder(QByteArrayView folder);
+
 // The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
 // default ~/.local/state/), ending with the separator. Empty when it has no place.
 QByteArray userStateFolder();

@@ -71,6 +71,11 @@ bool canWriteIn(const QByteArray &folder)
     return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool isSystemSoftwareFolder(QByteArrayView folder)
+{
+    return folder == "/usr" || folder.startsWith("/usr/");
+}
+
 QByteArray userStateFolder()
 {
     // Only an absolute path counts: a relative one would depend on where the program started.

@@ -48,7 +48,9 @@ char *digits(char *out, int n, int width)
 
 QByteArray logFolder(const QByteArray &programFolder)
 {
-    if (canWriteIn(programFolder)) {
+    // A system-wide install's folder is writable for root alone, and a log of root's there would
+    // outlive the package.
+    if (!isSystemSoftwareFolder(programFolder) && canWriteIn(programFolder)) {
         return programFolder;
     }
     const QByteArray state = userStateFolder();

@@ -20,7 +20,8 @@ inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
 QByteArray logHeader();
 
 // The folder that holds the log, ending with the separator: the program's own folder where this
-// user can write in it (a per-user or portable install); else the user's state folder for the
+// user can write in it (a per-user or portable install) and it is not the system's software
+// (/usr, a system-wide install, even for root); else the user's state folder for the
 // program, $XDG_STATE_HOME/tarvolin/ or by default ~/.local/state/tarvolin/, created when
 // missing. Where neither can be written, the program's folder, where the log then fails with its
 // messages.

@@ -314,6 +314,22 @@ TEST_F(InstalledPackage, AnOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAn
     ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
     EXPECT_EQ(m_program->waitForEnd(), 0);
 
+    // Root, too, keeps its log in its state folder: one in the system's software would outlive
+    // the package.
+    const test::TempDir rootsHome;
+    const QByteArray rootsFolder = rootsHome.createFolder("Texte");
+    createFileIn(rootsFolder, "Brief an Opa.txt", "Brief");
+    QProcessEnvironment asRoot = QProcessEnvironment::systemEnvironment();
+    asRoot.insert(QStringLiteral("HOME"), QFile::decodeName(rootsHome.path().chopped(1)));
+    asRoot.remove(QStringLiteral("XDG_STATE_HOME"));
+    runTool(QStringLiteral("/usr/bin/tarvolin"),
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"),
+            QFile::decodeName(rootsFolder) },
+        asRoot);
+    EXPECT_TRUE(contentOf(rootsHome.path() + ".local/state/tarvolin/Mit_Leerzeichen.log")
+                    .endsWith(rootsFolder + "Brief an Opa.txt\r\n"));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/usr/lib/tarvolin/Mit_Leerzeichen.log")));
+
     // Removed, and purged after a second install: neither leaves anything of the package.
     for (const char *removal : { "remove", "purge" }) {
         SCOPED_TRACE(removal);
