@@ -30,5 +30,12 @@ rm -f "$output"/tarvolin_*.deb "$output"/tarvolin-dbgsym_*.deb "$output"/tarvoli
 rm -rf "$tree"
 
 package=$(ls "$output"/tarvolin_*.deb)
-lintian --fail-on error,warning --info "$package"
+# lintian leaves a cache file in TMPDIR at every run: it gets a folder of its own.
+scratch="$output/lintian-tmp"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+status=0
+TMPDIR="$scratch" lintian --fail-on error,warning --info "$package" || status=$?
+rm -rf "$scratch"
+[ "$status" -eq 0 ] || exit "$status"
 echo "$package"
