@@ -363,10 +363,6 @@ void frm2::startIn(const QByteArray &folder)
         folderFailed(absolute.failure());
         return;
     }
-    if (const Result<std::vector<QByteArray>> files = listFiles(*absolute); !files) {
-        folderFailed(files.failure());
-        return;
-    }
     if (withTrailingSeparator(Dir1->path()) == *absolute) {
         // The folder list shows it already, so setting its path would raise nothing.
         Dir1_Change();

@@ -4,11 +4,6 @@ namespace tarvolin {
 
 void PreviewList::forecast(FileListBox &list, RenameMode mode)
 {
-    // A folder click shows the folder twice over (the folder list's change, then the click).
-    if (m_listGeneration == list.generation() && m_mode == mode && list.hasNotes()) {
-        return;
-    }
-    m_mode = mode;
     if (m_listGeneration != list.generation()) {
         m_listGeneration = list.generation();
         Result<FolderState> state = folderState(list.folder(), list.names(), list.otherEntries());

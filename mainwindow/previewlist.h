@@ -20,7 +20,6 @@ public:
 private:
     FolderState m_folderState;
     quint64 m_listGeneration = 0; // the list's generation the store was probed for
-    RenameMode m_mode = RenameMode::optklein;
     std::vector<Forecast> m_forecasts;
 };
 

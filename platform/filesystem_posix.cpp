@@ -305,13 +305,15 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (m_entriesRead && m_entries.contains(newName)) {
         return Failure { FailureKind::AlreadyExists, EEXIST };
     }
-    const bool caseOnly = equalIgnoringCase(oldName, newName);
-    if (caseOnly && m_ignoresCase && !m_entries.otherSpelling(newName, oldName)) {
+    // Folding both names costs more than the rename's own work: only where the answer counts.
+    if (m_ignoresCase && equalIgnoringCase(oldName, newName)
+        && !m_entries.otherSpelling(newName, oldName)) {
         // Known to find the file itself under the new spelling.
         return renameThroughTemporary(oldName, newName);
     }
     Status status = renameNoReplace(oldName, newName, true);
-    if (!status && status.failure().kind == FailureKind::AlreadyExists && caseOnly) {
+    if (!status && status.failure().kind == FailureKind::AlreadyExists
+        && equalIgnoringCase(oldName, newName)) {
         // Either another file has the new name, or the store ignores letter case and the new
         // spelling found the file itself. Only the folder's own entries tell which; inode numbers
         // do not, since FUSE volumes give every spelling a number of its own.

@@ -77,7 +77,6 @@ public:
     }
 
     const std::vector<QByteArray> &names() const { return m_names; }
-    bool hasNotes() const { return m_notes != nullptr; }
 
 private:
     bool marked(qsizetype k) const { return m_notes && m_notes->marked(k); }
@@ -179,11 +178,6 @@ const std::vector<QByteArray> &FileListBox::names() const
 void FileListBox::setNotes(const EntryNotes *notes)
 {
     m_model->setNotes(notes);
-}
-
-bool FileListBox::hasNotes() const
-{
-    return m_model->hasNotes();
 }
 
 } // namespace tarvolin

@@ -53,7 +53,6 @@ public:
     // Notes on the entries shown, kept by the caller, nullptr for none. Reading the folder drops
     // them, since they belong to the names read before; set them again when they change.
     void setNotes(const EntryNotes *notes);
-    bool hasNotes() const;
 
 private:
     Status list(const QByteArray &folder);
