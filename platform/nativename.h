@@ -13,7 +13,7 @@ namespace tarvolin {
 inline constexpr char separator = '/';
 
 // The name as a person reads it, on one line: bytes that are not valid UTF-8 show as U+FFFD,
-// control characters (line feed, tab, ...) as their pictures ("␊", "␉", ...).
+// control characters as the log's escapes for them ("\n", "\t", "\x1b", ...).
 QString displayName(QByteArrayView name);
 
 // The path as a person reads it, with the native separator.

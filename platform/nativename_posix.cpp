@@ -2,20 +2,40 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace tarvolin {
 
 QString displayName(QByteArrayView name)
 {
-    QString shown = QString::fromUtf8(name);
-    // A line feed would show one file as two lines, a carriage return or tab not at all: every
-    // control character shows as its picture (U+2400 to U+241F, U+2421 for DEL).
-    for (QChar &c : shown) {
-        if (c.unicode() < 0x20) {
-            c = QChar(0x2400 + c.unicode());
-        } else if (c.unicode() == 0x7F) {
-            c = QChar(0x2421);
+    const QString decoded = QString::fromUtf8(name);
+    // A line feed would show one file as two lines, a carriage return or tab not at all; the
+    // fonts at hand have no pictures for them. Each shows as the escape the log writes for it.
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(decoded.begin(), decoded.end(), control)) {
+        return decoded;
+    }
+    QString shown;
+    shown.reserve(decoded.size() + 8);
+    for (const QChar c : decoded) {
+        switch (c.unicode()) {
+        case u'\n':
+            shown += u"\\n";
+            break;
+        case u'\r':
+            shown += u"\\r";
+            break;
+        case u'\t':
+            shown += u"\\t";
+            break;
+        default:
+            if (control(c)) {
+                shown += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QChar(u'0'));
+            } else {
+                shown += c;
+            }
         }
     }
     return shown;

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, DrivesFromMountInfo,
             "/home/anna", { { "8:17", "Meine Fotos" } },
             { { "/", u"/"_qs },
                 { "/media/anna/Meine Fotos/", u"/media/anna/Meine Fotos [Meine Fotos]"_qs },
-                { "/media/anna/Tab\tund\\Strich/", u"/media/anna/Tab\u2409und\\Strich"_qs } } },
+                { "/media/anna/Tab\tund\\Strich/", u"/media/anna/Tab\\tund\\Strich"_qs } } },
         MountInfoCase { "label_not_valid_utf8_shows_replacement",
             QByteArray(rootLine)
                 + "95 31 8:17 / /media/anna/stick rw,relatime shared:320 - vfat /dev/sdb1 rw\n",

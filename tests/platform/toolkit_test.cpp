@@ -470,7 +470,7 @@ TEST_F(FileListBoxTest, ListsTheFileNamesAsStored)
     EXPECT_EQ(shownText(box, 2), u"caf\uFFFD.txt"_qs);
     EXPECT_EQ(shownText(box, 1), u"Äpfel.txt"_qs);
     // A line feed in a name would make one file look like two.
-    EXPECT_EQ(shownText(box, 4), u"zeile\u240Aneu\u2409\u2421.txt"_qs);
+    EXPECT_EQ(shownText(box, 4), u"zeile\\nneu\\t\\x7f.txt"_qs);
 }
 
 TEST_F(FileListBoxTest, ReadsTheFolderAgainOnlyOnRequest)
