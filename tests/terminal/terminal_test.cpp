@@ -77,14 +77,21 @@ protected:
         return ran;
     }
 
+    // Starts command on a pseudo-terminal of its own. script hands it to $SHELL, which must not
+    // stay between: a shell that waits for it would die of a Ctrl-C itself and report that.
+    void startOnTerminal(QProcess &process, const QString &command) const
+    {
+        process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
+        process.start(QStringLiteral("script"),
+            { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                QStringLiteral("exec ") + command, QStringLiteral("/dev/null") });
+    }
+
     // Runs command on a pseudo-terminal of its own, typing input.
     Ran runScript(const QByteArray &command, const QByteArray &input) const
     {
         QProcess process;
-        process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
-        process.start(QStringLiteral("script"),
-            { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                QString::fromLocal8Bit(command), QStringLiteral("/dev/null") });
+        startOnTerminal(process, QString::fromLocal8Bit(command));
         EXPECT_TRUE(process.waitForStarted());
         process.write(input);
         process.closeWriteChannel();
@@ -396,10 +403,7 @@ TEST_F(Terminal, CtrlCAtTheQuestionEndsWithNothingRenamed)
 {
     const QByteArray d = folder("d", { "a b", "c d" });
     QProcess script;
-    script.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
-    script.start(QStringLiteral("script"),
-        { QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-            program + QStringLiteral(" --leerzeichen-weg d"), QStringLiteral("/dev/null") });
+    startOnTerminal(script, program + QStringLiteral(" --leerzeichen-weg d"));
     ASSERT_TRUE(script.waitForStarted());
     QByteArray shown;
     while (!shown.contains("[j/n]") && script.waitForReadyRead(20000)) {
