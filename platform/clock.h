@@ -25,6 +25,11 @@ class SystemClock final : public Clock
 {
 public:
     LocalTime localNow() const override;
+
+private:
+    // A run asks once a file; the local time changes only from one second to the next.
+    mutable long long m_second = -1;
+    mutable LocalTime m_local;
 };
 
 } // namespace tarvolin

@@ -9,10 +9,14 @@ namespace tarvolin {
 LocalTime SystemClock::localNow() const
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local = {};
-    ::localtime_r(&now, &local);
-    return LocalTime { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-        local.tm_min };
+    if (now != m_second) {
+        std::tm local = {};
+        ::localtime_r(&now, &local);
+        m_local = LocalTime { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min };
+        m_second = now;
+    }
+    return m_local;
 }
 
 } // namespace tarvolin

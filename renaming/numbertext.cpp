@@ -1,5 +1,6 @@
 #include "numbertext.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace tarvolin {
@@ -16,10 +17,11 @@ QString numberText(qint64 n, QStringView suffix)
     } while (rest != 0);
     *--p = n < 0 ? u'-' : u' ';
 
-    const QStringView number(p, end);
-    QString text;
-    text.reserve(number.size() + suffix.size());
-    return text.append(number).append(suffix);
+    // One allocation: the run shows a count for every file.
+    QString text(qsizetype(end - p) + suffix.size(), Qt::Uninitialized);
+    QChar *out = std::copy(p, end, text.data());
+    std::copy(suffix.begin(), suffix.end(), out);
+    return text;
 }
 
 } // namespace tarvolin

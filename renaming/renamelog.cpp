@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+#include <cstring>
+
 namespace tarvolin {
 namespace {
 
@@ -14,24 +16,25 @@ constexpr qsizetype zoneWidth = 14;
 
 QByteArray zones(std::initializer_list<QByteArrayView> fields)
 {
-    QByteArray line;
-    qsizetype size = 2;
-    for (const QByteArrayView field : fields) {
-        size += field.size() + zoneWidth;
-    }
-    line.reserve(size);
+    // Measured first, then written in place: a run writes one row a file.
     qsizetype column = 0;
     const auto last = fields.end() - 1;
-    for (auto field = fields.begin(); field != fields.end(); ++field) {
-        line.append(*field);
+    for (auto field = fields.begin(); field != last; ++field) {
         column += field->size();
+        column += zoneWidth - column % zoneWidth;
+    }
+    QByteArray line(column + last->size() + 2, ' ');
+    char *out = line.data();
+    for (auto field = fields.begin(); field != fields.end(); ++field) {
+        std::memcpy(out, field->data(), size_t(field->size()));
+        out += field->size();
         if (field != last) {
-            const qsizetype pad = zoneWidth - column % zoneWidth;
-            line.append(pad, ' ');
-            column += pad;
+            out += zoneWidth - (out - line.constData()) % zoneWidth;
         }
     }
-    return line.append("\r\n");
+    out[0] = '\r';
+    out[1] = '\n';
+    return line;
 }
 
 // Writes n into the width places from out on, with leading zeros; returns the place after.
@@ -96,8 +99,13 @@ void RenameLog::logleerzeichen()
     *digits(datum, now.day, 2) = '.';
     *digits(datum + 3, now.month, 2) = '.';
     digits(datum + 6, now.year, 4);
-    m_state.zeit = QByteArray(zeit, sizeof zeit);
-    m_state.datum = QByteArray(datum, sizeof datum);
+    // Most rows of a run share the minute: kept rather than made anew.
+    if (m_state.zeit != QByteArrayView(zeit, sizeof zeit)) {
+        m_state.zeit = QByteArray(zeit, sizeof zeit);
+    }
+    if (m_state.datum != QByteArrayView(datum, sizeof datum)) {
+        m_state.datum = QByteArray(datum, sizeof datum);
+    }
     // The old path goes in as the bytes the file system stores, so that it names the file exactly;
     // quoted where a control byte in it could split the row.
     write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
@@ -138,12 +146,15 @@ void RenameLog::write(const QByteArray &lines)
 
 Status RenameLog::append(const QByteArray &lines)
 {
-    const QByteArray logPath = path();
-    if (m_file && !m_file->isStillAt(logPath)) {
+    // The path is made again only when the log's folder changed.
+    if (m_file && (m_fileFolder != m_state.programmpfad || !m_file->isStillAt(m_filePath))) {
         m_file.reset();
     }
     QByteArrayView lineEnd;
     if (!m_file) {
+        m_fileFolder = m_state.programmpfad;
+        m_filePath = path();
+        const QByteArray &logPath = m_filePath;
         // Within a session the file stays open, and the watch tells when to look at its name.
         Result<AppendFile> opened = AppendFile::open(logPath, m_keepOpen ? &m_watch : nullptr);
         if (!opened) {

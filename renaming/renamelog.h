@@ -65,6 +65,9 @@ private:
     RenameView &m_view;
     const Clock &m_clock;
     std::optional<AppendFile> m_file;
+    // What m_file was opened under.
+    QByteArray m_fileFolder;
+    QByteArray m_filePath;
     PathWatch m_watch;
     bool m_keepOpen = false;
 };
