@@ -154,9 +154,8 @@ Status RenameLog::append(const QByteArray &lines)
     if (!m_file) {
         m_fileFolder = m_state.programmpfad;
         m_filePath = path();
-        const QByteArray &logPath = m_filePath;
         // Within a session the file stays open, and the watch tells when to look at its name.
-        Result<AppendFile> opened = AppendFile::open(logPath, m_keepOpen ? &m_watch : nullptr);
+        Result<AppendFile> opened = AppendFile::open(m_filePath, m_keepOpen ? &m_watch : nullptr);
         if (!opened) {
             return opened.failure();
         }
