@@ -78,10 +78,7 @@ int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
     }
 
     const tarvolin::SystemClock clock;
-    tarvolin::frm2 window({ clock });
-    if (!line.path.isEmpty()) {
-        window.startIn(line.path);
-    }
+    tarvolin::frm2 window({ .clock = clock, .startFolder = line.path });
 
     // The system may end the program at any time; only the user's close through the frame is
     // refused.

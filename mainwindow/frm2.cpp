@@ -92,10 +92,26 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     setObjectName(QStringLiteral("frm2"));
     createControls();
     placeControls();
+    // Only one folder is listed at start: the one given, else the process's current folder.
+    const bool inStartFolder
+        = !surroundings.startFolder.isEmpty() && enterStartFolder(surroundings.startFolder);
+    if (!inStartFolder) {
+        const Result<QByteArray> current = currentWorkingFolder();
+        returnTo(current ? withTrailingSeparator(*current) : homeFolder());
+        static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
+    }
+    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+    Drive1->noteFolder(Dir1->path());
     Form_Load();
     connectHandlers();
     qApp->installEventFilter(this);
-    showPreview();
+    if (inStartFolder) {
+        // As after a click on its entry: the folder is shown, and "&Go !" may start.
+        Dir1_Change();
+        cmdgo->setEnabled(true);
+    } else {
+        showPreview();
+    }
 }
 
 frm2::~frm2() = default;
@@ -202,13 +218,6 @@ void frm2::createControls()
     }
 
     optklein_Click();
-
-    // At start the lists show the process's current folder.
-    const Result<QByteArray> start = currentWorkingFolder();
-    returnTo(start ? withTrailingSeparator(*start) : homeFolder());
-    static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
-    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
-    Drive1->noteFolder(Dir1->path());
 }
 
 void frm2::placeControls()
@@ -356,23 +365,15 @@ void frm2::endBySystem()
     m_unloadMode = closedBySystem;
 }
 
-void frm2::startIn(const QByteArray &folder)
+// Puts the folder list on folder, before the handlers listen.
+bool frm2::enterStartFolder(const QByteArray &folder)
 {
     const Result<QByteArray> absolute = absoluteFolder(folder);
-    if (!absolute) {
-        folderFailed(absolute.failure());
-        return;
-    }
-    if (withTrailingSeparator(Dir1->path()) == *absolute) {
-        // The folder list shows it already, so setting its path would raise nothing.
-        Dir1_Change();
-    } else if (const Status entered = Dir1->setPath(*absolute); !entered) {
+    const Status entered = absolute ? Dir1->setPath(*absolute) : Status(absolute.failure());
+    if (!entered) {
         folderFailed(entered.failure());
-        return;
     }
-    // Dir1_Change has shown the folder; as after a click, "&Go !" may start.
-    cmdgo->setEnabled(true);
-    Drive1->setDrive(Drive1->driveOf(Dir1->path()));
+    return entered.ok();
 }
 
 void frm2::optklein_Click()

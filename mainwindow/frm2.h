@@ -31,6 +31,10 @@ struct Surroundings
 {
     const Clock &clock;
     std::function<Result<QByteArray>()> programFolder = tarvolin::programFolder;
+    // The folder to start in (relative to the current folder where it is not absolute), entered
+    // as a click on its entry does; empty for the current folder. One that cannot be read leaves
+    // the window as without it, after the message where the medium is unavailable.
+    QByteArray startFolder;
 };
 
 // The main window: drive, folder and file lists, the three modes, and the run behind "&Go !".
@@ -53,11 +57,6 @@ public:
 
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
-
-    // Enters folder (relative to the current folder where it is not absolute) as a click on its
-    // entry does. A folder that cannot be read leaves the window as it started, after the
-    // message where the medium is unavailable.
-    void startIn(const QByteArray &folder);
 
     // RenameView
     qsizetype fileCount() const override;
@@ -94,6 +93,7 @@ private:
     void showFolder();
     void folderFailed(const Failure &failure);
     void returnTo(const QByteArray &folder);
+    bool enterStartFolder(const QByteArray &folder);
     void showProgress();
     void showPreview();
 

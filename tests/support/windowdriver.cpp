@@ -29,15 +29,16 @@ std::vector<QByteArray> entriesOf(const Box &box, Entry (Box::*entry)(qsizetype)
 
 } // namespace
 
-WindowDriver::WindowDriver(
-    const Clock &clock, const QByteArray &programFolder, const QByteArray &startFolder)
+WindowDriver::WindowDriver(const Clock &clock, const QByteArray &programFolder,
+    const QByteArray &startFolder, const QByteArray &folderArgument)
     : m_startFolder(QDir::currentPath())
 {
     if (!QDir::setCurrent(QFile::decodeName(startFolder))) {
         throw std::runtime_error("cannot start in " + startFolder.toStdString());
     }
-    m_window = std::make_unique<frm2>(
-        Surroundings { clock, [programFolder] { return Result<QByteArray>(programFolder); } });
+    m_window = std::make_unique<frm2>(Surroundings { .clock = clock,
+        .programFolder = [programFolder] { return Result<QByteArray>(programFolder); },
+        .startFolder = folderArgument });
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get())) {
         m_window->endBySystem();

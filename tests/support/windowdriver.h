@@ -25,9 +25,10 @@ class WindowDriver
 {
 public:
     // Starts the window in startFolder, with programFolder as its program folder (where its log
-    // goes). The working folder stays startFolder until the driver ends.
-    WindowDriver(
-        const Clock &clock, const QByteArray &programFolder, const QByteArray &startFolder);
+    // goes), and given folderArgument as the folder on its command line. The working folder stays
+    // startFolder until the driver ends.
+    WindowDriver(const Clock &clock, const QByteArray &programFolder, const QByteArray &startFolder,
+        const QByteArray &folderArgument = {});
     // Ends the window as the system does, then restores the working folder.
     ~WindowDriver();
     WindowDriver(const WindowDriver &) = delete;

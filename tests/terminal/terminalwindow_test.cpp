@@ -208,8 +208,7 @@ protected:
     {
         fill();
         const test::TempDir programDir;
-        test::WindowDriver driver(clock, programDir.path(), work.path());
-        driver.window().startIn(folder);
+        test::WindowDriver driver(clock, programDir.path(), work.path(), folder);
         driver.choose(GetParam());
         test::ModalAnswerer answerer;
         if (GetParam() == RenameMode::optspace) {
@@ -257,12 +256,11 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
     const test::TempDir programDir;
     const test::TempDir work;
     const test::FixedClock clock;
-    test::WindowDriver driver(clock, programDir.path(), work.path());
-    frm2 &window = driver.window();
     fat.endDaemon();
 
     test::ModalAnswerer answerer;
-    window.startIn(fat.path());
+    test::WindowDriver driver(clock, programDir.path(), work.path(), fat.path());
+    frm2 &window = driver.window();
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
@@ -272,18 +270,17 @@ TEST_F(FolderArgument, OnAMediumThatWentAwayShowsTheMessageAndStartsAsWithoutOne
         QStringLiteral("Wählen Sie zuerst einen Ordner aus."));
 }
 
-// "tarvolin ." or "Öffnen mit" on the folder the program starts in: the folder list shows it
-// already, and the window still takes it as chosen.
+// "tarvolin ." or "Öffnen mit" on the folder the program starts in: the window takes it as
+// chosen, not only as the folder it would show anyway.
 TEST_F(FolderArgument, TheFolderShownAtStartIsTakenAsIfClicked)
 {
     const test::TempDir programDir;
     const test::TempDir work;
     test::createFileIn(work.path(), "Bild.JPG", "bild");
     const test::FixedClock clock;
-    test::WindowDriver driver(clock, programDir.path(), work.path());
+    test::WindowDriver driver(clock, programDir.path(), work.path(), work.path());
     frm2 &window = driver.window();
 
-    window.startIn(work.path());
     EXPECT_EQ(window.state().pfad, work.path());
     EXPECT_TRUE(driver.control<QPushButton>("cmdgo")->isEnabled());
     EXPECT_NE(driver.control<QLabel>("Statuszeile")->text(),
@@ -292,6 +289,22 @@ TEST_F(FolderArgument, TheFolderShownAtStartIsTakenAsIfClicked)
     QTest::mouseClick(driver.control<QPushButton>("cmdgo"), Qt::LeftButton);
     EXPECT_EQ(driver.failures(), std::vector<QByteArray>());
     EXPECT_EQ(filesOf(work.path()), (std::map<QByteArray, QByteArray> { { "bild.jpg", "bild" } }));
+}
+
+// Given a folder, the window lists that one alone: the folder it was started from is not read, so
+// an interrupted change of letter case there waits for the user to go there.
+TEST_F(FolderArgument, TheFolderStartedFromIsNotRead)
+{
+    const test::TempDir programDir;
+    const test::TempDir work;
+    test::createFileIn(work.path(), ".tarvolin~bild.jpg", "bild");
+    const QByteArray given = work.createFolder("Bilder");
+    const test::FixedClock clock;
+    test::WindowDriver driver(clock, programDir.path(), work.path(), given);
+
+    EXPECT_EQ(driver.window().state().pfad, given);
+    EXPECT_EQ(
+        test::entriesOf(work.path()), (std::vector<QByteArray> { ".tarvolin~bild.jpg", "Bilder" }));
 }
 
 } // namespace
