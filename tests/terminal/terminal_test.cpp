@@ -100,6 +100,16 @@ protected:
             process.readAllStandardOutput(), process.readAllStandardError() };
     }
 
+    // "Datei Nummer 0.txt" to "Datei Nummer <count - 1>.txt", for runs long enough to be cut.
+    static Names numberedFiles(int count)
+    {
+        Names files;
+        for (int k = 0; k < count; ++k) {
+            files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
+        }
+        return files;
+    }
+
     QByteArray folder(const QByteArray &name, const Names &files) const
     {
         const QByteArray path = work.createFolder(name);
@@ -380,11 +390,7 @@ TEST_F(Terminal, BlankRemovalAsksOnATerminal)
 // its log row: every file is renamed and logged all the same.
 TEST_F(Terminal, ReaderThatGoesAwayEndsNoRunHalfWay)
 {
-    Names files;
-    for (int k = 0; k < 3000; ++k) {
-        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
-    }
-    const QByteArray d = folder("d", files);
+    const QByteArray d = folder("d", numberedFiles(3000));
     QProcess shell;
     shell.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
     shell.start(QStringLiteral("sh"),
@@ -420,10 +426,7 @@ TEST_F(Terminal, CtrlCAtTheQuestionEndsWithNothingRenamed)
 // or not, and every renamed one has its log row.
 TEST_F(Terminal, EndInTheMiddleOfARunLeavesEveryRenamedFileLogged)
 {
-    Names files;
-    for (int k = 0; k < 10000; ++k) {
-        files.push_back("Datei Nummer " + QByteArray::number(k) + ".txt");
-    }
+    const Names files = numberedFiles(10000);
     const QByteArray d = folder("d", files);
     QProcess process;
     process.setWorkingDirectory(QString::fromLocal8Bit(work.path()));
