@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # Per user by default: the log then stays in the program's folder, as for a portable install.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps program build run test bench install uninstall deb
+.PHONY: all deps program build sanitized run test bench install uninstall deb
 
 all: build
 
@@ -24,11 +24,20 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report
+# fails its test. The preloaded store refusal in the tests comes before the sanitizer's runtime.
+sanitized: build
+	cmake -S . -B $(BUILD)/sanitized -G Ninja -DBUILD_TESTING=ON -DTARVOLIN_SANITIZE=ON \
+		-DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)/sanitized -j $(JOBS)
+
 run: program
 	$(BUILD)/app/tarvolin
 
-test: build
+test: build sanitized
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))
