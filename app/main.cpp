@@ -25,7 +25,7 @@ namespace {
 void setNames()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tarvolin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVOLIN_VERSION));
 }
 
 void print(FILE *to, const QString &text)

@@ -45,7 +45,7 @@ constexpr int clientHeight = 4530;
 // How often the progress label is repainted while a run goes on.
 constexpr qint64 progressIntervalMs = 200;
 
-const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V 1.2");
+const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V " TARVOLIN_VERSION);
 
 // The counts are shown whole up to this.
 constexpr int largestCount = 9'999'999;

@@ -178,7 +178,7 @@ QString commandLineHelp()
 
 QString versionText()
 {
-    return QStringLiteral("Tarvolin 1.2\n");
+    return QStringLiteral("Tarvolin " TARVOLIN_VERSION "\n");
 }
 
 } // namespace tarvolin
