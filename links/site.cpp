@@ -1,0 +1,199 @@
+#include "site.h"
+
+#include "pagereferences.h"
+
+#include "platform/posix.h"
+#include "platform/treewalk.h"
+#include "renaming/namerules.h"
+
+#include <QStringDecoder>
+
+namespace tarvolin {
+
+enum class EntryKind : unsigned char { file, folder, unentered };
+
+struct Site::Folder
+{
+    QHash<QByteArray, EntryKind> entries;
+    // nearKey of each entry, made at the first reference that misses in the folder.
+    mutable QMultiHash<QByteArray, QByteArray> byKey;
+    mutable bool keyed = false;
+};
+
+Site::Site() = default;
+Site::~Site() = default;
+Site::Site(Site &&) noexcept = default;
+Site &Site::operator=(Site &&) noexcept = default;
+
+void Site::add(const WalkedFolder &walked)
+{
+    auto folder = std::make_shared<Folder>();
+    folder->entries.reserve(qsizetype(walked.files.size() + walked.folders.size()
+        + walked.unentered.size() + walked.others.size()));
+    for (const QByteArray &name : walked.files) {
+        folder->entries.insert(name, EntryKind::file);
+    }
+    for (const QByteArray &name : walked.others) {
+        folder->entries.insert(name, EntryKind::file);
+    }
+    for (const QByteArray &name : walked.folders) {
+        folder->entries.insert(name, EntryKind::folder);
+    }
+    for (const QByteArray &name : walked.unentered) {
+        folder->entries.insert(name, EntryKind::unentered);
+    }
+    m_folders.insert(walked.path, std::move(folder));
+}
+
+const Site::Folder *Site::folder(const QByteArray &folderPath) const
+{
+    const auto it = m_folders.constFind(folderPath);
+    return it == m_folders.cend() ? nullptr : it->get();
+}
+
+bool Site::hasFolder(const QByteArray &folderPath) const
+{
+    return folder(folderPath) != nullptr;
+}
+
+bool Site::has(const QByteArray &folderPath, const QByteArray &name) const
+{
+    const Folder *f = folder(folderPath);
+    return f && f->entries.contains(name);
+}
+
+std::vector<QByteArray> Site::near(const QByteArray &folderPath, const QByteArray &key) const
+{
+    const Folder *f = folder(folderPath);
+    if (!f) {
+        return {};
+    }
+    if (!f->keyed) {
+        f->byKey.reserve(f->entries.size());
+        for (auto it = f->entries.cbegin(); it != f->entries.cend(); ++it) {
+            f->byKey.insert(nearKey(it.key()), it.key());
+        }
+        f->keyed = true;
+    }
+    std::vector<QByteArray> names;
+    for (auto it = f->byKey.constFind(key); it != f->byKey.cend() && it.key() == key; ++it) {
+        names.push_back(it.value());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Lookup Site::lookup(const SitePath &path) const
+{
+    QByteArray folderPath;
+    QByteArray nearName;
+    bool exact = true;
+    for (size_t k = 0; k < path.names.size(); ++k) {
+        const Folder *f = folder(folderPath);
+        if (!f) {
+            return { Finding::missing, {} };
+        }
+        const bool last = k + 1 == path.names.size();
+        const QByteArray &name = path.names[k];
+        auto it = f->entries.constFind(name);
+        QByteArray actual = name;
+        if (it == f->entries.cend()) {
+            const std::vector<QByteArray> candidates = near(folderPath, nearKey(name));
+            if (candidates.empty()) {
+                return { Finding::missing, {} };
+            }
+            actual = candidates.front();
+            it = f->entries.constFind(actual);
+            exact = false;
+        }
+        if (!exact) {
+            nearName += (nearName.isEmpty() ? QByteArray() : QByteArray("/")) + actual;
+        }
+        switch (*it) {
+        case EntryKind::unentered:
+            if (!last) {
+                return { Finding::unchecked, {} };
+            }
+            break;
+        case EntryKind::file:
+            if (!last || path.folder) {
+                return { Finding::missing, {} };
+            }
+            break;
+        case EntryKind::folder:
+            break;
+        }
+        folderPath += actual + '/';
+    }
+    if (exact) {
+        return { Finding::found, {} };
+    }
+    return { Finding::elsewhere, nearName };
+}
+
+QByteArray nearKey(const QByteArray &name)
+{
+    QByteArray composed = name;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder(name);
+            if (!decoder.hasError()) {
+                composed = text.normalized(QString::NormalizationForm_C).toUtf8();
+            }
+            break;
+        }
+    }
+    return lowerCaseRule(blankRule(composed).neuername);
+}
+
+Result<SiteLinks> readSiteLinks(const QByteArray &root)
+{
+    SiteLinks result;
+    const Status walked = walkTree(root, [&](const WalkedFolder &folder) {
+        result.site.add(folder);
+        const std::vector<QByteArray> here = folderNames(folder.path);
+        for (const QByteArray &name : folder.files) {
+            const std::optional<PageKind> kind = pageKindOf(name);
+            if (!kind) {
+                continue;
+            }
+            ++result.pages;
+            const Result<QByteArray> bytes = posix::readWholeFile(root + folder.path + name);
+            if (!bytes) {
+                continue;
+            }
+            PageReferences page = pageReferences(*bytes, *kind);
+            std::vector<QByteArray> base = here;
+            if (page.base) {
+                const std::optional<SitePath> to = sitePath(*page.base, here);
+                if (!to) {
+                    // The page's references lead to another host.
+                    continue;
+                }
+                base = to->names;
+                if (!to->folder && !base.empty()) {
+                    base.pop_back();
+                }
+            }
+            const QByteArray pagePath = folder.path + name;
+            for (WrittenReference &reference : page.references) {
+                if (std::optional<SitePath> target = sitePath(reference.text, base)) {
+                    result.links.push_back({ pagePath, reference.line, std::move(reference.text),
+                        std::move(*target), {} });
+                }
+            }
+        }
+        return true;
+    });
+    if (!walked) {
+        return walked.failure();
+    }
+    // Only now: a page links to folders the walk enters after it.
+    for (SiteLink &link : result.links) {
+        link.now = result.site.lookup(link.target);
+    }
+    return result;
+}
+
+} // namespace tarvolin
