@@ -4,6 +4,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -242,9 +243,33 @@ void addSrcset(QByteArrayView value, int line, std::vector<WrittenReference> &to
     }
 }
 
-void collect(const GumboNode *root, PageReferences &page)
+// The references in the attributes of one element.
+void readAttributes(const GumboElement &element, PageReferences &page)
 {
     static const char *const plainAttributes[] = { "href", "src", "poster", "data", "background" };
+    if (element.tag == GUMBO_TAG_BASE) {
+        if (const GumboAttribute *href = attribute(element, "href"); href && !page.base) {
+            page.base = QByteArray(href->value);
+        }
+    } else {
+        for (const char *name : plainAttributes) {
+            if (const GumboAttribute *a = attribute(element, name)) {
+                page.references.push_back({ QByteArray(a->value), int(a->value_start.line) });
+            }
+        }
+    }
+    if (const GumboAttribute *a = attribute(element, "srcset")) {
+        addSrcset(a->value, int(a->value_start.line), page.references);
+    }
+    if (const GumboAttribute *a = attribute(element, "style")) {
+        for (WrittenReference &r : cssReferences(a->value, int(a->value_start.line))) {
+            page.references.push_back(std::move(r));
+        }
+    }
+}
+
+void collect(const GumboNode *root, PageReferences &page)
+{
     std::vector<const GumboNode *> todo { root };
     while (!todo.empty()) {
         const GumboNode *node = todo.back();
@@ -253,24 +278,13 @@ void collect(const GumboNode *root, PageReferences &page)
             continue;
         }
         const GumboElement &element = node->v.element;
-        if (element.tag == GUMBO_TAG_BASE) {
-            if (const GumboAttribute *href = attribute(element, "href"); href && !page.base) {
-                page.base = QByteArray(href->value);
-            }
-        } else {
-            for (const char *name : plainAttributes) {
-                if (const GumboAttribute *a = attribute(element, name)) {
-                    page.references.push_back({ QByteArray(a->value), int(a->value_start.line) });
-                }
-            }
-        }
-        if (const GumboAttribute *a = attribute(element, "srcset")) {
-            addSrcset(a->value, int(a->value_start.line), page.references);
-        }
-        if (const GumboAttribute *a = attribute(element, "style")) {
-            for (WrittenReference &r : cssReferences(a->value, int(a->value_start.line))) {
-                page.references.push_back(std::move(r));
-            }
+        // A copy the parser made of a misnested element, such as an <a> reopened after a
+        // <table>, carries the attributes of the one written: they count once.
+        if ((node->parse_flags
+                & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED
+                    | GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT))
+            == 0) {
+            readAttributes(element, page);
         }
         for (unsigned k = element.children.length; k > 0; --k) {
             const auto *child = static_cast<const GumboNode *>(element.children.data[k - 1]);
@@ -310,23 +324,24 @@ private:
 PageReferences htmlReferences(QByteArrayView bytes)
 {
     PageReferences page;
-    if (std::optional<QByteArray> text = byBom(bytes)) {
-        collect(ParsedPage(*text).root(), page);
-        return page;
-    }
+    const std::optional<QByteArray> unmarked = byBom(bytes);
     const QByteArray raw = bytes.toByteArray();
-    QByteArray declared = xmlDeclaredEncoding(bytes);
+    QByteArray declared = unmarked ? QByteArray("utf-8") : xmlDeclaredEncoding(bytes);
     std::unique_ptr<ParsedPage> parsed;
     if (declared.isEmpty()) {
         parsed = std::make_unique<ParsedPage>(raw);
         declared = metaCharset(parsed->root());
     }
     // Parsed again only where the text is not what was parsed.
-    const QByteArray text = utf8Text(bytes, declared);
+    const QByteArray text = unmarked ? *unmarked : utf8Text(bytes, declared);
     if (!parsed || text != raw) {
         parsed = std::make_unique<ParsedPage>(text);
     }
     collect(parsed->root(), page);
+    // The tree's order, in the order of the page's lines: the parser moves a second <body>'s
+    // attributes to the first, say.
+    std::stable_sort(page.references.begin(), page.references.end(),
+        [](const WrittenReference &a, const WrittenReference &b) { return a.line < b.line; });
     return page;
 }
 
