@@ -60,6 +60,9 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
 // "index.htm" or "index.xhtml". Empty where none does. pfadFiles: pfad's file list, so that a
 // folder holding its index needs no look at the disk.
 inline constexpr int maxLevelsUp = 3;
+// The most entries a site may have for the window to read its pages: a folder above that only
+// happens to hold an index.html is no site, and the file list must not wait for it.
+inline constexpr qsizetype maxSiteEntries = 50000;
 QByteArray siteRootFor(
     const QByteArray &pfad, const std::vector<QByteArray> &pfadFiles, const QByteArray &home);
 

@@ -8,6 +8,8 @@
 
 #include <QStringDecoder>
 
+#include <cerrno>
+
 namespace tarvolin {
 
 enum class EntryKind : unsigned char { file, folder, unentered };
@@ -147,10 +149,18 @@ QByteArray nearKey(const QByteArray &name)
     return lowerCaseRule(blankRule(composed).neuername);
 }
 
-Result<SiteLinks> readSiteLinks(const QByteArray &root)
+Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
 {
     SiteLinks result;
+    qsizetype entries = 0;
+    bool tooBig = false;
     const Status walked = walkTree(root, [&](const WalkedFolder &folder) {
+        entries += qsizetype(folder.files.size() + folder.folders.size() + folder.unentered.size()
+            + folder.others.size());
+        if (maxEntries >= 0 && entries > maxEntries) {
+            tooBig = true;
+            return false;
+        }
         result.site.add(folder);
         const std::vector<QByteArray> here = folderNames(folder.path);
         for (const QByteArray &name : folder.files) {
@@ -188,6 +198,9 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root)
     });
     if (!walked) {
         return walked.failure();
+    }
+    if (tooBig) {
+        return Failure { FailureKind::Other, E2BIG };
     }
     // Only now: a page links to folders the walk enters after it.
     for (SiteLink &link : result.links) {

@@ -83,8 +83,9 @@ struct SiteLinks
 };
 
 // Walks the site whose root is the folder root (ending with the separator) and reads every
-// page and style sheet in it. Fails only where root cannot be read; a page that cannot be read
-// counts with no references.
-Result<SiteLinks> readSiteLinks(const QByteArray &root);
+// page and style sheet in it. Fails where root cannot be read, and where maxEntries is given
+// and the tree holds more entries than that (E2BIG); a page that cannot be read counts with no
+// references.
+Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries = -1);
 
 } // namespace tarvolin

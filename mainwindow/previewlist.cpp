@@ -23,7 +23,7 @@ void PreviewList::forecast(FileListBox &list, RenameMode mode)
         m_folderState = std::move(state).value();
         const QByteArray root = siteRootFor(list.folder(), list.names(), m_home);
         if (!root.isEmpty()) {
-            if (Result<SiteLinks> site = readSiteLinks(root)) {
+            if (Result<SiteLinks> site = readSiteLinks(root, maxSiteEntries)) {
                 m_site = std::move(site).value();
                 m_folderInSite = list.folder().mid(root.size());
             }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -342,6 +343,72 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
                 "6 elsewhere Gr\xc3\xbcn Blatt.png", "7 elsewhere Gr\xc3\xbcn Blatt.png" })
             .join('\n')
             .toStdString());
+}
+
+struct RootRow
+{
+    const char *tag;
+    QByteArray index; // where the index page is, from the temporary folder; empty for none
+    QByteArray pfad; // the folder shown, from the temporary folder
+    QByteArray home; // from the temporary folder
+    QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
+};
+
+const RootRow rootRows[] = {
+    { "in_the_folder", "a/b/index.html", "a/b/", "", "a/b/" },
+    { "one_up", "a/index.html", "a/b/", "", "a/" },
+    { "nearest_wins", "a/index.htm", "a/b/c/", "", "a/" },
+    { "xhtml", "a/b/index.xhtml", "a/b/c/", "", "a/b/" },
+    { "three_up", "a/index.html", "a/b/c/d/", "", "a/" },
+    { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
+    { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
+    { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
+    { "letter_case_counts", "a/Index.html", "a/b/", "", "-" },
+    { "none", "", "a/b/", "", "-" },
+};
+
+class SiteRoot : public testing::TestWithParam<RootRow>
+{
+};
+
+TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
+{
+    const RootRow &row = GetParam();
+    const test::TempDir dir;
+    const QByteArray base = dir.path() + "t/";
+    ASSERT_EQ(::mkdir(base.constData(), 0755), 0);
+    QByteArray folder = base;
+    for (const QByteArray &name : row.pfad.split('/')) {
+        if (!name.isEmpty()) {
+            folder += name + '/';
+            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        }
+    }
+    if (!row.index.isEmpty()) {
+        write(base, row.index);
+    }
+    const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
+    ASSERT_TRUE(files);
+    const QByteArray root
+        = siteRootFor(base + row.pfad, *files, row.home.isEmpty() ? QByteArray() : base + row.home);
+    EXPECT_EQ((root.isEmpty() ? QByteArray("-") : root.mid(base.size())).toStdString(),
+        row.root.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SiteRoot, testing::ValuesIn(rootRows),
+    [](const testing::TestParamInfo<RootRow> &info) { return std::string(info.param.tag); });
+
+TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
+{
+    const test::TempDir dir;
+    for (int k = 0; k < 10; ++k) {
+        write(dir.path(), "f" + QByteArray::number(k));
+    }
+    write(dir.path(), "index.html", "<img src=f1>");
+    EXPECT_TRUE(readSiteLinks(dir.path(), 11));
+    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
+    ASSERT_FALSE(tooBig);
+    EXPECT_EQ(tooBig.failure().systemError, E2BIG);
 }
 
 } // namespace
