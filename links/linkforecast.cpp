@@ -156,15 +156,12 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
         + pageList(pages) + QStringLiteral(").");
 }
 
-QByteArray siteRootFor(
-    const QByteArray &pfad, const std::vector<QByteArray> &pfadFiles, const QByteArray &home)
+QByteArray siteRootFor(const QByteArray &pfad, const NameIndex &pfadEntries, const QByteArray &home)
 {
     static const QByteArray indexNames[] = { "index.html", "index.htm", "index.xhtml" };
-    for (const QByteArray &name : pfadFiles) {
-        for (const QByteArray &index : indexNames) {
-            if (name == index) {
-                return pfad;
-            }
+    for (const QByteArray &index : indexNames) {
+        if (pfadEntries.contains(index)) {
+            return pfad;
         }
     }
     const QByteArray homeFolder = home.isEmpty() ? QByteArray() : withTrailingSeparator(home);

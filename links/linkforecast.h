@@ -2,6 +2,7 @@
 
 #include "site.h"
 
+#include "platform/nameindex.h"
 #include "renaming/preview.h"
 
 #include <QByteArray>
@@ -57,13 +58,13 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
 
 // The path of the site's root for pfad in the window: pfad itself or the nearest folder above it,
 // at most maxLevelsUp folders up and never above the home folder, that holds "index.html",
-// "index.htm" or "index.xhtml". Empty where none does. pfadFiles: pfad's file list, so that a
+// "index.htm" or "index.xhtml". Empty where none does. pfadEntries: the names in pfad, so that a
 // folder holding its index needs no look at the disk.
 inline constexpr int maxLevelsUp = 3;
 // The most entries a site may have for the window to read its pages: a folder above that only
 // happens to hold an index.html is no site, and the file list must not wait for it.
 inline constexpr qsizetype maxSiteEntries = 50000;
 QByteArray siteRootFor(
-    const QByteArray &pfad, const std::vector<QByteArray> &pfadFiles, const QByteArray &home);
+    const QByteArray &pfad, const NameIndex &pfadEntries, const QByteArray &home);
 
 } // namespace tarvolin

@@ -21,7 +21,7 @@ void PreviewList::forecast(FileListBox &list, RenameMode mode)
             return;
         }
         m_folderState = std::move(state).value();
-        const QByteArray root = siteRootFor(list.folder(), list.names(), m_home);
+        const QByteArray root = siteRootFor(list.folder(), m_folderState.entries, m_home);
         if (!root.isEmpty()) {
             if (Result<SiteLinks> site = readSiteLinks(root, maxSiteEntries)) {
                 m_site = std::move(site).value();

@@ -389,8 +389,12 @@ TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
     }
     const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
     ASSERT_TRUE(files);
-    const QByteArray root
-        = siteRootFor(base + row.pfad, *files, row.home.isEmpty() ? QByteArray() : base + row.home);
+    NameIndex entries;
+    for (const QByteArray &name : *files) {
+        entries.insert(name);
+    }
+    const QByteArray root = siteRootFor(
+        base + row.pfad, entries, row.home.isEmpty() ? QByteArray() : base + row.home);
     EXPECT_EQ((root.isEmpty() ? QByteArray("-") : root.mid(base.size())).toStdString(),
         row.root.toStdString());
 }
