@@ -130,7 +130,7 @@ QString fileLinksText(const FileLinks &links)
                     + fateText(fate, count == 1);
         }
     }
-    return parts.join(QStringLiteral("; "));
+    return parts.join(u'\n');
 }
 
 QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)

@@ -48,8 +48,8 @@ struct LinkForecast
 
 LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run);
 
-// What becomes of the references to one file, in German, as the file list shows it:
-// "3 Verweise in index.html, galerie.html: passen danach". Empty where there are none.
+// What becomes of the references to one file, in German, as the file list shows it, a line for
+// each fate: "3 Verweise in index.html, galerie.html: passen danach". Empty where there are none.
 QString fileLinksText(const FileLinks &links);
 
 // What the run breaks, in German, for the question or notice of a run: empty where it breaks

@@ -2,7 +2,7 @@
 
 #include "pagereferences.h"
 
-#include "platform/posix.h"
+#include "platform/filesystem.h"
 #include "platform/treewalk.h"
 #include "renaming/namerules.h"
 
@@ -169,7 +169,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
                 continue;
             }
             ++result.pages;
-            const Result<QByteArray> bytes = posix::readWholeFile(root + folder.path + name);
+            const Result<QByteArray> bytes = readOrdinaryFile(root + folder.path + name);
             if (!bytes) {
                 continue;
             }

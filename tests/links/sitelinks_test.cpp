@@ -301,12 +301,12 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
                                        "nicht mehr"),
                         QStringLiteral("Hintergrund.JPG: 2 Verweise in defekt.htm, index.html: "
                                        "passen danach nicht mehr"),
-                        QStringLiteral("klein.png: 1 Verweis in defekt.htm: passt auch danach; 1 "
+                        QStringLiteral("klein.png: 1 Verweis in defekt.htm: passt auch danach\n1 "
                                        "Verweis in css/Haupt.css: passt auch danach nicht"),
                         QStringLiteral("Meer Blick.png: 2 Verweise in index.html, css/Haupt.css: "
                                        "passen danach nicht mehr"),
                         QStringLiteral("Urlaub.JPG: 2 Verweise in defekt.htm, index.html: passen "
-                                       "danach nicht mehr; 1 Verweis in index.html: passt danach"),
+                                       "danach nicht mehr\n1 Verweis in index.html: passt danach"),
                     })
             .join(u'\n')
             .toStdString());
@@ -413,6 +413,19 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
     const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
     ASSERT_FALSE(tooBig);
     EXPECT_EQ(tooBig.failure().systemError, E2BIG);
+}
+
+// A FIFO named like a page is no page to wait for: the window would hang on it.
+TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
+{
+    const test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
+    write(dir.path(), "index.html", "<img src=\"warten.html\">");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->pages, 2);
+    ASSERT_EQ(site->links.size(), 1u);
+    EXPECT_EQ(site->links[0].now.finding, Finding::found);
 }
 
 } // namespace
