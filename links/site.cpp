@@ -3,7 +3,7 @@
 #include "pagereferences.h"
 
 #include "platform/filesystem.h"
-#include "platform/treewalk.h"
+#include "platform/walktree.h"
 #include "renaming/namerules.h"
 
 #include <QStringDecoder>
@@ -149,11 +149,48 @@ QByteArray nearKey(const QByteArray &name)
     return lowerCaseRule(blankRule(composed).neuername);
 }
 
+namespace {
+
+// The references of one page into the site; folder: the page's folder from the root.
+void addPageLinks(const QByteArray &pagePath, PageKind kind, const QByteArray &bytes,
+    const std::vector<QByteArray> &folder, std::vector<SiteLink> &to)
+{
+    PageReferences page = pageReferences(bytes, kind);
+    std::vector<QByteArray> base = folder;
+    if (page.base) {
+        const std::optional<SitePath> at = sitePath(*page.base, folder);
+        if (!at) {
+            // The page's references lead to another host.
+            return;
+        }
+        base = at->names;
+        if (!at->folder && !base.empty()) {
+            base.pop_back();
+        }
+    }
+    for (WrittenReference &reference : page.references) {
+        if (std::optional<SitePath> target = sitePath(reference.text, base)) {
+            to.push_back(
+                { pagePath, reference.line, std::move(reference.text), std::move(*target), {} });
+        }
+    }
+}
+
+} // namespace
+
 Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
 {
     SiteLinks result;
+    struct Page
+    {
+        QByteArray path; // from the root
+        PageKind kind;
+        qsizetype folderLength; // of the path's folder part
+    };
+    std::vector<Page> pages;
     qsizetype entries = 0;
     bool tooBig = false;
+    // The names first, so that a tree too large is given up before any page is read.
     const Status walked = walkTree(root, [&](const WalkedFolder &folder) {
         entries += qsizetype(folder.files.size() + folder.folders.size() + folder.unentered.size()
             + folder.others.size());
@@ -162,36 +199,9 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
             return false;
         }
         result.site.add(folder);
-        const std::vector<QByteArray> here = folderNames(folder.path);
         for (const QByteArray &name : folder.files) {
-            const std::optional<PageKind> kind = pageKindOf(name);
-            if (!kind) {
-                continue;
-            }
-            ++result.pages;
-            const Result<QByteArray> bytes = readOrdinaryFile(root + folder.path + name);
-            if (!bytes) {
-                continue;
-            }
-            PageReferences page = pageReferences(*bytes, *kind);
-            std::vector<QByteArray> base = here;
-            if (page.base) {
-                const std::optional<SitePath> to = sitePath(*page.base, here);
-                if (!to) {
-                    // The page's references lead to another host.
-                    continue;
-                }
-                base = to->names;
-                if (!to->folder && !base.empty()) {
-                    base.pop_back();
-                }
-            }
-            const QByteArray pagePath = folder.path + name;
-            for (WrittenReference &reference : page.references) {
-                if (std::optional<SitePath> target = sitePath(reference.text, base)) {
-                    result.links.push_back({ pagePath, reference.line, std::move(reference.text),
-                        std::move(*target), {} });
-                }
+            if (const std::optional<PageKind> kind = pageKindOf(name)) {
+                pages.push_back({ folder.path + name, *kind, folder.path.size() });
             }
         }
         return true;
@@ -202,7 +212,13 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
     if (tooBig) {
         return Failure { FailureKind::Other, E2BIG };
     }
-    // Only now: a page links to folders the walk enters after it.
+    result.pages = qsizetype(pages.size());
+    for (const Page &page : pages) {
+        if (const Result<QByteArray> bytes = readOrdinaryFile(root + page.path)) {
+            addPageLinks(page.path, page.kind, *bytes,
+                folderNames(page.path.left(page.folderLength)), result.links);
+        }
+    }
     for (SiteLink &link : result.links) {
         link.now = result.site.lookup(link.target);
     }

@@ -1,4 +1,4 @@
-#include "platform/treewalk.h"
+#include "platform/walktree.h"
 
 #include "permissionguard.h"
 #include "support/tempdir.h"
@@ -42,7 +42,7 @@ QByteArrayList walked(const QByteArray &root)
     return seen;
 }
 
-TEST(TreeWalk, GoesDepthFirstAndLeavesHiddenFoldersAndLinksToFoldersAlone)
+TEST(WalkTree, GoesDepthFirstAndLeavesHiddenFoldersAndLinksToFoldersAlone)
 {
     const TempDir dir;
     const QByteArray b = dir.createFolder("b");
@@ -68,7 +68,7 @@ TEST(TreeWalk, GoesDepthFirstAndLeavesHiddenFoldersAndLinksToFoldersAlone)
             "[b/] files z.css folders  unentered  others " }));
 }
 
-TEST(TreeWalk, StopsWhereTheVisitorSays)
+TEST(WalkTree, StopsWhereTheVisitorSays)
 {
     const TempDir dir;
     dir.createFolder("a");
@@ -81,7 +81,7 @@ TEST(TreeWalk, StopsWhereTheVisitorSays)
     EXPECT_EQ(seen, QByteArrayList({ "", "a/" }));
 }
 
-TEST(TreeWalk, NamesAreTheirBytes)
+TEST(WalkTree, NamesAreTheirBytes)
 {
     const TempDir dir;
     const QByteArray folder = dir.createFolder("Fotos \xe9t\xe9");
@@ -90,7 +90,7 @@ TEST(TreeWalk, NamesAreTheirBytes)
         "[Fotos \xe9t\xe9/] files Mu\xcc\x88ller.png folders  unentered  others ");
 }
 
-TEST(TreeWalk, AFolderThatCannotBeReadIsVisitedWithItsFailure)
+TEST(WalkTree, AFolderThatCannotBeReadIsVisitedWithItsFailure)
 {
     const TempDir dir;
     const QByteArray closed = dir.createFolder("zu");
@@ -103,7 +103,7 @@ TEST(TreeWalk, AFolderThatCannotBeReadIsVisitedWithItsFailure)
             "[zu/] files  folders  unentered  others  !" }));
 }
 
-TEST(TreeWalk, ARootThatCannotBeReadFails)
+TEST(WalkTree, ARootThatCannotBeReadFails)
 {
     const TempDir dir;
     EXPECT_FALSE(walkTree(dir.path() + "fehlt/", [](const WalkedFolder &) { return true; }));
@@ -139,7 +139,7 @@ private:
     int m_error = 0;
 };
 
-TEST(TreeWalk, EntersNoOtherFileSystem)
+TEST(WalkTree, EntersNoOtherFileSystem)
 {
     const TempDir dir;
     const QByteArray other = dir.createFolder("anderes");

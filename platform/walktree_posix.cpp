@@ -1,4 +1,4 @@
-#include "treewalk.h"
+#include "walktree.h"
 
 #include "listing.h"
 #include "nativename.h"
