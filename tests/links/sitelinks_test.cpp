@@ -428,5 +428,36 @@ TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
     EXPECT_EQ(site->links[0].now.finding, Finding::found);
 }
 
+// A <base href> into the site moves the page's relative references there; one to another host
+// takes them all away. A folder the walk leaves alone (a link to a folder) is not judged.
+TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
+{
+    const test::TempDir dir;
+    write(dir.path(), "galerie/a.png");
+    write(dir.path(), "b.png");
+    write(dir.path(), "basis.html",
+        "<base href=\"/galerie/\">\n<img src=\"a.png\"><img src=\"/b.png\">");
+    write(dir.path(), "basis-datei.html", "<base href=\"galerie/seite.html\"><img src=\"a.png\">");
+    write(dir.path(), "fremd.html", "<base href=\"https://example.org/\"><img src=\"b.png\">");
+    ASSERT_EQ(::symlink("galerie", (dir.path() + "verweis").constData()), 0);
+    write(dir.path(), "verlinkt.html", "<img src=\"verweis/a.png\"><img src=\"verweis\">");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << link.page + ' ' + link.written + " -> "
+                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
+                + found(link.now);
+    }
+    EXPECT_EQ(seen.join('\n').toStdString(),
+        QByteArrayList(
+            { "basis-datei.html a.png -> galerie/a.png found",
+                "basis.html a.png -> galerie/a.png found", "basis.html /b.png -> b.png found",
+                "verlinkt.html verweis/a.png -> verweis/a.png unchecked",
+                "verlinkt.html verweis -> verweis found" })
+            .join('\n')
+            .toStdString());
+}
+
 } // namespace
 } // namespace tarvolin
