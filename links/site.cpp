@@ -14,6 +14,24 @@ namespace tarvolin {
 
 enum class EntryKind : unsigned char { file, folder, unentered };
 
+namespace {
+
+// The name in Unicode's composed form (NFC), where it is valid UTF-8; else as it is.
+QByteArray composedForm(const QByteArray &name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder(name);
+            return decoder.hasError() ? name
+                                      : text.normalized(QString::NormalizationForm_C).toUtf8();
+        }
+    }
+    return name;
+}
+
+} // namespace
+
 struct Site::Folder
 {
     QHash<QByteArray, EntryKind> entries;
@@ -90,10 +108,11 @@ Lookup Site::lookup(const SitePath &path) const
     QByteArray folderPath;
     QByteArray nearName;
     bool exact = true;
+    bool unicodeFormOnly = true;
     for (size_t k = 0; k < path.names.size(); ++k) {
         const Folder *f = folder(folderPath);
         if (!f) {
-            return { Finding::missing, {} };
+            return { Finding::missing, {}, false };
         }
         const bool last = k + 1 == path.names.size();
         const QByteArray &name = path.names[k];
@@ -102,7 +121,7 @@ Lookup Site::lookup(const SitePath &path) const
         if (it == f->entries.cend()) {
             const std::vector<QByteArray> candidates = near(folderPath, nearKey(name));
             if (candidates.empty()) {
-                return { Finding::missing, {} };
+                return { Finding::missing, {}, false };
             }
             actual = candidates.front();
             it = f->entries.constFind(actual);
@@ -110,16 +129,17 @@ Lookup Site::lookup(const SitePath &path) const
         }
         if (!exact) {
             nearName += (nearName.isEmpty() ? QByteArray() : QByteArray("/")) + actual;
+            unicodeFormOnly = unicodeFormOnly && composedForm(name) == composedForm(actual);
         }
         switch (*it) {
         case EntryKind::unentered:
             if (!last) {
-                return { Finding::unchecked, {} };
+                return { Finding::unchecked, {}, false };
             }
             break;
         case EntryKind::file:
             if (!last || path.folder) {
-                return { Finding::missing, {} };
+                return { Finding::missing, {}, false };
             }
             break;
         case EntryKind::folder:
@@ -128,25 +148,14 @@ Lookup Site::lookup(const SitePath &path) const
         folderPath += actual + '/';
     }
     if (exact) {
-        return { Finding::found, {} };
+        return { Finding::found, {}, false };
     }
-    return { Finding::elsewhere, nearName };
+    return { Finding::elsewhere, nearName, unicodeFormOnly };
 }
 
 QByteArray nearKey(const QByteArray &name)
 {
-    QByteArray composed = name;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString text = decoder(name);
-            if (!decoder.hasError()) {
-                composed = text.normalized(QString::NormalizationForm_C).toUtf8();
-            }
-            break;
-        }
-    }
-    return lowerCaseRule(blankRule(composed).neuername);
+    return lowerCaseRule(blankRule(composedForm(name)).neuername);
 }
 
 namespace {

@@ -30,6 +30,9 @@ struct Lookup
     Finding finding = Finding::missing;
     // For elsewhere: the names as they are, from the first that differs, joined by "/".
     QByteArray nearName;
+    // For elsewhere: they differ only in their Unicode form, a composed "ü" against "u" and
+    // its combining diaeresis, which look the same.
+    bool otherUnicodeForm = false;
 };
 
 // The names of a site's folders, as a tree walk found them.

@@ -234,7 +234,8 @@ int linksInTerminal(const CommandLine &line, Console &console)
         case Finding::unchecked:
             break;
         case Finding::elsewhere:
-            text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“";
+            text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“"
+                + (link.now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
             break;
         case Finding::missing:
             text = "findet keine Datei, und nichts Ähnliches ist da";

@@ -81,7 +81,7 @@ QByteArray found(const Lookup &lookup)
     case Finding::found:
         return "found";
     case Finding::elsewhere:
-        return "elsewhere " + lookup.nearName;
+        return "elsewhere " + lookup.nearName + (lookup.otherUnicodeForm ? " (form)" : "");
     case Finding::missing:
         return "missing";
     case Finding::unchecked:
@@ -339,8 +339,8 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
-            { "1 found", "2 missing", "3 elsewhere Mu\xcc\x88ller.png", "4 found", "5 found",
-                "6 elsewhere Gr\xc3\xbcn Blatt.png", "7 elsewhere Gr\xc3\xbcn Blatt.png" })
+            { "1 found", "2 missing", "3 elsewhere Mu\xcc\x88ller.png (form)", "4 found", "5 found",
+                "6 elsewhere Gr\xc3\xbcn Blatt.png (form)", "7 elsewhere Gr\xc3\xbcn Blatt.png" })
             .join('\n')
             .toStdString());
 }
