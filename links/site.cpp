@@ -47,6 +47,10 @@ Site &Site::operator=(Site &&) noexcept = default;
 
 void Site::add(const WalkedFolder &walked)
 {
+    // A folder that could not be read has no names: what leads into it is not judged.
+    if (walked.failure) {
+        return;
+    }
     auto folder = std::make_shared<Folder>();
     folder->entries.reserve(qsizetype(walked.files.size() + walked.folders.size()
         + walked.unentered.size() + walked.others.size()));
@@ -112,7 +116,8 @@ Lookup Site::lookup(const SitePath &path) const
     for (size_t k = 0; k < path.names.size(); ++k) {
         const Folder *f = folder(folderPath);
         if (!f) {
-            return { Finding::missing, {}, false };
+            // Its parent lists it as a folder, but it could not be read.
+            return { Finding::unchecked, {}, false };
         }
         const bool last = k + 1 == path.names.size();
         const QByteArray &name = path.names[k];

@@ -22,7 +22,8 @@ enum class Finding : unsigned char {
     elsewhere, // not exactly, but under another letter case, with other blanks or in another
                // Unicode form
     missing, // nothing like it
-    unchecked, // it leads into a folder the walk leaves alone: hidden, a link, another store
+    unchecked, // it leads into a folder the walk leaves alone (hidden, a link, another store)
+               // or could not read
 };
 
 struct Lookup

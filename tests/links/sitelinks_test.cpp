@@ -2,6 +2,7 @@
 
 #include "links/linkforecast.h"
 #include "platform/listing.h"
+#include "platform/permissionguard.h"
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
@@ -9,6 +10,7 @@
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -457,6 +459,25 @@ TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
                 "verlinkt.html verweis -> verweis found" })
             .join('\n')
             .toStdString());
+}
+
+TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
+{
+    const test::TempDir dir;
+    write(dir.path(), "zu/a.png");
+    write(
+        dir.path(), "index.html", "<img src=\"zu/a.png\"><img src=\"zu/\"><img src=\"Zu/a.png\">");
+    const QByteArray closed = dir.path() + "zu";
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    const auto reopen = qScopeGuard([&] { ::chmod(closed.constData(), 0755); });
+    const test::PermissionGuard guard;
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << link.written + ' ' + found(link.now);
+    }
+    EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
 }
 
 } // namespace
