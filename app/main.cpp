@@ -58,6 +58,9 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
     if (line.action == tarvolin::CommandLine::Action::Restore) {
         return tarvolin::restoreInTerminal(line, programmpfad, console);
     }
+    if (line.action == tarvolin::CommandLine::Action::Links) {
+        return tarvolin::linksInTerminal(line, console);
+    }
     const tarvolin::SystemClock clock;
     return tarvolin::renameInTerminal(line, clock, programmpfad, console);
 }
@@ -111,6 +114,7 @@ int main(int argc, char **argv)
         return tarvolin::exitUsage;
     case Action::Rename:
     case Action::Restore:
+    case Action::Links:
         return runInTerminal(argc, argv, line);
     case Action::Window:
         break;

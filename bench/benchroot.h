@@ -43,6 +43,12 @@ private:
     int m_made = 0;
 };
 
+// Makes folder, which holds files bildName(1) to bildName(files), the root of a site: pages in
+// its subfolders "seiten-1", "seiten-2", … of 100 each, one page for every ten files (at least
+// one), each linking ten of the files ("../Bild%20Nummer%2000001%20Urlaub.JPG"), every tenth
+// link in lower case, which misses its file. Returns the number of pages.
+int addSitePages(const QByteArray &folder, int files);
+
 // The entries of folder other than "." and "..", sorted by their bytes.
 std::vector<QByteArray> entriesOf(const QByteArray &folder);
 

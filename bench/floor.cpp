@@ -126,4 +126,32 @@ std::vector<QByteArray> bareListing(const QByteArray &folder)
     return names;
 }
 
+int bareSiteRead(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        return 0;
+    }
+    int pages = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const QByteArray path = folder + entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            pages += bareSiteRead(path + '/');
+        } else if (path.endsWith(".html")) {
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                while (::read(fd, buffer.data(), buffer.size()) > 0) { }
+                ::close(fd);
+                ++pages;
+            }
+        }
+    }
+    ::closedir(dir);
+    return pages;
+}
+
 } // namespace tarvolin::bench

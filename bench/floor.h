@@ -27,4 +27,8 @@ int floorBlanks(
 // file list does (sortNames).
 std::vector<QByteArray> bareListing(const QByteArray &folder);
 
+// Reads the tree below folder with readdir, leaving out dot names, and every ".html" file in it
+// whole with open, read and close. Returns the number of pages read.
+int bareSiteRead(const QByteArray &folder);
+
 } // namespace tarvolin::bench

@@ -9,11 +9,13 @@
 #include "report.h"
 #include "stillview.h"
 
+#include "links/linkforecast.h"
 #include "mainwindow/previewlist.h"
 #include "platform/casemapping.h"
 #include "platform/clock.h"
 #include "platform/listing.h"
 #include "platform/toolkit/filelistbox.h"
+#include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,13 +41,15 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-               "[--case-sizes N,N,...] [--list N] [--failures N] [--memory N] [--files N] [--only "
-               "TEXT] [--shm FOLDER] "
-               "[--disk FOLDER]\n"
-               "  --files N sets every size to N, for a quick check.\n"
-               "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
-               "measured against, and not the memory; it may be given more than once.\n",
+    std::fputs(
+        "usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
+        "[--case-sizes N,N,...] [--list N] [--failures N] [--site N] [--memory N] [--files N] "
+        "[--only "
+        "TEXT] [--shm FOLDER] "
+        "[--disk FOLDER]\n"
+        "  --files N sets every size to N, for a quick check.\n"
+        "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
+        "measured against, and not the memory; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -77,12 +82,14 @@ Options parseOptions(const QStringList &arguments)
             options.listSize = value.toInt(&ok);
         } else if (option == QLatin1String("--failures")) {
             options.failureSize = value.toInt(&ok);
+        } else if (option == QLatin1String("--site")) {
+            options.siteSize = value.toInt(&ok);
         } else if (option == QLatin1String("--memory")) {
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
             options.sizes = options.blankSizes = options.caseSizes = { n };
-            options.listSize = options.failureSize = options.memorySize = n;
+            options.listSize = options.failureSize = options.memorySize = options.siteSize = n;
         } else if (option == QLatin1String("--only")) {
             options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
@@ -98,7 +105,7 @@ Options parseOptions(const QStringList &arguments)
         };
         const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
             && valid(options.caseSizes) && options.listSize >= 1 && options.failureSize >= 1
-            && options.memorySize >= 1;
+            && options.memorySize >= 1 && options.siteSize >= 1;
         if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
@@ -251,6 +258,78 @@ double preview(Stage &stage, const QByteArray &folder, bool modeChange)
         = modeChange ? upperCaseName(bildName(1)) : lowerCaseName(bildName(1));
     check(first == QStringLiteral("wird zu „") + QString::fromUtf8(expected) + u'“',
         "the first file's outcome");
+    return seconds;
+}
+
+// The file list's prediction as PreviewList makes it, without the look for the site the folder
+// belongs to: what a folder without pages cost before the site's references were told.
+class PredictionOnly final : public EntryNotes
+{
+public:
+    void forecast(FileListBox &list, RenameMode mode)
+    {
+        Result<FolderState> state = folderState(list.folder(), list.names(), list.otherEntries());
+        check(state.ok(), "the folder's state");
+        m_state = std::move(state).value();
+        tarvolin::forecast(mode, list.names(), m_state, m_forecasts);
+        list.setNotes(this);
+    }
+    QString note(qsizetype k) const override
+    {
+        return outcomeText(m_forecasts[size_t(k)], m_state.store);
+    }
+    bool marked(qsizetype k) const override { return m_forecasts[size_t(k)].refused(); }
+
+private:
+    FolderState m_state;
+    std::vector<Forecast> m_forecasts;
+};
+
+double predictionOnly(Stage &stage, const QByteArray &folder)
+{
+    FileListBox &list = stage.fileList();
+    check(list.setFolder(folder).ok(), "the file list is filled");
+    QCoreApplication::processEvents();
+    PredictionOnly notes;
+    const double seconds = secondsOf([&] {
+        notes.forecast(list, RenameMode::optklein);
+        QCoreApplication::processEvents();
+    });
+    list.setNotes(nullptr);
+    return seconds;
+}
+
+const std::string floorSite = "floor: readdir of the tree + read of every page";
+
+double bareSite(Stage &stage, const QByteArray &folder)
+{
+    return secondsOf(
+        [&] { check(bareSiteRead(folder) == std::max(1, stage.n / 10), "every page read"); });
+}
+
+// Reads the site's pages and, where given, foretells what the run of preview does to their
+// references.
+double siteCheck(Stage &stage, const QByteArray &folder, const Preview *preview)
+{
+    std::optional<Result<SiteLinks>> site;
+    std::optional<LinkForecast> forecast;
+    const double seconds = secondsOf([&] {
+        site.emplace(readSiteLinks(folder));
+        if (preview && site->ok()) {
+            forecast = forecastLinks(**site, { {}, &preview->files, &preview->forecasts });
+        }
+    });
+    const int pages = std::max(1, stage.n / 10);
+    check(site->ok() && (*site)->pages == pages, "every page read");
+    // Ten links and ten pictures a page, and its style sheet; the other host left out.
+    check((*site)->links.size() == size_t(pages) * 21, "every reference into the site");
+    if (preview) {
+        const auto count = [&](LinkFate fate) {
+            return std::count(forecast->fates.begin(), forecast->fates.end(), fate);
+        };
+        check(count(LinkFate::mended) == 2 * pages, "the links in lower case mended");
+        check(count(LinkFate::broken) == 18 * pages, "the others broken");
+    }
     return seconds;
 }
 
@@ -545,6 +624,45 @@ const std::vector<Measurement> measurements = {
         .references = { fileListFill },
         .target = 0.5,
         .work = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, true); },
+    },
+    {
+        .label = "prediction without the look for a site (folderState + forecast)",
+        .series = Series::fileList,
+        .work = predictionOnly,
+        .shown = false,
+    },
+    {
+        .label = "preview of a folder without pages (PreviewList, klein)",
+        .series = Series::fileList,
+        .against = "the same without the look for a site",
+        .references = { "prediction without the look for a site (folderState + forecast)" },
+        .target = 1.05,
+        .work
+        = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, false); },
+    },
+    { .label = floorSite,
+        .series = Series::site,
+        .work = bareSite,
+        .folder = Measurement::Folder::site },
+    {
+        .label = "site check (readSiteLinks)",
+        .series = Series::site,
+        .against = floorSite,
+        .references = { floorSite },
+        .work
+        = [](Stage &stage, const QByteArray &folder) { return siteCheck(stage, folder, nullptr); },
+        .folder = Measurement::Folder::site,
+    },
+    {
+        .label = "site check and forecast of a klein run over its pictures (+ forecastLinks)",
+        .series = Series::site,
+        .work =
+            [](Stage &stage, const QByteArray &folder) {
+                const Result<Preview> preview = previewFolder(folder, RenameMode::optklein);
+                check(preview.ok(), "the preview of the pictures");
+                return siteCheck(stage, folder, &*preview);
+            },
+        .folder = Measurement::Folder::site,
     },
     {
         .label = "run klein, every file succeeds",

@@ -30,6 +30,7 @@ enum class Series {
     blanks, // every --blank-sizes folder, the order turned with each repetition
     // every --case-sizes folder on exFAT through FUSE, the order turned with each repetition
     caseChange,
+    site, // --site files as the pictures of a site, with a page for every ten of them
 };
 
 // The real window on a benchmark folder root: started in root's subfolder "home", its program
@@ -76,9 +77,10 @@ using Work = std::function<double(Stage &, const QByteArray &folder)>;
 // One row of the benchmark: a measured piece of work and what it is compared with.
 struct Measurement
 {
-    // Whether the work gets a folder of fresh files, or one whose new lower-case names are all
-    // taken by folders (which the file list leaves out).
-    enum class Folder { fresh, newNamesTaken };
+    // Whether the work gets a folder of fresh files, one whose new lower-case names are all
+    // taken by folders (which the file list leaves out), or fresh files as the pictures of a
+    // site (addSitePages).
+    enum class Folder { fresh, newNamesTaken, site };
 
     // The row's text; also how other rows of the same series name it as their reference.
     std::string label;

@@ -26,6 +26,10 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
         }
     }
     const QByteArray folder = stage.root.makeFolder(bildNames(stage.n), taken);
+    if (measurement.folder == Measurement::Folder::site) {
+        addSitePages(folder, stage.n);
+        stage.root.sync();
+    }
     QFile::remove(QFile::decodeName(stage.root.path() + logFileName));
     m.seconds[{ k, stage.n }].push_back(measurement.work(stage, folder));
     if (measurement.check) {
@@ -71,6 +75,8 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return { options.listSize };
     case Series::failures:
         return { options.failureSize };
+    case Series::site:
+        return { options.siteSize };
     case Series::blanks:
         return options.blankSizes;
     case Series::caseChange:
@@ -189,14 +195,16 @@ Measurements measure(
         }
     }
 
-    for (const Series series : { Series::fileList, Series::failures }) {
+    for (const Series series : { Series::fileList, Series::failures, Series::site }) {
         const std::vector<size_t> places = ofSeries(series);
         if (places.empty()) {
             continue;
         }
         stage.n = sizesOf(options, series).front();
         std::fprintf(stderr,
-            series == Series::fileList ? "  file list of %d files\n" : "  %d files that all fail\n",
+            series == Series::fileList   ? "  file list of %d files\n"
+                : series == Series::site ? "  site of %d files\n"
+                                         : "  %d files that all fail\n",
             stage.n);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
             for (const size_t k : places) {
@@ -232,8 +240,8 @@ std::vector<Row> rowsOf(
         rows.push_back({ fs, n, measurement.label, measurement.against,
             pairedRatio(m.of(k, n), series), measurement.target, {} });
     };
-    for (const Series series :
-        { Series::sizes, Series::fileList, Series::failures, Series::blanks, Series::caseChange }) {
+    for (const Series series : { Series::sizes, Series::fileList, Series::failures, Series::site,
+             Series::blanks, Series::caseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {

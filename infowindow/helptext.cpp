@@ -43,6 +43,10 @@ fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wi
 Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
 nicht renameTo ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
 sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
+Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
+Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
+danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.
+Im Terminal prüft „tarvolin --verweise ORDNER“ alle Verweise einer Homepage.
 
 Kontakt:
 Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den

@@ -87,7 +87,7 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     , m_log(m_state, *this, surroundings.clock)
     , m_run(m_state, *this, m_log)
     , m_programFolder(surroundings.programFolder)
-    , m_preview(std::make_unique<PreviewList>())
+    , m_preview(std::make_unique<PreviewList>(homeFolder()))
 {
     setObjectName(QStringLiteral("frm2"));
     createControls();
@@ -586,6 +586,11 @@ void frm2::showMessage(const QString &text, MessageIcon icon, const QString &tit
     showProgress();
     const PointerForTheBox pointer;
     showMessageBox(this, text, icon, title);
+}
+
+QString frm2::brokenLinks() const
+{
+    return m_preview->brokenLinks();
 }
 
 int frm2::ask(const QString &text, MessageIcon icon, const QString &title)

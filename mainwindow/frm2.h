@@ -68,6 +68,7 @@ public:
     void refreshFiles() override;
     void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
     int ask(const QString &text, MessageIcon icon, const QString &title) override;
+    QString brokenLinks() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -155,4 +155,8 @@ private:
 // The whole content of the file at path.
 Result<QByteArray> readWholeFile(const QByteArray &path);
 
+// The whole content of the ordinary file at path (a symbolic link followed). Anything else, a
+// FIFO or a device, is a failure at once, never a wait.
+Result<QByteArray> readOrdinaryFile(const QByteArray &path);
+
 } // namespace tarvolin

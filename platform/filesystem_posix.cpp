@@ -477,4 +477,36 @@ Result<QByteArray> readWholeFile(const QByteArray &path)
     return posix::readWholeFile(path);
 }
 
+Result<QByteArray> readOrdinaryFile(const QByteArray &path)
+{
+    // O_NONBLOCK: opening a FIFO would wait for a writer; for an ordinary file it changes nothing.
+    const posix::Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return failureFromErrno(EINVAL);
+    }
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return failureFromErrno(errno);
+        }
+        if (n == 0) {
+            return data;
+        }
+        data.append(buffer, n);
+    }
+}
+
 } // namespace tarvolin

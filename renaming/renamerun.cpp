@@ -36,6 +36,8 @@ void RenameRun::cmdgo_Click()
     s.leerzeichengefunden = false;
     s.meldung.clear();
 
+    // Taken before the first rename: afterwards the references are broken already.
+    const QString brokenLinks = m_view.brokenLinks();
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
@@ -64,7 +66,8 @@ void RenameRun::cmdgo_Click()
                     QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.") + lineBreak
                         + QStringLiteral("Es werden ALLE Leerzeichen aus den "
                                          "Dateinamen entfernt.")
-                        + lineBreak + QStringLiteral("Aktion durchführen?"),
+                        + lineBreak + (brokenLinks.isEmpty() ? QString() : brokenLinks + lineBreak)
+                        + QStringLiteral("Aktion durchführen?"),
                     MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
                 if (systemEndRequested()) {
                     return;
@@ -92,9 +95,14 @@ void RenameRun::cmdgo_Click()
     }
 
     m_view.refreshFiles();
+    // The question of the blank rule has told it already.
+    const bool linksTold = brokenLinks.isEmpty() || m_view.isSelected(RenameMode::optspace);
     if (!s.fehlertext.isEmpty()) {
         m_view.showMessage(
-            s.fehlertext + s.meldung, MessageIcon::Information, QStringLiteral("Hinweis"));
+            s.fehlertext + s.meldung + (linksTold ? QString() : lineBreak + brokenLinks),
+            MessageIcon::Information, QStringLiteral("Hinweis"));
+    } else if (!linksTold) {
+        m_view.showMessage(brokenLinks, MessageIcon::Information, QStringLiteral("Hinweis"));
     }
     if (s.bereinigt > 0) {
         s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")

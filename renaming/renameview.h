@@ -40,6 +40,9 @@ public:
     virtual void showMessage(const QString &text, MessageIcon icon, const QString &title) = 0;
     // Modal yes/no question, yes the default; answerYes or answerNo.
     virtual int ask(const QString &text, MessageIcon icon, const QString &title) = 0;
+    // What the run is foretold to break of the references of the site's pages, in a sentence;
+    // empty where it breaks none or nobody looked.
+    virtual QString brokenLinks() const { return QString(); }
     // The rename of altname to neuername is done, or refused with the failure in status. The
     // window shows refusals in its list alone; a terminal writes a line for every file.
     virtual void renamed(

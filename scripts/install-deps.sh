@@ -16,6 +16,8 @@ run=(
     fonts-liberation
     # whether the X display can be reached, asked before the window toolkit starts
     libxcb1-dev
+    # the HTML5 parser that reads the site's pages for their references
+    libgumbo-dev
 )
 deb=(
     debhelper dpkg-dev lintian

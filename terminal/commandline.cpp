@@ -59,8 +59,9 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption restoreOption(QStringLiteral("wiederherstellen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"));
     const QCommandLineOption yesOption(QStringLiteral("ja"));
+    const QCommandLineOption linksOption(QStringLiteral("verweise"));
     parser.addOptions({ help, version, lowerOption, upperOption, blanksOption, restoreOption,
-        probeOption, yesOption });
+        probeOption, yesOption, linksOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -108,6 +109,25 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     line.probe = parser.isSet(probeOption);
     line.yes = parser.isSet(yesOption);
+    if (parser.isSet(linksOption)) {
+        if (line.action == CommandLine::Action::Restore) {
+            return usage(QStringLiteral("--verweise gilt nicht mit --wiederherstellen."));
+        }
+        line.modeGiven = line.action == CommandLine::Action::Rename;
+        if (line.modeGiven && !line.probe) {
+            // Reading the pages is no reason to rename: the run itself goes without --verweise.
+            return usage(QStringLiteral("--verweise mit --klein, --gross oder --leerzeichen-weg "
+                                        "nur zusammen mit --probe."));
+        }
+        if (line.yes) {
+            return usage(QStringLiteral("--ja gilt nicht mit --verweise."));
+        }
+        if (line.probe && !line.modeGiven) {
+            return usage(QStringLiteral("--probe gilt mit --verweise nur zusammen mit --klein, "
+                                        "--gross oder --leerzeichen-weg."));
+        }
+        line.action = CommandLine::Action::Links;
+    }
     if (line.action == CommandLine::Action::Window && (line.probe || line.yes)) {
         return usage((line.probe ? QStringLiteral("--probe") : QStringLiteral("--ja"))
             + QStringLiteral(" gilt nur mit --klein, --gross, --leerzeichen-weg oder "
@@ -120,6 +140,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     if (line.action == CommandLine::Action::Rename && positional.isEmpty()) {
         return usage(
             QStringLiteral("Es fehlt der Ordner, dessen Dateien umbenannt werden sollen."));
+    }
+    if (line.action == CommandLine::Action::Links && positional.isEmpty()) {
+        return usage(QStringLiteral("Es fehlt der Ordner der Homepage, deren Verweise geprüft "
+                                    "werden sollen."));
     }
     if (!positional.isEmpty()) {
         line.path = positional.first();
@@ -136,6 +160,8 @@ QString usageText()
                           "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] "
                           "ORDNER\n"
                           "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
+                          "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg "
+                          "--probe] ORDNER\n"
                           "Mehr mit: tarvolin --help\n");
 }
 
@@ -145,6 +171,7 @@ QString commandLineHelp()
         "Aufruf: tarvolin [ORDNER]\n"
         "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] ORDNER\n"
         "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
+        "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg --probe] ORDNER\n"
         "\n"
         "Tarvolin schreibt die Namen aller Dateien eines Ordners einheitlich: alle klein, alle\n"
         "groß (samt Endung) oder ohne Leerzeichen, damit Links auf einer Homepage nicht an der\n"
@@ -163,6 +190,13 @@ QString commandLineHelp()
         "                      verzeichnet (ohne Angabe: das Logbuch, das Tarvolin schreibt).\n"
         "                      Neueste Zeile zuerst; ersetzt nie eine Datei, und das Logbuch\n"
         "                      bleibt, wie es ist.\n"
+        "  --verweise          liest alle Seiten (.html, .htm, .xhtml, .css) in ORDNER, der\n"
+        "                      Wurzel der Homepage, und in seinen Unterordnern und nennt jeden\n"
+        "                      Verweis, der seine Datei nicht findet, wie ein Webserver, der\n"
+        "                      Groß- und Kleinschreibung unterscheidet, ihn sucht; mit\n"
+        "                      --klein, --gross oder --leerzeichen-weg und --probe auch, welche\n"
+        "                      Verweise die Umbenennung der Dateien in ORDNER repariert und\n"
+        "                      welche sie kaputt macht. Ändert nichts.\n"
         "  --probe             zeigt nur, was geschähe, und ändert nichts\n"
         "  --ja                entfernt Leerzeichen ohne nachzufragen\n"
         "  -h, --help          diese Hilfe\n"
@@ -172,7 +206,8 @@ QString commandLineHelp()
         "Fensters.\n"
         "\n"
         "Rückgabewert: 0 alles erledigt, 1 nicht alle Dateien bearbeitet (oder nicht alle\n"
-        "Zeilen wiederhergestellt), 2 falscher Aufruf, Ordner oder Logbuch nicht lesbar, keine\n"
+        "Zeilen wiederhergestellt, oder mit --verweise: nicht jeder Verweis findet seine\n"
+        "Datei), 2 falscher Aufruf, Ordner oder Logbuch nicht lesbar, keine\n"
         "grafische Anzeige für das Fenster.\n");
 }
 

@@ -19,6 +19,7 @@ struct CommandLine
         Window, // the main window, in folder where one is given
         Rename, // the run of mode over folder, in the terminal
         Restore, // blanks put back from the log file, or the program's own log
+        Links, // the references of the site's pages in folder, and with probe what mode does
         Help,
         Version,
         Usage, // a wrong command line: problem says what is wrong
@@ -26,6 +27,7 @@ struct CommandLine
 
     Action action = Action::Window;
     RenameMode mode = RenameMode::optklein;
+    bool modeGiven = false; // with Links: a mode was given
     bool probe = false; // report only, touch nothing
     bool yes = false; // blank removal without the question
     QByteArray path; // the folder, or the log file; native bytes, empty where none is given

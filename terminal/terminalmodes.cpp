@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "terminalview.h"
 
+#include "links/linkforecast.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
@@ -14,7 +15,9 @@
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
 
+#include <array>
 #include <cerrno>
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -198,6 +201,76 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
             + numberText(restored) + QStringLiteral(", übersprungen:") + numberText(skipped)
             + QStringLiteral(", nicht wiederhergestellt:") + numberText(refused));
     return refused > 0 ? exitRefused : exitDone;
+}
+
+int linksInTerminal(const CommandLine &line, Console &console)
+{
+    const Result<QByteArray> root = absoluteFolder(line.path);
+    if (!root) {
+        return unreadable(
+            console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
+    }
+    const Result<SiteLinks> site = readSiteLinks(*root);
+    if (!site) {
+        return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *root, site.failure());
+    }
+    std::optional<LinkForecast> forecast;
+    Result<Preview> preview = Preview();
+    if (line.modeGiven) {
+        preview = previewFolder(*root, line.mode);
+        if (!preview) {
+            return unreadable(
+                console, QStringLiteral("Ordner nicht lesbar"), *root, preview.failure());
+        }
+        forecast = forecastLinks(*site, { {}, &preview->files, &preview->forecasts });
+    }
+    qsizetype without = 0;
+    std::array<qsizetype, 4> fates {};
+    for (size_t k = 0; k < site->links.size(); ++k) {
+        const SiteLink &link = site->links[k];
+        QByteArray text;
+        switch (link.now.finding) {
+        case Finding::found:
+        case Finding::unchecked:
+            break;
+        case Finding::elsewhere:
+            text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“"
+                + (link.now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
+            break;
+        case Finding::missing:
+            text = "findet keine Datei, und nichts Ähnliches ist da";
+            break;
+        }
+        if (!text.isEmpty()) {
+            ++without;
+        }
+        if (forecast) {
+            const LinkFate fate = forecast->fates[k];
+            ++fates[size_t(fate)];
+            if (fate == LinkFate::mended || fate == LinkFate::broken) {
+                text += QByteArray(text.isEmpty() ? "" : "; ")
+                    + (fate == LinkFate::mended ? "passt danach" : "passt danach nicht mehr");
+            }
+        }
+        if (!text.isEmpty()) {
+            console.out.write(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
+                + shownName(link.written) + "“ " + text + '\n');
+        }
+    }
+    printLine(console.out,
+        QStringLiteral("Seiten: %1, Verweise: %2, ohne Datei: %3")
+            .arg(site->pages)
+            .arg(site->links.size())
+            .arg(without));
+    if (forecast) {
+        printLine(console.out,
+            QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
+                           "weiter ohne Datei: %3")
+                .arg(fates[size_t(LinkFate::mended)])
+                .arg(fates[size_t(LinkFate::broken)])
+                .arg(fates[size_t(LinkFate::missing)]));
+    }
+    return without > 0 ? exitRefused : exitDone;
 }
 
 } // namespace tarvolin

@@ -18,4 +18,9 @@ int renameInTerminal(
 // Returns the exit status.
 int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console);
 
+// Lists the references of the pages of the site in the command line's folder that do not find
+// their file, and with a mode what a run of it over that folder mends and breaks. Changes
+// nothing. Returns the exit status: done where every reference finds its file.
+int linksInTerminal(const CommandLine &line, Console &console);
+
 } // namespace tarvolin

@@ -464,9 +464,9 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\n')));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\r')));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
-    // About 2,900 characters.
+    // About 2,900 characters, and the paragraph on the site's references.
     EXPECT_GE(text.size(), 2600);
-    EXPECT_LE(text.size(), 3200);
+    EXPECT_LE(text.size(), 3600);
 }
 
 TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)

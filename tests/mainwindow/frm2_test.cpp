@@ -888,5 +888,97 @@ TEST_F(Frm2Test, FileListForetellsEachFileAndFollowsTheMode)
     EXPECT_EQ(entries().at(1), (Eintrag { QStringLiteral("a.txt\n") + still, still, true }));
 }
 
+// A site whose root holds index.html, with its pictures one folder below.
+QByteArray siteWithPictures(const test::TempDir &work)
+{
+    const QByteArray site = work.createFolder("Homepage");
+    test::createFileIn(site, "index.html",
+        "<img src=\"Bilder/Urlaub.JPG\"><img src=\"Bilder/foto.jpg\">\n"
+        "<a href=\"https://example.org/Bilder/Urlaub.JPG\">x</a>\n");
+    test::createFileIn(site, "galerie.html", "<img srcset=\"Bilder/Urlaub.JPG 2x\">\n");
+    const QByteArray bilder = site + "Bilder/";
+    EXPECT_EQ(::mkdir(bilder.constData(), 0755), 0);
+    for (const char *name : { "Foto.jpg", "Urlaub.JPG", "x.png" }) {
+        test::createFileIn(bilder, name, name);
+    }
+    return bilder;
+}
+
+// Each entry's tooltip and description tell what becomes of the site's references to the file;
+// a run that breaks some says so in the notice it shows anyway, or in one of its own.
+TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    start(work.path() + "Homepage/");
+    clickFolder(bilder);
+    auto *box = control<FileListBox>("filebox");
+    const QString foto
+        = QStringLiteral("wird zu „foto.jpg“\n1 Verweis in index.html: passt danach");
+    const QString urlaub = QStringLiteral("wird zu „urlaub.jpg“\n2 Verweise in galerie.html, "
+                                          "index.html: passen danach nicht mehr");
+    EXPECT_EQ(eintrag(*box, 0), (Eintrag { QStringLiteral("Foto.jpg\n") + foto, foto }));
+    EXPECT_EQ(eintrag(*box, 1), (Eintrag { QStringLiteral("Urlaub.JPG\n") + urlaub, urlaub }));
+    EXPECT_EQ(eintrag(*box, 2),
+        (Eintrag {
+            QStringLiteral("x.png\nbleibt unverändert"), QStringLiteral("bleibt unverändert") }));
+
+    QTest::mouseClick(control<QRadioButton>("optgroß"), Qt::LeftButton);
+    const QString gross = QStringLiteral("wird zu „FOTO.JPG“\n1 Verweis in index.html: passt "
+                                         "auch danach nicht");
+    EXPECT_EQ(eintrag(*box, 0).beschreibung, gross);
+
+    QTest::mouseClick(control<QRadioButton>("optklein"), Qt::LeftButton);
+    test::ModalAnswerer answerer;
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Hinweis"));
+    EXPECT_EQ(answerer.seen().at(0).text,
+        QStringLiteral("Danach finden 2 Verweise ihre Datei nicht mehr (in galerie.html, "
+                       "index.html)."));
+    EXPECT_EQ(files(), Names({ "foto.jpg", "urlaub.jpg", "x.png" }));
+    // The list foretells the next run over what the run left.
+    EXPECT_EQ(eintrag(*box, 0).beschreibung,
+        QStringLiteral("bleibt unverändert\n1 Verweis in index.html: passt auch danach"));
+}
+
+TEST_F(Frm2Test, RunThatBreaksNoReferenceShowsNoBox)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    start(work.path() + "Homepage/");
+    clickFolder(bilder);
+    control<QRadioButton>("optspace")->click();
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    // The question, as ever, and nothing was renamed, so no notice of the log.
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).text,
+        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+                       "Leerzeichen aus den Dateinamen entfernt.\nAktion durchführen?"));
+}
+
+TEST_F(Frm2Test, QuestionOfTheBlankRuleTellsWhatItBreaks)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    test::createFileIn(bilder, "Meer Blick.png");
+    test::createFileIn(bilder + "../", "meer.html", "<img src=\"Bilder/Meer%20Blick.png\">");
+    start(work.path() + "Homepage/");
+    clickFolder(bilder);
+    control<QRadioButton>("optspace")->click();
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Nein"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen().at(0).text,
+        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+                       "Leerzeichen aus den Dateinamen entfernt.\nDanach findet 1 Verweis seine "
+                       "Datei nicht mehr (in meer.html).\nAktion durchführen?"));
+    EXPECT_EQ(
+        test::entriesOf(bilder), Names({ "Foto.jpg", "Meer Blick.png", "Urlaub.JPG", "x.png" }));
+}
+
 } // namespace
 } // namespace tarvolin

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 namespace tarvolin {
@@ -196,6 +198,20 @@ const StatusRow statusRows[] = {
     { "restore_missing_log", { "--wiederherstellen", "fehlt.log" }, {}, 2,
         "Logbuch nicht lesbar: fehlt.log: Gibt es nicht." },
     { "restore_log_is_a_folder", { "--wiederherstellen", "d" }, {}, 2, "Logbuch nicht lesbar" },
+    { "links_all_found", { "--verweise", "d" }, { "index.html", "a.png" }, 0,
+        "Seiten: 1, Verweise: 0, ohne Datei: 0\n" },
+    { "links_probe_all_found", { "--verweise", "--klein", "--probe", "d" }, { "index.html" }, 0,
+        "Danach repariert: 0, kaputt: 0, weiter ohne Datei: 0\n" },
+    { "links_without_folder", { "--verweise" }, {}, 2, "Es fehlt der Ordner der Homepage" },
+    { "links_folder_missing", { "--verweise", "nicht-da" }, {}, 2,
+        "Ordner nicht lesbar: nicht-da: Gibt es nicht." },
+    { "links_mode_without_probe", { "--verweise", "--klein", "d" }, {}, 2,
+        "nur zusammen mit --probe" },
+    { "links_probe_without_mode", { "--verweise", "--probe", "d" }, {}, 2,
+        "--probe gilt mit --verweise nur zusammen mit" },
+    { "links_and_restore", { "--verweise", "--wiederherstellen" }, {}, 2,
+        "--verweise gilt nicht mit --wiederherstellen." },
+    { "links_and_ja", { "--verweise", "--ja", "d" }, {}, 2, "--ja gilt nicht mit --verweise." },
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
@@ -224,7 +240,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 11);
+    EXPECT_EQ(options, 12);
 }
 
 TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
@@ -325,6 +341,48 @@ TEST_F(Terminal, ProbeForetellsTheRunLineByLine)
         EXPECT_FALSE(fileLines(ran.out).isEmpty());
         EXPECT_EQ(fileLines(foretold.out), fileLines(ran.out)) << ran.out.toStdString();
     }
+}
+
+// The references that find no file, page and line; with a mode what its run mends and breaks,
+// which a real run then does.
+TEST_F(Terminal, LinksTellWhichReferencesFindNoFileAndWhatARunDoesToThem)
+{
+    const QByteArray site = folder("w", { "Foto.JPG", "Urlaub Bild.png" });
+    test::createFileIn(site, "index.html",
+        "<html><body>\n"
+        "<img src=\"foto.jpg\"> <img src=\"Urlaub%20Bild.png\">\n"
+        "<a href=\"sub/Seite.html\">s</a> <a href=\"https://example.org/\">x</a>\n");
+    const QByteArray sub = site + "sub/";
+    ASSERT_EQ(::mkdir(sub.constData(), 0755), 0);
+    test::createFileIn(sub, "Seite.html", "<img src=\"../Foto.JPG\">\n<img src=\"/fehlt.png\">\n");
+    const auto before = snapshot(work.path());
+
+    const Ran now = run({ "--verweise", "w" });
+    EXPECT_EQ(now.status, 1) << now.err.toStdString();
+    EXPECT_EQ(now.out.toStdString(),
+        "index.html:2: „foto.jpg“ findet keine Datei, sie heißt „Foto.JPG“\n"
+        "sub/Seite.html:2: „/fehlt.png“ findet keine Datei, und nichts Ähnliches ist da\n"
+        "Seiten: 2, Verweise: 5, ohne Datei: 2\n");
+
+    const Ran probe = run({ "--verweise", "--klein", "--probe", "w" });
+    EXPECT_EQ(probe.status, 1) << probe.err.toStdString();
+    EXPECT_EQ(probe.out.toStdString(),
+        "index.html:2: „foto.jpg“ findet keine Datei, sie heißt „Foto.JPG“; passt danach\n"
+        "index.html:2: „Urlaub%20Bild.png“ passt danach nicht mehr\n"
+        "sub/Seite.html:1: „../Foto.JPG“ passt danach nicht mehr\n"
+        "sub/Seite.html:2: „/fehlt.png“ findet keine Datei, und nichts Ähnliches ist da\n"
+        "Seiten: 2, Verweise: 5, ohne Datei: 2\n"
+        "Probe, nichts wurde geändert. Danach repariert: 1, kaputt: 2, weiter ohne Datei: 1\n");
+    EXPECT_EQ(snapshot(work.path()), before);
+
+    ASSERT_EQ(run({ "--klein", "w" }).status, 0);
+    const Ran after = run({ "--verweise", "w" });
+    EXPECT_EQ(after.status, 1);
+    EXPECT_EQ(after.out.toStdString(),
+        "index.html:2: „Urlaub%20Bild.png“ findet keine Datei, sie heißt „urlaub bild.png“\n"
+        "sub/Seite.html:1: „../Foto.JPG“ findet keine Datei, sie heißt „foto.jpg“\n"
+        "sub/Seite.html:2: „/fehlt.png“ findet keine Datei, und nichts Ähnliches ist da\n"
+        "Seiten: 2, Verweise: 5, ohne Datei: 3\n");
 }
 
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)

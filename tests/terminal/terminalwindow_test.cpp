@@ -61,6 +61,9 @@ TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
         { { "--", "--klein" }, Action::Window, RenameMode::optklein, "--klein" },
         { { "--ja" }, Action::Usage, RenameMode::optklein, {} },
         { { "--klein", "" }, Action::Usage, RenameMode::optklein, {} },
+        { { "--verweise", "caf\xe9" }, Action::Links, RenameMode::optklein, "caf\xe9" },
+        { { "--gross", "--probe", "--verweise", "d" }, Action::Links, RenameMode::optgroß, "d" },
+        { { "--verweise", "--leerzeichen-weg", "d" }, Action::Usage, RenameMode::optklein, {} },
     };
     for (const Row &row : rows) {
         const CommandLine line = parse(row.arguments);
@@ -71,6 +74,8 @@ TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
     }
     EXPECT_TRUE(parse({ "--probe", "--wiederherstellen" }).probe);
     EXPECT_TRUE(parse({ "--leerzeichen-weg", "--ja", "d" }).yes);
+    EXPECT_TRUE(parse({ "--verweise", "--klein", "--probe", "d" }).modeGiven);
+    EXPECT_FALSE(parse({ "--verweise", "d" }).modeGiven);
 }
 
 // A terminal in memory: what the program writes, and what the person types.

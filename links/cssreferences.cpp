@@ -1,0 +1,310 @@
+#include "cssreferences.h"
+
+namespace tarvolin {
+namespace {
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+bool isNewline(char c)
+{
+    return c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || isNewline(c);
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || (c & 0x80) != 0;
+}
+
+bool isNameChar(char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-';
+}
+
+void appendUtf8(QByteArray &to, char32_t c)
+{
+    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        to += char(c);
+    } else if (c < 0x800) {
+        to += char(0xC0 | (c >> 6));
+        to += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        to += char(0xE0 | (c >> 12));
+        to += char(0x80 | ((c >> 6) & 0x3F));
+        to += char(0x80 | (c & 0x3F));
+    } else {
+        to += char(0xF0 | (c >> 18));
+        to += char(0x80 | ((c >> 12) & 0x3F));
+        to += char(0x80 | ((c >> 6) & 0x3F));
+        to += char(0x80 | (c & 0x3F));
+    }
+}
+
+class Tokenizer
+{
+public:
+    Tokenizer(QByteArrayView css, int firstLine)
+        : m_css(css)
+        , m_line(firstLine)
+    { }
+
+    std::vector<WrittenReference> references()
+    {
+        std::vector<WrittenReference> found;
+        bool afterImport = false;
+        while (m_pos < m_css.size()) {
+            const char c = m_css[m_pos];
+            if (c == '/' && peek(1) == '*') {
+                skipComment();
+                continue;
+            }
+            if (isWhitespace(c)) {
+                advance();
+                continue;
+            }
+            const int line = m_line;
+            if (c == '"' || c == '\'') {
+                QByteArray text;
+                const bool whole = consumeString(text);
+                if (afterImport && whole) {
+                    found.push_back({ std::move(text), line });
+                }
+                afterImport = false;
+                continue;
+            }
+            if (startsName(0) || (c == '-' && (startsName(1) || peek(1) == '-'))) {
+                const QByteArray name = consumeName();
+                if (m_pos < m_css.size() && m_css[m_pos] == '(' && isUrl(name)) {
+                    advance();
+                    QByteArray text;
+                    if (consumeUrl(text)) {
+                        found.push_back({ std::move(text), line });
+                    }
+                }
+                afterImport = false;
+                continue;
+            }
+            if (c == '@' && (startsName(1) || (peek(1) == '-' && startsName(2)))) {
+                advance();
+                afterImport = consumeName().compare("import", Qt::CaseInsensitive) == 0;
+                continue;
+            }
+            advance();
+            afterImport = false;
+        }
+        return found;
+    }
+
+private:
+    char peek(qsizetype ahead) const
+    {
+        return m_pos + ahead < m_css.size() ? m_css[m_pos + ahead] : '\0';
+    }
+
+    void advance()
+    {
+        const char c = m_css[m_pos++];
+        // CR LF is one line end.
+        if (c == '\n' || c == '\f' || (c == '\r' && peek(0) != '\n')) {
+            ++m_line;
+        }
+    }
+
+    bool validEscape(qsizetype at) const
+    {
+        return peek(at) == '\\' && m_pos + at + 1 < m_css.size() && !isNewline(peek(at + 1));
+    }
+
+    bool startsName(qsizetype at) const { return isNameStart(peek(at)) || validEscape(at); }
+
+    void skipComment()
+    {
+        advance();
+        advance();
+        while (m_pos < m_css.size() && !(m_css[m_pos] == '*' && peek(1) == '/')) {
+            advance();
+        }
+        if (m_pos < m_css.size()) {
+            advance();
+            advance();
+        }
+    }
+
+    // After the backslash of a valid escape.
+    void consumeEscape(QByteArray &to)
+    {
+        if (!isHex(m_css[m_pos])) {
+            to += m_css[m_pos];
+            advance();
+            return;
+        }
+        char32_t value = 0;
+        for (int digits = 0; digits < 6 && m_pos < m_css.size() && isHex(m_css[m_pos]); ++digits) {
+            value = value * 16 + char32_t(hexValue(m_css[m_pos]));
+            advance();
+        }
+        if (m_pos < m_css.size() && isWhitespace(m_css[m_pos])) {
+            advance();
+        }
+        appendUtf8(to, value);
+    }
+
+    QByteArray consumeName()
+    {
+        QByteArray name;
+        while (m_pos < m_css.size()) {
+            const char c = m_css[m_pos];
+            if (isNameChar(c)) {
+                name += c;
+                advance();
+            } else if (validEscape(0)) {
+                advance();
+                consumeEscape(name);
+            } else {
+                break;
+            }
+        }
+        return name;
+    }
+
+    static bool isUrl(const QByteArray &name)
+    {
+        return name.compare("url", Qt::CaseInsensitive) == 0;
+    }
+
+    // At the opening quote. False for a string cut by a line end: CSS drops it.
+    bool consumeString(QByteArray &to)
+    {
+        const char quote = m_css[m_pos];
+        advance();
+        while (m_pos < m_css.size()) {
+            const char c = m_css[m_pos];
+            if (c == quote) {
+                advance();
+                return true;
+            }
+            if (isNewline(c)) {
+                return false;
+            }
+            if (c == '\\') {
+                advance();
+                if (m_pos >= m_css.size()) {
+                    break;
+                }
+                if (isNewline(m_css[m_pos])) {
+                    // An escaped line end continues the string.
+                    advance();
+                    if (m_css[m_pos - 1] == '\r' && peek(0) == '\n') {
+                        advance();
+                    }
+                } else {
+                    consumeEscape(to);
+                }
+                continue;
+            }
+            to += c;
+            advance();
+        }
+        return true;
+    }
+
+    void skipWhitespace()
+    {
+        while (m_pos < m_css.size() && isWhitespace(m_css[m_pos])) {
+            advance();
+        }
+    }
+
+    // After "url(". False for a bad url, whose rest up to its ")" is skipped.
+    bool consumeUrl(QByteArray &to)
+    {
+        skipWhitespace();
+        if (m_pos < m_css.size() && (m_css[m_pos] == '"' || m_css[m_pos] == '\'')) {
+            const bool whole = consumeString(to);
+            skipWhitespace();
+            if (whole && m_pos < m_css.size() && m_css[m_pos] == ')') {
+                advance();
+                return true;
+            }
+            // A function url("…" …) with more in it, or a string cut short: no reference.
+            return false;
+        }
+        while (m_pos < m_css.size()) {
+            const char c = m_css[m_pos];
+            if (c == ')') {
+                advance();
+                return true;
+            }
+            if (isWhitespace(c)) {
+                skipWhitespace();
+                if (m_pos >= m_css.size() || m_css[m_pos] == ')') {
+                    if (m_pos < m_css.size()) {
+                        advance();
+                    }
+                    return true;
+                }
+                skipBadUrl();
+                return false;
+            }
+            if (c == '"' || c == '\'' || c == '(' || (c >= 0 && c < 0x20 && c != '\t')
+                || c == 0x7F) {
+                skipBadUrl();
+                return false;
+            }
+            if (c == '\\') {
+                if (!validEscape(0)) {
+                    skipBadUrl();
+                    return false;
+                }
+                advance();
+                consumeEscape(to);
+                continue;
+            }
+            to += c;
+            advance();
+        }
+        return true;
+    }
+
+    void skipBadUrl()
+    {
+        while (m_pos < m_css.size()) {
+            if (m_css[m_pos] == ')') {
+                advance();
+                return;
+            }
+            if (validEscape(0)) {
+                advance();
+            }
+            advance();
+        }
+    }
+
+    QByteArrayView m_css;
+    qsizetype m_pos = 0;
+    int m_line;
+};
+
+} // namespace
+
+std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine)
+{
+    return Tokenizer(css, firstLine).references();
+}
+
+} // namespace tarvolin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+namespace tarvolin {
+
+// A reference as a page or style sheet writes it, character references and CSS escapes undone,
+// in UTF-8, with the line it stands on (from 1).
+struct WrittenReference
+{
+    QByteArray text;
+    int line = 0;
+};
+
+// The references of a style sheet in UTF-8: every url(…), quoted or not, and the string of each
+// @import. css starts on line firstLine. Follows the tokenizer of CSS Syntax Level 3 as far as
+// these tokens need it: comments, strings and escapes hide nothing and invent nothing.
+std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine = 1);
+
+} // namespace tarvolin

@@ -1,0 +1,183 @@
+#include "linkforecast.h"
+
+#include "platform/filesystem.h"
+#include "platform/nativename.h"
+
+#include <QSet>
+
+namespace tarvolin {
+namespace {
+
+void addPage(FileLinks &to, LinkFate fate, const QByteArray &page)
+{
+    ++to.count[size_t(fate)];
+    std::vector<QByteArray> &pages = to.pages[size_t(fate)];
+    if (pages.empty() || pages.back() != page) {
+        pages.push_back(page);
+    }
+}
+
+QString pageList(const std::vector<QByteArray> &pages)
+{
+    constexpr size_t shown = 3;
+    QStringList names;
+    for (size_t k = 0; k < pages.size() && k < shown; ++k) {
+        names << displayPath(pages[k]);
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (pages.size() > shown) {
+        text += QStringLiteral(" und %1 weiteren").arg(pages.size() - shown);
+    }
+    return text;
+}
+
+QString countedLinks(int count)
+{
+    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
+}
+
+QString fateText(LinkFate fate, bool one)
+{
+    switch (fate) {
+    case LinkFate::fits:
+        return one ? QStringLiteral("passt auch danach") : QStringLiteral("passen auch danach");
+    case LinkFate::mended:
+        return one ? QStringLiteral("passt danach") : QStringLiteral("passen danach");
+    case LinkFate::broken:
+        return one ? QStringLiteral("passt danach nicht mehr")
+                   : QStringLiteral("passen danach nicht mehr");
+    case LinkFate::missing:
+        return one ? QStringLiteral("passt auch danach nicht")
+                   : QStringLiteral("passen auch danach nicht");
+    }
+    return QString();
+}
+
+} // namespace
+
+LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
+{
+    const std::vector<QByteArray> &files = *run.files;
+    const std::vector<Forecast> &forecasts = *run.forecasts;
+    LinkForecast result;
+    result.fates.reserve(site.links.size());
+    // The run's names before and after, for the references into its folder.
+    QHash<QByteArray, qsizetype> byOldName;
+    QHash<QByteArray, qsizetype> byNewName;
+    QHash<QByteArray, qsizetype> byKey;
+    const bool runHasFolder = site.site.hasFolder(run.folderPath);
+    bool keyed = false;
+    if (runHasFolder) {
+        byOldName.reserve(qsizetype(files.size()));
+        for (size_t k = 0; k < files.size(); ++k) {
+            byOldName.insert(files[k], qsizetype(k));
+            if (forecasts[k].outcome == Outcome::renamed) {
+                byNewName.insert(forecasts[k].neuername, qsizetype(k));
+            }
+        }
+    }
+    for (const SiteLink &link : site.links) {
+        const bool before = link.now.finding == Finding::found;
+        bool after = before;
+        qsizetype file = -1;
+        if (runHasFolder && !link.target.folder && !link.target.names.empty()
+            && link.now.finding != Finding::unchecked) {
+            QByteArray folderPath;
+            for (size_t k = 0; k + 1 < link.target.names.size(); ++k) {
+                folderPath += link.target.names[k] + '/';
+            }
+            const QByteArray &name = link.target.names.back();
+            if (folderPath == run.folderPath) {
+                if (const auto n = byNewName.constFind(name); n != byNewName.cend()) {
+                    after = true;
+                    file = *n;
+                } else if (const auto o = byOldName.constFind(name); o != byOldName.cend()) {
+                    after = forecasts[size_t(*o)].outcome != Outcome::renamed;
+                    file = *o;
+                } else if (!before) {
+                    if (!keyed) {
+                        for (size_t k = 0; k < files.size(); ++k) {
+                            byKey.insert(nearKey(files[k]), qsizetype(k));
+                        }
+                        keyed = true;
+                    }
+                    file = byKey.value(nearKey(name), -1);
+                }
+            }
+        }
+        const LinkFate fate = before ? (after ? LinkFate::fits : LinkFate::broken)
+                                     : (after ? LinkFate::mended : LinkFate::missing);
+        result.fates.push_back(fate);
+        if (file >= 0) {
+            if (result.files.empty()) {
+                result.files.resize(files.size());
+            }
+            addPage(result.files[size_t(file)], fate, link.page);
+        }
+    }
+    return result;
+}
+
+QString fileLinksText(const FileLinks &links)
+{
+    QStringList parts;
+    for (const LinkFate fate :
+        { LinkFate::broken, LinkFate::mended, LinkFate::fits, LinkFate::missing }) {
+        const int count = links.count[size_t(fate)];
+        if (count > 0) {
+            parts << countedLinks(count) + QStringLiteral(" in ")
+                    + pageList(links.pages[size_t(fate)]) + QStringLiteral(": ")
+                    + fateText(fate, count == 1);
+        }
+    }
+    return parts.join(u'\n');
+}
+
+QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
+{
+    int broken = 0;
+    std::vector<QByteArray> pages;
+    QSet<QByteArray> seen;
+    for (size_t k = 0; k < forecast.fates.size(); ++k) {
+        if (forecast.fates[k] == LinkFate::broken) {
+            ++broken;
+            if (!seen.contains(site.links[k].page)) {
+                seen.insert(site.links[k].page);
+                pages.push_back(site.links[k].page);
+            }
+        }
+    }
+    if (broken == 0) {
+        return QString();
+    }
+    return (broken == 1 ? QStringLiteral("Danach findet 1 Verweis seine Datei nicht mehr (in ")
+                        : QStringLiteral("Danach finden %1 Verweise ihre Datei nicht mehr (in ")
+                              .arg(broken))
+        + pageList(pages) + QStringLiteral(").");
+}
+
+QByteArray siteRootFor(const QByteArray &pfad, const NameIndex &pfadEntries, const QByteArray &home)
+{
+    static const QByteArray indexNames[] = { "index.html", "index.htm", "index.xhtml" };
+    for (const QByteArray &index : indexNames) {
+        if (pfadEntries.contains(index)) {
+            return pfad;
+        }
+    }
+    const QByteArray homeFolder = home.isEmpty() ? QByteArray() : withTrailingSeparator(home);
+    QByteArray folder = withTrailingSeparator(pfad);
+    for (int up = 1; up <= maxLevelsUp; ++up) {
+        if (folder == homeFolder || folder.size() <= 1) {
+            return {};
+        }
+        folder.truncate(folder.lastIndexOf(separator, folder.size() - 2) + 1);
+        for (const QByteArray &index : indexNames) {
+            if (fileExists(folder + index)) {
+                return folder;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace tarvolin

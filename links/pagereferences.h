@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cssreferences.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+namespace tarvolin {
+
+// What the references of a file are read from.
+enum class PageKind {
+    html, // .html, .htm, .xhtml: an HTML5 parser's tree
+    css, // .css
+};
+
+// The kind of the file name, where it is a page or style sheet; by its extension, in any letter
+// case.
+std::optional<PageKind> pageKindOf(QByteArrayView name);
+
+struct PageReferences
+{
+    std::vector<WrittenReference> references;
+    // A <base href> that relative references count from, as written.
+    std::optional<QByteArray> base;
+};
+
+// The references of a page or style sheet as stored: href, src, every candidate of srcset,
+// poster, data and background, url(…) of a style attribute and a <style>, url(…) and @import of
+// a style sheet. The text is decoded as a browser does: by its byte order mark, its <meta
+// charset> (or @charset, or the XML declaration), else as UTF-8 where it is valid UTF-8, else
+// as Windows-1252.
+PageReferences pageReferences(QByteArrayView bytes, PageKind kind);
+
+} // namespace tarvolin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tarvolin {
+
+// One folder of a tree as the walk meets it.
+struct WalkedFolder
+{
+    // Relative to the tree's root: empty for the root, else ending with the separator.
+    QByteArray path;
+    // Entries that are not folders and not hidden, sorted by sortNames.
+    std::vector<QByteArray> files;
+    // Subfolders the walk enters after this folder, in this order (sortNames).
+    std::vector<QByteArray> folders;
+    // Folders the walk leaves alone: hidden ones, symbolic links to folders, and folders on
+    // another file system.
+    std::vector<QByteArray> unentered;
+    // Every other entry: hidden files, in no order.
+    std::vector<QByteArray> others;
+    // The folder could not be read; its lists are empty.
+    std::optional<Failure> failure;
+};
+
+// Walks the tree below root depth first, each folder before its subfolders, and calls visit for
+// every folder it enters. The walk stays on root's file system and never follows a symbolic link
+// to a folder; it changes nothing on the disk. visit returns false to end the walk. Fails only
+// where root itself cannot be read.
+Status walkTree(const QByteArray &root, const std::function<bool(const WalkedFolder &)> &visit);
+
+} // namespace tarvolin

@@ -1,0 +1,138 @@
+#include "walktree.h"
+
+#include "listing.h"
+#include "nativename.h"
+#include "posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarvolin {
+namespace {
+
+class Walk
+{
+public:
+    Walk(dev_t device, const std::function<bool(const WalkedFolder &)> &visit)
+        : m_device(device)
+        , m_visit(visit)
+    { }
+
+    // Reads the folder fd is open on, shows it to visit and goes into its subfolders. Returns
+    // false where visit ended the walk.
+    bool enter(int fd, QByteArray path)
+    {
+        WalkedFolder folder;
+        folder.path = std::move(path);
+        if (const Status read = readFolder(fd, folder); !read) {
+            folder = failed(std::move(folder.path), read.failure());
+        }
+        if (!m_visit(folder)) {
+            return false;
+        }
+        for (const QByteArray &name : folder.folders) {
+            // O_NOFOLLOW: a folder swapped for a link since it was read is not entered.
+            posix::Descriptor child(
+                ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const QByteArray childPath = folder.path + name + separator;
+            if (!child.valid()) {
+                if (!m_visit(failed(childPath, failureFromErrno(errno)))) {
+                    return false;
+                }
+                continue;
+            }
+            if (!enter(child.get(), childPath)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static WalkedFolder failed(QByteArray path, Failure failure)
+    {
+        WalkedFolder folder;
+        folder.path = std::move(path);
+        folder.failure = failure;
+        return folder;
+    }
+
+    Status readFolder(int fd, WalkedFolder &folder) const
+    {
+        const Result<posix::Directory> dir = posix::openDirectoryAt(fd);
+        if (!dir) {
+            return dir.failure();
+        }
+        const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+            QByteArray name(entry.d_name, qsizetype(std::strlen(entry.d_name)));
+            switch (kindOf(fd, entry)) {
+            case Kind::file:
+                (name.startsWith('.') ? folder.others : folder.files).push_back(std::move(name));
+                break;
+            case Kind::folder:
+                (name.startsWith('.') ? folder.unentered : folder.folders)
+                    .push_back(std::move(name));
+                break;
+            case Kind::unentered:
+                folder.unentered.push_back(std::move(name));
+                break;
+            }
+        });
+        if (!read) {
+            return read;
+        }
+        sortNames(folder.files);
+        sortNames(folder.folders);
+        return {};
+    }
+
+    enum class Kind { file, folder, unentered };
+
+    Kind kindOf(int fd, const dirent &entry) const
+    {
+        if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK && entry.d_type != DT_DIR) {
+            return Kind::file;
+        }
+        struct stat st;
+        if (::fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return Kind::file;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // A link counts as what it leads to, as the lists show it; a dangling one as a file.
+            struct stat target;
+            return ::fstatat(fd, entry.d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)
+                ? Kind::unentered
+                : Kind::file;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            return Kind::file;
+        }
+        return st.st_dev == m_device ? Kind::folder : Kind::unentered;
+    }
+
+    dev_t m_device;
+    const std::function<bool(const WalkedFolder &)> &m_visit;
+};
+
+} // namespace
+
+Status walkTree(const QByteArray &root, const std::function<bool(const WalkedFolder &)> &visit)
+{
+    posix::Descriptor fd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+        return failureFromErrno(errno);
+    }
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    Walk walk(st.st_dev, visit);
+    walk.enter(fd.get(), QByteArray());
+    return {};
+}
+
+} // namespace tarvolin

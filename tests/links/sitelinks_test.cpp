@@ -1,0 +1,484 @@
+#include "renaming/recordingview.h"
+
+#include "links/linkforecast.h"
+#include "platform/listing.h"
+#include "platform/permissionguard.h"
+#include "renaming/preview.h"
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/windowstate.h"
+#include "support/tempdir.h"
+
+#include <QByteArrayList>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+void write(const QByteArray &root, const QByteArray &path, const QByteArray &content = {})
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash >= 0) {
+        ::mkdir((root + path.left(slash)).constData(), 0755);
+    }
+    test::createFileIn(root + path.left(slash + 1), path.mid(slash + 1), content);
+}
+
+// A small site: pages in subfolders, references from the root and relative ones, blanks
+// percent-encoded, a srcset of three candidates, url() with and without quotes, a page in
+// ISO-8859-1, references to other hosts, and a page whose markup is broken.
+void makeSite(const QByteArray &root)
+{
+    write(root, "index.html",
+        "<!doctype html><html><head><meta charset=\"utf-8\">\n"
+        "<link rel=\"stylesheet\" href=\"css/Haupt.css\">\n"
+        "<style>body { background: url(\"Bilder/Hintergrund.JPG\") }</style>\n"
+        "</head><body>\n"
+        "<a href=\"galerie/Seite%201.html\">Galerie</a>\n"
+        "<img src=\"/Bilder/urlaub.jpg\" srcset=\"Bilder/Urlaub.JPG 1x, /Bilder/Meer%20Blick.png "
+        "2x,Bilder/fehlt.png 3x\">\n"
+        "<a href=\"https://example.org/Bilder/Urlaub.JPG\">x</a> <a href=\"mailto:a@b.example\">"
+        "m</a> <a href=\"#oben\">o</a> <a href=\"javascript:void(0)\">j</a>\n"
+        "<a href=\"galerie/\">g</a> <a href=\"//example.org/Foto.JPG\">p</a>\n"
+        "</body></html>\n");
+    write(root, "galerie/Seite 1.html",
+        "<html><head><meta charset=\"iso-8859-1\"></head><body>\n"
+        "<img src=\"../Bilder/Gr\xfcn.png\" alt=\"gr\xfcn\">\n"
+        "<a href=\"../index.html?von=galerie#oben\">zur\xfc"
+        "ck</a>\n"
+        "<img src=\"../bilder/klein.png\"> <img src=\"Bild%20Eins.JPG\">\n"
+        "</body></html>\n");
+    write(root, "galerie/Bild Eins.JPG");
+    write(root, "css/Haupt.css",
+        "@import \"Druck.css\";\n"
+        "/* url(Bilder/auskommentiert.png) */\n"
+        ".x { background: url(../Bilder/Meer%20Blick.png) }\n"
+        ".y { background: url('../Bilder/KLEIN.PNG') }\n");
+    write(root, "css/Druck.css", "body { color: black }\n");
+    write(root, "defekt.htm",
+        "<p><a href='Bilder/Urlaub.JPG'>x<img src=\"Bilder/Fehlt Auch.png\" <<<>>> </p\n"
+        "<b>\n"
+        "<table background=Bilder/Hintergrund.JPG><td style=\"background:url(Bilder/klein.png)\">"
+        "<div");
+    write(root, "Bilder/Urlaub.JPG");
+    write(root, "Bilder/Hintergrund.JPG");
+    write(root, "Bilder/Meer Blick.png");
+    write(root, "Bilder/klein.png");
+    write(root, "Bilder/Gr\xc3\xbcn.png");
+}
+
+QByteArray found(const Lookup &lookup)
+{
+    switch (lookup.finding) {
+    case Finding::found:
+        return "found";
+    case Finding::elsewhere:
+        return "elsewhere " + lookup.nearName + (lookup.otherUnicodeForm ? " (form)" : "");
+    case Finding::missing:
+        return "missing";
+    case Finding::unchecked:
+        return "unchecked";
+    }
+    return {};
+}
+
+QByteArray line(const SiteLink &link)
+{
+    return link.page + ':' + QByteArray::number(link.line) + ' ' + link.written;
+}
+
+TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
+{
+    const test::TempDir dir;
+    makeSite(dir.path());
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->pages, 5);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << line(link) + " -> " + found(link.now);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen.join('\n').toStdString(),
+        QByteArrayList({
+                           "css/Haupt.css:1 Druck.css -> found",
+                           "css/Haupt.css:3 ../Bilder/Meer%20Blick.png -> found",
+                           "css/Haupt.css:4 ../Bilder/KLEIN.PNG -> elsewhere klein.png",
+                           "defekt.htm:1 Bilder/Fehlt Auch.png -> missing",
+                           "defekt.htm:1 Bilder/Urlaub.JPG -> found",
+                           "defekt.htm:3 Bilder/Hintergrund.JPG -> found",
+                           "defekt.htm:3 Bilder/klein.png -> found",
+                           "galerie/Seite 1.html:2 ../Bilder/Gr\xc3\xbcn.png -> found",
+                           "galerie/Seite 1.html:3 ../index.html?von=galerie#oben -> found",
+                           "galerie/Seite 1.html:4 ../bilder/klein.png -> elsewhere "
+                           "Bilder/klein.png",
+                           "galerie/Seite 1.html:4 Bild%20Eins.JPG -> found",
+                           "index.html:2 css/Haupt.css -> found",
+                           "index.html:3 Bilder/Hintergrund.JPG -> found",
+                           "index.html:5 galerie/Seite%201.html -> found",
+                           "index.html:6 /Bilder/Meer%20Blick.png -> found",
+                           "index.html:6 /Bilder/urlaub.jpg -> elsewhere Urlaub.JPG",
+                           "index.html:6 Bilder/Urlaub.JPG -> found",
+                           "index.html:6 Bilder/fehlt.png -> missing",
+                           "index.html:8 galerie/ -> found",
+                       })
+            .join('\n')
+            .toStdString());
+}
+
+class EveryModeAndFolder : public testing::TestWithParam<std::tuple<RenameMode, const char *>>
+{
+};
+
+// For each mode and each folder the run may go over, what the forecast says of each reference
+// is what an exact lookup finds after the real run.
+TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
+{
+    const auto [mode, folder] = GetParam();
+    const test::TempDir dir;
+    const test::TempDir programDir;
+    makeSite(dir.path());
+    Result<SiteLinks> before = readSiteLinks(dir.path());
+    ASSERT_TRUE(before);
+    const QByteArray pfad = dir.path() + folder;
+    Result<Preview> preview = previewFolder(pfad, mode);
+    ASSERT_TRUE(preview);
+    const LinkForecast forecast
+        = forecastLinks(*before, { folder, &preview->files, &preview->forecasts });
+    ASSERT_EQ(forecast.fates.size(), before->links.size());
+
+    test::RecordingView view;
+    Result<std::vector<QByteArray>> files = listFiles(pfad);
+    ASSERT_TRUE(files);
+    view.files = *files;
+    view.mode = mode;
+    WindowState state;
+    state.pfad = pfad;
+    state.programmpfad = programDir.path();
+    const test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+
+    const Result<SiteLinks> after = readSiteLinks(dir.path());
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->links.size(), before->links.size());
+    for (size_t k = 0; k < forecast.fates.size(); ++k) {
+        const LinkFate fate = forecast.fates[k];
+        const bool foretold = fate == LinkFate::fits || fate == LinkFate::mended;
+        EXPECT_EQ(after->links[k].now.finding == Finding::found, foretold)
+            << line(before->links[k]).toStdString() << " fate " << int(fate);
+    }
+}
+
+std::string modeAndFolder(const testing::TestParamInfo<std::tuple<RenameMode, const char *>> &info)
+{
+    static const char *const modes[] = { "klein", "gross", "leerzeichen" };
+    std::string folder = std::get<1>(info.param);
+    if (!folder.empty()) {
+        folder.pop_back();
+    }
+    return std::string(modes[int(std::get<0>(info.param))]) + "_"
+        + (folder.empty() ? std::string("root") : folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Site, EveryModeAndFolder,
+    testing::Combine(
+        testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
+        testing::Values("", "Bilder/", "galerie/", "css/")),
+    modeAndFolder);
+
+struct FateRow
+{
+    const char *tag;
+    RenameMode mode;
+    const char *folder;
+    QByteArrayList changes; // "page:line written fate" of every reference that is mended or broken
+};
+
+const FateRow fateRows[] = {
+    { "klein_bilder", RenameMode::optklein, "Bilder/",
+        { "css/Haupt.css:3 ../Bilder/Meer%20Blick.png broken",
+            "css/Haupt.css:4 ../Bilder/KLEIN.PNG missing", "defekt.htm:1 Bilder/Urlaub.JPG broken",
+            "defekt.htm:3 Bilder/Hintergrund.JPG broken",
+            "galerie/Seite 1.html:2 ../Bilder/Gr\xc3\xbcn.png broken",
+            "index.html:3 Bilder/Hintergrund.JPG broken",
+            "index.html:6 /Bilder/Meer%20Blick.png broken",
+            "index.html:6 /Bilder/urlaub.jpg mended", "index.html:6 Bilder/Urlaub.JPG broken" } },
+    { "gross_bilder", RenameMode::optgroß, "Bilder/",
+        { "css/Haupt.css:3 ../Bilder/Meer%20Blick.png broken",
+            "css/Haupt.css:4 ../Bilder/KLEIN.PNG mended", "defekt.htm:1 Bilder/Urlaub.JPG broken",
+            "defekt.htm:3 Bilder/Hintergrund.JPG broken", "defekt.htm:3 Bilder/klein.png broken",
+            "galerie/Seite 1.html:2 ../Bilder/Gr\xc3\xbcn.png broken",
+            "index.html:3 Bilder/Hintergrund.JPG broken",
+            "index.html:6 /Bilder/Meer%20Blick.png broken",
+            "index.html:6 /Bilder/urlaub.jpg missing", "index.html:6 Bilder/Urlaub.JPG broken" } },
+    { "leerzeichen_bilder", RenameMode::optspace, "Bilder/",
+        { "css/Haupt.css:3 ../Bilder/Meer%20Blick.png broken",
+            "css/Haupt.css:4 ../Bilder/KLEIN.PNG missing",
+            "index.html:6 /Bilder/Meer%20Blick.png broken",
+            "index.html:6 /Bilder/urlaub.jpg missing" } },
+    { "leerzeichen_galerie", RenameMode::optspace, "galerie/",
+        { "galerie/Seite 1.html:4 Bild%20Eins.JPG broken",
+            "index.html:5 galerie/Seite%201.html broken" } },
+    { "klein_root", RenameMode::optklein, "", {} },
+};
+
+class Fates : public testing::TestWithParam<FateRow>
+{
+};
+
+// The references each run mends and breaks, and those of its folder that miss a file by letter
+// case or blanks and stay broken.
+TEST_P(Fates, AreTheOnesThatChange)
+{
+    const FateRow &row = GetParam();
+    const test::TempDir dir;
+    makeSite(dir.path());
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    const Result<Preview> preview = previewFolder(dir.path() + row.folder, row.mode);
+    ASSERT_TRUE(preview);
+    const LinkForecast forecast
+        = forecastLinks(*site, { row.folder, &preview->files, &preview->forecasts });
+    QByteArrayList changes;
+    for (size_t k = 0; k < forecast.fates.size(); ++k) {
+        const SiteLink &link = site->links[k];
+        const bool intoFolder = link.now.finding != Finding::found && link.target.names.size() > 0
+            && QByteArray(row.folder)
+                == (link.target.names.size() > 1
+                        ? link.target.names[link.target.names.size() - 2] + '/'
+                        : QByteArray());
+        switch (forecast.fates[k]) {
+        case LinkFate::mended:
+            changes << line(link) + " mended";
+            break;
+        case LinkFate::broken:
+            changes << line(link) + " broken";
+            break;
+        case LinkFate::missing:
+            if (intoFolder && link.now.finding == Finding::elsewhere) {
+                changes << line(link) + " missing";
+            }
+            break;
+        case LinkFate::fits:
+            break;
+        }
+    }
+    std::sort(changes.begin(), changes.end());
+    EXPECT_EQ(changes.join('\n').toStdString(), row.changes.join('\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Fates, testing::ValuesIn(fateRows),
+    [](const testing::TestParamInfo<FateRow> &info) { return std::string(info.param.tag); });
+
+// The file list's words for the references to a file, for the site's Bilder folder in lower case.
+TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
+{
+    const test::TempDir dir;
+    makeSite(dir.path());
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    const Result<Preview> preview = previewFolder(dir.path() + "Bilder/", RenameMode::optklein);
+    ASSERT_TRUE(preview);
+    const LinkForecast forecast
+        = forecastLinks(*site, { "Bilder/", &preview->files, &preview->forecasts });
+    QStringList texts;
+    for (size_t k = 0; k < preview->files.size(); ++k) {
+        texts << QString::fromUtf8(preview->files[k]) + QStringLiteral(": ")
+                + (forecast.files.empty() ? QString() : fileLinksText(forecast.files[k]));
+    }
+    EXPECT_EQ(texts.join(u'\n').toStdString(),
+        QStringList({
+                        QStringLiteral("Grün.png: 1 Verweis in galerie/Seite 1.html: passt danach "
+                                       "nicht mehr"),
+                        QStringLiteral("Hintergrund.JPG: 2 Verweise in defekt.htm, index.html: "
+                                       "passen danach nicht mehr"),
+                        QStringLiteral("klein.png: 1 Verweis in defekt.htm: passt auch danach\n1 "
+                                       "Verweis in css/Haupt.css: passt auch danach nicht"),
+                        QStringLiteral("Meer Blick.png: 2 Verweise in index.html, css/Haupt.css: "
+                                       "passen danach nicht mehr"),
+                        QStringLiteral("Urlaub.JPG: 2 Verweise in defekt.htm, index.html: passen "
+                                       "danach nicht mehr\n1 Verweis in index.html: passt danach"),
+                    })
+            .join(u'\n')
+            .toStdString());
+    EXPECT_EQ(brokenLinksText(*site, forecast).toStdString(),
+        "Danach finden 7 Verweise ihre Datei nicht mehr (in defekt.htm, index.html, css/Haupt.css "
+        "und 1 weiteren).");
+}
+
+// Names are bytes: one that is not UTF-8 is reached only by its percent-encoded bytes, and a
+// composed "ü" is not its decomposed form, as on a server.
+TEST(SiteLinks, NamesAreComparedAsTheirBytes)
+{
+    const test::TempDir dir;
+    write(dir.path(), "\xe9t\xe9.png");
+    write(dir.path(), "Mu\xcc\x88ller.png");
+    write(dir.path(), "Gr\xc3\xbcn Blatt.png");
+    write(dir.path(), "index.html",
+        "<img src=\"%E9t%E9.png\">\n"
+        "<img src=\"\xc3\xa9t\xc3\xa9.png\">\n"
+        "<img src=\"M\xc3\xbcller.png\">\n"
+        "<img src=\"Mu%CC%88ller.png\">\n"
+        "<img src=\"Gr&uuml;n%20Blatt.png\">\n"
+        "<img src=\"Gru\xcc\x88n Blatt.png\">\n"
+        "<img src=\"grünblatt.png\">\n");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << QByteArray::number(link.line) + ' ' + found(link.now);
+    }
+    EXPECT_EQ(seen.join('\n').toStdString(),
+        QByteArrayList(
+            { "1 found", "2 missing", "3 elsewhere Mu\xcc\x88ller.png (form)", "4 found", "5 found",
+                "6 elsewhere Gr\xc3\xbcn Blatt.png (form)", "7 elsewhere Gr\xc3\xbcn Blatt.png" })
+            .join('\n')
+            .toStdString());
+}
+
+struct RootRow
+{
+    const char *tag;
+    QByteArray index; // where the index page is, from the temporary folder; empty for none
+    QByteArray pfad; // the folder shown, from the temporary folder
+    QByteArray home; // from the temporary folder
+    QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
+};
+
+const RootRow rootRows[] = {
+    { "in_the_folder", "a/b/index.html", "a/b/", "", "a/b/" },
+    { "one_up", "a/index.html", "a/b/", "", "a/" },
+    { "nearest_wins", "a/index.htm", "a/b/c/", "", "a/" },
+    { "xhtml", "a/b/index.xhtml", "a/b/c/", "", "a/b/" },
+    { "three_up", "a/index.html", "a/b/c/d/", "", "a/" },
+    { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
+    { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
+    { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
+    { "letter_case_counts", "a/Index.html", "a/b/", "", "-" },
+    { "none", "", "a/b/", "", "-" },
+};
+
+class SiteRoot : public testing::TestWithParam<RootRow>
+{
+};
+
+TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
+{
+    const RootRow &row = GetParam();
+    const test::TempDir dir;
+    const QByteArray base = dir.path() + "t/";
+    ASSERT_EQ(::mkdir(base.constData(), 0755), 0);
+    QByteArray folder = base;
+    for (const QByteArray &name : row.pfad.split('/')) {
+        if (!name.isEmpty()) {
+            folder += name + '/';
+            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        }
+    }
+    if (!row.index.isEmpty()) {
+        write(base, row.index);
+    }
+    const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
+    ASSERT_TRUE(files);
+    NameIndex entries;
+    for (const QByteArray &name : *files) {
+        entries.insert(name);
+    }
+    const QByteArray root = siteRootFor(
+        base + row.pfad, entries, row.home.isEmpty() ? QByteArray() : base + row.home);
+    EXPECT_EQ((root.isEmpty() ? QByteArray("-") : root.mid(base.size())).toStdString(),
+        row.root.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SiteRoot, testing::ValuesIn(rootRows),
+    [](const testing::TestParamInfo<RootRow> &info) { return std::string(info.param.tag); });
+
+TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
+{
+    const test::TempDir dir;
+    for (int k = 0; k < 10; ++k) {
+        write(dir.path(), "f" + QByteArray::number(k));
+    }
+    write(dir.path(), "index.html", "<img src=f1>");
+    EXPECT_TRUE(readSiteLinks(dir.path(), 11));
+    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
+    ASSERT_FALSE(tooBig);
+    EXPECT_EQ(tooBig.failure().systemError, E2BIG);
+}
+
+// A FIFO named like a page is no page to wait for: the window would hang on it.
+TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
+{
+    const test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
+    write(dir.path(), "index.html", "<img src=\"warten.html\">");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->pages, 2);
+    ASSERT_EQ(site->links.size(), 1u);
+    EXPECT_EQ(site->links[0].now.finding, Finding::found);
+}
+
+// A <base href> into the site moves the page's relative references there; one to another host
+// takes them all away. A folder the walk leaves alone (a link to a folder) is not judged.
+TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
+{
+    const test::TempDir dir;
+    write(dir.path(), "galerie/a.png");
+    write(dir.path(), "b.png");
+    write(dir.path(), "basis.html",
+        "<base href=\"/galerie/\">\n<img src=\"a.png\"><img src=\"/b.png\">");
+    write(dir.path(), "basis-datei.html", "<base href=\"galerie/seite.html\"><img src=\"a.png\">");
+    write(dir.path(), "fremd.html", "<base href=\"https://example.org/\"><img src=\"b.png\">");
+    ASSERT_EQ(::symlink("galerie", (dir.path() + "verweis").constData()), 0);
+    write(dir.path(), "verlinkt.html", "<img src=\"verweis/a.png\"><img src=\"verweis\">");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << link.page + ' ' + link.written + " -> "
+                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
+                + found(link.now);
+    }
+    EXPECT_EQ(seen.join('\n').toStdString(),
+        QByteArrayList(
+            { "basis-datei.html a.png -> galerie/a.png found",
+                "basis.html a.png -> galerie/a.png found", "basis.html /b.png -> b.png found",
+                "verlinkt.html verweis/a.png -> verweis/a.png unchecked",
+                "verlinkt.html verweis -> verweis found" })
+            .join('\n')
+            .toStdString());
+}
+
+TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
+{
+    const test::TempDir dir;
+    write(dir.path(), "zu/a.png");
+    write(
+        dir.path(), "index.html", "<img src=\"zu/a.png\"><img src=\"zu/\"><img src=\"Zu/a.png\">");
+    const QByteArray closed = dir.path() + "zu";
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    const auto reopen = qScopeGuard([&] { ::chmod(closed.constData(), 0755); });
+    const test::PermissionGuard guard;
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    QByteArrayList seen;
+    for (const SiteLink &link : site->links) {
+        seen << link.written + ' ' + found(link.now);
+    }
+    EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
+}
+
+} // namespace
+} // namespace tarvolin
