@@ -176,9 +176,31 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_EQ(::chmod(state.path().constData(), 0555), 0);
     const test::PermissionGuard guard;
     test::ModalAnswerer answerer;
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "a b", "c d", "e f", "g h" }) {
+        test::createFileIn(ordner, name);
+    }
     start();
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+
+    // A blank removal goes on with the messages for each row; no notice names a log.
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(7));
+    QStringList texts;
+    for (const auto &box : answerer.seen()) {
+        texts << box.text;
+    }
+    const QString logFailed = QStringLiteral("Fehler beim Erstellen des Logbuches");
+    EXPECT_EQ(texts.mid(2),
+        QStringList({ logFailed, logFailed, logFailed, logFailed,
+            QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
+                           "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
+                           "wiederherstellen.") }));
+    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
 }

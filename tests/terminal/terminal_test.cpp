@@ -12,6 +12,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 namespace tarvolin {
 namespace {
 
@@ -259,6 +261,29 @@ TEST_F(Terminal, BlankRemovalLogsAndNamesTheLog)
     const QByteArray written = log();
     EXPECT_TRUE(written.startsWith(logHeader()));
     EXPECT_TRUE(written.contains(d + "Meine Text Datei.txt\r\n"));
+}
+
+// The log cannot be written (something else stands under its name): each row brings the message,
+// the renames go on, and the end tells how many files the log misses instead of naming it.
+TEST_F(Terminal, BlankRemovalWithoutALogSaysSoWithTheCount)
+{
+    ASSERT_EQ(::mkdir((programDir.path() + logFileName).constData(), 0755), 0);
+    folder("d", { "a b", "c d", "ef" });
+    const Ran ran = run({ "--leerzeichen-weg", "--ja", "d" });
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out,
+        "a b -> ab\n"
+        "c d -> cd\n"
+        "Hinweis zu Wiederherstellung: Die Originalnamen von 2 Dateien konnten nicht ins Logbuch "
+        "geschrieben werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
+        "wiederherstellen.\n"
+        "bearbeitet: 2 von 3\n");
+    // At start, where the log would be made, and for each of the two rows.
+    EXPECT_EQ(ran.err,
+        "tarvolin: Fehler beim Erstellen des Logbuches\n"
+        "tarvolin: Fehler beim Erstellen des Logbuches\n"
+        "tarvolin: Fehler beim Erstellen des Logbuches\n");
+    EXPECT_EQ(test::entriesOf(work.path() + "d/"), Names({ "ab", "cd", "ef" }));
 }
 
 // A run and a restore in a probe: the same lines as for real, and not one byte changes, neither in
