@@ -616,6 +616,28 @@ TEST_F(Frm2Test, DriveChangeAloneLeavesGoDisabled)
     EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
 }
 
+// A folder that cannot be entered: the folder list shows, as the chosen one, the folder that
+// "&Go !" works on.
+TEST_F(Frm2Test, FolderThatCannotBeEnteredLeavesTheChosenFolderHighlighted)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    const QByteArray gesperrt = work.createFolder("Ordner/gesperrt");
+    ASSERT_EQ(::chmod(gesperrt.constData(), 0), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(gesperrt.constData(), 0755); });
+    start();
+    clickFolder(ordner);
+    auto *dir = control<DirListBox>("Dir1");
+    const int chosen = dir->selectedIndex();
+    ASSERT_EQ(dir->entryPath(chosen), ordner.chopped(1));
+
+    const test::PermissionGuard guard;
+    clickFolder(gesperrt);
+    EXPECT_EQ(window->state().pfad, ordner);
+    EXPECT_EQ(dir->path(), ordner.chopped(1));
+    EXPECT_EQ(dir->selectedIndex(), chosen);
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
 TEST_F(Frm2Test, DriveListFollowsTheFolderListOntoAnotherVolume)
 {
     const QByteArray laufwerk = work.createFolder("Laufwerk");

@@ -11,9 +11,12 @@
 #include "support/widgettest.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -243,6 +246,51 @@ TEST_F(DirListBoxTest, SameFolderRaisesNothing)
     EXPECT_EQ(spy.count(), 0);
 }
 
+// The keys move the highlight; the folder shown keeps its mark, and setting it again brings the
+// highlight back to it.
+TEST_F(DirListBoxTest, FolderShownStaysMarkedWhereverTheHighlightIs)
+{
+    TempDir dir;
+    dir.createFolder("Eins");
+    dir.createFolder("Zwei");
+    DirListBox box;
+    showAndWait(box, QSize(200, 300));
+    ASSERT_TRUE(box.setPath(dir.path()));
+    const Names paths = entryPaths(box);
+    const int shown = int(paths.size()) - 3;
+    ASSERT_EQ(paths[size_t(shown)], withoutSeparator(dir.path()));
+    ASSERT_EQ(box.selectedIndex(), shown);
+
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.selectedIndex(), shown + 2);
+    for (int row = 0; row < box.count(); ++row) {
+        const QModelIndex index = box.model()->index(row, 0);
+        SCOPED_TRACE(row);
+        if (row == shown) {
+            EXPECT_EQ(index.data(Qt::BackgroundRole).value<QColor>(), QColor(255, 236, 160));
+            EXPECT_TRUE(index.data(Qt::FontRole).value<QFont>().bold());
+            EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("gewählter Ordner"));
+        } else {
+            EXPECT_FALSE(index.data(Qt::BackgroundRole).isValid());
+            EXPECT_FALSE(index.data(Qt::FontRole).isValid());
+        }
+    }
+    // What the eye sees: the colour behind the entry shown, not behind the others.
+    const QImage picture = box.grab().toImage();
+    const QRect shownRect = box.visualRect(box.model()->index(shown, 0));
+    const QPoint inside
+        = box.viewport()->mapTo(&box, QPoint(shownRect.right() - 3, shownRect.center().y()));
+    EXPECT_EQ(picture.pixelColor(inside), QColor(255, 236, 160));
+
+    QSignalSpy spy(&box, &DirListBox::pathChanged);
+    EXPECT_TRUE(box.setPath(dir.path()));
+    EXPECT_EQ(box.selectedIndex(), shown);
+    EXPECT_EQ(spy.count(), 0);
+}
+
 struct DirFailureCase
 {
     const char *name;
@@ -259,7 +307,7 @@ class DirListBoxFailure : public WidgetTest, public testing::WithParamInterface<
 {
 };
 
-TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
+TEST_P(DirListBoxFailure, LeavesTheListAsItWasWithTheHighlightOnTheFolderShown)
 {
     TempDir dir;
     dir.createFolder("Eins");
@@ -274,7 +322,8 @@ TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
     ASSERT_TRUE(box.setPath(dir.path()));
     box.setCurrentIndex(box.model()->index(box.count() - 1, 0));
     const Names before = entryPaths(box);
-    const int selectedBefore = box.selectedIndex();
+    const int shown = int(
+        std::find(before.begin(), before.end(), withoutSeparator(dir.path())) - before.begin());
     QSignalSpy spy(&box, &DirListBox::pathChanged);
 
     const test::PermissionGuard guard;
@@ -284,7 +333,7 @@ TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
     EXPECT_EQ(status.failure().systemError, GetParam().systemError);
     EXPECT_EQ(box.path(), withoutSeparator(dir.path()));
     EXPECT_EQ(entryPaths(box), before);
-    EXPECT_EQ(box.selectedIndex(), selectedBefore);
+    EXPECT_EQ(box.selectedIndex(), shown);
     EXPECT_EQ(spy.count(), 0);
 }
 
