@@ -717,6 +717,80 @@ TEST_F(SortedListBoxTest, LongNamesShowTheirEndsAndWholeOnHovering)
     EXPECT_EQ(toolTipAt(box, 1), QString::fromUtf8(stem + " 2.JPG"));
 }
 
+// The end of each row shown, as the eye sees it: the right half of its rectangle.
+std::vector<QImage> shownEnds(QListView &list, int rows)
+{
+    const QImage picture = list.viewport()->grab().toImage();
+    std::vector<QImage> ends;
+    for (int row = 0; row < rows; ++row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        ends.push_back(picture.copy(
+            QRect(rect.left() + rect.width() / 2, rect.top(), rect.width() / 2, rect.height())));
+    }
+    return ends;
+}
+
+// Names that begin alike, in a list too narrow for them, with a sideways scroll bar where the
+// list has columns: every row is as wide as the list and shows its own end.
+TEST_F(FileListBoxTest, LongNamesThatBeginAlikeShowTheirEndsInANarrowList)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        dir.createFile(
+            "Urlaubsfoto vom Strand in Italien, Nummer " + QByteArray::number(i + 10) + ".jpg");
+    }
+    FileListBox box;
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    showAndWait(box, QSize(120, 120));
+    EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box.visualRect(box.model()->index(0, 0)).width(), box.viewport()->width());
+    const std::vector<QImage> ends = shownEnds(box, 5);
+    for (size_t a = 0; a + 1 < ends.size(); ++a) {
+        EXPECT_NE(ends[a], ends[a + 1]) << "rows " << a << " and " << a + 1 << " end alike";
+    }
+}
+
+TEST_F(SortedListBoxTest, LongNamesThatBeginAlikeShowTheirEndsBesideASidewaysScrollBar)
+{
+    SortedListBox box;
+    for (int i = 0; i < 40; ++i) {
+        box.addItem(
+            "Urlaubsfoto vom Strand in Italien, Nummer " + QByteArray::number(i + 10) + ".jpg");
+    }
+    showAndWait(box, QSize(120, 80));
+    EXPECT_TRUE(box.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box.visualRect(box.model()->index(0, 0)).width(), box.viewport()->width());
+    const std::vector<QImage> ends = shownEnds(box, 3);
+    for (size_t a = 0; a + 1 < ends.size(); ++a) {
+        EXPECT_NE(ends[a], ends[a + 1]) << "rows " << a << " and " << a + 1 << " end alike";
+    }
+}
+
+// A note too long for one line of the screen goes into short lines, a quoted name whole on one.
+TEST_F(FileListBoxTest, TooltipPutsALongNoteIntoShortLines)
+{
+    TempDir dir;
+    dir.createFile("Bild.JPG");
+    struct Notes : EntryNotes
+    {
+        QString note(qsizetype) const override
+        {
+            return QStringLiteral("wird nicht umbenannt: „bild.jpg“ gibt es dann schon (aus "
+                                  "„Bild.jpg“), und auf diesem Datenträger ist „bild.jpg“ "
+                                  "derselbe Name");
+        }
+        bool marked(qsizetype) const override { return true; }
+    } notes;
+    FileListBox box;
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    box.setNotes(&notes);
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(toolTipAt(box, 0),
+        QStringLiteral("Bild.JPG\n"
+                       "wird nicht umbenannt: „bild.jpg“ gibt es dann schon (aus „Bild.jpg“),\n"
+                       "und auf diesem Datenträger ist „bild.jpg“ derselbe Name"));
+}
+
 TEST_F(FileListBoxTest, HoveringAnEntryShowsItsWholeName)
 {
     TempDir dir;
