@@ -1,5 +1,7 @@
 #include "dirlistbox.h"
 
+#include "focusmark.h"
+
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
@@ -213,6 +215,16 @@ void DirListBox::highlightShown()
         setCurrentIndex(m_model->index(m_model->shownRow()));
         scrollTo(currentIndex());
     }
+}
+
+bool DirListBox::event(QEvent *event)
+{
+    // The list paints its frame here; the entries are the viewport's.
+    const bool handled = QListView::event(event);
+    if (event->type() == QEvent::Paint) {
+        paintFocusMark(*this);
+    }
+    return handled;
 }
 
 void DirListBox::changeEvent(QEvent *event)

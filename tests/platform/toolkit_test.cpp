@@ -291,6 +291,40 @@ TEST_F(DirListBoxTest, FolderShownStaysMarkedWhereverTheHighlightIs)
     EXPECT_EQ(spy.count(), 0);
 }
 
+// The keyboard focus on a list shows as a frame in the highlight colour along its edges, and
+// goes with the focus.
+TEST_F(DirListBoxTest, FocusShowsAsAFrameOnTheFolderAndTheDriveList)
+{
+    TempDir dir;
+    QWidget window;
+    auto *folders = new DirListBox(&window);
+    auto *drives = new DriveListBox(&window);
+    folders->setGeometry(10, 10, 150, 150);
+    drives->setGeometry(10, 170, 150, 24);
+    ASSERT_TRUE(folders->setPath(dir.path()));
+    showAndWait(window, QSize(200, 220));
+    const QColor highlight = window.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto edgeColours = [&](QWidget &list) {
+        const QImage picture = list.grab().toImage();
+        return std::vector<QColor> { picture.pixelColor(0, picture.height() / 2),
+            picture.pixelColor(picture.width() / 2, picture.height() - 1) };
+    };
+    for (QWidget *list : std::initializer_list<QWidget *> { folders, drives }) {
+        SCOPED_TRACE(list->metaObject()->className());
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+        for (const QColor &edge : edgeColours(*list)) {
+            EXPECT_EQ(edge, highlight);
+        }
+        QWidget *other = list == folders ? static_cast<QWidget *>(drives) : folders;
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        for (const QColor &edge : edgeColours(*list)) {
+            EXPECT_NE(edge, highlight);
+        }
+    }
+}
+
 struct DirFailureCase
 {
     const char *name;
