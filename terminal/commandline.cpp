@@ -171,9 +171,15 @@ QString commandLineHelp()
         "Eine Zeile je umbenannter oder nicht umbenannter Datei, am Ende die Hinweise des\n"
         "Fensters.\n"
         "\n"
-        "Rückgabewert: 0 alles erledigt, 1 nicht alle Dateien bearbeitet (oder nicht alle\n"
-        "Zeilen wiederhergestellt), 2 falscher Aufruf, Ordner oder Logbuch nicht lesbar, keine\n"
-        "grafische Anzeige für das Fenster.\n");
+        "Rückgabewert:\n"
+        "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"
+        "     übersprungen, oder das Fenster mit „Ende“ geschlossen\n"
+        "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
+        "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
+        "     vom System beendet, oder das Logbuch ließ sich nicht schreiben\n"
+        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
+        "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
+        "     Fenster\n");
 }
 
 QString versionText()

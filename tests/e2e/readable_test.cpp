@@ -190,6 +190,10 @@ TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
     EXPECT_EQ(controlAt(*window, places::filebox)->name,
         QStringLiteral("Liste der zu bearbeitenden Dateien"));
     EXPECT_EQ(controlAt(*window, places::Dir1)->name, QStringLiteral("Ordner auswählen"));
+    // The drive list by what it is for, not by the drive it shows.
+    EXPECT_NE(
+        window->find(QStringLiteral("combo box"), QStringLiteral("Laufwerk auswählen")), nullptr)
+        << window->dump().toStdString();
 }
 
 TEST_F(EndToEnd, ScreenReaderHearsTheInfoWindow)

@@ -21,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -636,6 +637,27 @@ TEST_F(Frm2Test, FolderThatCannotBeEnteredLeavesTheChosenFolderHighlighted)
     EXPECT_EQ(dir->path(), ordner.chopped(1));
     EXPECT_EQ(dir->selectedIndex(), chosen);
     EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
+// The status line stands at the window's left edge: its first character, a "/", is shown whole.
+TEST_F(Frm2Test, StatusLineShowsItsFirstCharacterClearOfTheEdge)
+{
+    start();
+    clickFolder("/");
+    auto *status = control<QLabel>("Statuszeile");
+    ASSERT_EQ(status->text(), QStringLiteral("/"));
+    ASSERT_EQ(status->x(), 0);
+    const QImage picture = status->grab().toImage();
+    int firstInk = -1;
+    for (int x = 0; x < picture.width() && firstInk < 0; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstInk, 2);
 }
 
 TEST_F(Frm2Test, DriveListFollowsTheFolderListOntoAnotherVolume)

@@ -229,6 +229,30 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
     EXPECT_EQ(options, 11);
 }
 
+// The help ends with every exit case that the manual page lists, in the same words.
+TEST_F(Terminal, HelpListsTheExitCasesOfTheManualPage)
+{
+    const Ran help = run({ "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.endsWith(
+        "Rückgabewert:\n"
+        "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"
+        "     übersprungen, oder das Fenster mit „Ende“ geschlossen\n"
+        "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
+        "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
+        "     vom System beendet, oder das Logbuch ließ sich nicht schreiben\n"
+        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
+        "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
+        "     Fenster\n"))
+        << help.out.toStdString();
+    // The page's cases, each of which the help names.
+    const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
+    for (const char *phrase : { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System",
+             "nicht schreiben", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
+        EXPECT_TRUE(page.contains(phrase)) << phrase;
+    }
+}
+
 TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
 {
     folder("d", { "A.txt", "a.txt", "Bild.JPG", "klein.txt" });
