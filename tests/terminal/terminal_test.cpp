@@ -165,7 +165,7 @@ TEST_P(ExitStatus, IsAsDocumented)
 
 const StatusRow statusRows[] = {
     { "help", { "--help" }, {}, 0, "--wiederherstellen [--probe] [LOGDATEI]" },
-    { "help_short", { "-h" }, {}, 0, "Rückgabewert: 0 alles erledigt" },
+    { "help_short", { "-h" }, {}, 0, "Rückgabewert:\n  0  alle Dateien bearbeitet" },
     { "version", { "--version" }, {}, 0, "Tarvolin 1.2\n" },
     { "unknown_option", { "--unbekannt", "d" }, {}, 2,
         "tarvolin: Unbekannte Option: --unbekannt\nAufruf: tarvolin [ORDNER]" },
