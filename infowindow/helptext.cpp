@@ -37,12 +37,14 @@ weist darauf hin.
 
 Bedienung:
 Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: „groß“,
-„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Ein
-Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der Leerzeichen
-fragt Tarvolin einmal nach, ob Sie das wirklich wollen. Das Fenster zeigt an, wie viele
-Dateien der Ordner enthält und wie viele davon schon bearbeitet wurden. Dateien, die sich
-nicht renameTo ließen, stehen in der Liste „nicht bearbeitete Dateien“, und am Ende
-sagt ein Hinweis, dass nicht alle Dateien bearbeitet wurden. „Ende“ beendet das Programm.
+„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Schon
+vor dem Start nennt der Tooltip jeder Datei ihren neuen Namen. Rot und mit Ausrufezeichen
+markiert sind Dateien, die sich nicht umbenennen lassen werden; ihr Tooltip sagt, warum.
+Ein Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der
+Leerzeichen fragt Tarvolin einmal nach. Das Fenster zeigt an, wie viele Dateien der Ordner
+enthält und wie viele davon bearbeitet wurden. Dateien, die sich nicht umbenennen ließen,
+stehen in der Liste „nicht bearbeitete Dateien“, und ein Hinweis meldet sie. „Ende“
+beendet das Programm.
 Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
 Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
 danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.
@@ -50,9 +52,8 @@ Im Terminal prüft „tarvolin --verweise ORDNER“ alle Verweise einer Homepage
 
 Kontakt:
 Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den
-Issue-Tracker des Projekts Tarvolin ein. Beschreiben Sie bei einem Problem, was Sie getan
-haben und welche Meldung erschienen ist. Im Issue-Tracker wird auch bekannt gegeben, wenn
-eine neue Version erscheint.
+Issue-Tracker des Projekts Tarvolin ein. Dort wird auch bekannt gegeben, wenn eine neue
+Version erscheint.
 
 Das Kleingedruckte:
 Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere
@@ -65,10 +66,12 @@ QStringList linesForWidth(
     const QStringList &lines, qreal room, const std::function<qreal(const QString &)> &width)
 {
     const auto fits = [&](const QString &line) { return width(line) <= room; };
-    // The last blank before which the line fits; -1 where its first word alone does not.
+    // The last blank before which the line fits; -1 where its first word alone does not. A
+    // quoted name or command („...“) stays on one line, so that it reads, and copies, whole.
     const auto cutAt = [&](const QString &line) {
         for (qsizetype at = line.lastIndexOf(u' '); at > 0; at = line.lastIndexOf(u' ', at - 1)) {
-            if (fits(line.left(at))) {
+            const QStringView before = QStringView(line).left(at);
+            if (before.count(u'„') == before.count(u'“') && fits(line.left(at))) {
                 return at;
             }
         }

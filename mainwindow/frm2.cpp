@@ -189,6 +189,8 @@ void frm2::createControls()
 
     Statuszeile = label("Statuszeile", QString());
     Statuszeile->setFont(regular);
+    // The label stands at the window's left edge, where a first "/" would touch the frame.
+    Statuszeile->setIndent(Statuszeile->fontMetrics().averageCharWidth() / 2 + 1);
     cmdinfo = button("cmdinfo", QStringLiteral("&Info"), QStringLiteral("Info"));
     cmdinfo->setFont(regular);
     cmdgo = button("cmdgo", QStringLiteral("&Go !"), QStringLiteral("Fange an !!"));
@@ -198,7 +200,7 @@ void frm2::createControls()
     // For screen readers: the lists by their tooltips, the failures by their caption, the counts
     // beside their caption, the options as a named group in a window.
     setAccessibleRole(*this, QAccessible::Window);
-    Drive1->setAccessibleName(Drive1->toolTip());
+    setAccessibleDropDownName(*Drive1, Drive1->toolTip());
     Drive1->view()->setAccessibleName(Drive1->toolTip());
     Dir1->setAccessibleName(Dir1->toolTip());
     filebox->setAccessibleName(filebox->toolTip());

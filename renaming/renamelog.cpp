@@ -89,7 +89,7 @@ void RenameLog::log_neu()
     write(logHeader());
 }
 
-void RenameLog::logleerzeichen()
+bool RenameLog::logleerzeichen()
 {
     const LocalTime now = m_clock.localNow();
     char zeit[5];
@@ -108,7 +108,7 @@ void RenameLog::logleerzeichen()
     }
     // The old path goes in as the bytes the file system stores, so that it names the file exactly;
     // quoted where a control byte in it could split the row.
-    write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
+    return write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
 }
 
 RenameLog::Session::Session(RenameLog &log)
@@ -123,7 +123,7 @@ RenameLog::Session::~Session()
     m_log.m_file.reset();
 }
 
-void RenameLog::write(const QByteArray &lines)
+bool RenameLog::write(const QByteArray &lines)
 {
     Status status = append(lines);
     if (m_file && !m_keepOpen) {
@@ -134,7 +134,7 @@ void RenameLog::write(const QByteArray &lines)
         }
     }
     if (status) {
-        return;
+        return true;
     }
     if (status.failure().kind == FailureKind::DeviceUnavailable) {
         m_view.showMessage(
@@ -142,6 +142,7 @@ void RenameLog::write(const QByteArray &lines)
     }
     m_view.showMessage(
         QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None, QString());
+    return false;
 }
 
 Status RenameLog::append(const QByteArray &lines)

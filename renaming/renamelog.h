@@ -39,8 +39,8 @@ public:
 
     // Appends the two header lines; called at start only when no log exists.
     void log_neu();
-    // Appends one row for the file whose full old path is in datei.
-    void logleerzeichen();
+    // Appends one row for the file whose full old path is in datei; whether it was written.
+    bool logleerzeichen();
 
     // While a Session lives, the log stays open from one row to the next, so that a run opens it
     // once and not for every row. Each row still goes to the file under the log's name: one that
@@ -58,7 +58,7 @@ public:
     };
 
 private:
-    void write(const QByteArray &lines);
+    bool write(const QByteArray &lines);
     Status append(const QByteArray &lines);
 
     WindowState &m_state;

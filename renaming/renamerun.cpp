@@ -27,6 +27,7 @@ void RenameRun::cmdgo_Click()
 {
     WindowState &s = m_state;
     s.bereinigt = 0;
+    s.logged = 0;
     s.fehlertext.clear();
     s.neuername.clear();
     s.fehlerzahl = 0;
@@ -84,7 +85,9 @@ void RenameRun::cmdgo_Click()
             // Also for names without blanks, which stay as they are.
             renameTo(folder, s.neuername);
             if (s.leerzeichengefunden) {
-                m_log.logleerzeichen();
+                if (m_log.logleerzeichen()) {
+                    ++s.logged;
+                }
                 ++s.bereinigt;
                 s.leerzeichengefunden = false;
             }
@@ -104,13 +107,31 @@ void RenameRun::cmdgo_Click()
     } else if (!linksTold) {
         m_view.showMessage(brokenLinks, MessageIcon::Information, QStringLiteral("Hinweis"));
     }
-    if (s.bereinigt > 0) {
+    // The log is named only where it holds rows of this run: where none could be written,
+    // naming it would promise a way back that is not there.
+    if (s.logged > 0) {
         s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
             + lineBreak + displayPath(m_log.path()) + lineBreak
             + QStringLiteral("mit ihren Originalnamen gespeichert.");
         m_view.showMessage(
             s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
+    if (const qsizetype unlogged = s.bereinigt - s.logged; unlogged > 0) {
+        s.meldung = unloggedNotice(unlogged);
+        m_view.showMessage(
+            s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
+    }
+}
+
+QString unloggedNotice(qsizetype count)
+{
+    return (count == 1 ? QStringLiteral("Der Originalname von") + numberText(count)
+                       + QStringLiteral(" Datei konnte nicht ins Logbuch geschrieben werden.")
+                       : QStringLiteral("Die Originalnamen von") + numberText(count)
+                       + QStringLiteral(" Dateien konnten nicht ins Logbuch geschrieben werden."))
+        + lineBreak
+        + QStringLiteral(
+            "Ihre Leerzeichen lassen sich daher nicht aus dem Logbuch wiederherstellen.");
 }
 
 void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)

@@ -2,11 +2,17 @@
 
 #include "platform/filesystem.h"
 
+#include <QString>
+
 namespace tarvolin {
 
 class RenameLog;
 class RenameView;
 struct WindowState;
+
+// The notice after a run for the count of files freed of blanks whose log row could not be
+// written.
+QString unloggedNotice(qsizetype count);
 
 // The run behind "&Go !": renames every file the file list shows for pfad by the chosen rule.
 class RenameRun

@@ -21,6 +21,8 @@ struct WindowState
     QByteArray neuername;
     bool leerzeichengefunden = false;
     qsizetype bereinigt = 0;
+    // of those, the files whose log row was written: only their blanks can be put back from it
+    qsizetype logged = 0;
     qsizetype fehlerzahl = 0;
     QString fehlertext;
     QString meldung;

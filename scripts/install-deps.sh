@@ -37,6 +37,8 @@ test=(
     mmv rename
     # the package is built, checked and installed by the tests, its metainfo and menu entry read
     "${deb[@]}" appstream desktop-file-utils
+    # which program opens a folder, asked as a file manager and a desktop ask it
+    libglib2.0-bin xdg-utils
     # pictures of the screen, for what a person sees of it
     imagemagick
 )

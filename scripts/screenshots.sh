@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots from the real program under Xvfb, with openbox for the window
 # frame: docs/vorschau.png (the file list before a run, an entry refused and its tooltip),
-# docs/hauptfenster.png (the main window after a run in upper case, one name taken) and
+# docs/hauptfenster.png (the main window after a run in lower case, one name taken) and
 # docs/infofenster.png (the info window). Run it again after a change to the windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +16,16 @@ if ! command -v import >/dev/null; then
 fi
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" --target tarvolin
+
+# The pictures show the folders a user has: a home of its own under /home, on a tmpfs that only
+# this script's mount namespace sees, so that nothing of the machine's /home is touched.
+if [ -z "${TARVOLIN_SCREENSHOT_HOME:-}" ]; then
+    map=()
+    [ "$(id -u)" -ne 0 ] && map=(--map-root-user)
+    exec unshare "${map[@]}" --mount --propagation private \
+        env TARVOLIN_SCREENSHOT_HOME=/home/anna BUILD="$BUILD" "$0" "$@"
+fi
+mount -t tmpfs -o mode=755 tarvolin-screenshots /home
 
 work=$(mktemp -d)
 pids=()
@@ -39,7 +49,7 @@ waitfor() {
 }
 
 # A desktop of its own: its home, an X server on the first free display, a window manager.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+export HOME="$TARVOLIN_SCREENSHOT_HOME" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
 unset SESSION_MANAGER WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME XDG_CACHE_HOME
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
@@ -51,12 +61,12 @@ pids+=($!)
 waitfor wmctrl -m
 
 # The program in a folder of its own, where its log goes, started in a web site's picture folder.
-mkdir -p "$work/Tarvolin" "$work/Homepage/Bilder"
-cp "$BUILD/app/tarvolin" "$work/Tarvolin/"
+mkdir -p "$HOME/Tarvolin" "$HOME/Homepage/Bilder"
+cp "$BUILD/app/tarvolin" "$HOME/Tarvolin/"
 for name in Bild.JPG bild.jpg Logo.GIF "Urlaub am Meer.jpg" Hintergrund.Png; do
-    : >"$work/Homepage/Bilder/$name"
+    : >"$HOME/Homepage/Bilder/$name"
 done
-(cd "$work/Homepage/Bilder" && exec "$work/Tarvolin/tarvolin") &
+(cd "$HOME/Homepage/Bilder" && exec "$HOME/Tarvolin/tarvolin") &
 pids+=($!)
 waitfor xdotool search --onlyvisible --name Kleinbuchstaben
 main=$(xdotool search --onlyvisible --name Kleinbuchstaben | head -1)
@@ -78,7 +88,8 @@ sleep 2
 import -window root -crop $((WIDTH))x$((HEIGHT))+$((X))+$((Y)) +repage docs/vorschau.png
 xdotool mousemove 0 0
 
-# The first Alt+G goes to "groß", the second to "Go !", and the space bar presses it.
+# "groß" and "Go !" share the letter: the first Alt+G goes to "groß" without choosing it, the
+# second to "Go !", and the space bar presses it; the run is in lower case.
 xdotool key alt+g alt+g space
 waitfor xdotool search --onlyvisible --name '^Hinweis$'
 xdotool key Return

@@ -205,10 +205,17 @@ QString commandLineHelp()
         "Eine Zeile je umbenannter oder nicht umbenannter Datei, am Ende die Hinweise des\n"
         "Fensters.\n"
         "\n"
-        "Rückgabewert: 0 alles erledigt, 1 nicht alle Dateien bearbeitet (oder nicht alle\n"
-        "Zeilen wiederhergestellt, oder mit --verweise: nicht jeder Verweis findet seine\n"
-        "Datei), 2 falscher Aufruf, Ordner oder Logbuch nicht lesbar, keine\n"
-        "grafische Anzeige für das Fenster.\n");
+        "Rückgabewert:\n"
+        "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"
+        "     übersprungen, jeder Verweis findet seine Datei (--verweise), oder das Fenster\n"
+        "     mit „Ende“ geschlossen\n"
+        "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
+        "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
+        "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
+        "     findet seine Datei nicht (--verweise)\n"
+        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
+        "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
+        "     Fenster\n");
 }
 
 QString versionText()

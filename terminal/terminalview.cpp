@@ -76,7 +76,8 @@ QString failureText(const Failure &failure)
 
 void printBox(QIODevice &to, const QString &title, const QString &text)
 {
-    to.write((title.isEmpty() ? QStringLiteral("Tarvolin") : title).toUtf8() + ": "
+    // An untitled box speaks as the command, as the program's other messages do.
+    to.write((title.isEmpty() ? QStringLiteral("tarvolin") : title).toUtf8() + ": "
         + lineEnds(text).toUtf8() + '\n');
 }
 

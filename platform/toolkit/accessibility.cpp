@@ -1,6 +1,8 @@
 #include "accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QVariant>
@@ -15,6 +17,7 @@ namespace {
 constexpr char roleProperty[] = "tarvolinAccessibleRole";
 constexpr char captionProperty[] = "tarvolinAccessibleCaption";
 constexpr char captionedProperty[] = "tarvolinAccessibleCaptioned";
+constexpr char namedProperty[] = "tarvolinAccessibleNamed";
 
 using Widgets = QList<QPointer<QWidget>>;
 
@@ -64,6 +67,55 @@ private:
     Widgets m_labelled;
 };
 
+// The toolkit's reader of a drop-down list gives, on this system, the choice shown as its name.
+// A list given a name reads by it, with the choice as its value.
+class NamedDropDown : public QAccessibleWidget
+{
+public:
+    explicit NamedDropDown(QComboBox *box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return box()->accessibleName();
+        case QAccessible::Value:
+            return box()->currentText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    // The choices, as the toolkit's own reader has them.
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList { showMenuAction() } + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction()) {
+            box()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
 Widgets widgetsOf(const QObject &object, const char *property)
 {
     return object.property(property).value<Widgets>();
@@ -82,6 +134,10 @@ QAccessibleInterface *factory(const QString &, QObject *object)
             return new CaptionLabel(label, std::move(labels), std::move(labelled));
         }
         return nullptr;
+    }
+    if (auto *box = qobject_cast<QComboBox *>(widget);
+        box && box->property(namedProperty).toBool()) {
+        return new NamedDropDown(box);
     }
     if (const QVariant role = widget->property(roleProperty); role.isValid()) {
         return new QAccessibleWidget(widget, QAccessible::Role(role.toInt()));
@@ -114,6 +170,14 @@ void setAccessibleRole(QWidget &widget, QAccessible::Role role)
     installFactory();
     widget.setProperty(roleProperty, int(role));
     forgetReader(widget);
+}
+
+void setAccessibleDropDownName(QComboBox &box, const QString &name)
+{
+    installFactory();
+    box.setAccessibleName(name);
+    box.setProperty(namedProperty, true);
+    forgetReader(box);
 }
 
 void setAccessibleCaption(QLabel &caption, std::initializer_list<QWidget *> widgets)

@@ -1,9 +1,13 @@
 #include "dirlistbox.h"
 
+#include "focusmark.h"
+
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
 #include <QAbstractListModel>
+#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +21,9 @@ namespace tarvolin {
 namespace {
 
 constexpr int depthRole = Qt::UserRole;
+
+// Behind the folder shown, apart from the highlight of the entry the keys are on.
+const QColor shownColour(255, 236, 160);
 
 struct FolderEntry
 {
@@ -122,6 +129,13 @@ public:
             return displayName(entry.name);
         case Qt::DecorationRole:
             return entry.open ? m_openIcon : m_closedIcon;
+        // The folder shown stays marked where the highlight has moved on.
+        case Qt::BackgroundRole:
+            return index.row() == shownRow() ? QVariant(shownColour) : QVariant();
+        case Qt::FontRole:
+            return index.row() == shownRow() ? QVariant(m_shownFont) : QVariant();
+        case Qt::AccessibleDescriptionRole:
+            return index.row() == shownRow() ? QStringLiteral("gewählter Ordner") : QString();
         case depthRole:
             return entry.depth;
         default:
@@ -133,23 +147,29 @@ public:
     {
         beginResetModel();
         m_entries = std::move(entries);
+        m_shownRow = -1;
+        while (
+            size_t(m_shownRow + 1) < m_entries.size() && m_entries[size_t(m_shownRow + 1)].open) {
+            ++m_shownRow;
+        }
         endResetModel();
+    }
+
+    void setShownFont(const QFont &font)
+    {
+        m_shownFont = font;
+        m_shownFont.setBold(true);
     }
 
     const std::vector<FolderEntry> &entries() const { return m_entries; }
 
     // The row of the folder shown: the last of the open ones.
-    int shownRow() const
-    {
-        int row = -1;
-        while (size_t(row + 1) < m_entries.size() && m_entries[size_t(row + 1)].open) {
-            ++row;
-        }
-        return row;
-    }
+    int shownRow() const { return m_shownRow; }
 
 private:
     std::vector<FolderEntry> m_entries;
+    int m_shownRow = -1;
+    QFont m_shownFont;
     QIcon m_openIcon;
     QIcon m_closedIcon;
 };
@@ -164,6 +184,7 @@ DirListBox::DirListBox(QWidget *parent)
         new IndentingDelegate(style()->pixelMetric(QStyle::PM_SmallIconSize) / 2, this));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+    m_model->setShownFont(font());
 }
 
 DirListBox::~DirListBox() = default;
@@ -172,18 +193,46 @@ Status DirListBox::setPath(const QByteArray &path)
 {
     const QByteArray folder = normalized(path);
     if (!m_path.isEmpty() && folder == m_path) {
+        highlightShown();
         return {};
     }
     const Result<std::vector<QByteArray>> subfolders = listSubfolders(folder);
     if (!subfolders.ok()) {
+        // The highlight goes back from the entry that could not be entered.
+        highlightShown();
         return subfolders.failure();
     }
     m_model->setEntries(entriesFor(folder, *subfolders));
     m_path = folder;
-    setCurrentIndex(m_model->index(m_model->shownRow()));
-    scrollTo(currentIndex());
+    highlightShown();
     Q_EMIT pathChanged();
     return {};
+}
+
+void DirListBox::highlightShown()
+{
+    if (m_model->shownRow() >= 0) {
+        setCurrentIndex(m_model->index(m_model->shownRow()));
+        scrollTo(currentIndex());
+    }
+}
+
+bool DirListBox::event(QEvent *event)
+{
+    // The list paints its frame here; the entries are the viewport's.
+    const bool handled = QListView::event(event);
+    if (event->type() == QEvent::Paint) {
+        paintFocusMark(*this);
+    }
+    return handled;
+}
+
+void DirListBox::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_model->setShownFont(font());
+    }
 }
 
 int DirListBox::count() const

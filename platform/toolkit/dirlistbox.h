@@ -26,7 +26,9 @@ public:
     QByteArray path() const { return m_path; }
 
     // Shows path (with or without a separator at its end) and raises pathChanged once it does.
-    // The folder already shown: nothing happens. On failure the list stays as it was.
+    // The folder already shown: nothing happens but that the highlight goes back to it. On
+    // failure the list stays as it was, its highlight on the folder shown. The folder shown is
+    // marked (bold, on a colour of its own) wherever the highlight is.
     Status setPath(const QByteArray &path);
 
     int count() const;
@@ -46,8 +48,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void highlightShown();
+
     FolderModel *m_model;
     QByteArray m_path;
     // The entry the mouse went down on, entered when the button comes up over it.

@@ -1,5 +1,7 @@
 #include "drivelistbox.h"
 
+#include "focusmark.h"
+
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
@@ -89,6 +91,12 @@ void DriveListBox::followFolder(const QByteArray &path)
 }
 
 // Media come and go while the program runs, so the table is read each time the list opens.
+void DriveListBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    paintFocusMark(*this);
+}
+
 void DriveListBox::showPopup()
 {
     if (m_readsSystemTable) {

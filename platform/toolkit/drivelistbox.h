@@ -43,6 +43,9 @@ public:
 
     void showPopup() override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 Q_SIGNALS:
     // Another drive was chosen, by the user or by setDrive.
     void driveChanged();

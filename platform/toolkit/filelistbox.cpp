@@ -1,5 +1,7 @@
 #include "filelistbox.h"
 
+#include "namecolumn.h"
+
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
@@ -15,6 +17,34 @@ namespace tarvolin {
 namespace {
 
 constexpr int signSize = 12;
+
+// A tooltip shows each line of plain text whole, however long: a note goes into lines of about
+// this many characters, broken at blanks but never inside a quoted name („...“).
+constexpr qsizetype noteLineLength = 70;
+
+QString inShortLines(const QString &note)
+{
+    QString out;
+    qsizetype lineStart = 0;
+    qsizetype open = 0; // quotes opened and not yet closed
+    qsizetype lastBreak = -1; // the last blank outside a quote on the current line
+    for (const QChar c : note) {
+        if (c == u'„') {
+            ++open;
+        } else if (c == u'“' && open > 0) {
+            --open;
+        } else if (c == u' ' && open == 0) {
+            lastBreak = out.size();
+        }
+        out.append(c);
+        if (out.size() - lineStart > noteLineLength && lastBreak > lineStart) {
+            out[lastBreak] = u'\n';
+            lineStart = lastBreak + 1;
+            lastBreak = -1;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -41,7 +71,7 @@ public:
             return displayName(m_names[size_t(k)]);
         case Qt::ToolTipRole:
             if (m_notes) {
-                return displayName(m_names[size_t(k)]) + u'\n' + m_notes->note(k);
+                return displayName(m_names[size_t(k)]) + u'\n' + inShortLines(m_notes->note(k));
             }
             return displayName(m_names[size_t(k)]);
         case Qt::AccessibleDescriptionRole:
@@ -113,8 +143,12 @@ FileListBox::FileListBox(QWidget *parent)
     setModel(m_model);
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
-    // Names that differ only towards their end stay apart where they must be shortened.
+    // Names that differ only towards their end stay apart where they must be shortened; the
+    // column never grows wider than the list, so that they are shortened, not scrolled.
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new NameColumn(*this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(Adjust);
     setIconSize(QSize(signSize, signSize));
 }
 

@@ -1,7 +1,13 @@
 #include "messagebox.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace tarvolin {
 
@@ -28,6 +34,24 @@ QString withLineBreaks(QString text)
     return text;
 }
 
+// What a screen reader says of the icon, which is a picture.
+QString iconName(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        break;
+    case MessageIcon::Information:
+        return QStringLiteral("Information");
+    case MessageIcon::Stop:
+        return QStringLiteral("Stopp");
+    }
+    return {};
+}
+
+// A box of its own accord breaks every line wider than about 500 pixels at a blank; a line of
+// the message stays whole up to this share of the screen, so that no word stands alone.
+constexpr double widestLineOfScreen = 0.6;
+
 void prepare(QMessageBox &box, const QString &text, MessageIcon icon, const QString &title)
 {
     box.setWindowTitle(title.isEmpty() ? QStringLiteral("Tarvolin") : title);
@@ -35,6 +59,20 @@ void prepare(QMessageBox &box, const QString &text, MessageIcon icon, const QStr
     box.setTextFormat(Qt::PlainText);
     box.setText(withLineBreaks(text));
     box.setIcon(toolkitIcon(icon));
+    if (auto *picture = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        picture->setAccessibleName(iconName(icon));
+    }
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString &line : box.text().split(u'\n')) {
+            widest = std::max(widest, metrics.horizontalAdvance(line) + 1);
+        }
+        const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+        const int room
+            = screen ? int(screen->availableGeometry().width() * widestLineOfScreen) : widest;
+        label->setMinimumWidth(std::min(widest, room));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sortedlistbox.h"
 
+#include "namecolumn.h"
+
 #include "platform/listing.h"
 #include "platform/nativename.h"
 
@@ -67,6 +69,7 @@ SortedListBox::SortedListBox(QWidget *parent)
     setResizeMode(Adjust);
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new NameColumn(*this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fitColumnsToWidth();

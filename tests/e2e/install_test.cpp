@@ -3,6 +3,7 @@
 // keeps its log in its own folder.
 
 #include "endtoend.h"
+#include "folderopener.h"
 #include "markedprocess.h"
 
 #include <QDir>
@@ -81,8 +82,28 @@ TEST_F(Install, LaysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage
             + "bin/tarvolin %f\n"
               "Icon=tarvolin\n"
               "Terminal=false\n"
-              "Categories=Utility;FileTools;\n"
-              "MimeType=inode/directory;\n");
+              "Categories=Utility;FileTools;\n");
+}
+
+// The menu entry offers the program for a folder given to it, and takes nothing over: where a
+// file manager opens folders, it still does after a per-user install (whose entries come before
+// the system's).
+TEST_F(Install, LeavesTheProgramThatOpensFoldersAsItWas)
+{
+    const QByteArray prefix = m_root.createFolder("local");
+    const FolderOpener desktop(prefix + "share/", QStringLiteral("/usr/share"));
+    const QString before = desktop.answers();
+    EXPECT_TRUE(before.contains(QString::fromLatin1(FolderOpener::fileManager)))
+        << before.toStdString();
+    runTool(QStringLiteral(CMAKE_COMMAND),
+        { QStringLiteral("--install"), QStringLiteral(TARVOLIN_BUILD_DIR),
+            QStringLiteral("--prefix"), QFile::decodeName(prefix) },
+        QProcessEnvironment::systemEnvironment());
+    ASSERT_TRUE(
+        QFileInfo::exists(QFile::decodeName(prefix + "share/applications/tarvolin.desktop")));
+    const QString after = desktop.answers();
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(after.contains(QStringLiteral("tarvolin"))) << after.toStdString();
 }
 
 // Started through the launcher, and through a link to it as a user may put one on the PATH: the

@@ -3,6 +3,7 @@
 // life on this machine: installed with apt, used by an ordinary user, removed without a trace.
 
 #include "endtoend.h"
+#include "folderopener.h"
 #include "markedprocess.h"
 
 #include <QDir>
@@ -263,6 +264,11 @@ TEST_F(InstalledPackage, AnOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAn
     const QString deb = package();
     ASSERT_FALSE(deb.isEmpty()) << "no package in " << TARVOLIN_PACKAGE_DIR;
     const QStringList contents = contentsOf(deb);
+    // A file manager opens folders before the install and after it: the menu entry takes
+    // nothing over.
+    const test::TempDir dataHome;
+    const FolderOpener folders(dataHome.path(), QStringLiteral("/usr/local/share:/usr/share"));
+    const QString opensFolders = folders.answers();
     // A machine that never built it would fetch what is missing; this one has the libraries.
     ASSERT_TRUE(apt({ QStringLiteral("install"), QStringLiteral("-y"),
         QStringLiteral("--no-install-recommends"), deb }));
@@ -275,6 +281,8 @@ TEST_F(InstalledPackage, AnOrdinaryUsersBlankRemovalIsLoggedInTheirStateFolderAn
                 QStringLiteral("/usr/bin/tarvolin"), QStringLiteral("--version") },
             m_desktop.environment()),
         QStringLiteral("Tarvolin 1.2\n"));
+    EXPECT_EQ(folders.answers(), opensFolders);
+    EXPECT_FALSE(folders.answers().contains(QStringLiteral("tarvolin")));
 
     const QByteArray bilder = usersFolder("Bilder");
     createUsersFile(bilder, "Brief an Oma.txt");

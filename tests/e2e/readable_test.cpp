@@ -77,6 +77,65 @@ TEST_F(EndToEnd, CountsOfALargeRunShowWhole)
     EXPECT_LT(totalInk.last, total.right() - row.left()) << "lblgesamt cut off at its right";
 }
 
+// The rows of area that hold ink, as bands of consecutive pixel rows: one band an entry.
+std::vector<QRect> inkBands(const QImage &picture, const QRect &area)
+{
+    std::vector<QRect> bands;
+    int top = -1;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        bool ink = false;
+        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !ink; ++x) {
+            ink = qGray(picture.pixel(x, y)) < 128;
+        }
+        if (ink && top < 0) {
+            top = y;
+        } else if (!ink && top >= 0) {
+            bands.emplace_back(area.left(), top, area.width(), y - top);
+            top = -1;
+        }
+    }
+    return bands;
+}
+
+// 3,000 long names that begin alike: each entry shows its own end, shortened in the middle,
+// where a list cut at its right or scrolled sideways would show the same beginning on every row.
+TEST_F(EndToEnd, LongNamesThatBeginAlikeShowTheirDistinctEnds)
+{
+    const QByteArray urlaub = dataFolder() + "Urlaub/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(urlaub)));
+    for (int i = 0; i < 3000; ++i) {
+        createFileIn(urlaub,
+            "Urlaubsfoto vom Strand in Italien im Sommer, Nummer "
+                + QByteArray::number(i).rightJustified(4, '0') + ".jpg");
+    }
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(clickEntry(places::Dir1, QStringLiteral("Urlaub")));
+    ASSERT_TRUE(shows(places::lblgesamt, QStringLiteral(" 3000")));
+    QRect list;
+    ASSERT_TRUE(waitForMain(QStringLiteral("the file list"), [&](const Accessible &window) {
+        const Accessible *filebox = controlAt(window, places::filebox);
+        if (filebox) {
+            list = filebox->extents;
+        }
+        return filebox != nullptr;
+    }));
+    const QImage picture = m_desktop.grab(list);
+    ASSERT_FALSE(picture.isNull());
+    // Inside the list's frame, left of its vertical scroll bar.
+    const QRect inside(4, 4, picture.width() * 3 / 4, picture.height() - 8);
+    const std::vector<QRect> bands = inkBands(picture, inside);
+    ASSERT_GE(bands.size(), 10u) << "entries seen";
+    // The last third of each entry's row: where the numbers stand.
+    std::vector<QImage> ends;
+    for (const QRect &band : bands) {
+        ends.push_back(picture.copy(QRect(
+            band.left() + band.width() * 2 / 3, band.top(), band.width() / 3, band.height())));
+    }
+    for (size_t a = 0; a + 1 < ends.size(); ++a) {
+        EXPECT_NE(ends[a], ends[a + 1]) << "entries " << a << " and " << a + 1 << " end alike";
+    }
+}
+
 TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
 {
     ASSERT_TRUE(start(dataFolder()));
@@ -131,6 +190,10 @@ TEST_F(EndToEnd, ScreenReaderHearsANameForEveryControl)
     EXPECT_EQ(controlAt(*window, places::filebox)->name,
         QStringLiteral("Liste der zu bearbeitenden Dateien"));
     EXPECT_EQ(controlAt(*window, places::Dir1)->name, QStringLiteral("Ordner auswählen"));
+    // The drive list by what it is for, not by the drive it shows.
+    EXPECT_NE(
+        window->find(QStringLiteral("combo box"), QStringLiteral("Laufwerk auswählen")), nullptr)
+        << window->dump().toStdString();
 }
 
 TEST_F(EndToEnd, ScreenReaderHearsTheInfoWindow)

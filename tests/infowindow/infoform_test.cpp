@@ -379,6 +379,18 @@ TEST_F(InfoformLookTest, TextStandsAtTheFormsSizeInTheFormsFace)
         helpText().replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified());
 }
 
+// A command and a file name stand whole on one line, as they are typed.
+TEST_F(InfoformLookTest, QuotedNamesAndCommandsAreNotBrokenAcrossLines)
+{
+    const QStringList lines = text->toPlainText().split(QLatin1Char('\n'));
+    for (const char *quoted : { "„tarvolin --wiederherstellen“", "„Meine Text Datei.txt“",
+             "„nicht bearbeitete Dateien“", "„Go !“", "„Leerzeichen weg“" }) {
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.contains(QString::fromUtf8(quoted));
+        })) << quoted;
+    }
+}
+
 TEST_F(InfoformLookTest, TextHasTheFiveSectionsInOrderInShortLines)
 {
     const QString shown = text->toPlainText();
@@ -420,7 +432,7 @@ QStringList listOf(const std::vector<const char *> &lines)
 {
     QStringList list;
     for (const char *line : lines) {
-        list.append(QString::fromLatin1(line));
+        list.append(QString::fromUtf8(line));
     }
     return list;
 }
@@ -453,7 +465,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, HelpTextLayout,
             { "aaa bbb", "ccc ddd", "eee", "", "Kopf:" } },
         LayoutRow { "rest_of_the_last_line", { "aaa bbb ccc" }, { "aaa bbb", "ccc" } },
         LayoutRow { "a_word_wider_than_the_box", { "abcdefghijkl mn" }, { "abcdefghijkl mn" } },
-        LayoutRow { "a_wide_word_after_others", { "ab abcdefghijkl" }, { "ab", "abcdefghijkl" } }),
+        LayoutRow { "a_wide_word_after_others", { "ab abcdefghijkl" }, { "ab", "abcdefghijkl" } },
+        LayoutRow { "a_quote_stays_whole", { "abc „de fg“ h" }, { "abc", "„de fg“ h" } },
+        LayoutRow { "a_quote_wider_than_the_box", { "a „bc de fg hi“" }, { "a", "„bc de fg hi“" } },
+        LayoutRow { "after_a_quote", { "„a b“ cd ef" }, { "„a b“ cd", "ef" } }),
     [](const testing::TestParamInfo<LayoutRow> &info) { return std::string(info.param.name); });
 
 using HelpText = test::WidgetTest;
@@ -467,6 +482,65 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
     // About 2,900 characters, and the paragraph on the site's references.
     EXPECT_GE(text.size(), 2600);
     EXPECT_LE(text.size(), 3600);
+}
+
+// Word for word, against a copy made by hand: a renaming in the sources cannot reach the text
+// unseen.
+TEST_F(HelpText, ReadsWordForWord)
+{
+    static const char copy[] = R"(Allgemeines:
+Wer eine Homepage baut, braucht Dateinamen, die alle auf dieselbe Weise geschrieben sind.
+Grafikprogramme speichern Endungen wie *.jpg oder *.tif aber gern in Großbuchstaben, und
+das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webserver, der
+Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
+Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
+Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt.
+Dateien, die sich nicht umbenennen lassen (etwa weil der neue Name schon vergeben ist oder
+die Rechte fehlen), zeigt eine eigene Liste an; auch geöffnete Dateien werden umbenannt.
+Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
+BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
+VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
+PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
+Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
+„Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
+Pfad und alten Namen fest; wo Sie dort nicht schreiben dürfen (etwa nach der Installation
+als Paket), in „~/.local/state/tarvolin“. Sie lässt sich mit jedem Editor öffnen. Wird
+sie zu groß, dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im
+Terminal setzt „tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder
+ein; dabei ersetzt es keine Datei.
+
+Noch ein Hinweis:
+Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so
+würden beim Entfernen der Leerzeichen beide zu „MeineTextDatei.txt“, wenn der Datenträger
+Groß- und Kleinschreibung nicht unterscheidet (etwa ein USB-Stick mit FAT). Eine der
+beiden Umbenennungen schlägt dann fehl, die Datei behält ihren Namen, und eine Meldung
+weist darauf hin.
+
+Bedienung:
+Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: „groß“,
+„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Schon
+vor dem Start nennt der Tooltip jeder Datei ihren neuen Namen. Rot und mit Ausrufezeichen
+markiert sind Dateien, die sich nicht umbenennen lassen werden; ihr Tooltip sagt, warum.
+Ein Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der
+Leerzeichen fragt Tarvolin einmal nach. Das Fenster zeigt an, wie viele Dateien der Ordner
+enthält und wie viele davon bearbeitet wurden. Dateien, die sich nicht umbenennen ließen,
+stehen in der Liste „nicht bearbeitete Dateien“, und ein Hinweis meldet sie. „Ende“
+beendet das Programm.
+Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
+Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
+danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.
+Im Terminal prüft „tarvolin --verweise ORDNER“ alle Verweise einer Homepage.
+
+Kontakt:
+Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den
+Issue-Tracker des Projekts Tarvolin ein. Dort wird auch bekannt gegeben, wenn eine neue
+Version erscheint.
+
+Das Kleingedruckte:
+Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere
+weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
+das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
+    EXPECT_EQ(helpText(), QString::fromUtf8(copy).replace(u'\n', QStringLiteral("\r\n")));
 }
 
 TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)

@@ -21,6 +21,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,9 +177,31 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_EQ(::chmod(state.path().constData(), 0555), 0);
     const test::PermissionGuard guard;
     test::ModalAnswerer answerer;
+    const QByteArray ordner = work.createFolder("Ordner");
+    for (const char *name : { "a b", "c d", "e f", "g h" }) {
+        test::createFileIn(ordner, name);
+    }
     start();
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
+
+    // A blank removal goes on with the messages for each row; no notice names a log.
+    clickFolder(ordner);
+    control<QRadioButton>("optspace")->click();
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(7));
+    QStringList texts;
+    for (const auto &box : answerer.seen()) {
+        texts << box.text;
+    }
+    const QString logFailed = QStringLiteral("Fehler beim Erstellen des Logbuches");
+    EXPECT_EQ(texts.mid(2),
+        QStringList({ logFailed, logFailed, logFailed, logFailed,
+            QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
+                           "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
+                           "wiederherstellen.") }));
+    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
 }
@@ -592,6 +615,49 @@ TEST_F(Frm2Test, DriveChangeAloneLeavesGoDisabled)
     EXPECT_EQ(window->state().pfad, laufwerk);
     EXPECT_EQ(control<DirListBox>("Dir1")->path(), laufwerk.chopped(1));
     EXPECT_FALSE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
+// A folder that cannot be entered: the folder list shows, as the chosen one, the folder that
+// "&Go !" works on.
+TEST_F(Frm2Test, FolderThatCannotBeEnteredLeavesTheChosenFolderHighlighted)
+{
+    const QByteArray ordner = work.createFolder("Ordner");
+    const QByteArray gesperrt = work.createFolder("Ordner/gesperrt");
+    ASSERT_EQ(::chmod(gesperrt.constData(), 0), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(gesperrt.constData(), 0755); });
+    start();
+    clickFolder(ordner);
+    auto *dir = control<DirListBox>("Dir1");
+    const int chosen = dir->selectedIndex();
+    ASSERT_EQ(dir->entryPath(chosen), ordner.chopped(1));
+
+    const test::PermissionGuard guard;
+    clickFolder(gesperrt);
+    EXPECT_EQ(window->state().pfad, ordner);
+    EXPECT_EQ(dir->path(), ordner.chopped(1));
+    EXPECT_EQ(dir->selectedIndex(), chosen);
+    EXPECT_TRUE(control<QPushButton>("cmdgo")->isEnabled());
+}
+
+// The status line stands at the window's left edge: its first character, a "/", is shown whole.
+TEST_F(Frm2Test, StatusLineShowsItsFirstCharacterClearOfTheEdge)
+{
+    start();
+    clickFolder("/");
+    auto *status = control<QLabel>("Statuszeile");
+    ASSERT_EQ(status->text(), QStringLiteral("/"));
+    ASSERT_EQ(status->x(), 0);
+    const QImage picture = status->grab().toImage();
+    int firstInk = -1;
+    for (int x = 0; x < picture.width() && firstInk < 0; ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstInk, 2);
 }
 
 TEST_F(Frm2Test, DriveListFollowsTheFolderListOntoAnotherVolume)

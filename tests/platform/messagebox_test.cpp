@@ -3,6 +3,7 @@
 #include "support/modalanswerer.h"
 #include "support/widgettest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 // Shows texts in failure messages as text rather than as bytes.
 void PrintTo(const QString &text, std::ostream *out)
@@ -217,6 +219,44 @@ TEST_P(Icon, IsShownOnNoticeAndQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Icon, testing::ValuesIn(iconRows), rowName<IconRow>);
+
+// The icon is a picture: a screen reader learns what it stands for by its name.
+TEST_F(Boxes, IconHasANameForScreenReaders)
+{
+    for (const auto &[icon, name] : { std::pair { MessageIcon::Information, "Information" },
+             std::pair { MessageIcon::Stop, "Stopp" } }) {
+        ModalAnswerer answerer;
+        QString heard;
+        answerer.act([&](QWidget *box) {
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"))) {
+                QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(label);
+                heard = reader ? reader->text(QAccessible::Name) : QString();
+            }
+            box->close();
+        });
+        showMessageBox(nullptr, QStringLiteral("Text"), icon, {});
+        EXPECT_EQ(heard, QString::fromUtf8(name));
+    }
+}
+
+// The refusal to close through the frame: each of its lines stands whole on a line of the box.
+TEST_F(Boxes, LinesOfAMessageAreNotBrokenAgain)
+{
+    const QString text = QStringLiteral(
+        "Hallo!\rIch würde mich ja gerne beenden, aber....\rDer sture Programmierer will, dass "
+        "Sie auf den 'ENDE'- Button drücken.\rSo was aber auch.. ;-))");
+    ModalAnswerer answerer;
+    int rows = 0;
+    answerer.act([&](QWidget *box) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            rows = label->height() / label->fontMetrics().lineSpacing();
+        }
+        box->close();
+    });
+    showMessageBox(nullptr, text, MessageIcon::Information,
+        QStringLiteral("eine völlig überflüssige Meldung"));
+    EXPECT_EQ(rows, 4);
+}
 
 TEST_F(Boxes, BoxBelongsToItsParentWindowAndBlocksIt)
 {

@@ -11,9 +11,12 @@
 #include "support/widgettest.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -243,6 +246,85 @@ TEST_F(DirListBoxTest, SameFolderRaisesNothing)
     EXPECT_EQ(spy.count(), 0);
 }
 
+// The keys move the highlight; the folder shown keeps its mark, and setting it again brings the
+// highlight back to it.
+TEST_F(DirListBoxTest, FolderShownStaysMarkedWhereverTheHighlightIs)
+{
+    TempDir dir;
+    dir.createFolder("Eins");
+    dir.createFolder("Zwei");
+    DirListBox box;
+    showAndWait(box, QSize(200, 300));
+    ASSERT_TRUE(box.setPath(dir.path()));
+    const Names paths = entryPaths(box);
+    const int shown = int(paths.size()) - 3;
+    ASSERT_EQ(paths[size_t(shown)], withoutSeparator(dir.path()));
+    ASSERT_EQ(box.selectedIndex(), shown);
+
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.selectedIndex(), shown + 2);
+    for (int row = 0; row < box.count(); ++row) {
+        const QModelIndex index = box.model()->index(row, 0);
+        SCOPED_TRACE(row);
+        if (row == shown) {
+            EXPECT_EQ(index.data(Qt::BackgroundRole).value<QColor>(), QColor(255, 236, 160));
+            EXPECT_TRUE(index.data(Qt::FontRole).value<QFont>().bold());
+            EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("gewählter Ordner"));
+        } else {
+            EXPECT_FALSE(index.data(Qt::BackgroundRole).isValid());
+            EXPECT_FALSE(index.data(Qt::FontRole).isValid());
+        }
+    }
+    // What the eye sees: the colour behind the entry shown, not behind the others.
+    const QImage picture = box.grab().toImage();
+    const QRect shownRect = box.visualRect(box.model()->index(shown, 0));
+    const QPoint inside
+        = box.viewport()->mapTo(&box, QPoint(shownRect.right() - 3, shownRect.center().y()));
+    EXPECT_EQ(picture.pixelColor(inside), QColor(255, 236, 160));
+
+    QSignalSpy spy(&box, &DirListBox::pathChanged);
+    EXPECT_TRUE(box.setPath(dir.path()));
+    EXPECT_EQ(box.selectedIndex(), shown);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+// The keyboard focus on a list shows as a frame in the highlight colour along its edges, and
+// goes with the focus.
+TEST_F(DirListBoxTest, FocusShowsAsAFrameOnTheFolderAndTheDriveList)
+{
+    TempDir dir;
+    QWidget window;
+    auto *folders = new DirListBox(&window);
+    auto *drives = new DriveListBox(&window);
+    folders->setGeometry(10, 10, 150, 150);
+    drives->setGeometry(10, 170, 150, 24);
+    ASSERT_TRUE(folders->setPath(dir.path()));
+    showAndWait(window, QSize(200, 220));
+    const QColor highlight = window.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto edgeColours = [&](QWidget &list) {
+        const QImage picture = list.grab().toImage();
+        return std::vector<QColor> { picture.pixelColor(0, picture.height() / 2),
+            picture.pixelColor(picture.width() / 2, picture.height() - 1) };
+    };
+    for (QWidget *list : std::initializer_list<QWidget *> { folders, drives }) {
+        SCOPED_TRACE(list->metaObject()->className());
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+        for (const QColor &edge : edgeColours(*list)) {
+            EXPECT_EQ(edge, highlight);
+        }
+        QWidget *other = list == folders ? static_cast<QWidget *>(drives) : folders;
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        for (const QColor &edge : edgeColours(*list)) {
+            EXPECT_NE(edge, highlight);
+        }
+    }
+}
+
 struct DirFailureCase
 {
     const char *name;
@@ -259,7 +341,7 @@ class DirListBoxFailure : public WidgetTest, public testing::WithParamInterface<
 {
 };
 
-TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
+TEST_P(DirListBoxFailure, LeavesTheListAsItWasWithTheHighlightOnTheFolderShown)
 {
     TempDir dir;
     dir.createFolder("Eins");
@@ -274,7 +356,8 @@ TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
     ASSERT_TRUE(box.setPath(dir.path()));
     box.setCurrentIndex(box.model()->index(box.count() - 1, 0));
     const Names before = entryPaths(box);
-    const int selectedBefore = box.selectedIndex();
+    const int shown = int(
+        std::find(before.begin(), before.end(), withoutSeparator(dir.path())) - before.begin());
     QSignalSpy spy(&box, &DirListBox::pathChanged);
 
     const test::PermissionGuard guard;
@@ -284,7 +367,7 @@ TEST_P(DirListBoxFailure, LeavesTheListAsItWas)
     EXPECT_EQ(status.failure().systemError, GetParam().systemError);
     EXPECT_EQ(box.path(), withoutSeparator(dir.path()));
     EXPECT_EQ(entryPaths(box), before);
-    EXPECT_EQ(box.selectedIndex(), selectedBefore);
+    EXPECT_EQ(box.selectedIndex(), shown);
     EXPECT_EQ(spy.count(), 0);
 }
 
@@ -666,6 +749,80 @@ TEST_F(SortedListBoxTest, LongNamesShowTheirEndsAndWholeOnHovering)
     EXPECT_EQ(box.textElideMode(), Qt::ElideMiddle);
     EXPECT_EQ(toolTipAt(box, 0), QString::fromUtf8(stem + " 1.JPG"));
     EXPECT_EQ(toolTipAt(box, 1), QString::fromUtf8(stem + " 2.JPG"));
+}
+
+// The end of each row shown, as the eye sees it: the right half of its rectangle.
+std::vector<QImage> shownEnds(QListView &list, int rows)
+{
+    const QImage picture = list.viewport()->grab().toImage();
+    std::vector<QImage> ends;
+    for (int row = 0; row < rows; ++row) {
+        const QRect rect = list.visualRect(list.model()->index(row, 0));
+        ends.push_back(picture.copy(
+            QRect(rect.left() + rect.width() / 2, rect.top(), rect.width() / 2, rect.height())));
+    }
+    return ends;
+}
+
+// Names that begin alike, in a list too narrow for them, with a sideways scroll bar where the
+// list has columns: every row is as wide as the list and shows its own end.
+TEST_F(FileListBoxTest, LongNamesThatBeginAlikeShowTheirEndsInANarrowList)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        dir.createFile(
+            "Urlaubsfoto vom Strand in Italien, Nummer " + QByteArray::number(i + 10) + ".jpg");
+    }
+    FileListBox box;
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    showAndWait(box, QSize(120, 120));
+    EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box.visualRect(box.model()->index(0, 0)).width(), box.viewport()->width());
+    const std::vector<QImage> ends = shownEnds(box, 5);
+    for (size_t a = 0; a + 1 < ends.size(); ++a) {
+        EXPECT_NE(ends[a], ends[a + 1]) << "rows " << a << " and " << a + 1 << " end alike";
+    }
+}
+
+TEST_F(SortedListBoxTest, LongNamesThatBeginAlikeShowTheirEndsBesideASidewaysScrollBar)
+{
+    SortedListBox box;
+    for (int i = 0; i < 40; ++i) {
+        box.addItem(
+            "Urlaubsfoto vom Strand in Italien, Nummer " + QByteArray::number(i + 10) + ".jpg");
+    }
+    showAndWait(box, QSize(120, 80));
+    EXPECT_TRUE(box.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(box.visualRect(box.model()->index(0, 0)).width(), box.viewport()->width());
+    const std::vector<QImage> ends = shownEnds(box, 3);
+    for (size_t a = 0; a + 1 < ends.size(); ++a) {
+        EXPECT_NE(ends[a], ends[a + 1]) << "rows " << a << " and " << a + 1 << " end alike";
+    }
+}
+
+// A note too long for one line of the screen goes into short lines, a quoted name whole on one.
+TEST_F(FileListBoxTest, TooltipPutsALongNoteIntoShortLines)
+{
+    TempDir dir;
+    dir.createFile("Bild.JPG");
+    struct Notes : EntryNotes
+    {
+        QString note(qsizetype) const override
+        {
+            return QStringLiteral("wird nicht umbenannt: „bild.jpg“ gibt es dann schon (aus "
+                                  "„Bild.jpg“), und auf diesem Datenträger ist „bild.jpg“ "
+                                  "derselbe Name");
+        }
+        bool marked(qsizetype) const override { return true; }
+    } notes;
+    FileListBox box;
+    ASSERT_TRUE(box.setFolder(dir.path()));
+    box.setNotes(&notes);
+    showAndWait(box, QSize(120, 80));
+    EXPECT_EQ(toolTipAt(box, 0),
+        QStringLiteral("Bild.JPG\n"
+                       "wird nicht umbenannt: „bild.jpg“ gibt es dann schon (aus „Bild.jpg“),\n"
+                       "und auf diesem Datenträger ist „bild.jpg“ derselbe Name"));
 }
 
 TEST_F(FileListBoxTest, HoveringAnEntryShowsItsWholeName)

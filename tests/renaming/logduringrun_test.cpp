@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, LogChangedDuringRun, testing::ValuesIn(changeR
     [](const testing::TestParamInfo<ChangeRow> &info) { return std::string(info.param.tag); });
 
 // The log cannot be written from the third row on: the messages once for each of those rows,
-// and the renames go on.
+// and the renames go on. The notices at the end tell which files the log holds and how many it
+// misses.
 TEST_F(LogDuringRun, MessagesForEachRowThatCannotBeWritten)
 {
     view.afterFile = [&](int file) {
@@ -187,6 +188,16 @@ TEST_F(LogDuringRun, MessagesForEachRowThatCannotBeWritten)
     EXPECT_EQ(view.events.filter(QStringLiteral("Logbuches")),
         QStringList({ logFailed, logFailed, logFailed }));
     EXPECT_EQ(view.progress, QStringLiteral(" 5 von "));
+    EXPECT_EQ(view.events.mid(view.events.size() - 2),
+        QStringList({ QStringLiteral("message[information|Hinweis zu Wiederherstellung] Die von "
+                                     "Leerzeichen befreiten Dateien wurden im Logbuch|")
+                + QString::fromUtf8(logPath())
+                + QStringLiteral("|mit ihren Originalnamen gespeichert."),
+            QStringLiteral(
+                "message[information|Hinweis zu Wiederherstellung] Die Originalnamen von "
+                "3 Dateien konnten nicht ins Logbuch geschrieben werden.|Ihre "
+                "Leerzeichen lassen sich daher nicht aus dem Logbuch "
+                "wiederherstellen.") }));
     ASSERT_EQ(::rmdir(logPath().constData()), 0);
 }
 

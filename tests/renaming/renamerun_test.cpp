@@ -332,6 +332,7 @@ TEST(RenameRun, FailuresPastThirtyTwoThousand)
 }
 
 // The log cannot be written: each file freed of blanks brings the message, and the run goes on.
+// No notice names the log; one tells how many files it misses.
 TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
 {
     TARVOLIN_REQUIRE_FUSE();
@@ -348,13 +349,22 @@ TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
 
     const QString medium = QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!");
     const QString logFailed = QStringLiteral("message[none|] Fehler beim Erstellen des Logbuches");
-    QStringList expected
-        = { clear, question, medium, logFailed, medium, logFailed, refresh, restore };
-    expected.replaceInStrings(
-        QStringLiteral("{log}"), QString::fromUtf8(fat.path() + "Mit_Leerzeichen.log"));
-    EXPECT_EQ(view.events, expected);
+    const QString unlogged = QStringLiteral(
+        "message[information|Hinweis zu Wiederherstellung] Die Originalnamen von 2 Dateien "
+        "konnten nicht ins Logbuch geschrieben werden.|Ihre Leerzeichen lassen sich daher nicht "
+        "aus dem Logbuch wiederherstellen.");
+    EXPECT_EQ(view.events,
+        QStringList({ clear, question, medium, logFailed, medium, logFailed, refresh, unlogged }));
     EXPECT_EQ(dir.entries(), Names({ "ab", "cd", "ef" }));
     EXPECT_EQ(view.progress, QStringLiteral(" 2 von "));
+}
+
+TEST(RenameRun, UnloggedNoticeCountsOneFileAsOne)
+{
+    EXPECT_EQ(unloggedNotice(1),
+        QStringLiteral("Der Originalname von 1 Datei konnte nicht ins Logbuch geschrieben "
+                       "werden.\rIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
+                       "wiederherstellen."));
 }
 
 } // namespace

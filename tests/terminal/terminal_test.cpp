@@ -14,6 +14,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 namespace tarvolin {
 namespace {
 
@@ -165,7 +167,7 @@ TEST_P(ExitStatus, IsAsDocumented)
 
 const StatusRow statusRows[] = {
     { "help", { "--help" }, {}, 0, "--wiederherstellen [--probe] [LOGDATEI]" },
-    { "help_short", { "-h" }, {}, 0, "Rückgabewert: 0 alles erledigt" },
+    { "help_short", { "-h" }, {}, 0, "Rückgabewert:\n  0  alle Dateien bearbeitet" },
     { "version", { "--version" }, {}, 0, "Tarvolin 1.2\n" },
     { "unknown_option", { "--unbekannt", "d" }, {}, 2,
         "tarvolin: Unbekannte Option: --unbekannt\nAufruf: tarvolin [ORDNER]" },
@@ -243,6 +245,32 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
     EXPECT_EQ(options, 12);
 }
 
+// The help ends with every exit case that the manual page lists, in the same words.
+TEST_F(Terminal, HelpListsTheExitCasesOfTheManualPage)
+{
+    const Ran help = run({ "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.endsWith(
+        "Rückgabewert:\n"
+        "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"
+        "     übersprungen, jeder Verweis findet seine Datei (--verweise), oder das Fenster\n"
+        "     mit „Ende“ geschlossen\n"
+        "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
+        "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
+        "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
+        "     findet seine Datei nicht (--verweise)\n"
+        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
+        "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
+        "     Fenster\n"))
+        << help.out.toStdString();
+    // The page's cases, each of which the help names.
+    const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
+    for (const char *phrase : { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System",
+             "nicht schreiben", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
+        EXPECT_TRUE(page.contains(phrase)) << phrase;
+    }
+}
+
 TEST_F(Terminal, RunWritesALineForEachFileRenamedOrRefusedAndTheWindowsNotices)
 {
     folder("d", { "A.txt", "a.txt", "Bild.JPG", "klein.txt" });
@@ -275,6 +303,29 @@ TEST_F(Terminal, BlankRemovalLogsAndNamesTheLog)
     const QByteArray written = log();
     EXPECT_TRUE(written.startsWith(logHeader()));
     EXPECT_TRUE(written.contains(d + "Meine Text Datei.txt\r\n"));
+}
+
+// The log cannot be written (something else stands under its name): each row brings the message,
+// the renames go on, and the end tells how many files the log misses instead of naming it.
+TEST_F(Terminal, BlankRemovalWithoutALogSaysSoWithTheCount)
+{
+    ASSERT_EQ(::mkdir((programDir.path() + logFileName).constData(), 0755), 0);
+    folder("d", { "a b", "c d", "ef" });
+    const Ran ran = run({ "--leerzeichen-weg", "--ja", "d" });
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out,
+        "a b -> ab\n"
+        "c d -> cd\n"
+        "Hinweis zu Wiederherstellung: Die Originalnamen von 2 Dateien konnten nicht ins Logbuch "
+        "geschrieben werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
+        "wiederherstellen.\n"
+        "bearbeitet: 2 von 3\n");
+    // At start, where the log would be made, and for each of the two rows.
+    EXPECT_EQ(ran.err,
+        "tarvolin: Fehler beim Erstellen des Logbuches\n"
+        "tarvolin: Fehler beim Erstellen des Logbuches\n"
+        "tarvolin: Fehler beim Erstellen des Logbuches\n");
+    EXPECT_EQ(test::entriesOf(work.path() + "d/"), Names({ "ab", "cd", "ef" }));
 }
 
 // A run and a restore in a probe: the same lines as for real, and not one byte changes, neither in
