@@ -37,7 +37,10 @@ QString inShortLines(const QString &note)
             lastBreak = out.size();
         }
         out.append(c);
-        if (out.size() - lineStart > noteLineLength && lastBreak > lineStart) {
+        if (c == u'\n') {
+            lineStart = out.size();
+            lastBreak = -1;
+        } else if (out.size() - lineStart > noteLineLength && lastBreak > lineStart) {
             out[lastBreak] = u'\n';
             lineStart = lastBreak + 1;
             lastBreak = -1;
