@@ -9,18 +9,18 @@ namespace tarvolin {
 
 NameColumn::NameColumn(QAbstractItemView &view)
     : QStyledItemDelegate(&view)
-    , m_view(view)
+    , m_viewport(view.viewport())
 {
     // A list lays its rows out again when it grows longer, not when it grows narrower, as it
     // does when its vertical scroll bar comes up.
-    m_view.viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool NameColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view.viewport() && event->type() == QEvent::Resize
-        && m_view.viewport()->width() != m_width) {
-        m_width = m_view.viewport()->width();
+    if (watched == m_viewport && event->type() == QEvent::Resize
+        && m_viewport->width() != m_width) {
+        m_width = m_viewport->width();
         Q_EMIT sizeHintChanged(QModelIndex());
     }
     return QStyledItemDelegate::eventFilter(watched, event);
@@ -28,7 +28,7 @@ bool NameColumn::eventFilter(QObject *watched, QEvent *event)
 
 QSize NameColumn::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(std::max(1, m_view.viewport()->width()),
+    return QSize(std::max(1, m_viewport ? m_viewport->width() : 1),
         QStyledItemDelegate::sizeHint(option, index).height());
 }
 

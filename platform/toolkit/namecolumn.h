@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -20,7 +21,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QAbstractItemView &m_view;
+    // The view's viewport, kept apart from the view: it still sends events while the view is
+    // being destroyed around it, when the view is no longer one to ask.
+    QPointer<QWidget> m_viewport;
     int m_width = -1; // the list's width the rows were last laid out for
 };
 
