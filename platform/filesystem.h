@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvolin {
 
@@ -95,6 +98,32 @@ private:
     bool m_seenAtPath = false;
 };
 
+// The moments between two steps of one rename, where another program may act on the folder.
+enum class RenameMoment {
+    placeholderMade, // an empty file reserves the new name; the rename over it comes next
+    temporaryNamed, // a change of letter case gave the file its interrupted name; the second
+                    // step comes next
+};
+// Called at each such moment with the name the next step gives the file; for the tests, which
+// save a file of another program at exactly that moment. An empty function: no call.
+void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook);
+
+// What renames cut short (a kill, a crash, a medium pulled) left in a folder, as the record that
+// the program keeps of its own unfinished steps shows them: only what it made itself. The record
+// is a small file in the user's state folder, written before each such step and cleared after.
+struct LeftOvers
+{
+    // Empty files that reserved a name for a rename that never came: removed.
+    std::vector<QByteArray> placeholders;
+    // Files under an interrupted name (Folder::interruptedName): given the name they were to
+    // become.
+    std::vector<QByteArray> interrupted;
+};
+// The left-overs of folder that are still on the disk; changes nothing.
+LeftOvers leftOversIn(const QByteArray &folder);
+
+class UnfinishedRecord;
+
 // One folder opened for renaming its files. Where a rename needs the folder's entries they are
 // read once and then kept in step with the renames made through this object, so that later
 // checks cost only a lookup.
@@ -103,16 +132,19 @@ class Folder
 public:
     static Result<Folder> open(const QByteArray &path);
 
-    Folder(Folder &&other) noexcept = default;
-    Folder &operator=(Folder &&other) noexcept = default;
+    ~Folder();
+    Folder(Folder &&other) noexcept;
+    Folder &operator=(Folder &&other) noexcept;
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
     // Renames the entry oldName to newName inside this folder. Never replaces another entry, on
     // any store: a taken name fails with AlreadyExists. On a store that ignores letter case a
     // change of letter case alone still takes effect. Equal names succeed without touching the
-    // file.
-    Status rename(const QByteArray &oldName, const QByteArray &newName);
+    // file. Where a change of letter case fails at its second step, the file goes back under
+    // oldName; where even that fails, nowNamed (if given) gets the name the file has now.
+    Status rename(
+        const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed = nullptr);
 
     // A change of letter case alone takes two renames on a store that ignores case; between them
     // the file has this name, which says what it is to become, so that a run cut short there can
@@ -125,22 +157,23 @@ public:
     // it is at least in sight. Returns the name the file has now.
     Result<QByteArray> finishInterrupted(const QByteArray &interrupted);
 
+    // Removes this folder's recorded placeholders and finishes its recorded interrupted names
+    // (leftOversIn). Returns the names the finished files have now.
+    std::vector<QByteArray> tidyLeftOvers();
+
 private:
-    explicit Folder(int fd)
-        : m_fd(fd)
-    { }
+    Folder(int fd, QByteArray path);
 
     Status readEntries();
 
-    // reserve: where only a checked rename is left, keep the new name from other programs with
-    // a placeholder. Not for the steps of a change of letter case: their names are the file's
-    // own on a store that ignores case, and a placeholder left by a kill between it and the
-    // rename would stand beside the file.
-    Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
-    Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
-    Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    Status checkedRename(const QByteArray &from, const QByteArray &to);
+    Status renameThroughTemporary(
+        const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
 
     posix::Descriptor m_fd;
+    QByteArray m_path; // ending with the separator
+    std::unique_ptr<UnfinishedRecord> m_record;
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.
