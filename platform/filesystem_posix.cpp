@@ -521,6 +521,11 @@ LeftOvers leftOversIn(const QByteArray &folder)
         }
         (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
     }
+    // A placeholder under the interrupted name: the first step never came.
+    std::erase_if(found.interrupted, [&](const QByteArray &name) {
+        return std::find(found.placeholders.begin(), found.placeholders.end(), name)
+            != found.placeholders.end();
+    });
     return found;
 }
 
@@ -549,19 +554,24 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     if (!m_record->lock()) {
         return finished;
     }
-    // Placeholders first: the interrupted file may be kept from its name by its own.
+    // Placeholders first: the interrupted file may be kept from its name by its own, and an
+    // interrupted name may be held by a placeholder alone.
     std::vector<RecordEntry> kept;
-    std::vector<QByteArray> interrupted;
+    std::vector<RecordEntry> ours;
     for (RecordEntry &entry : m_record->entries()) {
-        if (entry.folder != m_path) {
+        (entry.folder == m_path ? ours : kept).push_back(std::move(entry));
+    }
+    for (RecordEntry &entry : ours) {
+        if (entry.kind == 'R' && stillLeftOver(m_fd.get(), entry)
+            && ::unlinkat(m_fd.get(), entry.name.constData(), 0) != 0) {
             kept.push_back(std::move(entry));
-        } else if (stillLeftOver(m_fd.get(), entry)) {
-            if (entry.kind == 'I') {
-                interrupted.push_back(entry.name);
-                kept.push_back(std::move(entry));
-            } else if (::unlinkat(m_fd.get(), entry.name.constData(), 0) != 0) {
-                kept.push_back(std::move(entry));
-            }
+        }
+    }
+    std::vector<QByteArray> interrupted;
+    for (RecordEntry &entry : ours) {
+        if (entry.kind == 'I' && stillLeftOver(m_fd.get(), entry)) {
+            interrupted.push_back(entry.name);
+            kept.push_back(std::move(entry));
         }
     }
     m_record->replace(kept);

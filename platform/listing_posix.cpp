@@ -89,8 +89,14 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     // under the name it will get.
     for (const QByteArray &name : found.interrupted) {
         const QByteArray target = Folder::nameAfterInterruption(name);
-        const bool taken = std::find(names.begin(), names.end(), target) != names.end()
-            || (others && std::find(others->begin(), others->end(), target) != others->end());
+        // Letter case ignored, as the stores that make interrupted names compare; the store's
+        // own answer to a look at the name may come from a cache that still knows the spelling
+        // the file had before its first step.
+        const auto sameName = [&](const QByteArray &other) {
+            return equalIgnoringCase(other, target) && !isLeftOver(other.constData());
+        };
+        const bool taken = std::any_of(names.begin(), names.end(), sameName)
+            || (others && std::any_of(others->begin(), others->end(), sameName));
         names.push_back(taken ? name.mid(1) : target);
     }
     if (leftOvers && anyLeftOver) {

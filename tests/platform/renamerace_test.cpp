@@ -274,6 +274,8 @@ TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
     const RaceOutcome outcome = race(store.path(), oldNames, newNames, row.mode);
     RecordProperty("saved", int(outcome.saved));
     RecordProperty("destroyed", int(outcome.destroyed));
+    RecordProperty("hidden", int(outcome.hidden));
+    RecordProperty("lost", int(outcome.lost));
     EXPECT_EQ(outcome.destroyed, 0) << "of " << outcome.saved << " files saved meanwhile";
     EXPECT_EQ(outcome.lost, 0);
     EXPECT_EQ(outcome.hidden, 0);
