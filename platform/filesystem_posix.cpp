@@ -473,7 +473,8 @@ private:
             O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
         struct stat st;
         if (m_fd.valid()
-            && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+            && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+                || st.st_uid != ::geteuid())) {
             m_fd.reset();
         }
         return m_fd.valid();

@@ -63,6 +63,15 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
+    // The run's listing first tidies what a run cut short left behind.
+    for (const QByteArray &name : preview->leftOvers.placeholders) {
+        console.out.write(
+            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt\n");
+    }
+    for (const QByteArray &name : preview->leftOvers.interrupted) {
+        console.out.write(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
+            + shownName(Folder::nameAfterInterruption(name)) + '\n');
+    }
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     qsizetype refused = 0;

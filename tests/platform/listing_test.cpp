@@ -213,9 +213,9 @@ struct KilledRow
 
 const KilledRow killedRows[] = {
     { "blank_removal_at_its_placeholder", "Datei 1.txt", "Datei1.txt", "placeholderMade",
-        "Datei1.txt", {}, { ".tarvolin~notes.txt", "Datei 1.txt", "Datei1.txt" },
-        { "Datei 1.txt" }, { "Datei1.txt" }, {}, { "Datei 1.txt" },
-        { ".tarvolin~notes.txt", "Datei 1.txt" }, "Datei 1.txt" },
+        "Datei1.txt", {}, { ".tarvolin~notes.txt", "Datei 1.txt", "Datei1.txt" }, { "Datei 1.txt" },
+        { "Datei1.txt" }, {}, { "Datei 1.txt" }, { ".tarvolin~notes.txt", "Datei 1.txt" },
+        "Datei 1.txt" },
     { "case_change_at_the_first_placeholder", "Bild.JPG", "bild.jpg", "placeholderMade",
         ".tarvolin~bild.jpg", {}, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "Bild.JPG" },
         { "Bild.JPG" }, { ".tarvolin~bild.jpg" }, {}, { "Bild.JPG" },
@@ -225,15 +225,15 @@ const KilledRow killedRows[] = {
         { ".tarvolin~bild.jpg" }, { "bild.jpg" }, { ".tarvolin~notes.txt", "bild.jpg" },
         "bild.jpg" },
     { "case_change_at_the_second_placeholder", "Bild.JPG", "bild.jpg", "placeholderMade",
-        "bild.jpg", {}, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "bild.jpg" },
-        { "bild.jpg" }, { "bild.jpg" }, { ".tarvolin~bild.jpg" }, { "bild.jpg" },
+        "bild.jpg", {}, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "bild.jpg" }, { "bild.jpg" },
+        { "bild.jpg" }, { ".tarvolin~bild.jpg" }, { "bild.jpg" },
         { ".tarvolin~notes.txt", "bild.jpg" }, "bild.jpg" },
     // Another file has the name meanwhile: the file comes into sight beside it.
     { "case_change_between_the_steps_name_taken_since", "Bild.JPG", "bild.jpg", "temporaryNamed",
         "bild.jpg", { "BILD.JPG" }, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "BILD.JPG" },
         { "BILD.JPG", "tarvolin~bild.jpg" }, {}, { ".tarvolin~bild.jpg" },
-        { "BILD.JPG", "tarvolin~bild.jpg" }, { ".tarvolin~notes.txt", "BILD.JPG", "tarvolin~bild.jpg" },
-        "tarvolin~bild.jpg" },
+        { "BILD.JPG", "tarvolin~bild.jpg" },
+        { ".tarvolin~notes.txt", "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg" },
 };
 
 class KilledOnExfat : public testing::TestWithParam<KilledRow>
@@ -288,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledOnExfat, testing::ValuesIn(killedRows),
 TEST(Listing, LookAlikesOfLeftOversAreTheUsersOwn)
 {
     const TempDir dir;
-    for (const QByteArray &name : { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
+    for (const QByteArray &name :
+        { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
         dir.createFile(name, name == "leer.txt" ? QByteArray() : name);
     }
     const auto files = listFiles(dir.path());

@@ -32,8 +32,8 @@ QByteArray contentIfAny(const QByteArray &path)
 // the name was free.
 bool saveExclusively(const QByteArray &folder, const QByteArray &name)
 {
-    const int fd = ::open(
-        (folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd
+        = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         return false;
     }
@@ -114,8 +114,7 @@ const MomentRace momentRaces[] = {
         "Datei1.txt", "Datei1.txt", false, true, { "Datei1.txt" }, "Datei1.txt", "" },
 };
 
-class RaceAtTheMoment
-    : public testing::TestWithParam<std::tuple<std::string, MomentRace>>
+class RaceAtTheMoment : public testing::TestWithParam<std::tuple<std::string, MomentRace>>
 {
 protected:
     void TearDown() override { setRenameMomentHook({}); }
@@ -268,8 +267,8 @@ TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
     Names newNames;
     for (int k = 0; k < files; ++k) {
         oldNames.push_back((row.caseChange ? "DATEI" : "Datei ") + number(k) + ".TXT");
-        newNames.push_back((row.caseChange ? "datei" : "Datei") + number(k)
-            + (row.caseChange ? ".txt" : ".TXT"));
+        newNames.push_back(
+            (row.caseChange ? "datei" : "Datei") + number(k) + (row.caseChange ? ".txt" : ".TXT"));
     }
     const RaceOutcome outcome = race(store.path(), oldNames, newNames, row.mode);
     RecordProperty("saved", int(outcome.saved));

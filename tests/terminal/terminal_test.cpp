@@ -2,6 +2,7 @@
 // it writes, what it leaves alone.
 
 #include "renaming/renamelog.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -192,6 +193,12 @@ const StatusRow statusRows[] = {
         "A.txt: nicht umbenannt" },
     { "blank_probe_needs_no_ja", { "--leerzeichen-weg", "--probe", "d" }, { "a b" }, 0,
         "a b -> ab" },
+    // A file of the user's own that looks like an interrupted name is not the program's.
+    { "probe_leaves_a_look_alike", { "--klein", "--probe", "d" },
+        { ".tarvolin~notes.txt", "A.txt" }, 0,
+        "Probe, nichts wurde geändert. bearbeitet würden: 1 von 1\n" },
+    { "run_leaves_a_look_alike", { "--klein", "d" }, { ".tarvolin~notes.txt", "A.txt" }, 0,
+        "A.txt -> a.txt\nbearbeitet: 1 von 1\n" },
     { "restore_without_log", { "--wiederherstellen" }, {}, 2, "Logbuch nicht lesbar: " },
     { "restore_missing_log", { "--wiederherstellen", "fehlt.log" }, {}, 2,
         "Logbuch nicht lesbar: fehlt.log: Gibt es nicht." },
@@ -203,6 +210,38 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
         std::string name = info.param.tag;
         return name == "groß_all_done" ? std::string("gross_umlaut_all_done") : name;
     });
+
+// A change of letter case killed between its two steps, on a stick: the probe tells what the
+// run's listing does about it, changing nothing, and the run finishes it first.
+TEST_F(Terminal, ProbeTellsWhatTheRunDoesWithALeftOver)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("Bild.JPG", "bild");
+    exfat.createFile("Foto.PNG", "foto");
+    QProcess killed;
+    killed.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat.path()), QStringLiteral("Bild.JPG"), QStringLiteral("bild.jpg"),
+            QStringLiteral("temporaryNamed"), QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(killed.waitForFinished(10'000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    const QByteArray stick = exfat.path();
+
+    const Ran probe = run({ "--klein", "--probe", stick.constData() });
+    EXPECT_EQ(probe.status, 0) << probe.err.toStdString();
+    EXPECT_EQ(probe.out,
+        ".tarvolin~bild.jpg: von einem abgebrochenen Lauf, wird zu bild.jpg\n"
+        "Foto.PNG -> foto.png\n"
+        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 2\n");
+    EXPECT_EQ(exfat.entries(), Names({ ".tarvolin~bild.jpg", "Foto.PNG" }));
+
+    const Ran ran = run({ "--klein", stick.constData() });
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(ran.out, "Foto.PNG -> foto.png\nbearbeitet: 2 von 2\n");
+    EXPECT_EQ(exfat.entries(), Names({ "bild.jpg", "foto.png" }));
+    EXPECT_EQ(exfat.content("bild.jpg"), "bild");
+}
 
 // Every option that --help names, the manual page describes.
 TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
