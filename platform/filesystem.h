@@ -65,9 +65,10 @@ class AppendFile
 public:
     // Opens path for appending, creating it empty when missing. Anything but a regular file (a
     // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
-    // but the user may write the folder that holds it, a symbolic link at path is refused too:
-    // another user could point it at one of this user's files. With a watch, isStillAt looks the
-    // path up only once something happened.
+    // but the user may write the folder that holds it, a symbolic link at path is refused too
+    // (another user could point it at one of this user's files), and so is a file that belongs
+    // to another user (who could read the rows); a file made there is for its owner alone. With
+    // a watch, isStillAt looks the path up only once something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept = default;
@@ -83,6 +84,10 @@ public:
     // Writes the bytes whole at the end of the file, or not at all: when the system takes only
     // part of them, the file is cut back to its length before.
     Status append(QByteArrayView bytes);
+    // Cuts off what the last append wrote, where the file still ends with it: nothing another
+    // program appended behind it is lost. A file that this open made and that is empty again
+    // is removed.
+    Status takeBackLast();
     // Closes the file, reporting what the system says about data still unwritten.
     Status close();
 
@@ -90,12 +95,17 @@ private:
     AppendFile(int fd, bool followsLinks);
 
     posix::Descriptor m_fd;
+    QByteArray m_path;
+    bool m_created = false;
     bool m_followsLinks = true;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     PathWatch *m_watch = nullptr;
     // Whether the path was found to name the file since the watch began.
     bool m_seenAtPath = false;
+    // Where the last append ended, and how much it wrote; -1 where nothing is to take back.
+    qint64 m_lastEnd = -1;
+    qint64 m_lastSize = 0;
 };
 
 // The moments between two steps of one rename, where another program may act on the folder.

@@ -180,21 +180,32 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
     // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
     // for a peer.
-    const int fd = ::open(path.constData(),
-        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
-            | (followsLinks ? 0 : O_NOFOLLOW),
-        0644);
+    // Made exclusively first, so that the file knows whether it is its own to remove. Where
+    // others may write the folder, only its owner may read what it tells of the user's files.
+    const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
+        | (followsLinks ? 0 : O_NOFOLLOW);
+    int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, followsLinks ? 0644 : 0600);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = ::open(path.constData(), flags);
+    }
     if (fd < 0) {
         // A device without its driver is no medium that went missing.
         return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
     }
     AppendFile file(fd, followsLinks);
+    file.m_path = path;
+    file.m_created = created;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         return lastFailure();
     }
     if (!S_ISREG(st.st_mode)) {
         return Failure { FailureKind::Other, 0 };
+    }
+    // Another user's file there could have been put in place to receive this user's rows.
+    if (!followsLinks && st.st_uid != ::geteuid()) {
+        return Failure { FailureKind::Other, EACCES };
     }
     file.m_device = st.st_dev;
     file.m_inode = st.st_ino;
@@ -240,6 +251,7 @@ Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 
 Status AppendFile::append(QByteArrayView bytes)
 {
+    m_lastEnd = -1;
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -260,6 +272,26 @@ Status AppendFile::append(QByteArrayView bytes)
         }
         p += n;
         left -= n;
+    }
+    m_lastSize = bytes.size();
+    m_lastEnd = ::lseek(m_fd.get(), 0, SEEK_CUR);
+    return {};
+}
+
+Status AppendFile::takeBackLast()
+{
+    const qint64 end = std::exchange(m_lastEnd, -1);
+    struct stat st;
+    if (end < m_lastSize || ::fstat(m_fd.get(), &st) != 0 || st.st_size != end) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    if (::ftruncate(m_fd.get(), off_t(end - m_lastSize)) != 0) {
+        return lastFailure();
+    }
+    // Nothing left of a file this object made: it goes, as if it had never been made.
+    if (m_created && end == m_lastSize && isStillAt(m_path)
+        && ::unlink(m_path.constData()) != 0) {
+        return lastFailure();
     }
     return {};
 }

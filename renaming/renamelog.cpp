@@ -111,6 +111,13 @@ void RenameLog::logleerzeichen()
     write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
 }
 
+void RenameLog::takeBackRow()
+{
+    if (m_file) {
+        (void)m_file->takeBackLast();
+    }
+}
+
 RenameLog::Session::Session(RenameLog &log)
     : m_log(log)
 {

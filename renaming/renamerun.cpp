@@ -78,12 +78,19 @@ void RenameRun::cmdgo_Click()
             BlankRuleResult ohne = blankRule(s.altname);
             s.neuername = std::move(ohne.neuername);
             s.leerzeichengefunden = ohne.leerzeichengefunden;
+            // The row goes out before the rename, so that a run killed in between leaves no
+            // renamed file without its row; it is taken back where the rename fails.
+            const bool logged = s.leerzeichengefunden;
+            if (logged) {
+                m_log.logleerzeichen();
+            }
             // Also for names without blanks, which stay as they are.
             renameTo(folder, s.neuername);
             if (s.leerzeichengefunden) {
-                m_log.logleerzeichen();
                 ++s.bereinigt;
                 s.leerzeichengefunden = false;
+            } else if (logged) {
+                m_log.takeBackRow();
             }
             s.neuername.clear();
             setProgress(s.bereinigt);
