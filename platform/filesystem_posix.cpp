@@ -182,8 +182,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     // for a peer.
     // Made exclusively first, so that the file knows whether it is its own to remove. Where
     // others may write the folder, only its owner may read what it tells of the user's files.
-    const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
-        | (followsLinks ? 0 : O_NOFOLLOW);
+    const int flags
+        = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followsLinks ? 0 : O_NOFOLLOW);
     int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, followsLinks ? 0644 : 0600);
     const bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
@@ -289,8 +289,7 @@ Status AppendFile::takeBackLast()
         return lastFailure();
     }
     // Nothing left of a file this object made: it goes, as if it had never been made.
-    if (m_created && end == m_lastSize && isStillAt(m_path)
-        && ::unlink(m_path.constData()) != 0) {
+    if (m_created && end == m_lastSize && isStillAt(m_path) && ::unlink(m_path.constData()) != 0) {
         return lastFailure();
     }
     return {};
