@@ -67,8 +67,9 @@ public:
     // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
     // but the user may write the folder that holds it, a symbolic link at path is refused too
     // (another user could point it at one of this user's files), and so is a file that belongs
-    // to another user (who could read the rows); a file made there is for its owner alone. With
-    // a watch, isStillAt looks the path up only once something happened.
+    // to another user (who could read the rows) or that others may write (EPERM); a file made
+    // there is for its owner alone. With a watch, isStillAt looks the path up only once
+    // something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept = default;
@@ -195,7 +196,31 @@ private:
     bool m_ignoresCase = false;
 };
 
-// The whole content of the file at path.
-Result<QByteArray> readWholeFile(const QByteArray &path);
+// A file opened for reading by parts, by the rules AppendFile::open applies to the log: never
+// waiting, a regular file only (else a failure with system error 0), and where others may write
+// the folder, no symbolic link and only a file of this user's that no one else may write (else
+// EPERM).
+class ReadFile
+{
+public:
+    static Result<ReadFile> open(const QByteArray &path);
+
+    // The file's size now.
+    Result<qint64> size() const;
+    // Up to count bytes from offset on; fewer at the file's end.
+    Result<QByteArray> read(qint64 offset, qsizetype count) const;
+    // Whether path, not followed where it is a symbolic link, names this very file.
+    bool isAt(const QByteArray &path) const;
+
+private:
+    ReadFile() = default;
+
+    posix::Descriptor m_fd;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};
+
+// Whether path names a regular file itself, not a symbolic link to one.
+bool isRegularFileAt(const QByteArray &path);
 
 } // namespace tarvolin

@@ -175,38 +175,70 @@ bool PathWatch::nothingHappened()
     }
 }
 
+namespace {
+
+// Opens path by the rules for the log, whichever side opens it: never waiting (a FIFO has no
+// peer to wait for), a regular file only, and where others may write the folder, no symbolic
+// link and only a file of this user's that no one else may write. create: the mode of a file
+// made where none is, else none is made. Gives the descriptor, whether the file was made, and
+// what the system reports of it.
+struct CheckedOpen
+{
+    posix::Descriptor fd;
+    bool created = false;
+    struct stat st;
+};
+Result<CheckedOpen> openByTheLogsRules(
+    const QByteArray &path, int flags, bool followsLinks, std::optional<mode_t> create)
+{
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followsLinks ? 0 : O_NOFOLLOW);
+    CheckedOpen opened;
+    // Made exclusively first, so that the file knows whether it is its own to remove.
+    if (create) {
+        opened.fd.reset(::open(path.constData(), flags | O_CREAT | O_EXCL, *create));
+        opened.created = opened.fd.valid();
+    }
+    if (!opened.fd.valid() && (!create || errno == EEXIST)) {
+        opened.fd.reset(::open(path.constData(), flags));
+    }
+    if (!opened.fd.valid()) {
+        // A device without its driver is no medium that went missing; a link refused is
+        // refused as another user's file is.
+        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO }
+            : errno == ELOOP  ? Failure { FailureKind::Other, EPERM }
+                              : lastFailure();
+    }
+    if (::fstat(opened.fd.get(), &opened.st) != 0) {
+        return lastFailure();
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    // Another user's file there could have been put in place to receive this user's rows, or
+    // to make the restore act on rows the user never wrote.
+    if (!followsLinks
+        && (opened.st.st_uid != ::geteuid() || (opened.st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        return Failure { FailureKind::Other, EPERM };
+    }
+    return opened;
+}
+
+} // namespace
+
 Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
 {
     const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
-    // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
-    // for a peer.
-    // Made exclusively first, so that the file knows whether it is its own to remove. Where
-    // others may write the folder, only its owner may read what it tells of the user's files.
-    const int flags
-        = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followsLinks ? 0 : O_NOFOLLOW);
-    int fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, followsLinks ? 0644 : 0600);
-    const bool created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) {
-        fd = ::open(path.constData(), flags);
+    // Read too, to see whether the file ends with a line end. Where others may write the
+    // folder, only its owner may read what it tells of the user's files.
+    Result<CheckedOpen> opened = openByTheLogsRules(
+        path, O_RDWR | O_APPEND, followsLinks, mode_t(followsLinks ? 0644 : 0600));
+    if (!opened) {
+        return opened.failure();
     }
-    if (fd < 0) {
-        // A device without its driver is no medium that went missing.
-        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
-    }
-    AppendFile file(fd, followsLinks);
+    AppendFile file(opened->fd.release(), followsLinks);
     file.m_path = path;
-    file.m_created = created;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        return lastFailure();
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Failure { FailureKind::Other, 0 };
-    }
-    // Another user's file there could have been put in place to receive this user's rows.
-    if (!followsLinks && st.st_uid != ::geteuid()) {
-        return Failure { FailureKind::Other, EACCES };
-    }
+    file.m_created = opened->created;
+    const struct stat &st = opened->st;
     file.m_device = st.st_dev;
     file.m_inode = st.st_ino;
     if (watch) {
@@ -853,9 +885,63 @@ Status Folder::renameThroughTemporary(
     return status;
 }
 
-Result<QByteArray> readWholeFile(const QByteArray &path)
+Result<ReadFile> ReadFile::open(const QByteArray &path)
 {
-    return posix::readWholeFile(path);
+    const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
+    Result<CheckedOpen> opened = openByTheLogsRules(path, O_RDONLY, followsLinks, std::nullopt);
+    if (!opened) {
+        return opened.failure();
+    }
+    ReadFile file;
+    file.m_fd = std::move(opened->fd);
+    file.m_device = opened->st.st_dev;
+    file.m_inode = opened->st.st_ino;
+    return file;
+}
+
+Result<qint64> ReadFile::size() const
+{
+    struct stat st;
+    if (::fstat(m_fd.get(), &st) != 0) {
+        return lastFailure();
+    }
+    return qint64(st.st_size);
+}
+
+Result<QByteArray> ReadFile::read(qint64 offset, qsizetype count) const
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t n
+            = ::pread(m_fd.get(), bytes.data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return lastFailure();
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool ReadFile::isAt(const QByteArray &path) const
+{
+    struct stat st;
+    return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+bool isRegularFileAt(const QByteArray &path)
+{
+    struct stat st;
+    return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode);
 }
 
 } // namespace tarvolin

@@ -329,7 +329,11 @@ TEST(KilledBlankRun, AtThePlaceholderLeavesARowTheRestoreFindsHarmless)
     EXPECT_EQ(exfat.entries(), Names({ "Datei 2", "Datei 3", "Datei1" }));
 
     std::vector<RestoreOutcome> outcomes;
-    restoreBlanks(log, true, [&](const RestoreStep &step) { outcomes.push_back(step.outcome); });
+    const Result<ReadFile> opened = ReadFile::open(programDir.path() + "Mit_Leerzeichen.log");
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(restoreBlanks(*opened, true, [&](const RestoreStep &step) {
+        outcomes.push_back(step.outcome);
+    }).ok());
     EXPECT_EQ(outcomes,
         std::vector<RestoreOutcome>({ RestoreOutcome::AlreadyRestored, RestoreOutcome::Restored }));
 }

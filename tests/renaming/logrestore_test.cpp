@@ -90,12 +90,19 @@ struct Reported
     }
 };
 
+// Restores by the log, given as its content, from a file of its own.
 std::vector<Reported> restore(const QByteArray &log, bool probe)
 {
+    const test::TempDir logDir;
+    logDir.createFile("Mit_Leerzeichen.log", log);
+    const Result<ReadFile> opened = ReadFile::open(logDir.path() + "Mit_Leerzeichen.log");
+    EXPECT_TRUE(opened.ok());
     std::vector<Reported> reported;
-    restoreBlanks(log, probe, [&](const RestoreStep &step) {
-        reported.push_back({ step.line.number, step.oldName, step.outcome, step.nowNamed });
-    });
+    if (opened) {
+        EXPECT_TRUE(restoreBlanks(*opened, probe, [&](const RestoreStep &step) {
+            reported.push_back({ step.line.number, step.oldName, step.outcome, step.nowNamed });
+        }).ok());
+    }
     return reported;
 }
 

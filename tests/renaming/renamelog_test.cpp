@@ -148,12 +148,13 @@ const QByteArray row = "07.03.2026    09:05         /x y\r\n";
 const LineEndRow lineEndRows[] = {
     { "empty", "", row },
     { "whole", header, header + row },
+    // A bare line feed: the cut row still reads as damaged.
     { "cut_in_a_row", header + "07.03.2026    09:05         /a",
-        header + "07.03.2026    09:05         /a\r\n" + row },
+        header + "07.03.2026    09:05         /a\n" + row },
     { "cut_between_cr_and_lf", header + "07.03.2026    09:05         /a\r",
         header + "07.03.2026    09:05         /a\r\n" + row },
     { "unix_line_end", "eigene Notiz\n", "eigene Notiz\n" + row },
-    { "one_byte", "x", "x\r\n" + row },
+    { "one_byte", "x", "x\n" + row },
 };
 
 INSTANTIATE_TEST_SUITE_P(Logs, RenameLogLineEnd, testing::ValuesIn(lineEndRows),
