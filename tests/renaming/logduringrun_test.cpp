@@ -167,7 +167,8 @@ const ChangeRow changeRows[] = {
             test::createFileIn(folder, "neu", "[eigener Kopf]");
             ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
         },
-        "[eigener Kopf]\r\n" },
+        // A bare line feed: a cut line stays damaged.
+        "[eigener Kopf]\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, LogChangedDuringRun, testing::ValuesIn(changeRows),

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <map>
 
 namespace tarvolin {
@@ -526,6 +531,171 @@ TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
                                "nicht erreichbar, und DISPLAY ist nicht gesetzt."))
         << err.toStdString();
 }
+
+// A log that another user, or a crash, could have made: the restore opens only the user's own,
+// acts only on rows a run could have written, and says which line it left alone. The data folder
+// "d" holds "ab" (from "a b") and the folder "xy" (from "x y"); "link" leads to "d".
+struct HostileRow
+{
+    const char *tag;
+    // Makes the log in the folder "logs" of the data folder; returns its path. d: the data
+    // folder "d", with the separator.
+    QByteArray (*make)(const QByteArray &logs, const QByteArray &d);
+    int status;
+    QByteArray shows;
+};
+
+QByteArray writeLog(const QByteArray &path, const QByteArray &content, mode_t mode = 0644)
+{
+    QFile file(QFile::decodeName(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    EXPECT_EQ(::chmod(path.constData(), mode), 0);
+    return path;
+}
+
+// Others may write the folder, as in a shared program folder.
+QByteArray shared(const QByteArray &logs)
+{
+    EXPECT_EQ(::chmod(logs.constData(), 0777), 0);
+    return logs;
+}
+
+const HostileRow hostileRows[] = {
+    { "link_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            writeLog(d + "eigenes.log", logHeader() + row + d + "a b\r\n");
+            EXPECT_EQ(::symlink((d + "eigenes.log").constData(),
+                          (shared(logs) + "Mit_Leerzeichen.log").constData()),
+                0);
+            return logs + "Mit_Leerzeichen.log";
+        },
+        2, "ist eine Verknüpfung, gehört nicht Ihnen" },
+    { "another_users_log_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            const QByteArray path
+                = writeLog(shared(logs) + "Mit_Leerzeichen.log", logHeader() + row + d + "a b\r\n");
+            EXPECT_EQ(::chown(path.constData(), 65534, 65534), 0);
+            return path;
+        },
+        2, "gehört nicht Ihnen" },
+    { "own_log_others_may_write_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(
+                shared(logs) + "Mit_Leerzeichen.log", logHeader() + row + d + "a b\r\n", 0666);
+        },
+        2, "darf von anderen geändert werden" },
+    { "fifo",
+        [](const QByteArray &logs, const QByteArray &) {
+            EXPECT_EQ(::mkfifo((logs + "Mit_Leerzeichen.log").constData(), 0600), 0);
+            return logs + "Mit_Leerzeichen.log";
+        },
+        2, "Das ist keine gewöhnliche Datei." },
+    { "dot_dot_in_the_path",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "../d/a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, \".\" oder \"..\" im Pfad" },
+    { "dot_in_the_path",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "./a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, \".\" oder \"..\" im Pfad" },
+    { "a_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "x y\r\n");
+        },
+        1, "Zeile 3: nichts getan, der Name ohne Leerzeichen ist keine gewöhnliche Datei" },
+    { "through_a_link",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log",
+                logHeader() + row + d.chopped(2) + "link/a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, der Pfad führt über eine Verknüpfung" },
+    { "the_log_itself",
+        [](const QByteArray &logs, const QByteArray &) {
+            return writeLog(
+                logs + "Mit_Leerzeichen.log", logHeader() + row + logs + "Mit_Leer zeichen.log\r\n");
+        },
+        1, "Zeile 3: nichts getan, das ist das Logbuch selbst" },
+    { "cut_short_last_row",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "a b");
+        },
+        1, "Zeile 3: nichts getan, keine Zeile von Tarvolin" },
+    // A later run gives the cut row a bare line feed before its own rows.
+    { "cut_short_row_with_a_later_run_behind",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log",
+                logHeader() + row + d + "a b\n" + row + d + "gibt es nicht\r\n");
+        },
+        1, "Zeile 3: nichts getan, keine Zeile von Tarvolin" },
+    { "only_row_cannot_be_restored",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "c d\r\n");
+        },
+        1, "nicht wiederhergestellt: 1\n" },
+};
+
+class HostileLog : public Terminal, public testing::WithParamInterface<HostileRow>
+{
+};
+
+TEST_P(HostileLog, RestoresNothingAndSaysWhy)
+{
+    const QByteArray d = folder("d", { "ab" });
+    ASSERT_EQ(::mkdir((d + "xy").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("d", (work.path() + "link").constData()), 0);
+    const QByteArray logs = work.createFolder("logs");
+    const QByteArray logPath = GetParam().make(logs, d);
+    const auto before = snapshot(d);
+    // The run's own time bound ends a restore that waits on the FIFO.
+    const Ran ran = run({ "--wiederherstellen", logPath.constData() });
+    EXPECT_EQ(ran.status, GetParam().status) << ran.out.toStdString() << ran.err.toStdString();
+    EXPECT_TRUE((ran.out + ran.err).contains(GetParam().shows))
+        << ran.out.toStdString() << ran.err.toStdString();
+    EXPECT_EQ(snapshot(d), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
+    [](const testing::TestParamInfo<HostileRow> &info) { return std::string(info.param.tag); });
+
+// A signal in the middle of a long restore ends it after the row in hand: the older rows stay
+// undone, it says so, and exits 1. The reader takes no output until the signal is sent, so the
+// restore is sure to be in the middle then.
+class RestoreEndedBySignal : public Terminal, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RestoreEndedBySignal, StopsSaysSoAndExitsOne)
+{
+    const QByteArray d = work.createFolder("d");
+    QByteArray content = logHeader();
+    constexpr int rows = 200'000;
+    for (int k = 0; k < rows; ++k) {
+        content += row + d + "weg " + QByteArray::number(k) + "\r\n";
+    }
+    const QByteArray logPath = writeLog(work.path() + "Mit_Leerzeichen.log", content);
+    QProcess restore;
+    restore.start(program, { QStringLiteral("--wiederherstellen"), QFile::decodeName(logPath) });
+    ASSERT_TRUE(restore.waitForStarted());
+    ASSERT_TRUE(restore.waitForReadyRead(20'000));
+    ::kill(pid_t(restore.processId()), GetParam());
+    ASSERT_TRUE(restore.waitForFinished(20'000));
+    EXPECT_EQ(restore.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(restore.exitCode(), 1);
+    const QByteArray out = restore.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("Abgebrochen, die älteren Zeilen sind nicht bearbeitet.\n"));
+    EXPECT_LT(out.count("\nZeile "), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RestoreEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
 
 } // namespace
 } // namespace tarvolin
