@@ -71,9 +71,14 @@ private:
     QProcess m_process;
 };
 
-// SIGTERM in the middle of a long run: the run ends after the file in hand, every file renamed
-// so far is in the log, the others keep their names.
-TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
+// SIGTERM, SIGHUP (the terminal window closed) or SIGINT in the middle of a long run: the run
+// ends after the file in hand, every file renamed so far is in the log, the others keep their
+// names.
+class InterruptedRun : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(InterruptedRun, SystemEndStopsAfterTheFileInHand)
 {
     const test::TempDir dir;
     const test::TempDir programDir;
@@ -85,7 +90,7 @@ TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
     ASSERT_TRUE(run.waitForFile(2'000));
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    ::kill(pid_t(run.process().processId()), SIGTERM);
+    ::kill(pid_t(run.process().processId()), GetParam());
     ASSERT_TRUE(run.process().waitForFinished(10'000));
     const qint64 endedMs = sinceSignal.elapsed();
     EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
@@ -109,9 +114,16 @@ TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
         }
     }
     EXPECT_EQ(logged, renamed);
-    std::cout << "ended " << endedMs << " ms after SIGTERM, " << renamed.size()
+    std::cout << "ended " << endedMs << " ms after the signal, " << renamed.size()
               << " files renamed and logged, " << untouched << " untouched\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
 
 // A lower-case run over files DATEI00000.TXT ... on exFAT, each holding its own number.
 class KilledRunOnExfat : public testing::Test
