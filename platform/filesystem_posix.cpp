@@ -198,8 +198,10 @@ Result<CheckedOpen> openByTheLogsRules(
         opened.fd.reset(::open(path.constData(), flags | O_CREAT | O_EXCL, *create));
         opened.created = opened.fd.valid();
     }
+    // Where something is there already; a link to no file yet gets its file.
     if (!opened.fd.valid() && (!create || errno == EEXIST)) {
-        opened.fd.reset(::open(path.constData(), flags));
+        opened.fd.reset(
+            ::open(path.constData(), flags | (create ? O_CREAT : 0), create.value_or(0)));
     }
     if (!opened.fd.valid()) {
         // A device without its driver is no medium that went missing; a link refused is

@@ -175,7 +175,8 @@ public:
             }
             m_end = from;
             m_pending = *bytes + m_pending;
-            if (m_pending.size() > longestLine && m_pending.lastIndexOf('\n', m_pending.size() - 2) < 0) {
+            if (m_pending.size() > longestLine
+                && m_pending.lastIndexOf('\n', m_pending.size() - 2) < 0) {
                 // No line of the program is this long: only its start is kept to show.
                 m_tooLong = true;
                 m_start = m_pending.first(longestLine);
@@ -286,7 +287,8 @@ Status restoreBlanks(
         if (!folder.listed) {
             step.outcome = RestoreOutcome::Failed;
             step.failure = folder.listed.failure();
-        } else if (step.distrust = distrustOf(step, folder.names.contains(step.blankFree), log, folder);
+        } else if (step.distrust
+                   = distrustOf(step, folder.names.contains(step.blankFree), log, folder);
                    step.distrust != Distrust::none) {
             step.outcome = RestoreOutcome::Untrusted;
         } else if (!folder.names.contains(step.blankFree)) {

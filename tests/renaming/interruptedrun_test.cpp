@@ -198,9 +198,11 @@ TEST_F(KilledRunOnExfat, NoFileIsHiddenAfterSigkill)
         hiddenByKills += hidden();
         ASSERT_TRUE(exfat->remount());
         EXPECT_EQ(expectFilesListed(), 0);
+        EXPECT_EQ(emptyPlaceholders, 0) << "a placeholder left after the listing";
     }
-    std::cout << "5 kills left " << hiddenByKills << " files under an interrupted name, "
-              << emptyPlaceholders << " empty placeholders; none hidden after the listing\n";
+    std::cout << "5 kills left " << hiddenByKills
+              << " files under an interrupted name; none hidden and no placeholder left after the "
+                 "listing\n";
 }
 
 // exfat-fuse itself, killed in the middle of a rename, now and then loses the entry it was

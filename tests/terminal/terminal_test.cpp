@@ -609,14 +609,14 @@ const HostileRow hostileRows[] = {
         1, "Zeile 3: nichts getan, der Name ohne Leerzeichen ist keine gewöhnliche Datei" },
     { "through_a_link",
         [](const QByteArray &logs, const QByteArray &d) {
-            return writeLog(logs + "Mit_Leerzeichen.log",
-                logHeader() + row + d.chopped(2) + "link/a b\r\n");
+            return writeLog(
+                logs + "Mit_Leerzeichen.log", logHeader() + row + d.chopped(2) + "link/a b\r\n");
         },
         1, "Zeile 3: nichts getan, der Pfad führt über eine Verknüpfung" },
     { "the_log_itself",
         [](const QByteArray &logs, const QByteArray &) {
-            return writeLog(
-                logs + "Mit_Leerzeichen.log", logHeader() + row + logs + "Mit_Leer zeichen.log\r\n");
+            return writeLog(logs + "Mit_Leerzeichen.log",
+                logHeader() + row + logs + "Mit_Leer zeichen.log\r\n");
         },
         1, "Zeile 3: nichts getan, das ist das Logbuch selbst" },
     { "cut_short_last_row",
