@@ -156,15 +156,11 @@ public:
     bool next(QByteArray &text, qsizetype &number)
     {
         while (m_end > 0 || !m_pending.isEmpty()) {
-            const qsizetype cut = m_pending.lastIndexOf('\n', m_pending.size() - 2);
+            const qsizetype cut = lineStart();
             if (cut >= 0 || m_end == 0) {
                 text = m_pending.sliced(cut + 1);
                 m_pending.truncate(cut + 1);
                 number = --m_number;
-                if (m_tooLong && cut < 0) {
-                    text = m_start;
-                }
-                m_tooLong = false;
                 return true;
             }
             const qint64 from = std::max<qint64>(0, m_end - part);
@@ -175,18 +171,23 @@ public:
             }
             m_end = from;
             m_pending = *bytes + m_pending;
-            if (m_pending.size() > longestLine
-                && m_pending.lastIndexOf('\n', m_pending.size() - 2) < 0) {
-                // No line of the program is this long: only its start is kept to show.
-                m_tooLong = true;
-                m_start = m_pending.first(longestLine);
-                m_pending = m_pending.first(longestLine);
+            if (m_pending.size() > longestLine && lineStart() < 0) {
+                // No line of the program is this long: only its start is kept, to show; without
+                // its line end it reads as damaged.
+                m_pending.truncate(longestLine);
             }
         }
         return false;
     }
 
 private:
+    // Where the last line in m_pending starts, less one: the line end before it; -1 where that
+    // is not read yet. The last line's own line end does not count.
+    qsizetype lineStart() const
+    {
+        return m_pending.size() < 2 ? -1 : m_pending.lastIndexOf('\n', m_pending.size() - 2);
+    }
+
     static constexpr qint64 part = 1 << 20;
     static constexpr qsizetype longestLine = 1 << 16;
 
@@ -194,8 +195,6 @@ private:
     qint64 m_end = 0;
     qsizetype m_number = 0;
     QByteArray m_pending;
-    QByteArray m_start;
-    bool m_tooLong = false;
 };
 
 // Why a row that reads as one is not acted on; the file without blanks is looked at only where
