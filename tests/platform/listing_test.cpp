@@ -305,10 +305,15 @@ TEST(Listing, LookAlikeOfAnInterruptedNameOnExfatIsTheUsersOwn)
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
     exfat.createFile(".tarvolin~notes.txt", "notes");
+    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::leave);
+    ASSERT_TRUE(probed.ok());
+    EXPECT_EQ(probed->files, Names());
+    EXPECT_TRUE(probed->leftOvers.interrupted.empty());
     const auto files = listFiles(exfat.path());
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(*files, Names());
     EXPECT_EQ(exfat.entries(), Names({ ".tarvolin~notes.txt" }));
+    EXPECT_EQ(exfat.content(".tarvolin~notes.txt"), "notes");
 }
 
 TEST(Listing, MediumGoneIsDeviceUnavailable)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -660,6 +661,35 @@ TEST_P(HostileLog, RestoresNothingAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
     [](const testing::TestParamInfo<HostileRow> &info) { return std::string(info.param.tag); });
+
+// A log far larger than the memory the restore may take: read by parts, it is restored all the
+// same.
+TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
+{
+    const QByteArray d = work.createFolder("d");
+    constexpr int rows = 2'000'000;
+    QFile file(QFile::decodeName(work.path() + "Mit_Leerzeichen.log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(logHeader());
+    for (int k = 0; k < rows; ++k) {
+        file.write(row + d + "weg " + QByteArray::number(k) + "\r\n");
+    }
+    file.close();
+    ASSERT_GT(file.size(), 100'000'000);
+    QProcess restore;
+    // 32 MB for the program's data: the log is more than three times that.
+    restore.setChildProcessModifier([] {
+        const rlimit limit { 32'000'000, 32'000'000 };
+        ::setrlimit(RLIMIT_DATA, &limit);
+    });
+    restore.start(program,
+        { QStringLiteral("--wiederherstellen"), QStringLiteral("--probe"), file.fileName() });
+    ASSERT_TRUE(restore.waitForFinished(120'000));
+    EXPECT_EQ(restore.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(restore.exitCode(), 1);
+    EXPECT_TRUE(restore.readAllStandardOutput().endsWith(
+        "wiederherzustellen: 0, übersprungen: 0, nicht wiederhergestellt: 2000000\n"));
+}
 
 // A signal in the middle of a long restore ends it after the row in hand: the older rows stay
 // undone, it says so, and exits 1. The reader takes no output until the signal is sent, so the
