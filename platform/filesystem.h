@@ -104,9 +104,8 @@ private:
     PathWatch *m_watch = nullptr;
     // Whether the path was found to name the file since the watch began.
     bool m_seenAtPath = false;
-    // Where the last append ended, and how much it wrote; -1 where nothing is to take back.
-    qint64 m_lastEnd = -1;
-    qint64 m_lastSize = 0;
+    // How much the last append wrote; -1 where nothing is to take back.
+    qint64 m_lastSize = -1;
 };
 
 // The moments between two steps of one rename, where another program may act on the folder.

@@ -285,7 +285,7 @@ Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 
 Status AppendFile::append(QByteArrayView bytes)
 {
-    m_lastEnd = -1;
+    m_lastSize = -1;
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -308,22 +308,24 @@ Status AppendFile::append(QByteArrayView bytes)
         left -= n;
     }
     m_lastSize = bytes.size();
-    m_lastEnd = ::lseek(m_fd.get(), 0, SEEK_CUR);
     return {};
 }
 
 Status AppendFile::takeBackLast()
 {
-    const qint64 end = std::exchange(m_lastEnd, -1);
+    const qint64 size = std::exchange(m_lastSize, -1);
+    // Each append leaves the descriptor's offset where its bytes end; other writers' appends
+    // do not move it.
+    const qint64 end = size < 0 ? -1 : qint64(::lseek(m_fd.get(), 0, SEEK_CUR));
     struct stat st;
-    if (end < m_lastSize || ::fstat(m_fd.get(), &st) != 0 || st.st_size != end) {
+    if (end < size || ::fstat(m_fd.get(), &st) != 0 || st.st_size != end) {
         return Failure { FailureKind::Other, 0 };
     }
-    if (::ftruncate(m_fd.get(), off_t(end - m_lastSize)) != 0) {
+    if (::ftruncate(m_fd.get(), off_t(end - size)) != 0) {
         return lastFailure();
     }
     // Nothing left of a file this object made: it goes, as if it had never been made.
-    if (m_created && end == m_lastSize && isStillAt(m_path) && ::unlink(m_path.constData()) != 0) {
+    if (m_created && end == size && isStillAt(m_path) && ::unlink(m_path.constData()) != 0) {
         return lastFailure();
     }
     return {};

@@ -401,6 +401,18 @@ TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
     EXPECT_EQ(test::contentOf(logFile), logged);
 }
 
+// The row goes out before its rename and is taken back where the rename is refused: the log
+// holds the renamed files alone.
+TEST_F(Terminal, RefusedBlankRemovalLeavesNoRow)
+{
+    const QByteArray d = folder("d", { "a b", "ab", "c d" });
+    const Ran ran = run({ "--leerzeichen-weg", "--ja", "d" });
+    EXPECT_EQ(ran.status, 1);
+    const QByteArray written = log();
+    ASSERT_TRUE(written.startsWith(logHeader()));
+    EXPECT_EQ(written.sliced(logHeader().size()).mid(28), d + "c d\r\n");
+}
+
 TEST_F(Terminal, TheRoundTripThroughTheProgram)
 {
     const Names names = { "Meine  Text  Datei.txt", "a b c.txt", "ohne.txt" };
