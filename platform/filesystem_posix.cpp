@@ -5,6 +5,7 @@
 #include "posix.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -397,6 +398,15 @@ QByteArray recordFolder()
 
 constexpr char recordFileName[] = "Unfertige_Umbenennungen.txt";
 
+// A folder as the record names it: every symbolic link resolved, so that a run through one path
+// and a listing through another find the same lines.
+QByteArray recordedForm(const QByteArray &folder)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(folder.constData(), nullptr), &std::free);
+    return withTrailingSeparator(real ? QByteArray(real.get()) : folder);
+}
+
 std::vector<RecordEntry> parseRecord(QByteArrayView text)
 {
     std::vector<RecordEntry> entries;
@@ -571,7 +581,7 @@ LeftOvers leftOversIn(const QByteArray &folder)
         || st.st_size == 0) {
         return found;
     }
-    const QByteArray own = withTrailingSeparator(folder);
+    const QByteArray own = recordedForm(folder);
     const Result<QByteArray> text = posix::readWholeFile(recordPath);
     if (!text) {
         return found;
@@ -603,7 +613,7 @@ Result<Folder> Folder::open(const QByteArray &path)
     if (fd < 0) {
         return lastFailure();
     }
-    return Folder(fd, withTrailingSeparator(path));
+    return Folder(fd, recordedForm(path));
 }
 
 Folder::Folder(int fd, QByteArray path)

@@ -283,6 +283,29 @@ TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
 INSTANTIATE_TEST_SUITE_P(Moments, KilledOnExfat, testing::ValuesIn(killedRows),
     [](const testing::TestParamInfo<KilledRow> &info) { return std::string(info.param.name); });
 
+// The run went through one path to the folder and the listing comes through another: the
+// record names folders with their links resolved.
+TEST(Listing, LeftOverFoundThroughAnotherPathToTheFolder)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("Bild.JPG", "run");
+    QProcess renaming;
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat.path()), QStringLiteral("Bild.JPG"), QStringLiteral("bild.jpg"),
+            QStringLiteral("temporaryNamed"), QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    ASSERT_EQ(renaming.exitStatus(), QProcess::CrashExit);
+    const TempDir dir;
+    ASSERT_EQ(
+        ::symlink(exfat.path().chopped(1).constData(), (dir.path() + "stick").constData()), 0);
+    const auto files = listFiles(dir.path() + "stick/");
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, Names({ "bild.jpg" }));
+    EXPECT_EQ(exfat.entries(), Names({ "bild.jpg" }));
+}
+
 // Names the program makes, made by the user: without a record of them they are the user's own
 // files, listed or hidden as any other and never renamed or removed.
 TEST(Listing, LookAlikesOfLeftOversAreTheUsersOwn)
