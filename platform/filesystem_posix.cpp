@@ -207,9 +207,9 @@ Result<CheckedOpen> openByTheLogsRules(
     if (!opened.fd.valid()) {
         // A device without its driver is no medium that went missing; a link refused is
         // refused as another user's file is.
-        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO }
-            : errno == ELOOP  ? Failure { FailureKind::Other, EPERM }
-                              : lastFailure();
+        return errno == ENXIO                 ? Failure { FailureKind::Other, ENXIO }
+            : errno == ELOOP && !followsLinks ? Failure { FailureKind::Other, EPERM }
+                                              : lastFailure();
     }
     if (::fstat(opened.fd.get(), &opened.st) != 0) {
         return lastFailure();

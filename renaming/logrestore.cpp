@@ -125,8 +125,8 @@ public:
         : m_log(log)
     { }
 
-    // Counts the lines first, so that each has its number. False where the log cannot be read
-    // or the system asks the program to end meanwhile.
+    // Counts the lines first, so that each has its number; stops early where the system asks
+    // the program to end. Fails where the log cannot be read.
     Status start()
     {
         const Result<qint64> size = m_log.size();
