@@ -206,6 +206,9 @@ TEST_P(RunOnExfat, RenamesListsAndNotifies)
 }
 
 INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnExfat, testing::ValuesIn(caseInsensitive), rowName);
+// The rows of any store on the one that makes placeholders: none is left behind, also where a
+// file vanished before its turn.
+INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnExfat, testing::ValuesIn(anyStore), rowName);
 
 // Another program saves under the new spelling between the two steps of a change of letter case,
 // which on a stick also takes the old one: the file is in sight under the name it has, and the
