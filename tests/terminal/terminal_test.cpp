@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -738,6 +740,115 @@ INSTANTIATE_TEST_SUITE_P(Signals, RestoreEndedBySignal, testing::Values(SIGTERM,
                 : info.param == SIGHUP           ? "SIGHUP"
                                                  : "SIGINT");
     });
+
+// An ordinary user made for one test, with a name unique to the process, removed again when the
+// test ends, whatever its outcome.
+class TestUser
+{
+public:
+    explicit TestUser(const char *role)
+        : m_name(QStringLiteral("tarvolin-%1-%2").arg(QLatin1String(role)).arg(::getpid()))
+    {
+        QProcess::execute(QStringLiteral("useradd"),
+            { QStringLiteral("--no-create-home"), QStringLiteral("--user-group"),
+                QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), m_name });
+        if (const passwd *entry = ::getpwnam(m_name.toUtf8().constData())) {
+            m_uid = entry->pw_uid;
+            m_gid = entry->pw_gid;
+        }
+    }
+    ~TestUser()
+    {
+        if (m_uid != uid_t(-1)) {
+            QProcess::execute(QStringLiteral("userdel"), { m_name });
+        }
+    }
+    TestUser(const TestUser &) = delete;
+    TestUser &operator=(const TestUser &) = delete;
+
+    bool made() const { return m_uid != uid_t(-1); }
+    uid_t uid() const { return m_uid; }
+    gid_t gid() const { return m_gid; }
+    // The program as this user starts it, in folder.
+    Ran run(const QString &program, const QStringList &arguments, const QByteArray &folder) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_STATE_HOME"));
+        environment.insert(QStringLiteral("HOME"), QFile::decodeName(folder));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("keine-anzeige"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFile::decodeName(folder));
+        process.start(QStringLiteral("setpriv"),
+            QStringList { QStringLiteral("--reuid=%1").arg(m_uid),
+                QStringLiteral("--regid=%1").arg(m_gid), QStringLiteral("--clear-groups"), program }
+                + arguments);
+        EXPECT_TRUE(process.waitForFinished(60'000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError() };
+    }
+
+private:
+    QString m_name;
+    uid_t m_uid = uid_t(-1);
+    gid_t m_gid = gid_t(-1);
+};
+
+// Two ordinary users share the program's folder, which both may write (a sticky folder, as /tmp
+// is). B puts a log there before A's run: A's rows never go into B's file, A's restore never acts
+// on B's rows, and a log that A's run makes there only A may read.
+TEST(SharedProgramFolder, AnotherUsersLogGetsNoRowsAndIsNotRestored)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making users needs root";
+    }
+    const TestUser a("a");
+    const TestUser b("b");
+    ASSERT_TRUE(a.made() && b.made());
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/tarvolin-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray folder = QFile::encodeName(shared.path()) + '/';
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+    const QString program = shared.path() + QStringLiteral("/tarvolin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+    const QByteArray data = folder + "daten/";
+    ASSERT_EQ(::mkdir(data.constData(), 0755), 0);
+    test::createFileIn(data, "a b", "a b");
+    ASSERT_EQ(::chown(data.constData(), a.uid(), a.gid()), 0);
+    ASSERT_EQ(::chown((data + "a b").constData(), a.uid(), a.gid()), 0);
+    const QByteArray logPath = folder + "Mit_Leerzeichen.log";
+    // B's log, with a row of B's making that names A's file.
+    const QByteArray bsLog = logHeader() + row + data + "a b\r\n";
+    writeLog(logPath, bsLog);
+    ASSERT_EQ(::chown(logPath.constData(), b.uid(), b.gid()), 0);
+    ASSERT_EQ(::rename((data + "a b").constData(), (data + "ab").constData()), 0);
+
+    const Ran restore = a.run(program, { QStringLiteral("--wiederherstellen") }, data);
+    EXPECT_EQ(restore.status, 2) << restore.out.toStdString() << restore.err.toStdString();
+    EXPECT_TRUE(restore.err.contains("gehört nicht Ihnen")) << restore.err.toStdString();
+    EXPECT_EQ(test::entriesOf(data), Names({ "ab" }));
+
+    ASSERT_EQ(::rename((data + "ab").constData(), (data + "c d").constData()), 0);
+    const Ran blanks = a.run(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QFile::decodeName(data) },
+        data);
+    EXPECT_EQ(blanks.status, 1) << blanks.out.toStdString() << blanks.err.toStdString();
+    EXPECT_TRUE((blanks.out + blanks.err).contains("Fehler beim Erstellen des Logbuches"))
+        << blanks.out.toStdString() << blanks.err.toStdString();
+    EXPECT_EQ(test::contentOf(logPath), bsLog) << "A's row went into B's file";
+
+    ASSERT_EQ(::unlink(logPath.constData()), 0);
+    ASSERT_EQ(::rename((data + "cd").constData(), (data + "e f").constData()), 0);
+    const Ran made = a.run(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QFile::decodeName(data) },
+        data);
+    EXPECT_EQ(made.status, 0) << made.out.toStdString() << made.err.toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(logPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, a.uid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::contentOf(logPath).endsWith(data + "e f\r\n"));
+}
 
 } // namespace
 } // namespace tarvolin
