@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarvolin {
 
@@ -62,9 +65,11 @@ class AppendFile
 public:
     // Opens path for appending, creating it empty when missing. Anything but a regular file (a
     // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
-    // but the user may write the folder that holds it, a symbolic link at path is refused too:
-    // another user could point it at one of this user's files. With a watch, isStillAt looks the
-    // path up only once something happened.
+    // but the user may write the folder that holds it, a symbolic link at path is refused too
+    // (another user could point it at one of this user's files), and so is a file that belongs
+    // to another user (who could read the rows) or that others may write (EPERM); a file made
+    // there is for its owner alone. With a watch, isStillAt looks the path up only once
+    // something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept = default;
@@ -80,6 +85,10 @@ public:
     // Writes the bytes whole at the end of the file, or not at all: when the system takes only
     // part of them, the file is cut back to its length before.
     Status append(QByteArrayView bytes);
+    // Cuts off what the last append wrote, where the file still ends with it: nothing another
+    // program appended behind it is lost. A file that this open made and that is empty again
+    // is removed.
+    Status takeBackLast();
     // Closes the file, reporting what the system says about data still unwritten.
     Status close();
 
@@ -87,13 +96,43 @@ private:
     AppendFile(int fd, bool followsLinks);
 
     posix::Descriptor m_fd;
+    QByteArray m_path;
+    bool m_created = false;
     bool m_followsLinks = true;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     PathWatch *m_watch = nullptr;
     // Whether the path was found to name the file since the watch began.
     bool m_seenAtPath = false;
+    // How much the last append wrote; -1 where nothing is to take back.
+    qint64 m_lastSize = -1;
 };
+
+// The moments between two steps of one rename, where another program may act on the folder.
+enum class RenameMoment {
+    placeholderMade, // an empty file reserves the new name; the rename over it comes next
+    temporaryNamed, // a change of letter case gave the file its interrupted name; the second
+                    // step comes next
+};
+// Called at each such moment with the name the next step gives the file; for the tests, which
+// save a file of another program at exactly that moment. An empty function: no call.
+void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook);
+
+// What renames cut short (a kill, a crash, a medium pulled) left in a folder, as the record that
+// the program keeps of its own unfinished steps shows them: only what it made itself. The record
+// is a small file in the user's state folder, written before each such step and cleared after.
+struct LeftOvers
+{
+    // Empty files that reserved a name for a rename that never came: removed.
+    std::vector<QByteArray> placeholders;
+    // Files under an interrupted name (Folder::interruptedName): given the name they were to
+    // become.
+    std::vector<QByteArray> interrupted;
+};
+// The left-overs of folder that are still on the disk; changes nothing.
+LeftOvers leftOversIn(const QByteArray &folder);
+
+class UnfinishedRecord;
 
 // One folder opened for renaming its files. Where a rename needs the folder's entries they are
 // read once and then kept in step with the renames made through this object, so that later
@@ -103,16 +142,19 @@ class Folder
 public:
     static Result<Folder> open(const QByteArray &path);
 
-    Folder(Folder &&other) noexcept = default;
-    Folder &operator=(Folder &&other) noexcept = default;
+    ~Folder();
+    Folder(Folder &&other) noexcept;
+    Folder &operator=(Folder &&other) noexcept;
     Folder(const Folder &) = delete;
     Folder &operator=(const Folder &) = delete;
 
     // Renames the entry oldName to newName inside this folder. Never replaces another entry, on
     // any store: a taken name fails with AlreadyExists. On a store that ignores letter case a
     // change of letter case alone still takes effect. Equal names succeed without touching the
-    // file.
-    Status rename(const QByteArray &oldName, const QByteArray &newName);
+    // file. Where a change of letter case fails at its second step, the file goes back under
+    // oldName; where even that fails, nowNamed (if given) gets the name the file has now.
+    Status rename(
+        const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed = nullptr);
 
     // A change of letter case alone takes two renames on a store that ignores case; between them
     // the file has this name, which says what it is to become, so that a run cut short there can
@@ -125,22 +167,23 @@ public:
     // it is at least in sight. Returns the name the file has now.
     Result<QByteArray> finishInterrupted(const QByteArray &interrupted);
 
+    // Removes this folder's recorded placeholders and finishes its recorded interrupted names
+    // (leftOversIn). Returns the names the finished files have now.
+    std::vector<QByteArray> tidyLeftOvers();
+
 private:
-    explicit Folder(int fd)
-        : m_fd(fd)
-    { }
+    Folder(int fd, QByteArray path);
 
     Status readEntries();
 
-    // reserve: where only a checked rename is left, keep the new name from other programs with
-    // a placeholder. Not for the steps of a change of letter case: their names are the file's
-    // own on a store that ignores case, and a placeholder left by a kill between it and the
-    // rename would stand beside the file.
-    Status renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve);
-    Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
-    Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
+    Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    Status checkedRename(const QByteArray &from, const QByteArray &to);
+    Status renameThroughTemporary(
+        const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
 
     posix::Descriptor m_fd;
+    QByteArray m_path; // ending with the separator
+    std::unique_ptr<UnfinishedRecord> m_record;
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.
@@ -152,8 +195,32 @@ private:
     bool m_ignoresCase = false;
 };
 
-// The whole content of the file at path.
-Result<QByteArray> readWholeFile(const QByteArray &path);
+// A file opened for reading by parts, by the rules AppendFile::open applies to the log: never
+// waiting, a regular file only (else a failure with system error 0), and where others may write
+// the folder, no symbolic link and only a file of this user's that no one else may write (else
+// EPERM).
+class ReadFile
+{
+public:
+    static Result<ReadFile> open(const QByteArray &path);
+
+    // The file's size now.
+    Result<qint64> size() const;
+    // Up to count bytes from offset on; fewer at the file's end.
+    Result<QByteArray> read(qint64 offset, qsizetype count) const;
+    // Whether path, not followed where it is a symbolic link, names this very file.
+    bool isAt(const QByteArray &path) const;
+
+private:
+    ReadFile() = default;
+
+    posix::Descriptor m_fd;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};
+
+// Whether path names a regular file itself, not a symbolic link to one.
+bool isRegularFileAt(const QByteArray &path);
 
 // The whole content of the ordinary file at path (a symbolic link followed). Anything else, a
 // FIFO or a device, is a failure at once, never a wait.

@@ -5,16 +5,21 @@
 #include "posix.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QList>
+
+#include <algorithm>
 #include <memory>
 
 namespace tarvolin {
@@ -171,27 +176,72 @@ bool PathWatch::nothingHappened()
     }
 }
 
+namespace {
+
+// Opens path by the rules for the log, whichever side opens it: never waiting (a FIFO has no
+// peer to wait for), a regular file only, and where others may write the folder, no symbolic
+// link and only a file of this user's that no one else may write. create: the mode of a file
+// made where none is, else none is made. Gives the descriptor, whether the file was made, and
+// what the system reports of it.
+struct CheckedOpen
+{
+    posix::Descriptor fd;
+    bool created = false;
+    struct stat st;
+};
+Result<CheckedOpen> openByTheLogsRules(
+    const QByteArray &path, int flags, bool followsLinks, std::optional<mode_t> create)
+{
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followsLinks ? 0 : O_NOFOLLOW);
+    CheckedOpen opened;
+    // Made exclusively first, so that the file knows whether it is its own to remove.
+    if (create) {
+        opened.fd.reset(::open(path.constData(), flags | O_CREAT | O_EXCL, *create));
+        opened.created = opened.fd.valid();
+    }
+    // Where something is there already; a link to no file yet gets its file.
+    if (!opened.fd.valid() && (!create || errno == EEXIST)) {
+        opened.fd.reset(
+            ::open(path.constData(), flags | (create ? O_CREAT : 0), create.value_or(0)));
+    }
+    if (!opened.fd.valid()) {
+        // A device without its driver is no medium that went missing; a link refused is
+        // refused as another user's file is.
+        return errno == ENXIO                 ? Failure { FailureKind::Other, ENXIO }
+            : errno == ELOOP && !followsLinks ? Failure { FailureKind::Other, EPERM }
+                                              : lastFailure();
+    }
+    if (::fstat(opened.fd.get(), &opened.st) != 0) {
+        return lastFailure();
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    // Another user's file there could have been put in place to receive this user's rows, or
+    // to make the restore act on rows the user never wrote.
+    if (!followsLinks
+        && (opened.st.st_uid != ::geteuid() || (opened.st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        return Failure { FailureKind::Other, EPERM };
+    }
+    return opened;
+}
+
+} // namespace
+
 Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
 {
     const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
-    // Read too, to see whether the file ends with a line end. O_NONBLOCK: a FIFO does not wait
-    // for a peer.
-    const int fd = ::open(path.constData(),
-        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK
-            | (followsLinks ? 0 : O_NOFOLLOW),
-        0644);
-    if (fd < 0) {
-        // A device without its driver is no medium that went missing.
-        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO } : lastFailure();
+    // Read too, to see whether the file ends with a line end. Where others may write the
+    // folder, only its owner may read what it tells of the user's files.
+    Result<CheckedOpen> opened = openByTheLogsRules(
+        path, O_RDWR | O_APPEND, followsLinks, mode_t(followsLinks ? 0644 : 0600));
+    if (!opened) {
+        return opened.failure();
     }
-    AppendFile file(fd, followsLinks);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        return lastFailure();
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Failure { FailureKind::Other, 0 };
-    }
+    AppendFile file(opened->fd.release(), followsLinks);
+    file.m_path = path;
+    file.m_created = opened->created;
+    const struct stat &st = opened->st;
     file.m_device = st.st_dev;
     file.m_inode = st.st_ino;
     if (watch) {
@@ -236,6 +286,7 @@ Result<QByteArray> AppendFile::lastBytes(qsizetype count) const
 
 Status AppendFile::append(QByteArrayView bytes)
 {
+    m_lastSize = -1;
     const char *p = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -257,6 +308,27 @@ Status AppendFile::append(QByteArrayView bytes)
         p += n;
         left -= n;
     }
+    m_lastSize = bytes.size();
+    return {};
+}
+
+Status AppendFile::takeBackLast()
+{
+    const qint64 size = std::exchange(m_lastSize, -1);
+    // Each append leaves the descriptor's offset where its bytes end; other writers' appends
+    // do not move it.
+    const qint64 end = size < 0 ? -1 : qint64(::lseek(m_fd.get(), 0, SEEK_CUR));
+    struct stat st;
+    if (end < size || ::fstat(m_fd.get(), &st) != 0 || st.st_size != end) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    if (::ftruncate(m_fd.get(), off_t(end - size)) != 0) {
+        return lastFailure();
+    }
+    // Nothing left of a file this object made: it goes, as if it had never been made.
+    if (m_created && end == size && isStillAt(m_path) && ::unlink(m_path.constData()) != 0) {
+        return lastFailure();
+    }
     return {};
 }
 
@@ -268,13 +340,340 @@ Status AppendFile::close()
     return {};
 }
 
+namespace {
+
+std::function<void(RenameMoment, const QByteArray &)> &momentHook()
+{
+    static std::function<void(RenameMoment, const QByteArray &)> hook;
+    return hook;
+}
+
+void reachMoment(RenameMoment moment, const QByteArray &name)
+{
+    if (const auto &hook = momentHook()) {
+        hook(moment, name);
+    }
+}
+
+// An entry of the record: a placeholder made for a rename from source, or a file given an
+// interrupted name. Names and folders as hex, so that any byte of a name keeps the line whole.
+struct RecordEntry
+{
+    char kind = 0; // 'R' a reserved name, 'I' an interrupted name
+    QByteArray folder; // ending with the separator
+    QByteArray name;
+    QByteArray source; // 'R': the name the file had before the rename over the placeholder
+
+    QByteArray line() const
+    {
+        QByteArray text = QByteArray(1, kind) + ' ' + folder.toHex() + ' ' + name.toHex();
+        if (kind == 'R') {
+            text += ' ' + source.toHex();
+        }
+        return text + '\n';
+    }
+
+    static std::optional<RecordEntry> parse(QByteArrayView line)
+    {
+        const QList<QByteArray> fields = line.toByteArray().split(' ');
+        if (fields.size() < 3 || fields[0].size() != 1) {
+            return std::nullopt;
+        }
+        RecordEntry entry { fields[0][0], QByteArray::fromHex(fields[1]),
+            QByteArray::fromHex(fields[2]), {} };
+        if (entry.kind == 'R' && fields.size() == 4) {
+            entry.source = QByteArray::fromHex(fields[3]);
+        } else if (entry.kind != 'I' || fields.size() != 3) {
+            return std::nullopt;
+        }
+        return entry;
+    }
+};
+
+QByteArray recordFolder()
+{
+    const QByteArray state = userStateFolder();
+    return state.isEmpty() ? QByteArray() : state + "tarvolin/";
+}
+
+constexpr char recordFileName[] = "Unfertige_Umbenennungen.txt";
+
+// A folder as the record names it: every symbolic link resolved, so that a run through one path
+// and a listing through another find the same lines.
+QByteArray recordedForm(const QByteArray &folder)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(
+        ::realpath(folder.constData(), nullptr), &std::free);
+    return withTrailingSeparator(real ? QByteArray(real.get()) : folder);
+}
+
+std::vector<RecordEntry> parseRecord(QByteArrayView text)
+{
+    std::vector<RecordEntry> entries;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = text.indexOf('\n', from);
+        if (end < 0) {
+            break; // cut short while it was written: its step never began
+        }
+        if (std::optional<RecordEntry> entry = RecordEntry::parse(text.sliced(from, end - from))) {
+            entries.push_back(std::move(*entry));
+        }
+        from = end + 1;
+    }
+    return entries;
+}
+
+bool isEmptyRegularFile(int dirFd, const QByteArray &name)
+{
+    struct stat st;
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && st.st_size == 0;
+}
+
+bool entryExists(int dirFd, const QByteArray &name)
+{
+    struct stat st;
+    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether a recorded entry still stands on the disk as the program left it.
+bool stillLeftOver(int dirFd, const RecordEntry &entry)
+{
+    if (entry.kind == 'I') {
+        return entryExists(dirFd, entry.name);
+    }
+    // The file still under its name before: the rename over the placeholder never came.
+    return entryExists(dirFd, entry.source) && isEmptyRegularFile(dirFd, entry.name);
+}
+
+} // namespace
+
+// The record of unfinished steps. Locked for each step, so that another instance of the program
+// neither overwrites the entry nor tidies it away while the step is under way; a killed
+// program's lock goes with it.
+class UnfinishedRecord
+{
+public:
+    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
+    // there is no record (no state folder, nothing can be written there).
+    qint64 add(const RecordEntry &entry)
+    {
+        if (!lock()) {
+            return -1;
+        }
+        const off_t end = ::lseek(m_fd.get(), 0, SEEK_END);
+        const QByteArray line = entry.line();
+        if (end < 0 || ::write(m_fd.get(), line.constData(), size_t(line.size())) != line.size()) {
+            unlock();
+            return -1;
+        }
+        return end;
+    }
+    // After the step: the entry and everything after it go.
+    void cutBack(qint64 mark)
+    {
+        if (mark < 0) {
+            return;
+        }
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(mark));
+        unlock();
+    }
+    // After a step that left its entry standing, for the next listing to finish.
+    void keep(qint64 mark)
+    {
+        if (mark >= 0) {
+            unlock();
+        }
+    }
+
+    bool lock()
+    {
+        if (!m_fd.valid() && !open()) {
+            return false;
+        }
+        if (m_depth++ == 0) {
+            while (::flock(m_fd.get(), LOCK_EX) != 0) {
+                if (errno != EINTR) {
+                    --m_depth;
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_depth == 0) {
+            ::flock(m_fd.get(), LOCK_UN);
+        }
+    }
+    // Only while locked.
+    std::vector<RecordEntry> entries() const
+    {
+        QByteArray text;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(m_fd.get(), buffer, sizeof buffer, at);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buffer, n);
+            at += n;
+        }
+        return parseRecord(text);
+    }
+    // Only while locked: the record holds entries and nothing else.
+    void replace(const std::vector<RecordEntry> &entries)
+    {
+        QByteArray text;
+        for (const RecordEntry &entry : entries) {
+            text += entry.line();
+        }
+        if (::ftruncate(m_fd.get(), 0) == 0) {
+            [[maybe_unused]] const ssize_t n
+                = ::pwrite(m_fd.get(), text.constData(), size_t(text.size()), 0);
+        }
+    }
+
+private:
+    bool open()
+    {
+        if (m_triedOpen) {
+            return false;
+        }
+        m_triedOpen = true;
+        const QByteArray folder = recordFolder();
+        if (folder.isEmpty() || !createFolders(folder)) {
+            return false;
+        }
+        m_fd.reset(::open((folder + recordFileName).constData(),
+            O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
+        struct stat st;
+        if (m_fd.valid()
+            && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+                || st.st_uid != ::geteuid())) {
+            m_fd.reset();
+        }
+        return m_fd.valid();
+    }
+
+    posix::Descriptor m_fd;
+    bool m_triedOpen = false;
+    int m_depth = 0;
+};
+
+void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
+{
+    momentHook() = std::move(hook);
+}
+
+LeftOvers leftOversIn(const QByteArray &folder)
+{
+    LeftOvers found;
+    const QByteArray recordPath = recordFolder() + recordFileName;
+    if (recordPath == recordFileName) {
+        return found;
+    }
+    const posix::Descriptor record(
+        ::open(recordPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!record.valid() || ::fstat(record.get(), &st) != 0 || !S_ISREG(st.st_mode)
+        || st.st_size == 0) {
+        return found;
+    }
+    const QByteArray own = recordedForm(folder);
+    const Result<QByteArray> text = posix::readWholeFile(recordPath);
+    if (!text) {
+        return found;
+    }
+    std::optional<posix::Descriptor> dir;
+    for (const RecordEntry &entry : parseRecord(*text)) {
+        if (entry.folder != own) {
+            continue;
+        }
+        if (!dir) {
+            dir.emplace(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        if (!dir->valid() || !stillLeftOver(dir->get(), entry)) {
+            continue;
+        }
+        (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
+    }
+    // A placeholder under the interrupted name: the first step never came.
+    std::erase_if(found.interrupted, [&](const QByteArray &name) {
+        return std::find(found.placeholders.begin(), found.placeholders.end(), name)
+            != found.placeholders.end();
+    });
+    return found;
+}
+
 Result<Folder> Folder::open(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return lastFailure();
     }
-    return Folder(fd);
+    return Folder(fd, recordedForm(path));
+}
+
+Folder::Folder(int fd, QByteArray path)
+    : m_fd(fd)
+    , m_path(std::move(path))
+    , m_record(std::make_unique<UnfinishedRecord>())
+{ }
+
+Folder::~Folder() = default;
+Folder::Folder(Folder &&other) noexcept = default;
+Folder &Folder::operator=(Folder &&other) noexcept = default;
+
+std::vector<QByteArray> Folder::tidyLeftOvers()
+{
+    std::vector<QByteArray> finished;
+    if (!m_record->lock()) {
+        return finished;
+    }
+    // Placeholders first: the interrupted file may be kept from its name by its own, and an
+    // interrupted name may be held by a placeholder alone.
+    std::vector<RecordEntry> kept;
+    std::vector<RecordEntry> ours;
+    for (RecordEntry &entry : m_record->entries()) {
+        (entry.folder == m_path ? ours : kept).push_back(std::move(entry));
+    }
+    for (RecordEntry &entry : ours) {
+        if (entry.kind == 'R' && stillLeftOver(m_fd.get(), entry)
+            && ::unlinkat(m_fd.get(), entry.name.constData(), 0) != 0) {
+            kept.push_back(std::move(entry));
+        }
+    }
+    std::vector<QByteArray> interrupted;
+    for (RecordEntry &entry : ours) {
+        if (entry.kind == 'I' && stillLeftOver(m_fd.get(), entry)) {
+            interrupted.push_back(entry.name);
+            kept.push_back(std::move(entry));
+        }
+    }
+    m_record->replace(kept);
+    m_record->unlock();
+    if (interrupted.empty()) {
+        return finished;
+    }
+    std::vector<QByteArray> done;
+    for (const QByteArray &name : interrupted) {
+        if (Result<QByteArray> now = finishInterrupted(name)) {
+            finished.push_back(std::move(now).value());
+            done.push_back(name);
+        }
+    }
+    if (!done.empty() && m_record->lock()) {
+        std::vector<RecordEntry> left = m_record->entries();
+        std::erase_if(left, [&](const RecordEntry &entry) {
+            return entry.kind == 'I' && entry.folder == m_path
+                && std::find(done.begin(), done.end(), entry.name) != done.end();
+        });
+        m_record->replace(left);
+        m_record->unlock();
+    }
+    return finished;
 }
 
 Status Folder::readEntries()
@@ -294,7 +693,7 @@ Status Folder::readEntries()
     return {};
 }
 
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
+Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
     if (oldName == newName) {
         return {};
@@ -309,9 +708,9 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (m_ignoresCase && equalIgnoringCase(oldName, newName)
         && !m_entries.otherSpelling(newName, oldName)) {
         // Known to find the file itself under the new spelling.
-        return renameThroughTemporary(oldName, newName);
+        return renameThroughTemporary(oldName, newName, nowNamed);
     }
-    Status status = renameNoReplace(oldName, newName, true);
+    Status status = renameNoReplace(oldName, newName);
     if (!status && status.failure().kind == FailureKind::AlreadyExists
         && equalIgnoringCase(oldName, newName)) {
         // Either another file has the new name, or the store ignores letter case and the new
@@ -322,7 +721,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
         }
         if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
             m_ignoresCase = true;
-            return renameThroughTemporary(oldName, newName);
+            return renameThroughTemporary(oldName, newName, nowNamed);
         }
     }
     if (status && m_entriesRead) {
@@ -331,7 +730,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     return status;
 }
 
-Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, bool reserve)
+Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (m_canRenameNoReplace) {
         if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {
@@ -361,32 +760,37 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, boo
         }
         m_canLink = false;
     }
-    return checkedRename(from, to, reserve);
+    return checkedRename(from, to);
 }
 
-Status Folder::checkedRename(const QByteArray &from, const QByteArray &to, bool reserve)
+Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
 {
     // The last resort. An empty file created exclusively under the new name keeps every other
     // program from saving there; the rename then replaces only that placeholder. Creating looks
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
-    // spelling the file had a moment ago.
-    if (reserve) {
-        // mknod makes the file without opening it: one request to a FUSE store instead of three.
-        if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
-            if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
-                const Failure failure = lastFailure();
-                ::unlinkat(m_fd.get(), to.constData(), 0);
-                return failure;
-            }
-            return {};
+    // spelling the file had a moment ago. The record, written first, lets the next listing
+    // remove a placeholder that a kill left without its rename.
+    const qint64 mark = m_record->add({ 'R', m_path, to, from });
+    // mknod makes the file without opening it: one request to a FUSE store instead of three.
+    if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
+        reachMoment(RenameMoment::placeholderMade, to);
+        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
+            const Failure failure = lastFailure();
+            ::unlinkat(m_fd.get(), to.constData(), 0);
+            m_record->cutBack(mark);
+            return failure;
         }
-        if (errno != ENOSPC && errno != EDQUOT && !unsupported(errno)) {
-            return lastFailure();
-        }
+        m_record->cutBack(mark);
+        return {};
     }
-    // A look at the name, with nothing but the rename after it: for a name no other program
-    // saves under, on a store that makes no placeholder, and on a full volume, which may have no
-    // room for one and still rename.
+    const int err = errno;
+    m_record->cutBack(mark);
+    if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {
+        return failureFromErrno(err);
+    }
+    // A look at the name, with nothing but the rename after it: on a store that makes no
+    // placeholder, and on a full volume, which may have no room for one and still rename. No
+    // other program can save a new file there either.
     if (m_kernelChecksNoReplace) {
         // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
         // the flag.
@@ -437,11 +841,11 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     if (!isPlainName(interrupted) || !isPlainName(target)) {
         return Failure { FailureKind::Other, EINVAL };
     }
-    Status status = renameNoReplace(interrupted, target, false);
+    Status status = renameNoReplace(interrupted, target);
     QByteArray now = target;
     if (!status && status.failure().kind == FailureKind::AlreadyExists) {
         now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now, false);
+        status = renameNoReplace(interrupted, now);
     }
     if (!status) {
         return status.failure();
@@ -452,29 +856,106 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     return now;
 }
 
-Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
+Status Folder::renameThroughTemporary(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
+    // Both steps reserve their names like any other rename: the new spelling is free between
+    // them, and another program may save under it in that moment. The record tells the next
+    // listing that a file under the interrupted name is the program's own.
     const QByteArray temporary = interruptedName(newName);
-    if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
+    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+        m_record->cutBack(mark);
         return first;
     }
-    const Status status = renameNoReplace(temporary, newName, false);
+    reachMoment(RenameMoment::temporaryNamed, newName);
+    const Status status = renameNoReplace(temporary, newName);
     if (status) {
         m_entries.rename(oldName, newName);
+        m_record->cutBack(mark);
         return status;
     }
-    // Back under the old name; where another file has taken that spelling too, the file stays
-    // under a name that is finished at the next listing.
-    if (renameNoReplace(temporary, oldName, false)) {
-        return status;
+    // Back under the old name. Where another file has taken that spelling too (on such a store
+    // the new name is one of them), the file comes into sight without the leading dot; where
+    // even that fails, it stays under the interrupted name, which the next listing finishes.
+    QByteArray now = oldName;
+    if (!renameNoReplace(temporary, oldName)) {
+        now = temporary.mid(1);
+        if (!renameNoReplace(temporary, now)) {
+            now = temporary;
+        }
     }
-    m_entries.rename(oldName, temporary);
+    if (now == temporary) {
+        m_record->keep(mark);
+    } else {
+        m_record->cutBack(mark);
+    }
+    if (now != oldName) {
+        m_entries.rename(oldName, now);
+        if (nowNamed) {
+            *nowNamed = now;
+        }
+    }
     return status;
 }
 
-Result<QByteArray> readWholeFile(const QByteArray &path)
+Result<ReadFile> ReadFile::open(const QByteArray &path)
 {
-    return posix::readWholeFile(path);
+    const bool followsLinks = !othersMayWrite(path.left(path.lastIndexOf(separator) + 1));
+    Result<CheckedOpen> opened = openByTheLogsRules(path, O_RDONLY, followsLinks, std::nullopt);
+    if (!opened) {
+        return opened.failure();
+    }
+    ReadFile file;
+    file.m_fd = std::move(opened->fd);
+    file.m_device = opened->st.st_dev;
+    file.m_inode = opened->st.st_ino;
+    return file;
+}
+
+Result<qint64> ReadFile::size() const
+{
+    struct stat st;
+    if (::fstat(m_fd.get(), &st) != 0) {
+        return lastFailure();
+    }
+    return qint64(st.st_size);
+}
+
+Result<QByteArray> ReadFile::read(qint64 offset, qsizetype count) const
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < count) {
+        const ssize_t n
+            = ::pread(m_fd.get(), bytes.data() + got, size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return lastFailure();
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool ReadFile::isAt(const QByteArray &path) const
+{
+    struct stat st;
+    return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && st.st_dev == m_device && st.st_ino == m_inode;
+}
+
+bool isRegularFileAt(const QByteArray &path)
+{
+    struct stat st;
+    return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode);
 }
 
 Result<QByteArray> readOrdinaryFile(const QByteArray &path)

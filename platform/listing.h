@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "filesystem.h"
 
 #include <QByteArray>
 
@@ -9,8 +10,9 @@
 namespace tarvolin {
 
 // Names of the folder's entries that are not folders and not hidden (dot names), as stored,
-// sorted by sortNames. A file left under its interrupted name by a change of letter case cut
-// short (Folder::interruptedName) is first given the name it was to become, and listed.
+// sorted by sortNames. What renames cut short left there (leftOversIn) is tidied first: a
+// placeholder is removed, a file under its interrupted name is given the name it was to become,
+// and listed. A name that merely looks like one of them is left alone.
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
 // What listing a folder does with a file left under its interrupted name.
@@ -21,11 +23,13 @@ enum class Interrupted {
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of
 // its other entries ("." and ".." left out): everything a rename could run into. A probe leaves
-// interrupted names alone, since it must change nothing.
+// the left-overs alone, since it must change nothing, and lists the folder as the tidying would
+// leave it: without the placeholders, each interrupted file under the name it will get.
 struct FolderListing
 {
     std::vector<QByteArray> files;
     std::vector<QByteArray> others;
+    LeftOvers leftOvers; // found on the disk; after a tidying, what it could not tidy
 };
 Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted);
 

@@ -36,24 +36,48 @@ bool isFolder(int dirFd, const dirent &entry)
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
 // The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
-// every other entry goes to others where it is given.
+// every other entry goes to others where it is given. Left-overs of renames cut short are tidied
+// first, or, where the disk must stay as it is, listed as the tidying would leave them.
 Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish)
+    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish,
+    LeftOvers *leftOvers = nullptr)
 {
+    LeftOvers found;
+    if (!wantFolders) {
+        found = leftOversIn(folder);
+        if (finishing == Interrupted::finish
+            && !(found.placeholders.empty() && found.interrupted.empty())) {
+            // Where the volume cannot be written, they stay as they are, and are listed as any
+            // other entry.
+            if (Result<Folder> renaming = Folder::open(folder)) {
+                renaming->tidyLeftOvers();
+            }
+            if (leftOvers) {
+                *leftOvers = leftOversIn(folder);
+            }
+            found = {};
+        }
+    }
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
         return dir.failure();
     }
     const int fd = ::dirfd(dir->get());
+    const auto isLeftOver = [&](const char *name) {
+        const auto has = [name](const std::vector<QByteArray> &names) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        return has(found.placeholders) || has(found.interrupted);
+    };
+    const bool anyLeftOver = !(found.placeholders.empty() && found.interrupted.empty());
     std::vector<QByteArray> names;
-    std::vector<QByteArray> interrupted;
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
         const char *name = entry.d_name;
+        if (anyLeftOver && isLeftOver(name)) {
+            return;
+        }
         if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
             names.emplace_back(name, qsizetype(std::strlen(name)));
-        } else if (!wantFolders && finishing == Interrupted::finish
-            && !Folder::nameAfterInterruption(name).isEmpty() && !isFolder(fd, entry)) {
-            interrupted.emplace_back(name, qsizetype(std::strlen(name)));
         } else if (others) {
             others->emplace_back(name, qsizetype(std::strlen(name)));
         }
@@ -61,18 +85,22 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     if (!read) {
         return read.failure();
     }
-    // A change of letter case cut short between its two renames: finished here, so that the
-    // file is back in the list. Where the volume cannot be written, it stays as it is.
-    if (!interrupted.empty()) {
-        Result<Folder> renaming = Folder::open(folder);
-        for (QByteArray &name : interrupted) {
-            if (Result<QByteArray> finished
-                = renaming ? renaming->finishInterrupted(name) : renaming.failure()) {
-                names.push_back(std::move(finished).value());
-            } else if (others) {
-                others->push_back(std::move(name));
-            }
-        }
+    // What stays on a disk that is not tidied: a file under its interrupted name is listed
+    // under the name it will get.
+    for (const QByteArray &name : found.interrupted) {
+        const QByteArray target = Folder::nameAfterInterruption(name);
+        // Letter case ignored, as the stores that make interrupted names compare; the store's
+        // own answer to a look at the name may come from a cache that still knows the spelling
+        // the file had before its first step.
+        const auto sameName = [&](const QByteArray &other) {
+            return equalIgnoringCase(other, target) && !isLeftOver(other.constData());
+        };
+        const bool taken = std::any_of(names.begin(), names.end(), sameName)
+            || (others && std::any_of(others->begin(), others->end(), sameName));
+        names.push_back(taken ? name.mid(1) : target);
+    }
+    if (leftOvers && anyLeftOver) {
+        *leftOvers = std::move(found);
     }
     sortNames(names);
     return names;
@@ -89,7 +117,7 @@ Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupt
 {
     FolderListing listing;
     Result<std::vector<QByteArray>> files
-        = listEntries(folder, false, &listing.others, interrupted);
+        = listEntries(folder, false, &listing.others, interrupted, &listing.leftOvers);
     if (!files) {
         return files.failure();
     }

@@ -67,68 +67,195 @@ struct FolderNames
     NameIndex names;
     std::optional<Folder> folder; // opened at its first rename
     std::optional<StoreTraits> store; // probed at its first prediction
+    std::optional<bool> throughALink; // looked at by the first row that names it
 };
 
 } // namespace
 
-std::vector<LogLine> readLog(QByteArrayView log)
+LogLine logLine(qsizetype number, QByteArrayView text)
 {
+    LogLine line;
+    line.number = number;
+    if (!text.endsWith("\r\n")) {
+        line.text = text.toByteArray();
+        if (line.text.endsWith('\n')) {
+            line.text.chop(1);
+        }
+        return line;
+    }
+    text.chop(2);
+    line.text = text.toByteArray();
     const QByteArray header = logHeader();
     const qsizetype firstHeaderEnd = header.indexOf('\n');
-    const QByteArrayView headers[] = {
-        QByteArrayView(header).first(firstHeaderEnd - 1),
-        QByteArrayView(header).sliced(firstHeaderEnd + 1).chopped(2),
-    };
+    if (text == QByteArrayView(header).first(firstHeaderEnd - 1)
+        || text == QByteArrayView(header).sliced(firstHeaderEnd + 1).chopped(2)) {
+        line.kind = LogLine::Kind::Header;
+    } else if (std::optional<QByteArray> path = rowPath(text)) {
+        line.kind = LogLine::Kind::Row;
+        line.path = std::move(*path);
+    }
+    return line;
+}
 
+std::vector<LogLine> readLog(QByteArrayView log)
+{
     std::vector<LogLine> lines;
     qsizetype number = 0;
     for (qsizetype from = 0; from < log.size();) {
         ++number;
         const qsizetype end = log.indexOf('\n', from);
         const qsizetype next = end < 0 ? log.size() : end + 1;
-        QByteArrayView text = log.sliced(from, next - from);
+        const QByteArrayView text = log.sliced(from, next - from);
         from = next;
-        LogLine line;
-        line.number = number;
-        if (end < 0 || !text.endsWith("\r\n")) {
-            line.text = text.toByteArray();
-            if (line.text.endsWith('\n')) {
-                line.text.chop(1);
-            }
-            lines.push_back(std::move(line));
-            continue;
+        if (text != "\r\n") {
+            lines.push_back(logLine(number, text));
         }
-        text.chop(2);
-        if (text.isEmpty()) {
-            continue;
-        }
-        line.text = text.toByteArray();
-        if (text == headers[0] || text == headers[1]) {
-            line.kind = LogLine::Kind::Header;
-        } else if (std::optional<QByteArray> path = rowPath(text)) {
-            line.kind = LogLine::Kind::Row;
-            line.path = std::move(*path);
-        }
-        lines.push_back(std::move(line));
     }
     return lines;
 }
 
-void restoreBlanks(
-    QByteArrayView log, bool probe, const std::function<void(const RestoreStep &)> &report)
+namespace {
+
+// Reads a log by parts from its end, line by line; a line longer than any row keeps only its
+// start, which is enough to report it.
+class LinesFromTheEnd
 {
-    const std::vector<LogLine> lines = readLog(log);
-    std::map<QByteArray, FolderNames> folders;
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        // The system is ending the program: the rows done so far stay done.
-        if (systemEndRequested()) {
-            return;
+public:
+    explicit LinesFromTheEnd(const ReadFile &log)
+        : m_log(log)
+    { }
+
+    // Counts the lines first, so that each has its number; stops early where the system asks
+    // the program to end. Fails where the log cannot be read.
+    Status start()
+    {
+        const Result<qint64> size = m_log.size();
+        if (!size) {
+            return size.failure();
         }
-        if (line->kind == LogLine::Kind::Header) {
+        m_end = *size;
+        qint64 lines = 0;
+        char last = '\n';
+        for (qint64 at = 0; at < m_end && !systemEndRequested(); at += part) {
+            const Result<QByteArray> bytes = m_log.read(at, qsizetype(std::min(part, m_end - at)));
+            if (!bytes) {
+                return bytes.failure();
+            }
+            if (bytes->isEmpty()) {
+                m_end = at;
+                break;
+            }
+            lines += bytes->count('\n');
+            last = bytes->back();
+        }
+        m_number = lines + (last != '\n' ? 1 : 0) + 1;
+        return {};
+    }
+
+    // The next line from the end, with its line end; false once none is left.
+    bool next(QByteArray &text, qsizetype &number)
+    {
+        while (m_end > 0 || !m_pending.isEmpty()) {
+            const qsizetype cut = lineStart();
+            if (cut >= 0 || m_end == 0) {
+                text = m_pending.sliced(cut + 1);
+                m_pending.truncate(cut + 1);
+                number = --m_number;
+                return true;
+            }
+            const qint64 from = std::max<qint64>(0, m_end - part);
+            const Result<QByteArray> bytes = m_log.read(from, qsizetype(m_end - from));
+            if (!bytes || bytes->size() != m_end - from) {
+                m_end = 0;
+                continue;
+            }
+            m_end = from;
+            m_pending = *bytes + m_pending;
+            if (m_pending.size() > longestLine && lineStart() < 0) {
+                // No line of the program is this long: only its start is kept, to show; without
+                // its line end it reads as damaged.
+                m_pending.truncate(longestLine);
+            }
+        }
+        return false;
+    }
+
+private:
+    // Where the last line in m_pending starts, less one: the line end before it; -1 where that
+    // is not read yet. The last line's own line end does not count.
+    qsizetype lineStart() const
+    {
+        return m_pending.size() < 2 ? -1 : m_pending.lastIndexOf('\n', m_pending.size() - 2);
+    }
+
+    static constexpr qint64 part = 1 << 20;
+    static constexpr qsizetype longestLine = 1 << 16;
+
+    const ReadFile &m_log;
+    qint64 m_end = 0;
+    qsizetype m_number = 0;
+    QByteArray m_pending;
+};
+
+// Why a row that reads as one is not acted on; the file without blanks is looked at only where
+// it is there.
+Distrust distrustOf(
+    const RestoreStep &step, bool fileThere, const ReadFile &log, FolderNames &folder)
+{
+    const QByteArrayView path = step.line.path;
+    for (qsizetype from = 0; from <= path.size();) {
+        qsizetype end = path.indexOf(separator, from);
+        if (end < 0) {
+            end = path.size();
+        }
+        const QByteArrayView part = path.sliced(from, end - from);
+        if (part == "." || part == "..") {
+            return Distrust::notAPathOfARun;
+        }
+        from = end + 1;
+    }
+    if (!folder.throughALink) {
+        const Result<QByteArray> real = absoluteFolder(step.folder);
+        folder.throughALink = real && *real != step.folder;
+    }
+    if (*folder.throughALink) {
+        return Distrust::throughALink;
+    }
+    if (fileThere) {
+        const QByteArray path = step.folder + step.blankFree;
+        if (log.isAt(path)) {
+            return Distrust::theLogItself;
+        }
+        if (!isRegularFileAt(path)) {
+            return Distrust::notAFile;
+        }
+    }
+    return Distrust::none;
+}
+
+} // namespace
+
+Status restoreBlanks(
+    const ReadFile &log, bool probe, const std::function<void(const RestoreStep &)> &report)
+{
+    LinesFromTheEnd lines(log);
+    if (const Status started = lines.start(); !started) {
+        return started;
+    }
+    std::map<QByteArray, FolderNames> folders;
+    QByteArray text;
+    qsizetype number = 0;
+    // The system is ending the program: the rows done so far stay done.
+    while (!systemEndRequested() && lines.next(text, number)) {
+        if (text == "\r\n") {
             continue;
         }
         RestoreStep step;
-        step.line = *line;
+        step.line = logLine(number, text);
+        const LogLine *line = &step.line;
+        if (line->kind == LogLine::Kind::Header) {
+            continue;
+        }
         if (line->kind == LogLine::Kind::Damaged) {
             report(step);
             continue;
@@ -159,6 +286,10 @@ void restoreBlanks(
         if (!folder.listed) {
             step.outcome = RestoreOutcome::Failed;
             step.failure = folder.listed.failure();
+        } else if (step.distrust
+                   = distrustOf(step, folder.names.contains(step.blankFree), log, folder);
+                   step.distrust != Distrust::none) {
+            step.outcome = RestoreOutcome::Untrusted;
         } else if (!folder.names.contains(step.blankFree)) {
             step.nowNamed
                 = folder.names.otherSpelling(step.blankFree, step.blankFree).value_or(QByteArray());
@@ -212,6 +343,7 @@ void restoreBlanks(
         }
         report(step);
     }
+    return {};
 }
 
 } // namespace tarvolin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/failure.h"
+#include "platform/filesystem.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -29,6 +30,9 @@ struct LogLine
 // as damaged. Empty lines are left out.
 std::vector<LogLine> readLog(QByteArrayView log);
 
+// One line of a log as readLog tells it: text with its line end, if any.
+LogLine logLine(qsizetype number, QByteArrayView text);
+
 // What became of a row, or would become of it.
 enum class RestoreOutcome {
     Restored, // the file without blanks has its old name again
@@ -38,6 +42,16 @@ enum class RestoreOutcome {
     OldNameTaken, // another entry has the old name
     Failed, // the folder could not be read, or the rename failed
     Damaged, // not a row the program writes, or a row of a name without blanks
+    Untrusted, // a row no run could have written for the file there (distrust tells why)
+};
+
+// Why a row is not acted on although it reads as one.
+enum class Distrust {
+    none,
+    notAPathOfARun, // a "." or ".." among the path's folders
+    throughALink, // the path leads through a symbolic link
+    notAFile, // the file without blanks is a folder, a link, a device
+    theLogItself,
 };
 
 struct RestoreStep
@@ -49,15 +63,19 @@ struct RestoreStep
     QByteArray nowNamed; // RenamedSince: the other spelling
     RestoreOutcome outcome = RestoreOutcome::Damaged;
     Failure failure; // Failed: why
+    Distrust distrust = Distrust::none; // Untrusted: why
 };
 
 // Puts back the blanks that the log's rows record: the file named by a row's old path without
 // blanks gets the old name again. Newest row first, as an undo goes, so that a name that several
 // rows share goes back to the file that took it last. Never replaces an entry and touches nothing
-// but these files; the log is only read. In a probe nothing is renamed, and each step is reported
-// as it would happen. report is called once for each line but the header lines, up to the moment
-// the system asks the program to end.
-void restoreBlanks(
-    QByteArrayView log, bool probe, const std::function<void(const RestoreStep &)> &report);
+// but these files; the log is only read, by parts from its end, so that memory stays the same
+// for a log of any size. Acts only on a row a run could have written: an absolute path without
+// "." or ".." folders, through no symbolic link, to a regular file that is not the log. In a
+// probe nothing is renamed, and each step is reported as it would happen. report is called once
+// for each line but the header lines, up to the moment the system asks the program to end.
+// Fails where the log cannot be read.
+Status restoreBlanks(
+    const ReadFile &log, bool probe, const std::function<void(const RestoreStep &)> &report);
 
 } // namespace tarvolin

@@ -100,6 +100,7 @@ Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode)
     Preview result;
     result.forecasts = forecast(mode, listing->files, *state);
     result.files = std::move(listing->files);
+    result.leftOvers = std::move(listing->leftOvers);
     return result;
 }
 

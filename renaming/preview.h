@@ -3,6 +3,7 @@
 #include "renameview.h"
 
 #include "platform/failure.h"
+#include "platform/filesystem.h"
 #include "platform/nameindex.h"
 #include "platform/storeprobe.h"
 
@@ -62,6 +63,8 @@ struct Preview
 {
     std::vector<QByteArray> files;
     std::vector<Forecast> forecasts;
+    // What renames cut short left there, which the run's listing tidies first.
+    LeftOvers leftOvers;
 };
 Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode);
 

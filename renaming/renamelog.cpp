@@ -111,6 +111,13 @@ bool RenameLog::logleerzeichen()
     return write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
 }
 
+void RenameLog::takeBackRow()
+{
+    if (m_file) {
+        (void)m_file->takeBackLast();
+    }
+}
+
 RenameLog::Session::Session(RenameLog &log)
     : m_log(log)
 {
@@ -160,14 +167,16 @@ Status RenameLog::append(const QByteArray &lines)
         if (!opened) {
             return opened.failure();
         }
-        // A log cut short (a crash in an earlier row, another program) first gets its line end,
-        // so that this row stands on a line of its own.
+        // A log cut short (a crash in an earlier row, another program) first gets a line end,
+        // so that this row stands on a line of its own: a bare line feed where the cut row
+        // lacks its carriage return too, so that it still reads as damaged and the restore
+        // never acts on the part of a path that it holds.
         const Result<QByteArray> last = opened->lastBytes(2);
         if (!last) {
             return last.failure();
         }
         if (!last->isEmpty() && !last->endsWith('\n')) {
-            lineEnd = last->endsWith('\r') ? "\n" : "\r\n";
+            lineEnd = "\n";
         }
         m_file = std::move(*opened);
     }

@@ -40,7 +40,12 @@ public:
     // Appends the two header lines; called at start only when no log exists.
     void log_neu();
     // Appends one row for the file whose full old path is in datei; whether it was written.
+    // Written before the rename, so that a run killed in between has the row of every file it
+    // renamed.
     bool logleerzeichen();
+    // Takes the last row back, after its rename failed: only where it is still the log's last
+    // line. A row that stays is harmless: the restore finds the old name there.
+    void takeBackRow();
 
     // While a Session lives, the log stays open from one row to the next, so that a run opens it
     // once and not for every row. Each row still goes to the file under the log's name: one that

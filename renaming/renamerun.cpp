@@ -82,14 +82,19 @@ void RenameRun::cmdgo_Click()
             BlankRuleResult ohne = blankRule(s.altname);
             s.neuername = std::move(ohne.neuername);
             s.leerzeichengefunden = ohne.leerzeichengefunden;
+            // The row goes out before the rename, so that a run killed in between leaves no
+            // renamed file without its row; it is taken back where the rename fails.
+            const bool logged = s.leerzeichengefunden && m_log.logleerzeichen();
             // Also for names without blanks, which stay as they are.
             renameTo(folder, s.neuername);
             if (s.leerzeichengefunden) {
-                if (m_log.logleerzeichen()) {
+                if (logged) {
                     ++s.logged;
                 }
                 ++s.bereinigt;
                 s.leerzeichengefunden = false;
+            } else if (logged) {
+                m_log.takeBackRow();
             }
             s.neuername.clear();
             setProgress(s.bereinigt);
@@ -136,21 +141,27 @@ QString unloggedNotice(qsizetype count)
 
 void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
 {
-    const Status status = folder ? folder->rename(m_state.altname, neuername) : folder.failure();
+    QByteArray nowNamed;
+    const Status status
+        = folder ? folder->rename(m_state.altname, neuername, &nowNamed) : folder.failure();
     if (!status) {
-        listFailure(status.failure());
+        listFailure(status.failure(), nowNamed);
     }
     m_view.renamed(m_state.altname, neuername, status);
+    if (!nowNamed.isEmpty()) {
+        m_view.leftUnder(m_state.altname, nowNamed);
+    }
 }
 
-void RenameRun::listFailure(const Failure &failure)
+void RenameRun::listFailure(const Failure &failure, const QByteArray &nowNamed)
 {
     WindowState &s = m_state;
     // No log row for a file that was not renamed.
     s.leerzeichengefunden = false;
     ++s.fehlerzahl;
     setProgress(s.i + 1 - s.fehlerzahl);
-    m_view.addFailure(s.altname);
+    // Under the name the file has, so that the user finds it.
+    m_view.addFailure(nowNamed.isEmpty() ? s.altname : nowNamed);
     s.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
     if (failure.kind == FailureKind::AlreadyExists) {
         s.meldung = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");

@@ -24,7 +24,8 @@ public:
 
 private:
     void renameTo(Result<Folder> &folder, const QByteArray &neuername);
-    void listFailure(const Failure &failure);
+    // nowNamed: the name the file has where it kept neither its old name nor got the new one.
+    void listFailure(const Failure &failure, const QByteArray &nowNamed);
     void setProgress(qsizetype count);
 
     WindowState &m_state;

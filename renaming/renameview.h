@@ -52,6 +52,13 @@ public:
         Q_UNUSED(neuername);
         Q_UNUSED(status);
     }
+    // A refused rename left the file under neither name but nowNamed. The window lists it under
+    // that name; a terminal says so.
+    virtual void leftUnder(const QByteArray &altname, const QByteArray &nowNamed)
+    {
+        Q_UNUSED(altname);
+        Q_UNUSED(nowNamed);
+    }
 };
 
 } // namespace tarvolin

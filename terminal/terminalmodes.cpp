@@ -66,6 +66,15 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
+    // The run's listing first tidies what a run cut short left behind.
+    for (const QByteArray &name : preview->leftOvers.placeholders) {
+        console.out.write(
+            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt\n");
+    }
+    for (const QByteArray &name : preview->leftOvers.interrupted) {
+        console.out.write(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
+            + shownName(Folder::nameAfterInterruption(name)) + '\n');
+    }
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     qsizetype refused = 0;
@@ -137,12 +146,46 @@ int renameInTerminal(
     return state.fehlerzahl > 0 || view.logFailed() ? exitRefused : exitDone;
 }
 
+namespace {
+
+// Why a row that reads as one was left alone.
+QByteArray distrustText(Distrust distrust)
+{
+    switch (distrust) {
+    case Distrust::notAPathOfARun:
+        return "\".\" oder \"..\" im Pfad, so schreibt Tarvolin keine Zeile";
+    case Distrust::throughALink:
+        return "der Pfad führt über eine Verknüpfung";
+    case Distrust::notAFile:
+        return "der Name ohne Leerzeichen ist keine gewöhnliche Datei";
+    case Distrust::theLogItself:
+        return "das ist das Logbuch selbst";
+    case Distrust::none:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console)
 {
     const QByteArray logPath = line.path.isEmpty() ? programmpfad + logFileName : line.path;
-    const Result<QByteArray> log = readWholeFile(logPath);
+    const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
-        return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, log.failure());
+        const Failure why = log.failure();
+        if (why.kind == FailureKind::Other && (why.systemError == 0 || why.systemError == EPERM)) {
+            console.err.write("tarvolin: Logbuch nicht lesbar: " + shownName(logPath) + ": "
+                + (why.systemError == 0
+                        ? QStringLiteral("Das ist keine gewöhnliche Datei.")
+                        : QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
+                                         "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder "
+                                         "darf von anderen geändert werden."))
+                      .toUtf8()
+                + '\n');
+            return exitUsage;
+        }
+        return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, why);
     }
     if (line.probe) {
         printLine(console.out, QStringLiteral("Probe, nichts wird geändert."));
@@ -150,7 +193,7 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     qsizetype restored = 0;
     qsizetype skipped = 0;
     qsizetype refused = 0;
-    restoreBlanks(*log, line.probe, [&](const RestoreStep &step) {
+    const Status read = restoreBlanks(*log, line.probe, [&](const RestoreStep &step) {
         QByteArray text = "Zeile " + QByteArray::number(step.line.number) + ": ";
         const QByteArray oldPath = shownName(step.folder + step.oldName);
         switch (step.outcome) {
@@ -187,9 +230,16 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
                 ? "nichts getan, der Name hat keine Leerzeichen: " + oldPath
                 : "nichts getan, keine Zeile von Tarvolin: " + shownName(step.line.text);
             break;
+        case RestoreOutcome::Untrusted:
+            ++refused;
+            text += "nichts getan, " + distrustText(step.distrust) + ": " + oldPath;
+            break;
         }
         console.out.write(text + '\n');
     });
+    if (!read) {
+        return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, read.failure());
+    }
     if (systemEndRequested()) {
         printLine(
             console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));

@@ -137,4 +137,9 @@ void TerminalView::renamed(
     }
 }
 
+void TerminalView::leftUnder(const QByteArray &altname, const QByteArray &nowNamed)
+{
+    m_console.out.write(shownName(altname) + ": heißt jetzt " + shownName(nowNamed) + '\n');
+}
+
 } // namespace tarvolin

@@ -43,6 +43,7 @@ public:
     int ask(const QString &text, MessageIcon icon, const QString &title) override;
     void renamed(
         const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
+    void leftUnder(const QByteArray &altname, const QByteArray &nowNamed) override;
 
     // The progress label's last caption, " 3 von " say.
     QString progress() const { return m_progress; }

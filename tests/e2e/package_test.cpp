@@ -171,6 +171,12 @@ public:
             runTool(QStringLiteral("dpkg"),
                 { QStringLiteral("--purge"), QStringLiteral("tarvolin") }, environment(), 300s);
         }
+        // A log that a faulty program wrote into the package's folder belongs to no package, so
+        // the purge leaves it and the folder; every later run of these tests would find it.
+        if (m_mayHaveInstalled) {
+            ::unlink("/usr/lib/tarvolin/Mit_Leerzeichen.log");
+            ::rmdir("/usr/lib/tarvolin");
+        }
         if (m_userMade) {
             runTool(
                 QStringLiteral("userdel"), { QStringLiteral("--remove"), userName }, environment());

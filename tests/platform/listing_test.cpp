@@ -5,6 +5,9 @@
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
+#include <QFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -189,49 +192,152 @@ TEST(Listing, FatVolumeThroughFuse)
     EXPECT_EQ(*folders, (Names { "Ordner" }));
 }
 
-// A change of letter case cut short between its two renames, as the disk holds it then.
-struct InterruptedRow
+// A rename killed at an exact moment (tarvolin_renameone), as the disk and the program's record
+// hold it then. Beside it, a file of the user's own whose name looks like an interrupted one.
+struct KilledRow
 {
     const char *name;
-    Names before; // with content equal to the name
-    Names listed;
-    Names entries;
-    const char *finishedAs; // the name the first file has afterwards
+    QByteArray oldName;
+    QByteArray newName;
+    const char *moment; // where the rename is killed
+    QByteArray at;
+    Names takenSince; // saved by another program after the kill
+    Names afterKill; // the entries then
+    Names probed; // the files a probe lists, changing nothing
+    Names placeholders; // left-overs the probe finds
+    Names interrupted;
+    Names listed; // the files the listing gives, having tidied
+    Names entries; // afterwards
+    QByteArray finishedAs; // where the renamed file is afterwards
 };
 
-const InterruptedRow interruptedRows[] = {
-    { "finished", { ".tarvolin~bild.jpg", "Foto.png" }, { "bild.jpg", "Foto.png" },
-        { "Foto.png", "bild.jpg" }, "bild.jpg" },
+const KilledRow killedRows[] = {
+    { "blank_removal_at_its_placeholder", "Datei 1.txt", "Datei1.txt", "placeholderMade",
+        "Datei1.txt", {}, { ".tarvolin~notes.txt", "Datei 1.txt", "Datei1.txt" }, { "Datei 1.txt" },
+        { "Datei1.txt" }, {}, { "Datei 1.txt" }, { ".tarvolin~notes.txt", "Datei 1.txt" },
+        "Datei 1.txt" },
+    { "case_change_at_the_first_placeholder", "Bild.JPG", "bild.jpg", "placeholderMade",
+        ".tarvolin~bild.jpg", {}, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "Bild.JPG" },
+        { "Bild.JPG" }, { ".tarvolin~bild.jpg" }, {}, { "Bild.JPG" },
+        { ".tarvolin~notes.txt", "Bild.JPG" }, "Bild.JPG" },
+    { "case_change_between_the_steps", "Bild.JPG", "bild.jpg", "temporaryNamed", "bild.jpg", {},
+        { ".tarvolin~bild.jpg", ".tarvolin~notes.txt" }, { "bild.jpg" }, {},
+        { ".tarvolin~bild.jpg" }, { "bild.jpg" }, { ".tarvolin~notes.txt", "bild.jpg" },
+        "bild.jpg" },
+    { "case_change_at_the_second_placeholder", "Bild.JPG", "bild.jpg", "placeholderMade",
+        "bild.jpg", {}, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "bild.jpg" }, { "bild.jpg" },
+        { "bild.jpg" }, { ".tarvolin~bild.jpg" }, { "bild.jpg" },
+        { ".tarvolin~notes.txt", "bild.jpg" }, "bild.jpg" },
     // Another file has the name meanwhile: the file comes into sight beside it.
-    { "name_taken_since", { ".tarvolin~bild.jpg", "BILD.JPG" }, { "BILD.JPG", "tarvolin~bild.jpg" },
-        { "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg" },
-    { "other_dot_names_stay_hidden", { ".tarvolin~", ".tarvolin", "a" }, { "a" },
-        { ".tarvolin", ".tarvolin~", "a" }, ".tarvolin~" },
+    { "case_change_between_the_steps_name_taken_since", "Bild.JPG", "bild.jpg", "temporaryNamed",
+        "bild.jpg", { "BILD.JPG" }, { ".tarvolin~bild.jpg", ".tarvolin~notes.txt", "BILD.JPG" },
+        { "BILD.JPG", "tarvolin~bild.jpg" }, {}, { ".tarvolin~bild.jpg" },
+        { "BILD.JPG", "tarvolin~bild.jpg" },
+        { ".tarvolin~notes.txt", "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg" },
 };
 
-class InterruptedOnExfat : public testing::TestWithParam<InterruptedRow>
+class KilledOnExfat : public testing::TestWithParam<KilledRow>
 {
 };
 
-TEST_P(InterruptedOnExfat, ListingFinishesTheRename)
+TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    const KilledRow &row = GetParam();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile(".tarvolin~notes.txt", "notes");
+    exfat.createFile(row.oldName, "run");
+    QProcess renaming;
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat.path()), QFile::decodeName(row.oldName),
+            QFile::decodeName(row.newName), QString::fromLatin1(row.moment),
+            QFile::decodeName(row.at) });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    ASSERT_EQ(renaming.exitStatus(), QProcess::CrashExit) << "not killed at the moment";
+    for (const QByteArray &name : row.takenSince) {
+        exfat.createFile(name, "other");
+    }
+    ASSERT_EQ(exfat.entries(), row.afterKill);
+
+    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::leave);
+    ASSERT_TRUE(probed.ok());
+    EXPECT_EQ(probed->files, row.probed);
+    EXPECT_EQ(probed->leftOvers.placeholders, row.placeholders);
+    EXPECT_EQ(probed->leftOvers.interrupted, row.interrupted);
+    EXPECT_EQ(exfat.entries(), row.afterKill) << "a probe changed the disk";
+
+    const auto files = listFiles(exfat.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, row.listed);
+    EXPECT_EQ(exfat.entries(), row.entries);
+    EXPECT_EQ(exfat.content(row.finishedAs), "run");
+    EXPECT_EQ(exfat.content(".tarvolin~notes.txt"), "notes");
+    // Tidied once: the record holds nothing more for the folder.
+    const Result<FolderListing> again = listFolder(exfat.path(), Interrupted::leave);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again->leftOvers.placeholders.empty());
+    EXPECT_TRUE(again->leftOvers.interrupted.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledOnExfat, testing::ValuesIn(killedRows),
+    [](const testing::TestParamInfo<KilledRow> &info) { return std::string(info.param.name); });
+
+// The run went through one path to the folder and the listing comes through another: the
+// record names folders with their links resolved.
+TEST(Listing, LeftOverFoundThroughAnotherPathToTheFolder)
 {
     TARVOLIN_REQUIRE_EXFAT();
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
-    for (const QByteArray &name : GetParam().before) {
-        exfat.createFile(name, name);
-    }
-    const auto files = listFiles(exfat.path());
+    exfat.createFile("Bild.JPG", "run");
+    QProcess renaming;
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat.path()), QStringLiteral("Bild.JPG"), QStringLiteral("bild.jpg"),
+            QStringLiteral("temporaryNamed"), QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    ASSERT_EQ(renaming.exitStatus(), QProcess::CrashExit);
+    const TempDir dir;
+    ASSERT_EQ(
+        ::symlink(exfat.path().chopped(1).constData(), (dir.path() + "stick").constData()), 0);
+    const auto files = listFiles(dir.path() + "stick/");
     ASSERT_TRUE(files.ok());
-    EXPECT_EQ(*files, GetParam().listed);
-    EXPECT_EQ(exfat.entries(), GetParam().entries);
-    EXPECT_EQ(exfat.content(GetParam().finishedAs), GetParam().before.front());
+    EXPECT_EQ(*files, Names({ "bild.jpg" }));
+    EXPECT_EQ(exfat.entries(), Names({ "bild.jpg" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, InterruptedOnExfat, testing::ValuesIn(interruptedRows),
-    [](const testing::TestParamInfo<InterruptedRow> &info) {
-        return std::string(info.param.name);
-    });
+// Names the program makes, made by the user: without a record of them they are the user's own
+// files, listed or hidden as any other and never renamed or removed.
+TEST(Listing, LookAlikesOfLeftOversAreTheUsersOwn)
+{
+    const TempDir dir;
+    for (const QByteArray &name :
+        { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
+        dir.createFile(name, name == "leer.txt" ? QByteArray() : name);
+    }
+    const auto files = listFiles(dir.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, Names({ "leer.txt" }));
+    EXPECT_EQ(test::entriesOf(dir.path()),
+        Names({ ".tarvolin", ".tarvolin~", ".tarvolin~notes.txt", "leer.txt" }));
+}
+
+TEST(Listing, LookAlikeOfAnInterruptedNameOnExfatIsTheUsersOwn)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile(".tarvolin~notes.txt", "notes");
+    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::leave);
+    ASSERT_TRUE(probed.ok());
+    EXPECT_EQ(probed->files, Names());
+    EXPECT_TRUE(probed->leftOvers.interrupted.empty());
+    const auto files = listFiles(exfat.path());
+    ASSERT_TRUE(files.ok());
+    EXPECT_EQ(*files, Names());
+    EXPECT_EQ(exfat.entries(), Names({ ".tarvolin~notes.txt" }));
+    EXPECT_EQ(exfat.content(".tarvolin~notes.txt"), "notes");
+}
 
 TEST(Listing, MediumGoneIsDeviceUnavailable)
 {

@@ -1,4 +1,5 @@
-// Another program saves into the folder while the renames go on: whatever it saved must survive.
+// Another program saves into the folder while the renames go on: whatever it saved must survive,
+// and the run's own files must stay in sight.
 #include "platform/filesystem.h"
 
 #include "support/exfatmount.h"
@@ -10,17 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+
 namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
-
-struct RaceOutcome
-{
-    qsizetype saved = 0; // files the watcher saved
-    qsizetype destroyed = 0; // of those, files the renames replaced
-    qsizetype lost = 0; // the renamed files themselves that are under neither name
-};
 
 // The file's content, empty when there is no such file.
 QByteArray contentIfAny(const QByteArray &path)
@@ -29,9 +28,164 @@ QByteArray contentIfAny(const QByteArray &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Renames each old name to its new one in order while the watcher saves the next new name the
-// moment the previous one lands. Every file holds its own old name as content.
-RaceOutcome race(const QByteArray &folder, const Names &oldNames, const Names &newNames)
+// Saves "racer" under name, created exclusively, as a careful program saves a new file. Whether
+// the name was free.
+bool saveExclusively(const QByteArray &folder, const QByteArray &name)
+{
+    const int fd
+        = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, "racer", 5) == 5;
+    return ::close(fd) == 0 && written;
+}
+
+// The store a row names for the length of a test: exFAT or FAT through FUSE, or "local", the
+// machine's temporary folder (ext4 where the README's figures were measured).
+class Store
+{
+public:
+    explicit Store(const std::string &kind)
+    {
+        if (kind == "exfat") {
+            m_exfat.emplace();
+            m_mounted = m_exfat->mounted();
+        } else if (kind == "fat") {
+            m_fat.emplace();
+            m_mounted = m_fat->mounted();
+        } else {
+            m_dir.emplace();
+            m_mounted = true;
+        }
+    }
+    static QString unavailableReason(const std::string &kind)
+    {
+        if (kind == "exfat") {
+            return test::ExfatMount::unavailableReason();
+        }
+        return kind == "fat" ? test::FatMount::unavailableReason() : QString();
+    }
+    bool mounted() const { return m_mounted; }
+    QByteArray path() const
+    {
+        return m_exfat ? m_exfat->path() : m_fat ? m_fat->path() : m_dir->path();
+    }
+
+private:
+    std::optional<test::ExfatMount> m_exfat;
+    std::optional<test::FatMount> m_fat;
+    std::optional<test::TempDir> m_dir;
+    bool m_mounted = false;
+};
+
+// Another program saves exclusively at one exact moment of a rename.
+struct MomentRace
+{
+    const char *name;
+    QByteArray oldName;
+    QByteArray newName;
+    RenameMoment moment;
+    QByteArray at; // the name the step after the moment gives the file
+    QByteArray racerSaves;
+    bool racerGetsTheName; // whether its exclusive create finds the name free
+    bool renamed;
+    Names entries; // afterwards, dot names included
+    QByteArray runFileAt; // where the renamed file is afterwards
+    QByteArray nowNamed; // what the rename reports as the file's name, where it is neither
+};
+
+const MomentRace momentRaces[] = {
+    // Between the two steps of a change of letter case the new spelling is free. The racer gets
+    // it, and on such a store its file also holds the old spelling: the file comes into sight
+    // under its interrupted name without the dot.
+    { "case_change_racer_takes_the_new_name_between_the_steps", "Bild.JPG", "bild.jpg",
+        RenameMoment::temporaryNamed, "bild.jpg", "bild.jpg", true, false,
+        { "bild.jpg", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg", "tarvolin~bild.jpg" },
+    { "case_change_racer_takes_the_old_spelling_between_the_steps", "Bild.JPG", "bild.jpg",
+        RenameMoment::temporaryNamed, "bild.jpg", "BILD.JPG", true, false,
+        { "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg", "tarvolin~bild.jpg" },
+    // The placeholder holds the name: the racer's exclusive save is refused, nothing replaced.
+    { "case_change_second_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::placeholderMade,
+        "bild.jpg", "bild.jpg", false, true, { "bild.jpg" }, "bild.jpg", "" },
+    { "case_change_first_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::placeholderMade,
+        ".tarvolin~bild.jpg", ".tarvolin~bild.jpg", false, true, { "bild.jpg" }, "bild.jpg", "" },
+    { "blank_removal_reserved", "Datei 1.txt", "Datei1.txt", RenameMoment::placeholderMade,
+        "Datei1.txt", "Datei1.txt", false, true, { "Datei1.txt" }, "Datei1.txt", "" },
+};
+
+class RaceAtTheMoment : public testing::TestWithParam<std::tuple<std::string, MomentRace>>
+{
+protected:
+    void TearDown() override { setRenameMomentHook({}); }
+};
+
+TEST_P(RaceAtTheMoment, NothingReplacedNothingHidden)
+{
+    const auto &[kind, row] = GetParam();
+    if (const QString missing = Store::unavailableReason(kind); !missing.isEmpty()) {
+        GTEST_SKIP() << kind << " cannot be mounted here: " << missing.toStdString();
+    }
+    const Store store(kind);
+    ASSERT_TRUE(store.mounted());
+    const QByteArray folder = store.path();
+    test::createFileIn(folder, row.oldName, "run");
+
+    int reached = 0;
+    bool racerSaved = false;
+    setRenameMomentHook([&](RenameMoment moment, const QByteArray &about) {
+        if (moment == row.moment && about == row.at) {
+            ++reached;
+            racerSaved = saveExclusively(folder, row.racerSaves);
+        }
+    });
+    Result<Folder> opened = Folder::open(folder);
+    ASSERT_TRUE(opened.ok());
+    QByteArray nowNamed;
+    const Status status = opened->rename(row.oldName, row.newName, &nowNamed);
+    setRenameMomentHook({});
+
+    EXPECT_EQ(reached, 1);
+    EXPECT_EQ(racerSaved, row.racerGetsTheName);
+    EXPECT_EQ(status.ok(), row.renamed);
+    if (!status) {
+        EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
+    }
+    EXPECT_EQ(nowNamed, row.nowNamed);
+    EXPECT_EQ(test::entriesOf(folder), row.entries);
+    EXPECT_EQ(contentIfAny(folder + row.runFileAt), "run");
+    if (racerSaved) {
+        EXPECT_EQ(contentIfAny(folder + row.racerSaves), "racer") << "the racer's file destroyed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RaceAtTheMoment,
+    testing::Combine(testing::Values("exfat", "fat"), testing::ValuesIn(momentRaces)),
+    [](const testing::TestParamInfo<std::tuple<std::string, MomentRace>> &info) {
+        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    });
+
+// A second program that watches the folder and saves the moment a rename lands, as a sync
+// client does: how many of its files a run destroys, and how many of the run's files end up out
+// of sight. Whether the watcher comes in between at all is up to the scheduler, so the figures
+// vary from run to run and only what happened is checked, never that it happened.
+struct RaceOutcome
+{
+    qsizetype saved = 0; // files the watcher saved
+    qsizetype destroyed = 0; // of those, files the renames replaced
+    qsizetype lost = 0; // the renamed files themselves that are under neither name
+    qsizetype hidden = 0; // the renamed files under a dot name
+};
+
+enum class WatcherMode {
+    nextName, // saves the next new name when the previous one lands
+    fileInHand, // saves the new name when the file in hand gets its interrupted name
+};
+
+// Renames each old name to its new one in order while the watcher saves. Every file holds its own
+// old name as content.
+RaceOutcome race(
+    const QByteArray &folder, const Names &oldNames, const Names &newNames, WatcherMode mode)
 {
     for (const QByteArray &name : oldNames) {
         test::createFileIn(folder, name, name);
@@ -45,8 +199,9 @@ RaceOutcome race(const QByteArray &folder, const Names &oldNames, const Names &n
     list.close();
 
     QProcess watcher;
-    watcher.start(
-        QStringLiteral(TARVOLIN_SAVEWATCHER), { QFile::decodeName(folder), list.fileName() });
+    watcher.start(QStringLiteral(TARVOLIN_SAVEWATCHER),
+        { QFile::decodeName(folder), list.fileName(),
+            mode == WatcherMode::nextName ? QStringLiteral("next") : QStringLiteral("in-hand") });
     EXPECT_TRUE(watcher.waitForReadyRead(10'000));
     EXPECT_EQ(watcher.readLine(), QByteArray("ready\n"));
 
@@ -65,9 +220,13 @@ RaceOutcome race(const QByteArray &folder, const Names &oldNames, const Names &n
             outcome.destroyed += contentIfAny(folder + name) != "watcher";
         }
     }
-    for (size_t k = 0; k < oldNames.size(); ++k) {
-        outcome.lost += contentIfAny(folder + oldNames[k]) != oldNames[k]
-            && contentIfAny(folder + newNames[k]) != oldNames[k];
+    Names contents;
+    for (const QByteArray &entry : test::entriesOf(folder)) {
+        contents.push_back(contentIfAny(folder + entry));
+        outcome.hidden += entry.startsWith('.') && contents.back() != "watcher";
+    }
+    for (const QByteArray &name : oldNames) {
+        outcome.lost += std::find(contents.begin(), contents.end(), name) == contents.end();
     }
     return outcome;
 }
@@ -77,28 +236,55 @@ QByteArray number(int k)
     return QByteArray::number(k).rightJustified(4, '0');
 }
 
-// The blank rule's renames: each new name is free until the watcher takes it.
-void runRace(const QByteArray &folder, int files)
+struct WatcherRow
 {
+    const char *name;
+    WatcherMode mode;
+    bool caseChange; // lower case, else the blank rule
+};
+
+const WatcherRow watcherRows[] = {
+    { "blank_rule_next_name", WatcherMode::nextName, false },
+    { "lower_case_next_name", WatcherMode::nextName, true },
+    { "lower_case_file_in_hand", WatcherMode::fileInHand, true },
+};
+
+class RaceWithAWatcher : public testing::TestWithParam<std::tuple<std::string, WatcherRow>>
+{
+};
+
+TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
+{
+    const auto &[kind, row] = GetParam();
+    if (const QString missing = Store::unavailableReason(kind); !missing.isEmpty()) {
+        GTEST_SKIP() << kind << " cannot be mounted here: " << missing.toStdString();
+    }
+    const Store store(kind);
+    ASSERT_TRUE(store.mounted());
+    // fusefat damages folders of a few dozen files by itself.
+    const int files = kind == "fat" ? 20 : 300;
     Names oldNames;
     Names newNames;
     for (int k = 0; k < files; ++k) {
-        oldNames.push_back("Datei " + number(k) + ".txt");
-        newNames.push_back("Datei" + number(k) + ".txt");
+        oldNames.push_back((row.caseChange ? "DATEI" : "Datei ") + number(k) + ".TXT");
+        newNames.push_back(
+            (row.caseChange ? "datei" : "Datei") + number(k) + (row.caseChange ? ".txt" : ".TXT"));
     }
-    const RaceOutcome outcome = race(folder, oldNames, newNames);
-    EXPECT_GT(outcome.saved, 0) << "the watcher never came in between";
+    const RaceOutcome outcome = race(store.path(), oldNames, newNames, row.mode);
+    RecordProperty("saved", int(outcome.saved));
+    RecordProperty("destroyed", int(outcome.destroyed));
+    RecordProperty("hidden", int(outcome.hidden));
+    RecordProperty("lost", int(outcome.lost));
     EXPECT_EQ(outcome.destroyed, 0) << "of " << outcome.saved << " files saved meanwhile";
     EXPECT_EQ(outcome.lost, 0);
+    EXPECT_EQ(outcome.hidden, 0);
 }
 
-TEST(RenameRace, FilesSavedMeanwhileSurviveOnExfat)
-{
-    TARVOLIN_REQUIRE_EXFAT();
-    test::ExfatMount exfat;
-    ASSERT_TRUE(exfat.mounted());
-    runRace(exfat.path(), 300);
-}
+INSTANTIATE_TEST_SUITE_P(Stores, RaceWithAWatcher,
+    testing::Combine(testing::Values("exfat", "fat", "local"), testing::ValuesIn(watcherRows)),
+    [](const testing::TestParamInfo<std::tuple<std::string, WatcherRow>> &info) {
+        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    });
 
 } // namespace
 } // namespace tarvolin

@@ -3,6 +3,7 @@
 #include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
+#include "renaming/logrestore.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
 
@@ -31,11 +32,14 @@ QByteArray number(int k)
 class RunProcess
 {
 public:
-    RunProcess(const QByteArray &folder, const char *mode, const QByteArray &programFolder)
+    // With a moment, the run kills itself there (tarvolin_runfolder).
+    RunProcess(const QByteArray &folder, const char *mode, const QByteArray &programFolder,
+        const QStringList &moment = {})
     {
         m_process.start(QStringLiteral(TARVOLIN_RUNFOLDER),
-            { QFile::decodeName(folder), QString::fromLatin1(mode),
-                QFile::decodeName(programFolder) });
+            QStringList { QFile::decodeName(folder), QString::fromLatin1(mode),
+                QFile::decodeName(programFolder) }
+                + moment);
         EXPECT_TRUE(m_process.waitForStarted(10'000));
     }
     ~RunProcess()
@@ -67,9 +71,14 @@ private:
     QProcess m_process;
 };
 
-// SIGTERM in the middle of a long run: the run ends after the file in hand, every file renamed
-// so far is in the log, the others keep their names.
-TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
+// SIGTERM, SIGHUP (the terminal window closed) or SIGINT in the middle of a long run: the run
+// ends after the file in hand, every file renamed so far is in the log, the others keep their
+// names.
+class InterruptedRun : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(InterruptedRun, SystemEndStopsAfterTheFileInHand)
 {
     const test::TempDir dir;
     const test::TempDir programDir;
@@ -81,7 +90,7 @@ TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
     ASSERT_TRUE(run.waitForFile(2'000));
     QElapsedTimer sinceSignal;
     sinceSignal.start();
-    ::kill(pid_t(run.process().processId()), SIGTERM);
+    ::kill(pid_t(run.process().processId()), GetParam());
     ASSERT_TRUE(run.process().waitForFinished(10'000));
     const qint64 endedMs = sinceSignal.elapsed();
     EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
@@ -105,9 +114,16 @@ TEST(InterruptedRun, SystemEndStopsAfterTheFileInHand)
         }
     }
     EXPECT_EQ(logged, renamed);
-    std::cout << "ended " << endedMs << " ms after SIGTERM, " << renamed.size()
+    std::cout << "ended " << endedMs << " ms after the signal, " << renamed.size()
               << " files renamed and logged, " << untouched << " untouched\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
 
 // A lower-case run over files DATEI00000.TXT ... on exFAT, each holding its own number.
 class KilledRunOnExfat : public testing::Test
@@ -182,9 +198,11 @@ TEST_F(KilledRunOnExfat, NoFileIsHiddenAfterSigkill)
         hiddenByKills += hidden();
         ASSERT_TRUE(exfat->remount());
         EXPECT_EQ(expectFilesListed(), 0);
+        EXPECT_EQ(emptyPlaceholders, 0) << "a placeholder left after the listing";
     }
-    std::cout << "5 kills left " << hiddenByKills << " files under an interrupted name, "
-              << emptyPlaceholders << " empty placeholders; none hidden after the listing\n";
+    std::cout << "5 kills left " << hiddenByKills
+              << " files under an interrupted name; none hidden and no placeholder left after the "
+                 "listing\n";
 }
 
 // exfat-fuse itself, killed in the middle of a rename, now and then loses the entry it was
@@ -211,6 +229,127 @@ TEST_F(KilledRunOnExfat, NoFileIsHiddenWhenTheStickIsPulled)
     std::cout << pulls << " pulled sticks left " << hiddenByPulls
               << " files under an interrupted name, none hidden after the listing; " << missing
               << " lost by the store\n";
+}
+
+// The old full paths that the log's rows hold, in order.
+Names loggedPaths(const QByteArray &log)
+{
+    Names paths;
+    for (const LogLine &line : readLog(log)) {
+        if (line.kind == LogLine::Kind::Row) {
+            paths.push_back(line.path);
+        }
+    }
+    return paths;
+}
+
+// A blank removal over "Datei 0000" ... killed at staggered moments: after every kill, each
+// renamed file has its row, at most the file in hand has a row without its rename (which the
+// restore finds harmless), and after the next listing no placeholder and no file is left over.
+void killBlankRunsAtStaggeredMoments(const QByteArray &folder, int files)
+{
+    const test::TempDir programDir;
+    for (int k = 0; k < files; ++k) {
+        test::createFileIn(folder, "Datei " + number(k), number(k));
+    }
+    int kills = 0;
+    qsizetype rowsAhead = 0;
+    qsizetype placeholdersLeft = 0;
+    for (int at = 10; at <= 200; at += 10) {
+        {
+            RunProcess run(folder, "space", programDir.path());
+            if (!run.waitForFile(at)) {
+                break;
+            }
+            QThread::usleep(unsigned(at) * 7);
+            run.process().kill();
+            ASSERT_TRUE(run.process().waitForFinished(10'000));
+        }
+        ++kills;
+        for (const QByteArray &name : test::entriesOf(folder)) {
+            placeholdersLeft += test::contentOf(folder + name).isEmpty();
+        }
+        const auto listed = listFiles(folder);
+        ASSERT_TRUE(listed.ok());
+        std::set<QByteArray> renamed;
+        std::set<QByteArray> contents;
+        for (const QByteArray &name : *listed) {
+            const QByteArray content = test::contentOf(folder + name);
+            ASSERT_FALSE(content.isEmpty()) << "a placeholder left: " << name.constData();
+            contents.insert(content);
+            if (!name.contains(' ')) {
+                renamed.insert(folder + "Datei " + name.mid(5));
+            }
+        }
+        EXPECT_EQ(qsizetype(contents.size()), files) << "files lost";
+        EXPECT_EQ(test::entriesOf(folder), *listed) << "hidden entries";
+        const Names logged = loggedPaths(programDir.content("Mit_Leerzeichen.log"));
+        const std::set<QByteArray> rows(logged.begin(), logged.end());
+        for (const QByteArray &path : renamed) {
+            EXPECT_TRUE(rows.count(path)) << "renamed without its row: " << path.constData();
+        }
+        for (const QByteArray &path : rows) {
+            if (!renamed.count(path)) {
+                ++rowsAhead;
+                // The row of the file in hand, whose rename never came: its old name is there.
+                EXPECT_TRUE(QFile::exists(QFile::decodeName(path))) << path.constData();
+            }
+        }
+    }
+    EXPECT_GT(kills, 0);
+    std::cout << kills << " kills; every renamed file had its row, " << rowsAhead
+              << " rows of a file in hand whose rename never came, " << placeholdersLeft
+              << " placeholders left by the kills, none after the listing\n";
+}
+
+TEST(KilledBlankRun, EveryRenamedFileHasItsRowOnTheLocalDisk)
+{
+    const test::TempDir dir;
+    killBlankRunsAtStaggeredMoments(dir.path(), 3'000);
+}
+
+TEST(KilledBlankRun, EveryRenamedFileHasItsRowOnExfat)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    killBlankRunsAtStaggeredMoments(exfat.path(), 400);
+}
+
+// Killed at the moment its placeholder stands, the row of the file in hand is in the log; the
+// next listing removes the placeholder, and the restore finds that row's old name there.
+TEST(KilledBlankRun, AtThePlaceholderLeavesARowTheRestoreFindsHarmless)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    const test::TempDir programDir;
+    for (const QByteArray &name : { "Datei 1", "Datei 2", "Datei 3" }) {
+        exfat.createFile(name, name);
+    }
+    {
+        RunProcess run(exfat.path(), "space", programDir.path(),
+            { QStringLiteral("placeholderMade"), QStringLiteral("Datei2") });
+        ASSERT_TRUE(run.process().waitForFinished(10'000));
+        ASSERT_EQ(run.process().exitStatus(), QProcess::CrashExit);
+    }
+    EXPECT_EQ(exfat.entries(), Names({ "Datei 2", "Datei 3", "Datei1", "Datei2" }));
+    const QByteArray log = programDir.content("Mit_Leerzeichen.log");
+    EXPECT_EQ(loggedPaths(log), Names({ exfat.path() + "Datei 1", exfat.path() + "Datei 2" }));
+
+    const auto listed = listFiles(exfat.path());
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(*listed, Names({ "Datei 2", "Datei 3", "Datei1" }));
+    EXPECT_EQ(exfat.entries(), Names({ "Datei 2", "Datei 3", "Datei1" }));
+
+    std::vector<RestoreOutcome> outcomes;
+    const Result<ReadFile> opened = ReadFile::open(programDir.path() + "Mit_Leerzeichen.log");
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(restoreBlanks(*opened, true, [&](const RestoreStep &step) {
+        outcomes.push_back(step.outcome);
+    }).ok());
+    EXPECT_EQ(outcomes,
+        std::vector<RestoreOutcome>({ RestoreOutcome::AlreadyRestored, RestoreOutcome::Restored }));
 }
 
 } // namespace

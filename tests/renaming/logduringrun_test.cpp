@@ -167,11 +167,60 @@ const ChangeRow changeRows[] = {
             test::createFileIn(folder, "neu", "[eigener Kopf]");
             ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
         },
-        "[eigener Kopf]\r\n" },
+        // A bare line feed: a cut line stays damaged.
+        "[eigener Kopf]\n" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, LogChangedDuringRun, testing::ValuesIn(changeRows),
     [](const testing::TestParamInfo<ChangeRow> &info) { return std::string(info.param.tag); });
+
+// In the user's own folder the log may be a link to a file of the user's own: re-pointed, or its
+// target replaced, during the run, the rows that follow go where the link leads then.
+struct LinkChangeRow
+{
+    const char *tag;
+    bool repoint; // else the target is moved to b.log and a new a.log made
+    const char *firstRowsIn; // the file that holds the rows before the change
+    const char *laterRowsIn;
+};
+
+class LogLinkChangedDuringRun : public LogDuringRun,
+                                public testing::WithParamInterface<LinkChangeRow>
+{
+};
+
+TEST_P(LogLinkChangedDuringRun, LaterRowsGoWhereTheLinkLeads)
+{
+    const test::TempDir home;
+    home.createFile("a.log");
+    ASSERT_EQ(::symlink((home.path() + "a.log").constData(), logPath().constData()), 0);
+    view.afterFile = [&](int file) {
+        if (file != 2) {
+            return;
+        }
+        if (GetParam().repoint) {
+            ASSERT_EQ(::unlink(logPath().constData()), 0);
+            ASSERT_EQ(::symlink((home.path() + "b.log").constData(), logPath().constData()), 0);
+        } else {
+            ASSERT_EQ(
+                ::rename((home.path() + "a.log").constData(), (home.path() + "b.log").constData()),
+                0);
+            home.createFile("a.log");
+        }
+    };
+    run();
+    EXPECT_TRUE(view.events.filter(QStringLiteral("Logbuches")).isEmpty());
+    EXPECT_EQ(home.content(GetParam().firstRowsIn), rowsFor({ "a 1", "a 2" }));
+    EXPECT_EQ(home.content(GetParam().laterRowsIn), rowsFor({ "a 3", "a 4", "a 5" }));
+}
+
+const LinkChangeRow linkChangeRows[] = {
+    { "re_pointed", true, "a.log", "b.log" },
+    { "target_replaced", false, "b.log", "a.log" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, LogLinkChangedDuringRun, testing::ValuesIn(linkChangeRows),
+    [](const testing::TestParamInfo<LinkChangeRow> &info) { return std::string(info.param.tag); });
 
 // The log cannot be written from the third row on: the messages once for each of those rows,
 // and the renames go on. The notices at the end tell which files the log holds and how many it

@@ -90,12 +90,19 @@ struct Reported
     }
 };
 
+// Restores by the log, given as its content, from a file of its own.
 std::vector<Reported> restore(const QByteArray &log, bool probe)
 {
+    const test::TempDir logDir;
+    logDir.createFile("Mit_Leerzeichen.log", log);
+    const Result<ReadFile> opened = ReadFile::open(logDir.path() + "Mit_Leerzeichen.log");
+    EXPECT_TRUE(opened.ok());
     std::vector<Reported> reported;
-    restoreBlanks(log, probe, [&](const RestoreStep &step) {
-        reported.push_back({ step.line.number, step.oldName, step.outcome, step.nowNamed });
-    });
+    if (opened) {
+        EXPECT_TRUE(restoreBlanks(*opened, probe, [&](const RestoreStep &step) {
+            reported.push_back({ step.line.number, step.oldName, step.outcome, step.nowNamed });
+        }).ok());
+    }
     return reported;
 }
 
@@ -283,6 +290,66 @@ TEST(RestoreBlanks, DamagedLinesAndRowsOfFoldersThatCannotBeReadTouchNothing)
         }));
     EXPECT_EQ(snapshot(d), (std::map<QByteArray, QByteArray> { { "ab", "ab" } }));
 }
+
+// A log longer than the part the restore reads at once (1 MiB): wherever a part begins (inside a
+// row, between its CR and LF, right after a line end), every line is reported once with its
+// number, as a reading of the whole log tells it; a line longer than any row is one damaged
+// line.
+enum class PartBegins { insideARow, betweenCrAndLf, afterALineEnd };
+
+std::string partName(const testing::TestParamInfo<PartBegins> &info)
+{
+    const char *const names[] = { "inside_a_row", "between_cr_and_lf", "after_a_line_end" };
+    return names[int(info.param)];
+}
+
+class RestoreByParts : public testing::TestWithParam<PartBegins>
+{
+};
+
+TEST_P(RestoreByParts, ReportsEveryLineOnceAsTheWholeLogTellsIt)
+{
+    const test::TempDir dir;
+    const QByteArray d = dir.path();
+    dir.createFile("ab", "ab");
+    QByteArray before = logHeader();
+    for (int k = 0; k < 1000; ++k) {
+        before += row + d + "weg " + QByteArray::number(k) + "\r\n";
+    }
+    before += QByteArray(200'000, 'x') + "\r\n";
+    const QByteArray inHand = row + d + "a b\r\n"; // the row where the last part begins
+    const qsizetype cut = GetParam() == PartBegins::insideARow ? 20
+        : GetParam() == PartBegins::betweenCrAndLf             ? inHand.size() - 1
+                                                               : 0;
+    const QByteArray last = row + d + "ende\r\n";
+    const qsizetype padding = (1 << 20) - (inHand.size() - cut) - last.size();
+    const QByteArray log = before + inHand + QByteArray(padding - 2, 'y') + "\r\n" + last;
+    ASSERT_EQ(log.size() - (before.size() + cut), 1 << 20);
+
+    std::vector<std::pair<qsizetype, Kind>> whole;
+    for (const LogLine &line : readLog(log)) {
+        if (line.kind != Kind::Header) {
+            whole.emplace(whole.begin(), line.number, line.kind);
+        }
+    }
+    const test::TempDir logDir;
+    logDir.createFile("Mit_Leerzeichen.log", log);
+    const Result<ReadFile> opened = ReadFile::open(logDir.path() + "Mit_Leerzeichen.log");
+    ASSERT_TRUE(opened.ok());
+    std::vector<std::pair<qsizetype, Kind>> byParts;
+    qsizetype restorable = 0;
+    ASSERT_TRUE(restoreBlanks(*opened, true, [&](const RestoreStep &step) {
+        byParts.emplace_back(step.line.number, step.line.kind);
+        restorable += step.outcome == Outcome::Restored;
+    }).ok());
+    EXPECT_EQ(byParts.size(), 1004u);
+    EXPECT_EQ(byParts, whole);
+    EXPECT_EQ(restorable, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RestoreByParts,
+    testing::Values(PartBegins::insideARow, PartBegins::betweenCrAndLf, PartBegins::afterALineEnd),
+    partName);
 
 } // namespace
 } // namespace tarvolin

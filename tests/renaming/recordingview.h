@@ -40,6 +40,11 @@ public:
         events << QStringLiteral("addFailure ") + QString::fromUtf8(name);
     }
     void refreshFiles() override { events << QStringLiteral("refreshFiles"); }
+    void leftUnder(const QByteArray &altname, const QByteArray &nowNamed) override
+    {
+        events << QStringLiteral("leftUnder ") + QString::fromUtf8(altname) + QStringLiteral(" ")
+                + QString::fromUtf8(nowNamed);
+    }
     void showMessage(const QString &text, MessageIcon icon, const QString &title) override
     {
         events << box(QStringLiteral("message"), text, icon, title);

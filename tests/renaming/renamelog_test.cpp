@@ -148,12 +148,13 @@ const QByteArray row = "07.03.2026    09:05         /x y\r\n";
 const LineEndRow lineEndRows[] = {
     { "empty", "", row },
     { "whole", header, header + row },
+    // A bare line feed: the cut row still reads as damaged.
     { "cut_in_a_row", header + "07.03.2026    09:05         /a",
-        header + "07.03.2026    09:05         /a\r\n" + row },
+        header + "07.03.2026    09:05         /a\n" + row },
     { "cut_between_cr_and_lf", header + "07.03.2026    09:05         /a\r",
         header + "07.03.2026    09:05         /a\r\n" + row },
     { "unix_line_end", "eigene Notiz\n", "eigene Notiz\n" + row },
-    { "one_byte", "x", "x\r\n" + row },
+    { "one_byte", "x", "x\n" + row },
 };
 
 INSTANTIATE_TEST_SUITE_P(Logs, RenameLogLineEnd, testing::ValuesIn(lineEndRows),
@@ -342,6 +343,65 @@ const RedirectRow redirectRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Folders, RenameLogRedirect, testing::ValuesIn(redirectRows),
     [](const testing::TestParamInfo<RedirectRow> &info) { return std::string(info.param.tag); });
+
+// Whose log it is, in a folder others may write: another user's file there could receive this
+// user's rows, and one that others may write could be given rows the user never wrote. A log the
+// program makes there is readable by its owner alone.
+struct OwnerRow
+{
+    const char *tag;
+    mode_t folderMode;
+    int logOwner; // -1: no log yet, 0: this user's, else that user's
+    mode_t logMode;
+    bool written;
+    mode_t modeAfter;
+};
+
+class RenameLogOwner : public RenameLogTest, public testing::WithParamInterface<OwnerRow>
+{
+};
+
+TEST_P(RenameLogOwner, OnlyTheUsersOwnWhereOthersMayWrite)
+{
+    const OwnerRow &r = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    const QByteArray holder = dir.createFolder("programm");
+    state.programmpfad = holder;
+    if (r.logOwner >= 0) {
+        test::createFileIn(holder, "Mit_Leerzeichen.log", header);
+        ASSERT_EQ(::chmod(log.path().constData(), r.logMode), 0);
+        ASSERT_EQ(::chown(log.path().constData(), uid_t(r.logOwner), gid_t(r.logOwner)), 0);
+    }
+    ASSERT_EQ(::chmod(holder.constData(), r.folderMode), 0);
+
+    state.datei = "/x y";
+    log.logleerzeichen();
+
+    if (r.written) {
+        EXPECT_TRUE(view.events.isEmpty());
+        EXPECT_EQ(test::contentOf(log.path()), (r.logOwner >= 0 ? header : QByteArray()) + row);
+    } else {
+        EXPECT_EQ(view.events, QStringList({ logFailed }));
+        EXPECT_EQ(test::contentOf(log.path()), header);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(log.path().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.modeAfter);
+}
+
+const OwnerRow ownerRows[] = {
+    { "own_folder_new_log", 0755, -1, 0, true, 0644 },
+    { "own_folder_other_users_log", 0755, 4242, 0644, true, 0644 },
+    { "shared_folder_new_log", 01777, -1, 0, true, 0600 },
+    { "shared_folder_own_log", 01777, 0, 0644, true, 0644 },
+    { "shared_folder_other_users_log", 01777, 4242, 0666, false, 0666 },
+    { "shared_folder_own_log_others_may_write", 0777, 0, 0666, false, 0666 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Logs, RenameLogOwner, testing::ValuesIn(ownerRows),
+    [](const testing::TestParamInfo<OwnerRow> &info) { return std::string(info.param.tag); });
 
 TEST(RenameLogDevice, MediumGoneShowsBothMessages)
 {

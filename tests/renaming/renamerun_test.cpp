@@ -206,6 +206,37 @@ TEST_P(RunOnExfat, RenamesListsAndNotifies)
 }
 
 INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnExfat, testing::ValuesIn(caseInsensitive), rowName);
+// The rows of any store on the one that makes placeholders: none is left behind, also where a
+// file vanished before its turn.
+INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnExfat, testing::ValuesIn(anyStore), rowName);
+
+// Another program saves under the new spelling between the two steps of a change of letter case,
+// which on a stick also takes the old one: the file is in sight under the name it has, and the
+// lists name it so.
+TEST(RenameRun, FileKeptFromBothNamesIsListedUnderTheNameItHas)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    const test::TempDir programDir;
+    exfat.createFile("Bild.JPG", "bild");
+    exfat.createFile("Foto.PNG", "foto");
+    setRenameMomentHook([&](RenameMoment moment, const QByteArray &name) {
+        if (moment == RenameMoment::temporaryNamed && name == "bild.jpg") {
+            exfat.createFile("bild.jpg", "other");
+        }
+    });
+    const auto guard = qScopeGuard([] { setRenameMomentHook({}); });
+    const auto ran = runOver(
+        exfat.path(), { "Bild.JPG", "Foto.PNG" }, RenameMode::optklein, programDir.path());
+    EXPECT_EQ(ran->view.events,
+        QStringList({ clear, failed("tarvolin~bild.jpg"),
+            QStringLiteral("leftUnder Bild.JPG tarvolin~bild.jpg"), refresh, collision }));
+    EXPECT_EQ(ran->view.failures, Names({ "tarvolin~bild.jpg" }));
+    EXPECT_EQ(exfat.entries(), Names({ "bild.jpg", "foto.png", "tarvolin~bild.jpg" }));
+    EXPECT_EQ(exfat.content("bild.jpg"), "other");
+    EXPECT_EQ(exfat.content("tarvolin~bild.jpg"), "bild");
+}
 
 // Every file keeps its content under some name: nothing is lost or overwritten.
 TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -12,6 +15,10 @@ int main(int argc, char **argv)
     }
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
+    // What the program keeps between runs (its record of unfinished renames, logs) goes to a
+    // state folder of the tests' own instead of the user's.
+    const QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     testing::InitGoogleTest(&argc, argv);
     tarvolin::test::ModalAnswerer::setFaultReporter(
         [](const std::string &fault) { ADD_FAILURE() << fault; });

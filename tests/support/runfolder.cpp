@@ -1,8 +1,11 @@
 // One rename run over a folder, as the window would start it, without a display: for tests that
 // kill or end the program in the middle of a run. The system-end signals are watched as in the
-// program. Usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER.
+// program. Usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER [MOMENT NAME].
 // Prints "file N" before each file and "ended" when the run returns; answers yes to the question.
+// With MOMENT (placeholderMade or temporaryNamed) and NAME, the process kills itself at that
+// moment of a rename, where it is about that name: a crash at exactly that point.
 #include "platform/clock.h"
+#include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
@@ -11,6 +14,7 @@
 #include "renaming/renameview.h"
 #include "renaming/windowstate.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -55,9 +59,22 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr,
+            "usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER [MOMENT NAME]\n");
         return 2;
+    }
+    if (argc == 6) {
+        const tarvolin::RenameMoment moment = std::strcmp(argv[4], "placeholderMade") == 0
+            ? tarvolin::RenameMoment::placeholderMade
+            : tarvolin::RenameMoment::temporaryNamed;
+        const QByteArray name = argv[5];
+        tarvolin::setRenameMomentHook(
+            [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {
+                if (reached == moment && about == name) {
+                    std::raise(SIGKILL);
+                }
+            });
     }
     tarvolin::watchSystemEnd();
     const QByteArray folder = tarvolin::withTrailingSeparator(argv[1]);

@@ -1,10 +1,12 @@
 // Another program saving files into the folder a run renames in, as a sync client or an editor
-// does: the moment one of the given names appears, it saves a new file under the next one,
-// created exclusively, so that it never writes into a file that is there already.
+// does, always creating exclusively, so that it never writes into a file that is there already.
+// In mode "next", the moment one of the given names appears, it saves a new file under the next
+// one; in mode "in-hand", the moment a file gets the interrupted name of one of the given names
+// (the first step of a change of letter case), it saves under that name.
 //
-// Usage: tarvolin_savewatcher FOLDER NAMES-FILE. NAMES-FILE holds one name a line, in the order
-// the run makes them. Prints "ready" once it watches; ends when its standard input closes and
-// then prints, one a line, the names it saved.
+// Usage: tarvolin_savewatcher FOLDER NAMES-FILE MODE. NAMES-FILE holds one name a line, in the
+// order the run makes them. Prints "ready" once it watches; ends when its standard input closes
+// and then prints, one a line, the names it saved.
 #include <sys/inotify.h>
 
 #include <fcntl.h>
@@ -20,10 +22,12 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: tarvolin_savewatcher FOLDER NAMES-FILE\n";
+    if (argc != 4) {
+        std::cerr << "usage: tarvolin_savewatcher FOLDER NAMES-FILE next|in-hand\n";
         return 2;
     }
+    const bool inHand = std::string(argv[3]) == "in-hand";
+    const std::string interruptedPrefix = ".tarvolin~";
     const std::string folder = argv[1];
     std::vector<std::string> names;
     std::ifstream list(argv[2]);
@@ -58,11 +62,21 @@ int main(int argc, char **argv)
             for (ssize_t at = 0; at < n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + event->len);
-                const auto found = event->len > 0 ? position.find(event->name) : position.end();
-                if (found == position.end() || found->second + 1 >= names.size()) {
+                std::string landed = event->len > 0 ? event->name : "";
+                if (inHand) {
+                    if (landed.rfind(interruptedPrefix, 0) != 0) {
+                        continue;
+                    }
+                    landed.erase(0, interruptedPrefix.size());
+                }
+                const auto found = position.find(landed);
+                const size_t target = found == position.end() ? names.size()
+                    : inHand                                  ? found->second
+                                                              : found->second + 1;
+                if (target >= names.size()) {
                     continue;
                 }
-                const std::string &next = names[found->second + 1];
+                const std::string &next = names[target];
                 const int fd
                     = openat(dirFd, next.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
                 if (fd >= 0) {

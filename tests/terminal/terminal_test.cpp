@@ -2,15 +2,22 @@
 // it writes, what it leaves alone.
 
 #include "renaming/renamelog.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <map>
 
@@ -196,6 +203,12 @@ const StatusRow statusRows[] = {
         "A.txt: nicht umbenannt" },
     { "blank_probe_needs_no_ja", { "--leerzeichen-weg", "--probe", "d" }, { "a b" }, 0,
         "a b -> ab" },
+    // A file of the user's own that looks like an interrupted name is not the program's.
+    { "probe_leaves_a_look_alike", { "--klein", "--probe", "d" },
+        { ".tarvolin~notes.txt", "A.txt" }, 0,
+        "Probe, nichts wurde geändert. bearbeitet würden: 1 von 1\n" },
+    { "run_leaves_a_look_alike", { "--klein", "d" }, { ".tarvolin~notes.txt", "A.txt" }, 0,
+        "A.txt -> a.txt\nbearbeitet: 1 von 1\n" },
     { "restore_without_log", { "--wiederherstellen" }, {}, 2, "Logbuch nicht lesbar: " },
     { "restore_missing_log", { "--wiederherstellen", "fehlt.log" }, {}, 2,
         "Logbuch nicht lesbar: fehlt.log: Gibt es nicht." },
@@ -221,6 +234,38 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
         std::string name = info.param.tag;
         return name == "groß_all_done" ? std::string("gross_umlaut_all_done") : name;
     });
+
+// A change of letter case killed between its two steps, on a stick: the probe tells what the
+// run's listing does about it, changing nothing, and the run finishes it first.
+TEST_F(Terminal, ProbeTellsWhatTheRunDoesWithALeftOver)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("Bild.JPG", "bild");
+    exfat.createFile("Foto.PNG", "foto");
+    QProcess killed;
+    killed.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat.path()), QStringLiteral("Bild.JPG"), QStringLiteral("bild.jpg"),
+            QStringLiteral("temporaryNamed"), QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(killed.waitForFinished(10'000));
+    ASSERT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    const QByteArray stick = exfat.path();
+
+    const Ran probe = run({ "--klein", "--probe", stick.constData() });
+    EXPECT_EQ(probe.status, 0) << probe.err.toStdString();
+    EXPECT_EQ(probe.out,
+        ".tarvolin~bild.jpg: von einem abgebrochenen Lauf, wird zu bild.jpg\n"
+        "Foto.PNG -> foto.png\n"
+        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 2\n");
+    EXPECT_EQ(exfat.entries(), Names({ ".tarvolin~bild.jpg", "Foto.PNG" }));
+
+    const Ran ran = run({ "--klein", stick.constData() });
+    EXPECT_EQ(ran.status, 0) << ran.err.toStdString();
+    EXPECT_EQ(ran.out, "Foto.PNG -> foto.png\nbearbeitet: 2 von 2\n");
+    EXPECT_EQ(exfat.entries(), Names({ "bild.jpg", "foto.png" }));
+    EXPECT_EQ(exfat.content("bild.jpg"), "bild");
+}
 
 // Every option that --help names, the manual page describes.
 TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
@@ -465,6 +510,18 @@ TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
     EXPECT_EQ(test::contentOf(logFile), logged);
 }
 
+// The row goes out before its rename and is taken back where the rename is refused: the log
+// holds the renamed files alone.
+TEST_F(Terminal, RefusedBlankRemovalLeavesNoRow)
+{
+    const QByteArray d = folder("d", { "a b", "ab", "c d" });
+    const Ran ran = run({ "--leerzeichen-weg", "--ja", "d" });
+    EXPECT_EQ(ran.status, 1);
+    const QByteArray written = log();
+    ASSERT_TRUE(written.startsWith(logHeader()));
+    EXPECT_EQ(written.sliced(logHeader().size()).mid(28), d + "c d\r\n");
+}
+
 TEST_F(Terminal, TheRoundTripThroughTheProgram)
 {
     const Names names = { "Meine  Text  Datei.txt", "a b c.txt", "ohne.txt" };
@@ -595,6 +652,309 @@ TEST_F(Terminal, WindowWithoutDisplayTellsWhatIsMissing)
     EXPECT_TRUE(err.startsWith("tarvolin: Die grafische Anzeige WAYLAND_DISPLAY=wayland-65432 ist "
                                "nicht erreichbar, und DISPLAY ist nicht gesetzt."))
         << err.toStdString();
+}
+
+// A log that another user, or a crash, could have made: the restore opens only the user's own,
+// acts only on rows a run could have written, and says which line it left alone. The data folder
+// "d" holds "ab" (from "a b") and the folder "xy" (from "x y"); "link" leads to "d".
+struct HostileRow
+{
+    const char *tag;
+    // Makes the log in the folder "logs" of the data folder; returns its path. d: the data
+    // folder "d", with the separator.
+    QByteArray (*make)(const QByteArray &logs, const QByteArray &d);
+    int status;
+    QByteArray shows;
+};
+
+QByteArray writeLog(const QByteArray &path, const QByteArray &content, mode_t mode = 0644)
+{
+    QFile file(QFile::decodeName(path));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    EXPECT_EQ(::chmod(path.constData(), mode), 0);
+    return path;
+}
+
+// Others may write the folder, as in a shared program folder.
+QByteArray shared(const QByteArray &logs)
+{
+    EXPECT_EQ(::chmod(logs.constData(), 0777), 0);
+    return logs;
+}
+
+const HostileRow hostileRows[] = {
+    { "link_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            writeLog(d + "eigenes.log", logHeader() + row + d + "a b\r\n");
+            EXPECT_EQ(::symlink((d + "eigenes.log").constData(),
+                          (shared(logs) + "Mit_Leerzeichen.log").constData()),
+                0);
+            return logs + "Mit_Leerzeichen.log";
+        },
+        2, "ist eine Verknüpfung, gehört nicht Ihnen" },
+    { "another_users_log_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            const QByteArray path
+                = writeLog(shared(logs) + "Mit_Leerzeichen.log", logHeader() + row + d + "a b\r\n");
+            EXPECT_EQ(::chown(path.constData(), 65534, 65534), 0);
+            return path;
+        },
+        2, "gehört nicht Ihnen" },
+    { "own_log_others_may_write_in_a_shared_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(
+                shared(logs) + "Mit_Leerzeichen.log", logHeader() + row + d + "a b\r\n", 0666);
+        },
+        2, "darf von anderen geändert werden" },
+    { "fifo",
+        [](const QByteArray &logs, const QByteArray &) {
+            EXPECT_EQ(::mkfifo((logs + "Mit_Leerzeichen.log").constData(), 0600), 0);
+            return logs + "Mit_Leerzeichen.log";
+        },
+        2, "Das ist keine gewöhnliche Datei." },
+    { "dot_dot_in_the_path",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "../d/a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, \".\" oder \"..\" im Pfad" },
+    { "dot_in_the_path",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "./a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, \".\" oder \"..\" im Pfad" },
+    { "a_folder",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "x y\r\n");
+        },
+        1, "Zeile 3: nichts getan, der Name ohne Leerzeichen ist keine gewöhnliche Datei" },
+    { "through_a_link",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(
+                logs + "Mit_Leerzeichen.log", logHeader() + row + d.chopped(2) + "link/a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, der Pfad führt über eine Verknüpfung" },
+    { "the_log_itself",
+        [](const QByteArray &logs, const QByteArray &) {
+            return writeLog(logs + "Mit_Leerzeichen.log",
+                logHeader() + row + logs + "Mit_Leer zeichen.log\r\n");
+        },
+        1, "Zeile 3: nichts getan, das ist das Logbuch selbst" },
+    { "cut_short_last_row",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "a b");
+        },
+        1, "Zeile 3: nichts getan, keine Zeile von Tarvolin" },
+    // A later run gives the cut row a bare line feed before its own rows.
+    { "cut_short_row_with_a_later_run_behind",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log",
+                logHeader() + row + d + "a b\n" + row + d + "gibt es nicht\r\n");
+        },
+        1, "Zeile 3: nichts getan, keine Zeile von Tarvolin" },
+    { "only_row_cannot_be_restored",
+        [](const QByteArray &logs, const QByteArray &d) {
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "c d\r\n");
+        },
+        1, "nicht wiederhergestellt: 1\n" },
+};
+
+class HostileLog : public Terminal, public testing::WithParamInterface<HostileRow>
+{
+};
+
+TEST_P(HostileLog, RestoresNothingAndSaysWhy)
+{
+    const QByteArray d = folder("d", { "ab" });
+    ASSERT_EQ(::mkdir((d + "xy").constData(), 0755), 0);
+    ASSERT_EQ(::symlink("d", (work.path() + "link").constData()), 0);
+    const QByteArray logs = work.createFolder("logs");
+    const QByteArray logPath = GetParam().make(logs, d);
+    const auto before = snapshot(d);
+    // The run's own time bound ends a restore that waits on the FIFO.
+    const Ran ran = run({ "--wiederherstellen", logPath.constData() });
+    EXPECT_EQ(ran.status, GetParam().status) << ran.out.toStdString() << ran.err.toStdString();
+    EXPECT_TRUE((ran.out + ran.err).contains(GetParam().shows))
+        << ran.out.toStdString() << ran.err.toStdString();
+    EXPECT_EQ(snapshot(d), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
+    [](const testing::TestParamInfo<HostileRow> &info) { return std::string(info.param.tag); });
+
+// A log far larger than the memory the restore may take: read by parts, it is restored all the
+// same.
+TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
+{
+    const QByteArray d = work.createFolder("d");
+    constexpr int rows = 2'000'000;
+    QFile file(QFile::decodeName(work.path() + "Mit_Leerzeichen.log"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(logHeader());
+    for (int k = 0; k < rows; ++k) {
+        file.write(row + d + "weg " + QByteArray::number(k) + "\r\n");
+    }
+    file.close();
+    ASSERT_GT(file.size(), 100'000'000);
+    QProcess restore;
+    // 32 MB for the program's data: the log is more than three times that.
+    restore.setChildProcessModifier([] {
+        const rlimit limit { 32'000'000, 32'000'000 };
+        ::setrlimit(RLIMIT_DATA, &limit);
+    });
+    restore.start(program,
+        { QStringLiteral("--wiederherstellen"), QStringLiteral("--probe"), file.fileName() });
+    ASSERT_TRUE(restore.waitForFinished(120'000));
+    EXPECT_EQ(restore.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(restore.exitCode(), 1);
+    EXPECT_TRUE(restore.readAllStandardOutput().endsWith(
+        "wiederherzustellen: 0, übersprungen: 0, nicht wiederhergestellt: 2000000\n"));
+}
+
+// A signal in the middle of a long restore ends it after the row in hand: the older rows stay
+// undone, it says so, and exits 1. The reader takes no output until the signal is sent, so the
+// restore is sure to be in the middle then.
+class RestoreEndedBySignal : public Terminal, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RestoreEndedBySignal, StopsSaysSoAndExitsOne)
+{
+    const QByteArray d = work.createFolder("d");
+    QByteArray content = logHeader();
+    constexpr int rows = 200'000;
+    for (int k = 0; k < rows; ++k) {
+        content += row + d + "weg " + QByteArray::number(k) + "\r\n";
+    }
+    const QByteArray logPath = writeLog(work.path() + "Mit_Leerzeichen.log", content);
+    QProcess restore;
+    restore.start(program, { QStringLiteral("--wiederherstellen"), QFile::decodeName(logPath) });
+    ASSERT_TRUE(restore.waitForStarted());
+    ASSERT_TRUE(restore.waitForReadyRead(20'000));
+    ::kill(pid_t(restore.processId()), GetParam());
+    ASSERT_TRUE(restore.waitForFinished(20'000));
+    EXPECT_EQ(restore.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(restore.exitCode(), 1);
+    const QByteArray out = restore.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("Abgebrochen, die älteren Zeilen sind nicht bearbeitet.\n"));
+    EXPECT_LT(out.count("\nZeile "), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RestoreEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
+
+// An ordinary user made for one test, with a name unique to the process, removed again when the
+// test ends, whatever its outcome.
+class TestUser
+{
+public:
+    explicit TestUser(const char *role)
+        : m_name(QStringLiteral("tarvolin-%1-%2").arg(QLatin1String(role)).arg(::getpid()))
+    {
+        QProcess::execute(QStringLiteral("useradd"),
+            { QStringLiteral("--no-create-home"), QStringLiteral("--user-group"),
+                QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), m_name });
+        if (const passwd *entry = ::getpwnam(m_name.toUtf8().constData())) {
+            m_uid = entry->pw_uid;
+            m_gid = entry->pw_gid;
+        }
+    }
+    ~TestUser()
+    {
+        if (m_uid != uid_t(-1)) {
+            QProcess::execute(QStringLiteral("userdel"), { m_name });
+        }
+    }
+    TestUser(const TestUser &) = delete;
+    TestUser &operator=(const TestUser &) = delete;
+
+    bool made() const { return m_uid != uid_t(-1); }
+    uid_t uid() const { return m_uid; }
+    gid_t gid() const { return m_gid; }
+    // The program as this user starts it, in folder.
+    Ran run(const QString &program, const QStringList &arguments, const QByteArray &folder) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_STATE_HOME"));
+        environment.insert(QStringLiteral("HOME"), QFile::decodeName(folder));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("keine-anzeige"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFile::decodeName(folder));
+        process.start(QStringLiteral("setpriv"),
+            QStringList { QStringLiteral("--reuid=%1").arg(m_uid),
+                QStringLiteral("--regid=%1").arg(m_gid), QStringLiteral("--clear-groups"), program }
+                + arguments);
+        EXPECT_TRUE(process.waitForFinished(60'000));
+        return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError() };
+    }
+
+private:
+    QString m_name;
+    uid_t m_uid = uid_t(-1);
+    gid_t m_gid = gid_t(-1);
+};
+
+// Two ordinary users share the program's folder, which both may write (a sticky folder, as /tmp
+// is). B puts a log there before A's run: A's rows never go into B's file, A's restore never acts
+// on B's rows, and a log that A's run makes there only A may read.
+TEST(SharedProgramFolder, AnotherUsersLogGetsNoRowsAndIsNotRestored)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making users needs root";
+    }
+    const TestUser a("a");
+    const TestUser b("b");
+    ASSERT_TRUE(a.made() && b.made());
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/tarvolin-shared-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray folder = QFile::encodeName(shared.path()) + '/';
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+    const QString program = shared.path() + QStringLiteral("/tarvolin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+    const QByteArray data = folder + "daten/";
+    ASSERT_EQ(::mkdir(data.constData(), 0755), 0);
+    test::createFileIn(data, "a b", "a b");
+    ASSERT_EQ(::chown(data.constData(), a.uid(), a.gid()), 0);
+    ASSERT_EQ(::chown((data + "a b").constData(), a.uid(), a.gid()), 0);
+    const QByteArray logPath = folder + "Mit_Leerzeichen.log";
+    // B's log, with a row of B's making that names A's file.
+    const QByteArray bsLog = logHeader() + row + data + "a b\r\n";
+    writeLog(logPath, bsLog);
+    ASSERT_EQ(::chown(logPath.constData(), b.uid(), b.gid()), 0);
+    ASSERT_EQ(::rename((data + "a b").constData(), (data + "ab").constData()), 0);
+
+    const Ran restore = a.run(program, { QStringLiteral("--wiederherstellen") }, data);
+    EXPECT_EQ(restore.status, 2) << restore.out.toStdString() << restore.err.toStdString();
+    EXPECT_TRUE(restore.err.contains("gehört nicht Ihnen")) << restore.err.toStdString();
+    EXPECT_EQ(test::entriesOf(data), Names({ "ab" }));
+
+    ASSERT_EQ(::rename((data + "ab").constData(), (data + "c d").constData()), 0);
+    const Ran blanks = a.run(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QFile::decodeName(data) },
+        data);
+    EXPECT_EQ(blanks.status, 1) << blanks.out.toStdString() << blanks.err.toStdString();
+    EXPECT_TRUE((blanks.out + blanks.err).contains("Fehler beim Erstellen des Logbuches"))
+        << blanks.out.toStdString() << blanks.err.toStdString();
+    EXPECT_EQ(test::contentOf(logPath), bsLog) << "A's row went into B's file";
+
+    ASSERT_EQ(::unlink(logPath.constData()), 0);
+    ASSERT_EQ(::rename((data + "cd").constData(), (data + "e f").constData()), 0);
+    const Ran made = a.run(program,
+        { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja"), QFile::decodeName(data) },
+        data);
+    EXPECT_EQ(made.status, 0) << made.out.toStdString() << made.err.toStdString();
+    struct stat st;
+    ASSERT_EQ(::stat(logPath.constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, a.uid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(test::contentOf(logPath).endsWith(data + "e f\r\n"));
 }
 
 } // namespace
