@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "journal.h"
 #include "nativename.h"
 #include "posix.h"
 
@@ -356,7 +357,7 @@ void reachMoment(RenameMoment moment, const QByteArray &name)
 }
 
 // An entry of the record: a placeholder made for a rename from source, or a file given an
-// interrupted name. Names and folders as hex, so that any byte of a name keeps the line whole.
+// interrupted name. Lines of the state folder, as the journal of the runs writes them.
 struct RecordEntry
 {
     char kind = 0; // 'R' a reserved name, 'I' an interrupted name
@@ -366,34 +367,24 @@ struct RecordEntry
 
     QByteArray line() const
     {
-        QByteArray text = QByteArray(1, kind) + ' ' + folder.toHex() + ' ' + name.toHex();
-        if (kind == 'R') {
-            text += ' ' + source.toHex();
-        }
-        return text + '\n';
+        return kind == 'R' ? stateLine(kind, { folder, name, source })
+                           : stateLine(kind, { folder, name });
     }
 
-    static std::optional<RecordEntry> parse(QByteArrayView line)
+    static std::optional<RecordEntry> parse(StateLine line)
     {
-        const QList<QByteArray> fields = line.toByteArray().split(' ');
-        if (fields.size() < 3 || fields[0].size() != 1) {
-            return std::nullopt;
+        if ((line.kind == 'R' && line.fields.size() == 3)
+            || (line.kind == 'I' && line.fields.size() == 2)) {
+            return RecordEntry { line.kind, std::move(line.fields[0]), std::move(line.fields[1]),
+                line.kind == 'R' ? std::move(line.fields[2]) : QByteArray() };
         }
-        RecordEntry entry { fields[0][0], QByteArray::fromHex(fields[1]),
-            QByteArray::fromHex(fields[2]), {} };
-        if (entry.kind == 'R' && fields.size() == 4) {
-            entry.source = QByteArray::fromHex(fields[3]);
-        } else if (entry.kind != 'I' || fields.size() != 3) {
-            return std::nullopt;
-        }
-        return entry;
+        return std::nullopt;
     }
 };
 
 QByteArray recordFolder()
 {
-    const QByteArray state = userStateFolder();
-    return state.isEmpty() ? QByteArray() : state + "tarvolin/";
+    return programStateFolder();
 }
 
 constexpr char recordFileName[] = "Unfertige_Umbenennungen.txt";
@@ -407,18 +398,14 @@ QByteArray recordedForm(const QByteArray &folder)
     return withTrailingSeparator(real ? QByteArray(real.get()) : folder);
 }
 
+// A line cut short while it was written stands for a step that never began.
 std::vector<RecordEntry> parseRecord(QByteArrayView text)
 {
     std::vector<RecordEntry> entries;
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf('\n', from);
-        if (end < 0) {
-            break; // cut short while it was written: its step never began
-        }
-        if (std::optional<RecordEntry> entry = RecordEntry::parse(text.sliced(from, end - from))) {
+    for (StateLine &line : parseStateLines(text)) {
+        if (std::optional<RecordEntry> entry = RecordEntry::parse(std::move(line))) {
             entries.push_back(std::move(*entry));
         }
-        from = end + 1;
     }
     return entries;
 }
@@ -704,6 +691,35 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     if (m_entriesRead && m_entries.contains(newName)) {
         return Failure { FailureKind::AlreadyExists, EEXIST };
     }
+    if (!m_journal) {
+        return renameUnjournaled(oldName, newName, nowNamed);
+    }
+    const qint64 mark = m_journal->add(m_path, oldName, newName);
+    reachMoment(RenameMoment::rowWritten, newName);
+    QByteArray leftUnder;
+    const Status status = renameUnjournaled(oldName, newName, &leftUnder);
+    if (status) {
+        if (mark < 0) {
+            m_journal->countUnjournaled();
+        }
+        return status;
+    }
+    m_journal->cutBack(mark);
+    // The file moved all the same, under a name of the program's: that rename is undone too.
+    if (!leftUnder.isEmpty()) {
+        if (m_journal->add(m_path, oldName, leftUnder) < 0) {
+            m_journal->countUnjournaled();
+        }
+        if (nowNamed) {
+            *nowNamed = leftUnder;
+        }
+    }
+    return status;
+}
+
+Status Folder::renameUnjournaled(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
+{
     // Folding both names costs more than the rename's own work: only where the answer counts.
     if (m_ignoresCase && equalIgnoringCase(oldName, newName)
         && !m_entries.otherSpelling(newName, oldName)) {

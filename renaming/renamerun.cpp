@@ -6,6 +6,7 @@
 #include "renameview.h"
 #include "windowstate.h"
 
+#include "platform/journal.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
 
@@ -42,6 +43,13 @@ void RenameRun::cmdgo_Click()
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
+    // Every rename of the run goes into its journal, so that the run can be undone.
+    RunJournal journal(m_view.isSelected(RenameMode::optklein) ? "klein"
+            : m_view.isSelected(RenameMode::optgroß)           ? "groß"
+                                                               : "Leerzeichen");
+    if (folder) {
+        folder->setJournal(&journal);
+    }
     const RenameLog::Session logSession(m_log);
     for (s.i = 0; s.i <= last; ++s.i) {
         // The system is ending the program: the files done so far are renamed and logged, the

@@ -1,0 +1,139 @@
+#include "undorun.h"
+
+#include "platform/filesystem.h"
+#include "platform/listing.h"
+#include "platform/nameindex.h"
+#include "platform/storeprobe.h"
+#include "platform/systemend.h"
+
+#include <map>
+#include <optional>
+
+namespace tarvolin {
+namespace {
+
+// A folder's entries as the undo finds them and changes them.
+struct FolderNames
+{
+    Status listed;
+    bool trusted = false;
+    NameIndex names;
+    std::optional<Result<Folder>> folder; // opened at its first rename
+    std::optional<bool> ignoresCase; // probed at its first prediction
+};
+
+FolderNames readFolder(const QByteArray &path)
+{
+    FolderNames folder;
+    // The journal names each folder with every link resolved: where it now resolves elsewhere,
+    // the path leads through a link that came later.
+    const Result<QByteArray> real = absoluteFolder(path);
+    folder.trusted = real && *real == path;
+    const Result<std::vector<QByteArray>> names = listNames(path);
+    if (!names) {
+        folder.listed = names.failure();
+        return folder;
+    }
+    folder.names.reserve(qsizetype(names->size()));
+    for (const QByteArray &name : *names) {
+        folder.names.insert(name);
+    }
+    return folder;
+}
+
+} // namespace
+
+UndoCount undoRun(
+    const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report)
+{
+    UndoCount count;
+    count.refused = run.implausible;
+    RunJournal journal("rückgängig", run.id);
+    std::map<QByteArray, FolderNames> folders;
+    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
+        if (systemEndRequested()) {
+            break;
+        }
+        UndoStep step { *row, UndoOutcome::Failed, {}, {} };
+        auto found = folders.find(row->folder);
+        if (found == folders.end()) {
+            found = folders.emplace(row->folder, readFolder(row->folder)).first;
+        }
+        FolderNames &folder = found->second;
+        const bool hasNew = folder.names.contains(row->newName);
+        if (!folder.listed) {
+            step.failure = folder.listed.failure();
+        } else if (!folder.trusted || (hasNew && !isRegularFileAt(row->folder + row->newName))) {
+            step.outcome = UndoOutcome::Untrusted;
+        } else if (!hasNew) {
+            if (folder.names.contains(row->oldName)) {
+                step.outcome = UndoOutcome::AlreadyBack;
+            } else if (std::optional<QByteArray> other
+                = folder.names.otherSpelling(row->newName, row->newName)) {
+                step.outcome = UndoOutcome::RenamedSince;
+                step.nowNamed = std::move(*other);
+            } else {
+                step.outcome = UndoOutcome::Missing;
+            }
+        } else if (folder.names.contains(row->oldName)) {
+            step.outcome = UndoOutcome::OldNameTaken;
+        } else if (probe) {
+            if (!folder.ignoresCase) {
+                const Result<StoreTraits> store
+                    = probeStore(row->folder, folder.names, { row->newName });
+                folder.ignoresCase = store && store->ignoresCase.value_or(false);
+            }
+            step.outcome
+                = *folder.ignoresCase && folder.names.otherSpelling(row->oldName, row->newName)
+                ? UndoOutcome::OldNameTaken
+                : UndoOutcome::Undone;
+        } else {
+            if (!folder.folder) {
+                folder.folder = Folder::open(row->folder);
+                if (*folder.folder) {
+                    (*folder.folder)->setJournal(&journal);
+                }
+            }
+            Result<Folder> &open = *folder.folder;
+            QByteArray nowNamed;
+            const Status status
+                = open ? open->rename(row->newName, row->oldName, &nowNamed) : open.failure();
+            if (status) {
+                step.outcome = UndoOutcome::Undone;
+                folder.names.rename(row->newName, row->oldName);
+            } else if (status.failure().kind == FailureKind::AlreadyExists) {
+                step.outcome = UndoOutcome::OldNameTaken;
+            } else {
+                step.failure = status.failure();
+                if (!nowNamed.isEmpty()) {
+                    folder.names.rename(row->newName, nowNamed);
+                }
+            }
+        }
+        switch (step.outcome) {
+        case UndoOutcome::Undone:
+            ++count.undone;
+            break;
+        case UndoOutcome::AlreadyBack:
+        case UndoOutcome::RenamedSince:
+            ++count.skipped;
+            break;
+        default:
+            ++count.refused;
+        }
+        report(step);
+    }
+    return count;
+}
+
+std::optional<JournalRun> newestRunIn(const QByteArray &folder)
+{
+    for (JournalRun &run : recentRuns()) {
+        if (!run.rows.empty() && run.rows.front().folder == folder) {
+            return std::move(run);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tarvolin
