@@ -61,6 +61,12 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
     if (line.action == tarvolin::CommandLine::Action::Links) {
         return tarvolin::linksInTerminal(line, console);
     }
+    if (line.action == tarvolin::CommandLine::Action::Undo) {
+        return tarvolin::undoInTerminal(line, console);
+    }
+    if (line.action == tarvolin::CommandLine::Action::Runs) {
+        return tarvolin::runsInTerminal(console);
+    }
     const tarvolin::SystemClock clock;
     return tarvolin::renameInTerminal(line, clock, programmpfad, console);
 }
@@ -115,6 +121,8 @@ int main(int argc, char **argv)
     case Action::Rename:
     case Action::Restore:
     case Action::Links:
+    case Action::Undo:
+    case Action::Runs:
         return runInTerminal(argc, argv, line);
     case Action::Window:
         break;

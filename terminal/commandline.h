@@ -19,6 +19,8 @@ struct CommandLine
         Window, // the main window, in folder where one is given
         Rename, // the run of mode over folder, in the terminal
         Restore, // blanks put back from the log file, or the program's own log
+        Undo, // the renames of a run taken back: the newest, or the one path names
+        Runs, // the runs that can be undone
         Links, // the references of the site's pages in folder, and with probe what mode does
         Help,
         Version,
@@ -30,7 +32,9 @@ struct CommandLine
     bool modeGiven = false; // with Links: a mode was given
     bool probe = false; // report only, touch nothing
     bool yes = false; // blank removal without the question
-    QByteArray path; // the folder, or the log file; native bytes, empty where none is given
+    // The folder, the log file, or the run to undo (its number in the list of runs or its name);
+    // native bytes, empty where none is given.
+    QByteArray path;
     QString problem;
 };
 
