@@ -1,5 +1,8 @@
 #include "undorun.h"
 
+#include "numbertext.h"
+#include "renameview.h"
+
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nameindex.h"
@@ -134,6 +137,53 @@ std::optional<JournalRun> newestRunIn(const QByteArray &folder)
         }
     }
     return std::nullopt;
+}
+
+void undoLastRunIn(const QByteArray &folder, RenameView &view)
+{
+    const QString title = QStringLiteral("Rückgängig");
+    const Result<QByteArray> real = absoluteFolder(folder);
+    const std::optional<JournalRun> run = real ? newestRunIn(*real) : std::optional<JournalRun>();
+    if (!run) {
+        view.showMessage(
+            QStringLiteral("In diesem Ordner gibt es keinen Lauf, der sich rückgängig machen "
+                           "lässt."),
+            MessageIcon::Information, title);
+        return;
+    }
+    const QString what = run->undoes.isEmpty()
+        ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
+        : QStringLiteral("das Rückgängigmachen");
+    const qsizetype files = qsizetype(run->rows.size());
+    const QByteArray &date = run->date; // YYYY-MM-DD
+    if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
+                + QStringLiteral(" vom ")
+                + QString::fromUtf8(date.mid(8, 2) + '.' + date.mid(5, 2) + '.' + date.left(4)
+                    + " um " + run->time.left(5))
+                + QStringLiteral(" Uhr,") + numberText(files)
+                + (files == 1 ? QStringLiteral(" Datei.") : QStringLiteral(" Dateien.")),
+            MessageIcon::None, title)
+        != answerYes) {
+        return;
+    }
+    view.clearFailures();
+    qsizetype left = run->implausible;
+    const UndoCount count = undoRun(*run, false, [&](const UndoStep &step) {
+        if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
+            ++left;
+            view.addFailure(
+                step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
+        }
+    });
+    view.setProgress(numberText(count.undone, u" von "));
+    view.refreshFiles();
+    if (left > 0) {
+        view.showMessage(QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
+                + numberText(left)
+                + QStringLiteral(" fehlen, wurden seitdem umbenannt, oder ihr alter Name ist "
+                                 "vergeben."),
+            MessageIcon::Information, QStringLiteral("Hinweis"));
+    }
 }
 
 } // namespace tarvolin

@@ -49,4 +49,11 @@ UndoCount undoRun(
 // where there is one.
 std::optional<JournalRun> newestRunIn(const QByteArray &folder);
 
+class RenameView;
+
+// The undo behind the window's undo key: asks whether to undo the newest run kept in folder (the
+// folder shown), undoes it, shows the count in the progress label and lists the folder again.
+// Files left as they were go into the failure list, with a notice of why.
+void undoLastRunIn(const QByteArray &folder, RenameView &view);
+
 } // namespace tarvolin
