@@ -287,7 +287,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 12);
+    EXPECT_EQ(options, 16);
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.
