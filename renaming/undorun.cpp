@@ -25,13 +25,21 @@ struct FolderNames
     std::optional<bool> ignoresCase; // probed at its first prediction
 };
 
-FolderNames readFolder(const QByteArray &path)
+// Outside a probe the folder is opened first, and what renames cut short left there is tidied:
+// a file under its interrupted name gets the name its row gave it.
+FolderNames readFolder(const QByteArray &path, bool probe)
 {
     FolderNames folder;
     // The journal names each folder with every link resolved: where it now resolves elsewhere,
     // the path leads through a link that came later.
     const Result<QByteArray> real = absoluteFolder(path);
     folder.trusted = real && *real == path;
+    if (!probe && folder.trusted) {
+        folder.folder = Folder::open(path);
+        if (*folder.folder) {
+            (*folder.folder)->tidyLeftOvers();
+        }
+    }
     const Result<std::vector<QByteArray>> names = listNames(path);
     if (!names) {
         folder.listed = names.failure();
@@ -60,7 +68,7 @@ UndoCount undoRun(
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
         auto found = folders.find(row->folder);
         if (found == folders.end()) {
-            found = folders.emplace(row->folder, readFolder(row->folder)).first;
+            found = folders.emplace(row->folder, readFolder(row->folder, probe)).first;
         }
         FolderNames &folder = found->second;
         const bool hasNew = folder.names.contains(row->newName);
@@ -91,13 +99,10 @@ UndoCount undoRun(
                 ? UndoOutcome::OldNameTaken
                 : UndoOutcome::Undone;
         } else {
-            if (!folder.folder) {
-                folder.folder = Folder::open(row->folder);
-                if (*folder.folder) {
-                    (*folder.folder)->setJournal(&journal);
-                }
-            }
             Result<Folder> &open = *folder.folder;
+            if (open) {
+                open->setJournal(&journal);
+            }
             QByteArray nowNamed;
             const Status status
                 = open ? open->rename(row->newName, row->oldName, &nowNamed) : open.failure();

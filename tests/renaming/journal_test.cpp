@@ -21,8 +21,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace tarvolin {
 namespace {
@@ -221,6 +223,200 @@ INSTANTIATE_TEST_SUITE_P(Stores, JournalRoundTrip,
         RoundTrip { "terminal_exfat_gross", Store::exfat, RenameMode::optgroß, true },
         RoundTrip { "terminal_exfat_blanks", Store::exfat, RenameMode::optspace, true }),
     [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+
+// What the undo did with each row, by the name the run gave the file.
+std::map<QByteArray, UndoOutcome> outcomesOf(const JournalRun &run, bool probe)
+{
+    std::map<QByteArray, UndoOutcome> outcomes;
+    undoRun(run, probe, [&](const UndoStep &step) { outcomes[step.row.newName] = step.outcome; });
+    return outcomes;
+}
+
+struct Since
+{
+    const char *name;
+    Store store;
+    RenameMode mode;
+    Names files;
+    // What happens to the renamed files before the undo.
+    std::vector<std::pair<QByteArray, QByteArray>> renamedSince; // from, to
+    Names deletedSince;
+    Names madeSince; // another file, holding "andere"
+    std::map<QByteArray, UndoOutcome> outcomes;
+    std::map<QByteArray, QByteArray> after; // name: content
+};
+
+class UndoAfterChanges : public testing::TestWithParam<Since>
+{
+};
+
+// A file renamed, deleted or whose old name was taken since is left as it is, with its reason;
+// the probe foretells the same; nothing is replaced.
+TEST_P(UndoAfterChanges, LeavesWhatChangedSinceAndSaysWhy)
+{
+    const Since &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    for (const QByteArray &name : p.files) {
+        place.create(name);
+    }
+    const test::TempDir logFolder;
+    runInCore(place.path(), p.mode, logFolder.path());
+    for (const auto &[from, to] : p.renamedSince) {
+        ASSERT_EQ(::rename((place.path() + from).constData(), (place.path() + to).constData()), 0);
+    }
+    for (const QByteArray &name : p.deletedSince) {
+        ASSERT_EQ(::unlink((place.path() + name).constData()), 0);
+    }
+    for (const QByteArray &name : p.madeSince) {
+        QFile file(QFile::decodeName(place.path() + name));
+        ASSERT_TRUE(file.open(QIODevice::NewOnly));
+        file.write("andere");
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(outcomesOf(runs.front(), true), p.outcomes);
+    EXPECT_EQ(outcomesOf(runs.front(), false), p.outcomes);
+    EXPECT_EQ(place.state(), p.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
+    testing::Values(
+        Since {
+            "ext4_klein",
+            Store::ext4,
+            RenameMode::optklein,
+            { "Bild.JPG", "Foto.PNG", "Text.DOC", "Logo.GIF" },
+            { { "foto.png", "FOTO.png" } },
+            { "text.doc" },
+            { "Logo.GIF" },
+            { { "bild.jpg", UndoOutcome::Undone }, { "foto.png", UndoOutcome::RenamedSince },
+                { "text.doc", UndoOutcome::Missing }, { "logo.gif", UndoOutcome::OldNameTaken } },
+            { { "Bild.JPG", "Bild.JPG" }, { "FOTO.png", "Foto.PNG" }, { "Logo.GIF", "andere" },
+                { "logo.gif", "Logo.GIF" } },
+        },
+        Since {
+            "exfat_blanks",
+            Store::exfat,
+            RenameMode::optspace,
+            { "Mein Bild.jpg", "Dein Bild.jpg", "Sein Bild.jpg", "Ihr Bild.jpg" },
+            { { "DeinBild.jpg", "DEINBILD.jpg" } },
+            { "SeinBild.jpg" },
+            // The old name taken in another spelling, which the store takes for the same.
+            { "MEIN BILD.JPG" },
+            { { "IhrBild.jpg", UndoOutcome::Undone }, { "DeinBild.jpg", UndoOutcome::RenamedSince },
+                { "SeinBild.jpg", UndoOutcome::Missing },
+                { "MeinBild.jpg", UndoOutcome::OldNameTaken } },
+            { { "DEINBILD.jpg", "Dein Bild.jpg" }, { "Ihr Bild.jpg", "Ihr Bild.jpg" },
+                { "MEIN BILD.JPG", "andere" }, { "MeinBild.jpg", "Mein Bild.jpg" } },
+        }),
+    [](const testing::TestParamInfo<Since> &info) { return std::string(info.param.name); });
+
+// The run over folder in a process of its own that kills itself at a moment of a rename
+// (tarvolin_runfolder).
+void runKilled(const QByteArray &folder, const char *mode, const QByteArray &programFolder,
+    const char *moment, const QByteArray &name)
+{
+    QProcess process;
+    process.start(QStringLiteral(TARVOLIN_RUNFOLDER),
+        { QFile::decodeName(folder), QString::fromLatin1(mode), QFile::decodeName(programFolder),
+            QString::fromLatin1(moment), QFile::decodeName(name) });
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "killed at " << moment;
+}
+
+// The contents of the files: each file once, whatever its name.
+std::multiset<QByteArray> contents(const std::map<QByteArray, QByteArray> &state)
+{
+    std::multiset<QByteArray> found;
+    for (const auto &entry : state) {
+        found.insert(entry.second);
+    }
+    return found;
+}
+
+struct Kill
+{
+    const char *name;
+    Store store;
+    const char *moment;
+    int file; // killed at the rename of this file, from 0
+    bool ofTheUndo; // else of the run
+    // Renames done by then: between the two steps of a change of case the listing after the kill
+    // finishes the file in hand.
+    int done;
+};
+
+class KilledRun : public testing::TestWithParam<Kill>
+{
+};
+
+// A run or an undo killed at a rename: no file is lost, every rename done is in the journal, and
+// undoing the cut-short run puts back exactly what it did.
+TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
+{
+    const Kill &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    constexpr int count = 6;
+    for (int k = 0; k < count; ++k) {
+        place.create("A" + QByteArray::number(k) + ".TXT");
+    }
+    const test::TempDir logFolder;
+    const auto before = place.state();
+    std::map<QByteArray, QByteArray> start = before;
+    if (p.ofTheUndo) {
+        runInCore(place.path(), RenameMode::optklein, logFolder.path());
+        start = place.state();
+        // The undo goes from the newest row back: file 5 first.
+        runKilled(place.path(), "undo", logFolder.path(), p.moment,
+            "A" + QByteArray::number(count - 1 - p.file) + ".TXT");
+    } else {
+        runKilled(place.path(), "klein", logFolder.path(), p.moment,
+            "a" + QByteArray::number(p.file) + ".txt");
+    }
+    // Listing tidies a file left under its interrupted name; nothing is lost.
+    ASSERT_TRUE(listFiles(place.path()).ok());
+    const auto cut = place.state();
+    EXPECT_EQ(contents(cut), contents(before));
+
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    const JournalRun &journal = runs.front();
+    // The rows of the files done, and of the file in hand, which the kill may have kept from
+    // its rename.
+    EXPECT_EQ(journal.rows.size(), size_t(p.file + 1));
+    qsizetype changed = 0;
+    for (const auto &[name, content] : cut) {
+        if (start.count(name) == 0) {
+            ++changed;
+            const bool inJournal = std::any_of(journal.rows.begin(), journal.rows.end(),
+                [&](const JournalRow &row) { return row.newName == name; });
+            EXPECT_TRUE(inJournal) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(changed, p.done);
+
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.refused, 0);
+    EXPECT_EQ(undone.undone, changed);
+    EXPECT_EQ(place.state(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledRun,
+    testing::Values(Kill { "run_ext4_first", Store::ext4, "rowWritten", 0, false, 0 },
+        Kill { "run_ext4_third", Store::ext4, "rowWritten", 2, false, 2 },
+        Kill { "run_tmpfs_last", Store::tmpfs, "rowWritten", 5, false, 5 },
+        Kill { "run_exfat_row", Store::exfat, "rowWritten", 3, false, 3 },
+        Kill { "run_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 2, false, 3 },
+        Kill { "undo_ext4_first", Store::ext4, "rowWritten", 0, true, 0 },
+        Kill { "undo_tmpfs_fourth", Store::tmpfs, "rowWritten", 3, true, 3 },
+        Kill { "undo_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 1, true, 2 }),
+    [](const testing::TestParamInfo<Kill> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tarvolin
