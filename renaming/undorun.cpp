@@ -158,7 +158,7 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     }
     const QString what = run->undoes.isEmpty()
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
-        : QStringLiteral("das Rückgängigmachen");
+        : QStringLiteral("„das Rückgängigmachen“");
     const qsizetype files = qsizetype(run->rows.size());
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what

@@ -533,6 +533,63 @@ TEST_F(Frm2Test, BlankRunThroughTheWindow)
             + QString::fromLocal8Bit(bilder) + QStringLiteral("Meine Textdatei.txt\r\n"));
 }
 
+// Ctrl+Z asks, undoes the last run in the folder shown and lists the folder again; a second
+// Ctrl+Z undoes the undo. Every name comes back byte for byte.
+TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    const Names names
+        = { "Bild.JPG", "NOTIZ.TXT", "Notiz.txt", QByteArray("Urlaub\xff.TIF"), "ok.txt" };
+    for (const QByteArray &name : names) {
+        test::createFileIn(bilder, name, name);
+    }
+    start();
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("OK"));
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Hinweis"));
+    // "NOTIZ.TXT" took the lower-case name first: "Notiz.txt" collided.
+    const Names renamed
+        = { "Notiz.txt", "bild.jpg", "notiz.txt", "ok.txt", QByteArray("urlaub\xff.tif") };
+    ASSERT_EQ(test::entriesOf(bilder), renamed);
+    // The undo key is the window's, wherever the focus is in it.
+    const auto pressUndo = [this] {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : window, QKeySequence::Undo);
+    };
+
+    answerer.pressButton(QStringLiteral("Nein"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Rückgängig"));
+    EXPECT_TRUE(answerer.seen().at(1).text.startsWith(
+        QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\n„klein“ vom ")));
+    EXPECT_TRUE(answerer.seen().at(1).text.endsWith(QStringLiteral(" Uhr, 3 Dateien.")));
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+
+    answerer.pressButton(QStringLiteral("Ja"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(3));
+    EXPECT_EQ(test::entriesOf(bilder), names);
+    EXPECT_EQ(files(),
+        (Names { "Bild.JPG", "NOTIZ.TXT", "Notiz.txt", "ok.txt", QByteArray("Urlaub\xff.TIF") }));
+    EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
+    for (const QByteArray &name : names) {
+        EXPECT_EQ(test::contentOf(bilder + name), name);
+    }
+
+    answerer.pressButton(QStringLiteral("Ja"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(4));
+    EXPECT_TRUE(answerer.seen().at(3).text.contains(QStringLiteral("„das Rückgängigmachen“")));
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+    EXPECT_EQ(answerer.seen().size(), 4);
+}
+
 TEST_F(Frm2Test, DeclinedQuestionRenamesNothing)
 {
     const QByteArray ordner = work.createFolder("Ordner");
