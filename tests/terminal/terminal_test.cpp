@@ -787,6 +787,9 @@ INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
 // same.
 TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
 {
+    if (TARVOLIN_SANITIZED) {
+        GTEST_SKIP() << "AddressSanitizer reserves more than the limit for itself";
+    }
     const QByteArray d = work.createFolder("d");
     constexpr int rows = 2'000'000;
     QFile file(QFile::decodeName(work.path() + "Mit_Leerzeichen.log"));
