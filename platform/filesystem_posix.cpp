@@ -372,13 +372,21 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to, bool 
     // spelling the file had a moment ago.
     if (reserve) {
         // mknod makes the file without opening it: one request to a FUSE store instead of three.
-        if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
-            if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
-                const Failure failure = lastFailure();
-                ::unlinkat(m_fd.get(), to.constData(), 0);
+        // A folder can take the place of an empty folder only, so its placeholder is one.
+        for (const bool asFolder : { false, true }) {
+            if ((asFolder ? ::mkdirat(m_fd.get(), to.constData(), 0700)
+                          : ::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0))
+                != 0) {
+                break;
+            }
+            if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
+                return {};
+            }
+            const Failure failure = lastFailure();
+            ::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0);
+            if (asFolder || failure.systemError != ENOTDIR) {
                 return failure;
             }
-            return {};
         }
         if (errno != ENOSPC && errno != EDQUOT && !unsupported(errno)) {
             return lastFailure();
