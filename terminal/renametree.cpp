@@ -14,6 +14,7 @@
 #include "renaming/windowstate.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -141,9 +142,41 @@ private:
         return true;
     }
 
+    // A change of letter case cut short between its two renames leaves its file or folder under
+    // a hidden name that says what it was to become; that is finished first, as the file list
+    // finishes it, and a file finished so joins the run. Returns the folder's files.
+    static std::vector<QByteArray> finishInterrupted(
+        const QByteArray &pfad, const WalkedFolder &walked)
+    {
+        std::vector<QByteArray> files = walked.files;
+        std::optional<Result<Folder>> folder;
+        for (const std::vector<QByteArray> *hidden : { &walked.others, &walked.unentered }) {
+            for (const QByteArray &name : *hidden) {
+                if (Folder::nameAfterInterruption(name).isEmpty()) {
+                    continue;
+                }
+                if (!folder) {
+                    folder = Folder::open(pfad);
+                }
+                if (Result<QByteArray> now
+                    = *folder ? (*folder)->finishInterrupted(name) : folder->failure();
+                    now && hidden == &walked.others) {
+                    files.push_back(std::move(now).value());
+                }
+            }
+        }
+        if (folder) {
+            sortNames(files);
+        }
+        return files;
+    }
+
     bool run(const QByteArray &pfad, const WalkedFolder &walked)
     {
-        std::vector<QByteArray> names = toRename(walked);
+        std::vector<QByteArray> names = finishInterrupted(pfad, walked);
+        if (m_line.folderNames) {
+            append(names, walked.folders);
+        }
         const qsizetype total = qsizetype(names.size());
         TerminalView view(std::move(names), m_line.mode, m_asked, m_console);
         WindowState state;
