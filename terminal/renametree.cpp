@@ -74,8 +74,8 @@ public:
             unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
             return false;
         }
-        printLine(
-            m_console.out, QStringLiteral("Ordner ") + QString::fromUtf8(shownName(pfad)) + u':');
+        // The bytes of the path, as the lines of its files carry theirs.
+        m_console.out.write("Ordner " + shownName(pfad) + ":\n");
         ++m_folders;
         if (walked.failure) {
             unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
