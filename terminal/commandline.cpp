@@ -210,7 +210,7 @@ QString commandLineHelp()
         "                      Verweise die Umbenennung der Dateien in ORDNER repariert und\n"
         "                      welche sie kaputt macht. Ändert nichts.\n"
         "  --unterordner       dazu die Dateien aller Ordner unter ORDNER, Ordner für Ordner,\n"
-        "                      der innerste zuerst; versteckte Ordner, Verknüpfungen zu Ordnern\n"
+        "                      der innerste zuerst; versteckte Ordner, Verknüpfungen auf Ordner\n"
         "                      und andere Datenträger bleiben, wie sie sind\n"
         "  --ordnernamen       benennt auch die Ordner in ORDNER um (mit --unterordner alle),\n"
         "                      jeden nach allem, was er enthält\n"
