@@ -76,6 +76,13 @@ TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
     EXPECT_TRUE(parse({ "--leerzeichen-weg", "--ja", "d" }).yes);
     EXPECT_TRUE(parse({ "--verweise", "--klein", "--probe", "d" }).modeGiven);
     EXPECT_FALSE(parse({ "--verweise", "d" }).modeGiven);
+    const CommandLine tree = parse({ "--leerzeichen-weg", "--unterordner", "--ordnernamen", "d" });
+    EXPECT_EQ(tree.action, Action::Rename);
+    EXPECT_TRUE(tree.subfolders);
+    EXPECT_TRUE(tree.folderNames);
+    EXPECT_FALSE(parse({ "--klein", "--ordnernamen", "d" }).subfolders);
+    EXPECT_TRUE(parse({ "--klein", "--ordnernamen", "d" }).folderNames);
+    EXPECT_FALSE(parse({ "--klein", "d" }).folderNames);
 }
 
 // A terminal in memory: what the program writes, and what the person types.
