@@ -768,7 +768,6 @@ const std::vector<Measurement> measurements = {
         .work = perFolderRuns,
         .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
         .folder = Measurement::Folder::tree,
-        .shown = false,
     },
     {
         .label = "tree run klein (tarvolin --klein --unterordner)",
