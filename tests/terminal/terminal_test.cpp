@@ -906,5 +906,23 @@ TEST_F(Terminal, TreeAsksOnceOnATerminal)
             { "NeueBilder/Tief/ef", "Neue Bilder/Tief/e f" } }));
 }
 
+// A run cut short between the two steps of a change of letter case left a file and a folder
+// under their hidden interrupted names: the tree's run gives them the names they were to
+// become, and the file joins its folder's run. The probe leaves them as they are.
+TEST_F(Terminal, TreeFinishesNamesAChangeOfLetterCaseLeftCutShort)
+{
+    const QByteArray root = work.createFolder("site");
+    makeTree(root, { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG" });
+    const auto before = treeOf(root);
+    EXPECT_EQ(run({ "--klein", "--unterordner", "--probe", "site" }).status, 0);
+    EXPECT_EQ(treeOf(root), before);
+    const Ran ran = run({ "--klein", "--unterordner", "site" });
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains("Neu.TXT -> neu.txt\n")) << ran.out.toStdString();
+    EXPECT_EQ(treeOf(root),
+        (std::map<QByteArray, QByteArray> { { "bilder/", "" },
+            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" }, { "neu.txt", ".tarvolin~Neu.TXT" } }));
+}
+
 } // namespace
 } // namespace tarvolin
