@@ -8,6 +8,7 @@
 #include "platform/toolkit/systemend.h"
 #include "renaming/renamelog.h"
 #include "terminal/commandline.h"
+#include "terminal/renametree.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
 
@@ -62,6 +63,9 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
         return tarvolin::linksInTerminal(line, console);
     }
     const tarvolin::SystemClock clock;
+    if (line.subfolders || line.folderNames) {
+        return tarvolin::renameTreeInTerminal(line, clock, programmpfad, console);
+    }
     return tarvolin::renameInTerminal(line, clock, programmpfad, console);
 }
 

@@ -21,8 +21,13 @@
 #include "renaming/windowstate.h"
 #include "support/exfatvolume.h"
 #include "support/windowdriver.h"
+#include "terminal/commandline.h"
+#include "terminal/renametree.h"
+#include "terminal/terminalmodes.h"
+#include "terminal/terminalview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 
@@ -43,7 +48,8 @@ namespace {
 {
     std::fputs(
         "usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-        "[--case-sizes N,N,...] [--list N] [--failures N] [--site N] [--memory N] [--files N] "
+        "[--case-sizes N,N,...] [--list N] [--failures N] [--site N] [--tree N] [--memory N] "
+        "[--files N] "
         "[--only "
         "TEXT] [--shm FOLDER] "
         "[--disk FOLDER]\n"
@@ -84,12 +90,15 @@ Options parseOptions(const QStringList &arguments)
             options.failureSize = value.toInt(&ok);
         } else if (option == QLatin1String("--site")) {
             options.siteSize = value.toInt(&ok);
+        } else if (option == QLatin1String("--tree")) {
+            options.treeSize = value.toInt(&ok);
         } else if (option == QLatin1String("--memory")) {
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
             options.sizes = options.blankSizes = options.caseSizes = { n };
-            options.listSize = options.failureSize = options.memorySize = options.siteSize = n;
+            options.listSize = options.failureSize = options.memorySize = options.siteSize
+                = options.treeSize = n;
         } else if (option == QLatin1String("--only")) {
             options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
@@ -105,7 +114,7 @@ Options parseOptions(const QStringList &arguments)
         };
         const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
             && valid(options.caseSizes) && options.listSize >= 1 && options.failureSize >= 1
-            && options.memorySize >= 1 && options.siteSize >= 1;
+            && options.memorySize >= 1 && options.siteSize >= 1 && options.treeSize >= 1;
         if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
@@ -171,6 +180,93 @@ Work terminalRunOf(const QStringList &arguments)
     };
 }
 
+// The terminal modes in this process, as the program runs them, their lines sent nowhere.
+class NowhereConsole
+{
+public:
+    NowhereConsole()
+        : m_out(QStringLiteral("/dev/null"))
+        , m_err(QStringLiteral("/dev/null"))
+    {
+        check(m_out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && m_err.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && m_in.open(QIODevice::ReadOnly),
+            "the console's devices");
+    }
+
+    Console &console() { return m_console; }
+
+private:
+    QFile m_out;
+    QFile m_err;
+    QBuffer m_in;
+    Console m_console { m_out, m_err, m_in, false };
+};
+
+CommandLine lowerCaseLine(const QByteArray &folder)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Rename;
+    line.mode = RenameMode::optklein;
+    line.path = folder;
+    return line;
+}
+
+// tarvolin --klein over each folder of the tree, its root first, one after the other; the
+// folders are named (not timed) as a person would type them.
+double perFolderRuns(Stage &stage, const QByteArray &tree)
+{
+    std::vector<QByteArray> folders = { tree };
+    for (const QByteArray &name : entriesOf(tree)) {
+        folders.push_back(tree + name + '/');
+    }
+    NowhereConsole nowhere;
+    const SystemClock clock;
+    double seconds = 0;
+    for (const QByteArray &folder : folders) {
+        const CommandLine line = lowerCaseLine(folder);
+        seconds += secondsOf([&] {
+            check(renameInTerminal(line, clock, stage.root.path(), nowhere.console()) == exitDone,
+                "a folder's run");
+        });
+    }
+    return seconds;
+}
+
+// tarvolin --klein --unterordner over the tree, with --ordnernamen where folderNames.
+double treeRun(Stage &stage, const QByteArray &tree, bool folderNames)
+{
+    CommandLine line = lowerCaseLine(tree);
+    line.subfolders = true;
+    line.folderNames = folderNames;
+    NowhereConsole nowhere;
+    const SystemClock clock;
+    return secondsOf([&] {
+        check(renameTreeInTerminal(line, clock, stage.root.path(), nowhere.console()) == exitDone,
+            "the tree's run");
+    });
+}
+
+// Every file of the tree in lower case, and its folders where folderNames.
+void expectTreeLower(const Stage &stage, const QByteArray &tree, bool folderNames)
+{
+    const int folders = std::max(1, stage.n / 100);
+    std::vector<QByteArray> expectedFolders;
+    std::vector<QByteArray> expectedFiles;
+    for (int k = 1; k <= folders; ++k) {
+        expectedFolders.push_back(folderNames ? folderName(k).toLower() : folderName(k));
+    }
+    for (const QByteArray &name : bildNames(std::min(stage.n, 100))) {
+        expectedFiles.push_back(name.toLower());
+    }
+    std::sort(expectedFolders.begin(), expectedFolders.end());
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    check(entriesOf(tree) == expectedFolders, "the tree's folders");
+    for (const QByteArray &folder : expectedFolders) {
+        check(entriesOf(tree + folder + '/') == expectedFiles, "every file of the tree renamed");
+    }
+}
+
 // The folder's names on standard input, one a line, for perl rename.
 QByteArray nameLines(const QByteArray &folder)
 {
@@ -234,6 +330,7 @@ const QStringList blankArguments = { QStringLiteral("--leerzeichen-weg"), QStrin
 const std::string floorCaseThroughTemporary
     = "floor: 2 renameat to lower case through a temporary name";
 const std::string fileListFill = "file list fill (FileListBox::setFolder)";
+const std::string perFolderKlein = "per-folder runs klein (tarvolin --klein in each folder)";
 
 // The file list filled with folder (not timed), then the time to work out and show what a run
 // would do with each file: of klein, or of groß once klein is shown.
@@ -663,6 +760,34 @@ const std::vector<Measurement> measurements = {
                 return siteCheck(stage, folder, &*preview);
             },
         .folder = Measurement::Folder::site,
+    },
+    // A whole site: a tree of folders of 100 files, in one run against a run for each folder.
+    {
+        .label = perFolderKlein,
+        .series = Series::tree,
+        .work = perFolderRuns,
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
+        .folder = Measurement::Folder::tree,
+    },
+    {
+        .label = "tree run klein (tarvolin --klein --unterordner)",
+        .series = Series::tree,
+        .against = "the per-folder runs",
+        .references = { perFolderKlein },
+        .target = 1.2,
+        .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, false); },
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
+        .folder = Measurement::Folder::tree,
+    },
+    {
+        .label = "tree run klein with folder names (tarvolin --klein --unterordner --ordnernamen)",
+        .series = Series::tree,
+        .against = "the per-folder runs",
+        .references = { perFolderKlein },
+        .target = 1.2,
+        .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, true); },
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, true); },
+        .folder = Measurement::Folder::tree,
     },
     {
         .label = "run klein, every file succeeds",

@@ -25,7 +25,13 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
             taken.push_back(name.toLower());
         }
     }
-    const QByteArray folder = stage.root.makeFolder(bildNames(stage.n), taken);
+    const bool tree = measurement.folder == Measurement::Folder::tree;
+    const QByteArray folder
+        = stage.root.makeFolder(tree ? std::vector<QByteArray>() : bildNames(stage.n), taken);
+    if (tree) {
+        addTreeFolders(folder, stage.n);
+        stage.root.sync();
+    }
     if (measurement.folder == Measurement::Folder::site) {
         addSitePages(folder, stage.n);
         stage.root.sync();
@@ -77,6 +83,8 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return { options.failureSize };
     case Series::site:
         return { options.siteSize };
+    case Series::tree:
+        return { options.treeSize };
     case Series::blanks:
         return options.blankSizes;
     case Series::caseChange:
@@ -195,7 +203,7 @@ Measurements measure(
         }
     }
 
-    for (const Series series : { Series::fileList, Series::failures, Series::site }) {
+    for (const Series series : { Series::fileList, Series::failures, Series::site, Series::tree }) {
         const std::vector<size_t> places = ofSeries(series);
         if (places.empty()) {
             continue;
@@ -204,6 +212,7 @@ Measurements measure(
         std::fprintf(stderr,
             series == Series::fileList   ? "  file list of %d files\n"
                 : series == Series::site ? "  site of %d files\n"
+                : series == Series::tree ? "  tree of %d files\n"
                                          : "  %d files that all fail\n",
             stage.n);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
@@ -241,7 +250,7 @@ std::vector<Row> rowsOf(
             pairedRatio(m.of(k, n), series), measurement.target, {} });
     };
     for (const Series series : { Series::sizes, Series::fileList, Series::failures, Series::site,
-             Series::blanks, Series::caseChange }) {
+             Series::tree, Series::blanks, Series::caseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {

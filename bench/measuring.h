@@ -22,6 +22,7 @@ struct Options
     int failureSize = 10'000;
     int memorySize = 50'000;
     int siteSize = 10'000;
+    int treeSize = 100'000;
     QByteArray shm = "/dev/shm";
     QByteArray disk = "/var/tmp";
     // Where not empty, only the rows whose text holds one of these, with their references.

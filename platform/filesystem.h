@@ -219,8 +219,8 @@ private:
     quint64 m_inode = 0;
 };
 
-// Whether path names a regular file itself, not a symbolic link to one.
-bool isRegularFileAt(const QByteArray &path);
+// Whether path names a regular file or a folder itself, not a symbolic link to one.
+bool isFileOrFolderAt(const QByteArray &path);
 
 // The whole content of the ordinary file at path (a symbolic link followed). Anything else, a
 // FIFO or a device, is a failure at once, never a wait.

@@ -423,11 +423,37 @@ std::vector<RecordEntry> parseRecord(QByteArrayView text)
     return entries;
 }
 
-bool isEmptyRegularFile(int dirFd, const QByteArray &name)
+bool isEmptyFolder(int dirFd, const QByteArray &name)
+{
+    posix::Descriptor folder(::openat(
+        dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!folder.valid()) {
+        return false;
+    }
+    Result<posix::Directory> entries = posix::openDirectoryAt(folder.get());
+    if (!entries) {
+        return false;
+    }
+    while (const dirent *entry = ::readdir(entries->get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An empty file, or the empty folder a folder's rename reserves its name with.
+bool isEmptyPlaceholder(int dirFd, const QByteArray &name, bool *isFolder = nullptr)
 {
     struct stat st;
-    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && st.st_size == 0;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (isFolder) {
+        *isFolder = S_ISDIR(st.st_mode);
+    }
+    return (S_ISREG(st.st_mode) && st.st_size == 0)
+        || (S_ISDIR(st.st_mode) && isEmptyFolder(dirFd, name));
 }
 
 bool entryExists(int dirFd, const QByteArray &name)
@@ -443,7 +469,7 @@ bool stillLeftOver(int dirFd, const RecordEntry &entry)
         return entryExists(dirFd, entry.name);
     }
     // The file still under its name before: the rename over the placeholder never came.
-    return entryExists(dirFd, entry.source) && isEmptyRegularFile(dirFd, entry.name);
+    return entryExists(dirFd, entry.source) && isEmptyPlaceholder(dirFd, entry.name);
 }
 
 } // namespace
@@ -640,8 +666,10 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         (entry.folder == m_path ? ours : kept).push_back(std::move(entry));
     }
     for (RecordEntry &entry : ours) {
-        if (entry.kind == 'R' && stillLeftOver(m_fd.get(), entry)
-            && ::unlinkat(m_fd.get(), entry.name.constData(), 0) != 0) {
+        bool isFolder = false;
+        if (entry.kind == 'R' && entryExists(m_fd.get(), entry.source)
+            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)
+            && ::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) != 0) {
             kept.push_back(std::move(entry));
         }
     }
@@ -772,18 +800,27 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     // remove a placeholder that a kill left without its rename.
     const qint64 mark = m_record->add({ 'R', m_path, to, from });
     // mknod makes the file without opening it: one request to a FUSE store instead of three.
-    if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
+    // A folder can take the place of an empty folder only, so its placeholder is one.
+    int err = 0;
+    for (const bool asFolder : { false, true }) {
+        if ((asFolder ? ::mkdirat(m_fd.get(), to.constData(), 0700)
+                      : ::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0))
+            != 0) {
+            err = errno;
+            break;
+        }
         reachMoment(RenameMoment::placeholderMade, to);
-        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
-            const Failure failure = lastFailure();
-            ::unlinkat(m_fd.get(), to.constData(), 0);
+        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
+            m_record->cutBack(mark);
+            return {};
+        }
+        const Failure failure = lastFailure();
+        ::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0);
+        if (asFolder || failure.systemError != ENOTDIR) {
             m_record->cutBack(mark);
             return failure;
         }
-        m_record->cutBack(mark);
-        return {};
     }
-    const int err = errno;
     m_record->cutBack(mark);
     if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {
         return failureFromErrno(err);
@@ -951,11 +988,11 @@ bool ReadFile::isAt(const QByteArray &path) const
         && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
-bool isRegularFileAt(const QByteArray &path)
+bool isFileOrFolderAt(const QByteArray &path)
 {
     struct stat st;
     return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode);
+        && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 Result<QByteArray> readOrdinaryFile(const QByteArray &path)

@@ -214,6 +214,10 @@ Distrust distrustOf(
         }
         from = end + 1;
     }
+    // No run renames a hidden file or folder.
+    if (step.oldName.startsWith('.')) {
+        return Distrust::hiddenName;
+    }
     if (!folder.throughALink) {
         const Result<QByteArray> real = absoluteFolder(step.folder);
         folder.throughALink = real && *real != step.folder;
@@ -226,7 +230,7 @@ Distrust distrustOf(
         if (log.isAt(path)) {
             return Distrust::theLogItself;
         }
-        if (!isRegularFileAt(path)) {
+        if (!isFileOrFolderAt(path)) {
             return Distrust::notAFile;
         }
     }

@@ -60,8 +60,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption probeOption(QStringLiteral("probe"));
     const QCommandLineOption yesOption(QStringLiteral("ja"));
     const QCommandLineOption linksOption(QStringLiteral("verweise"));
+    const QCommandLineOption subfoldersOption(QStringLiteral("unterordner"));
+    const QCommandLineOption folderNamesOption(QStringLiteral("ordnernamen"));
     parser.addOptions({ help, version, lowerOption, upperOption, blanksOption, restoreOption,
-        probeOption, yesOption, linksOption });
+        probeOption, yesOption, linksOption, subfoldersOption, folderNamesOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -109,6 +111,14 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     line.probe = parser.isSet(probeOption);
     line.yes = parser.isSet(yesOption);
+    line.subfolders = parser.isSet(subfoldersOption);
+    line.folderNames = parser.isSet(folderNamesOption);
+    if ((line.subfolders || line.folderNames)
+        && (line.action != CommandLine::Action::Rename || parser.isSet(linksOption))) {
+        return usage(
+            (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))
+            + QStringLiteral(" gilt nur mit --klein, --gross oder --leerzeichen-weg."));
+    }
     if (parser.isSet(linksOption)) {
         if (line.action == CommandLine::Action::Restore) {
             return usage(QStringLiteral("--verweise gilt nicht mit --wiederherstellen."));
@@ -157,8 +167,9 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
 QString usageText()
 {
     return QStringLiteral("Aufruf: tarvolin [ORDNER]\n"
-                          "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] "
-                          "ORDNER\n"
+                          "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] "
+                          "[--ordnernamen]\n"
+                          "                 [--probe] [--ja] ORDNER\n"
                           "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
                           "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg "
                           "--probe] ORDNER\n"
@@ -169,7 +180,8 @@ QString commandLineHelp()
 {
     return QStringLiteral(
         "Aufruf: tarvolin [ORDNER]\n"
-        "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] ORDNER\n"
+        "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] [--ordnernamen]\n"
+        "                 [--probe] [--ja] ORDNER\n"
         "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
         "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg --probe] ORDNER\n"
         "\n"
@@ -197,13 +209,20 @@ QString commandLineHelp()
         "                      --klein, --gross oder --leerzeichen-weg und --probe auch, welche\n"
         "                      Verweise die Umbenennung der Dateien in ORDNER repariert und\n"
         "                      welche sie kaputt macht. Ändert nichts.\n"
+        "  --unterordner       dazu die Dateien aller Ordner unter ORDNER, Ordner für Ordner,\n"
+        "                      der innerste zuerst; versteckte Ordner, Verknüpfungen auf Ordner\n"
+        "                      und andere Datenträger bleiben, wie sie sind\n"
+        "  --ordnernamen       benennt auch die Ordner in ORDNER um (mit --unterordner alle),\n"
+        "                      jeden nach allem, was er enthält\n"
         "  --probe             zeigt nur, was geschähe, und ändert nichts\n"
         "  --ja                entfernt Leerzeichen ohne nachzufragen\n"
         "  -h, --help          diese Hilfe\n"
         "  -v, --version       die Version\n"
         "\n"
         "Eine Zeile je umbenannter oder nicht umbenannter Datei, am Ende die Hinweise des\n"
-        "Fensters.\n"
+        "Fensters. Mit --unterordner oder --ordnernamen dasselbe für jeden Ordner, mit seinem\n"
+        "Namen davor, und am Ende die Summe; vor dem Entfernen der Leerzeichen fragt Tarvolin\n"
+        "einmal für alle Ordner.\n"
         "\n"
         "Rückgabewert:\n"
         "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"

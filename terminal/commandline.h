@@ -30,6 +30,8 @@ struct CommandLine
     bool modeGiven = false; // with Links: a mode was given
     bool probe = false; // report only, touch nothing
     bool yes = false; // blank removal without the question
+    bool subfolders = false; // with Rename: every folder below folder too
+    bool folderNames = false; // with Rename: the names of the folders too
     QByteArray path; // the folder, or the log file; native bytes, empty where none is given
     QString problem;
 };

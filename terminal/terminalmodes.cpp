@@ -1,6 +1,7 @@
 #include "terminalmodes.h"
 
 #include "commandline.h"
+#include "renametree.h"
 #include "terminalview.h"
 
 #include "links/linkforecast.h"
@@ -27,37 +28,6 @@ void printLine(QIODevice &to, const QString &text)
     to.write(text.toUtf8() + '\n');
 }
 
-// Reports a folder or log that cannot be read, as the window does where the medium is gone.
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
-{
-    if (why.kind == FailureKind::DeviceUnavailable) {
-        printBox(console.err, QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
-    }
-    console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
-        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
-        + '\n');
-    return exitUsage;
-}
-
-// How the run would fail where the preview foretells a refusal: as the run itself says it.
-Status foretold(const Forecast &forecast)
-{
-    switch (forecast.outcome) {
-    case Outcome::renamed:
-    case Outcome::unchanged:
-        return {};
-    case Outcome::taken:
-        return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Outcome::impossible:
-        return Failure { FailureKind::Other, EINVAL };
-    case Outcome::tooLong:
-        return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Outcome::readOnly:
-        return Failure { FailureKind::Other, EACCES };
-    }
-    return {};
-}
-
 // What the run would do, told as the run tells it, by the prediction the window's preview shows.
 int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 {
@@ -77,26 +47,25 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
     }
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
-    qsizetype refused = 0;
-    qsizetype progress = 0;
-    for (qsizetype k = 0; k < total; ++k) {
-        const Forecast &v = preview->forecasts[size_t(k)];
-        const Status status = foretold(v);
-        if (!status) {
-            ++refused;
-        } else if (line.mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
-            // Under the blank rule the label counts the files that lose blanks.
-            ++progress;
-        }
-        view.renamed(preview->files[size_t(k)], v.neuername, status);
-    }
+    const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-            + numberText(progress, u" von ") + QString::number(total));
-    return refused > 0 ? exitRefused : exitDone;
+            + numberText(told.progress, u" von ") + QString::number(total));
+    return told.refused > 0 ? exitRefused : exitDone;
 }
 
 } // namespace
+
+int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
+{
+    if (why.kind == FailureKind::DeviceUnavailable) {
+        printBox(console.err, QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+    }
+    console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
+        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
+        + '\n');
+    return exitUsage;
+}
 
 int renameInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
@@ -156,8 +125,10 @@ QByteArray distrustText(Distrust distrust)
         return "\".\" oder \"..\" im Pfad, so schreibt Tarvolin keine Zeile";
     case Distrust::throughALink:
         return "der Pfad führt über eine Verknüpfung";
+    case Distrust::hiddenName:
+        return "ein versteckter Name, so schreibt Tarvolin keine Zeile";
     case Distrust::notAFile:
-        return "der Name ohne Leerzeichen ist keine gewöhnliche Datei";
+        return "der Name ohne Leerzeichen ist weder eine gewöhnliche Datei noch ein Ordner";
     case Distrust::theLogItself:
         return "das ist das Logbuch selbst";
     case Distrust::none:
