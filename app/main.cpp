@@ -34,15 +34,18 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
     tarvolin::ignoreBrokenPipe();
     // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
     tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
+    // Standard output by its descriptor, without the C library's buffer: the lines have a
+    // buffer of their own.
     QFile out;
     QFile err;
     QFile in;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !in.open(stdin, QIODevice::ReadOnly)) {
         return tarvolin::exitUsage;
     }
-    tarvolin::Console console { out, err, in, ::isatty(STDIN_FILENO) == 1 };
+    tarvolin::LineOutput lines(out, ::isatty(STDOUT_FILENO) == 1);
+    tarvolin::Console console { lines, err, in, ::isatty(STDIN_FILENO) == 1 };
     // The log is where the window keeps it.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
     const QByteArray programmpfad = tarvolin::logFolder(tarvolin::withTrailingSeparator(

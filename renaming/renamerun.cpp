@@ -40,6 +40,7 @@ void RenameRun::cmdgo_Click()
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
     const RenameLog::Session logSession(m_log);
+    m_fullPath = s.pfad;
     for (s.i = 0; s.i <= last; ++s.i) {
         // The system is ending the program: the files done so far are renamed and logged, the
         // others stay as they are, and no notice may hold the end up.
@@ -50,12 +51,12 @@ void RenameRun::cmdgo_Click()
         s.altname = s.datei;
         if (m_view.isSelected(RenameMode::optklein)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
+            setFullPath();
             renameTo(folder, lowerCaseRule(s.altname));
         }
         if (m_view.isSelected(RenameMode::optgroß)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
+            setFullPath();
             renameTo(folder, upperCaseRule(s.altname));
         }
         if (m_view.isSelected(RenameMode::optspace)) {
@@ -74,7 +75,7 @@ void RenameRun::cmdgo_Click()
                 m_view.setProgress(QStringLiteral("0 von"));
                 return;
             }
-            s.datei = s.pfad + s.datei;
+            setFullPath();
             BlankRuleResult ohne = blankRule(s.altname);
             s.neuername = std::move(ohne.neuername);
             s.leerzeichengefunden = ohne.leerzeichengefunden;
@@ -103,6 +104,15 @@ void RenameRun::cmdgo_Click()
         m_view.showMessage(
             s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
+}
+
+void RenameRun::setFullPath()
+{
+    // datei = pfad + datei, in a buffer that keeps its block from file to file: the rename itself
+    // goes by the folder's descriptor and the name alone.
+    m_fullPath.truncate(m_state.pfad.size());
+    m_fullPath.append(m_state.datei);
+    m_state.datei = m_fullPath;
 }
 
 void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)

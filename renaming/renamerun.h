@@ -17,6 +17,7 @@ public:
     void cmdgo_Click();
 
 private:
+    void setFullPath();
     void renameTo(Result<Folder> &folder, const QByteArray &neuername);
     void listFailure(const Failure &failure);
     void setProgress(qsizetype count);
@@ -24,6 +25,7 @@ private:
     WindowState &m_state;
     RenameView &m_view;
     RenameLog &m_log;
+    QByteArray m_fullPath;
 };
 
 } // namespace tarvolin

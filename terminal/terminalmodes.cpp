@@ -19,16 +19,17 @@
 namespace tarvolin {
 namespace {
 
-void printLine(QIODevice &to, const QString &text)
+void printLine(LineOutput &to, const QString &text)
 {
-    to.write(text.toUtf8() + '\n');
+    to.writeLine(text.toUtf8());
 }
 
 // Reports a folder or log that cannot be read, as the window does where the medium is gone.
 int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
 {
     if (why.kind == FailureKind::DeviceUnavailable) {
-        printBox(console.err, QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+        console.err.write(
+            boxLine(QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!")) + '\n');
     }
     console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
         + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
@@ -102,9 +103,8 @@ int renameInTerminal(
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
     if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
-        printLine(console.err,
-            QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
-                           "Ohne Terminal zum Antworten geben Sie --ja an."));
+        console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
+                          "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
     }
     const qsizetype total = qsizetype(files->size());
@@ -185,7 +185,7 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
                 : "nichts getan, keine Zeile von Tarvolin: " + shownName(step.line.text);
             break;
         }
-        console.out.write(text + '\n');
+        console.out.writeLine(text);
     });
     if (systemEndRequested()) {
         printLine(
