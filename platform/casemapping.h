@@ -16,6 +16,8 @@ QByteArray upperCaseName(QByteArrayView name);
 // same key are ordered by their bytes, which sortNames does. Bytes that are not valid UTF-8 pass
 // unchanged.
 QByteArray sortKey(QByteArrayView name);
+// Appends name's sortKey to to.
+void appendSortKey(QByteArray &to, QByteArrayView name);
 
 // The name with letter case folded away (simple case folding): two names are equal when case is
 // ignored exactly when their folded forms are equal.
