@@ -1,17 +1,14 @@
 #include "runwindow.h"
-#include "setnames.h"
 
 #include "platform/brokenpipe.h"
 #include "platform/clock.h"
 #include "platform/filesystem.h"
-#include "platform/nativename.h"
 #include "platform/systemend.h"
 #include "renaming/renamelog.h"
 #include "terminal/commandline.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
 
@@ -26,11 +23,10 @@ void print(FILE *to, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-// The terminal modes need no display: only Qt Core is started.
-int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
+// The terminal modes need no display and no event loop: Qt Core's types alone, without an
+// application object, whose start costs more than a small folder's renames.
+int runInTerminal(const tarvolin::CommandLine &line)
 {
-    QCoreApplication app(argc, argv);
-    tarvolin::setNames();
     tarvolin::ignoreBrokenPipe();
     // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
     tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
@@ -46,10 +42,10 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
     }
     tarvolin::LineOutput lines(out, ::isatty(STDOUT_FILENO) == 1);
     tarvolin::Console console { lines, err, in, ::isatty(STDIN_FILENO) == 1 };
-    // The log is where the window keeps it.
+    // The log is where the window keeps it; where the program's own folder cannot be found, in
+    // the user's state folder.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
-    const QByteArray programmpfad = tarvolin::logFolder(tarvolin::withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
+    const QByteArray programmpfad = tarvolin::logFolder(folder ? *folder : QByteArray());
     if (line.action == tarvolin::CommandLine::Action::Restore) {
         return tarvolin::restoreInTerminal(line, programmpfad, console);
     }
@@ -97,7 +93,7 @@ int main(int argc, char **argv)
         return tarvolin::exitUsage;
     case Action::Rename:
     case Action::Restore:
-        return runInTerminal(argc, argv, line);
+        return runInTerminal(line);
     case Action::Window:
         break;
     }
