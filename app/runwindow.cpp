@@ -1,7 +1,5 @@
 #include "runwindow.h"
 
-#include "setnames.h"
-
 #include "mainwindow/frm2.h"
 #include "platform/clock.h"
 #include "platform/toolkit/display.h"
@@ -28,7 +26,8 @@ extern "C" Q_DECL_EXPORT int tarvolin_runWindow(
     }
 
     QApplication app(argc, argv);
-    tarvolin::setNames();
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvolin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
     QApplication::setDesktopFileName(QStringLiteral("tarvolin"));
 
     // The interface is German whatever the system's language, Qt's own texts (the context menu
