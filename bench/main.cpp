@@ -39,13 +39,13 @@ namespace {
 [[noreturn]] void usage()
 {
     std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-               "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] [--memory "
-               "N] [--files N] [--only "
-               "TEXT] [--shm FOLDER] "
-               "[--disk FOLDER]\n"
+               "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] "
+               "[--memory N] [--files N] [--only TEXT] [--shm FOLDER] [--disk FOLDER]\n"
                "  --files N sets every size to N, for a quick check.\n"
                "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
-               "measured against, and not the memory; it may be given more than once.\n",
+               "measured against, and the start and the peak memories only where their text "
+               "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
+               "of the window\") holds it; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
