@@ -170,14 +170,30 @@ QByteArray sortKey(QByteArrayView name)
     return key;
 }
 
+void appendLowerCaseName(QByteArray &to, QByteArrayView name)
+{
+    appendMapped(
+        to, name, asciiLower, [](char32_t cp) { return QChar::toLower(cp); }, encode);
+}
+
+void appendUpperCaseName(QByteArray &to, QByteArrayView name)
+{
+    appendMapped(
+        to, name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); }, encode);
+}
+
 QByteArray lowerCaseName(QByteArrayView name)
 {
-    return mapName(name, asciiLower, [](char32_t cp) { return QChar::toLower(cp); });
+    QByteArray lower;
+    appendLowerCaseName(lower, name);
+    return lower;
 }
 
 QByteArray upperCaseName(QByteArrayView name)
 {
-    return mapName(name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); });
+    QByteArray upper;
+    appendUpperCaseName(upper, name);
+    return upper;
 }
 
 QByteArray foldedName(QByteArrayView name)

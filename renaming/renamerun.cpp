@@ -52,12 +52,14 @@ void RenameRun::cmdgo_Click()
         if (m_view.isSelected(RenameMode::optklein)) {
             setProgress(s.i + 1 - s.fehlerzahl);
             setFullPath();
-            renameTo(folder, lowerCaseRule(s.altname));
+            lowerCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optgroß)) {
             setProgress(s.i + 1 - s.fehlerzahl);
             setFullPath();
-            renameTo(folder, upperCaseRule(s.altname));
+            upperCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optspace)) {
             if (s.antwort != answerYes) {
@@ -76,9 +78,7 @@ void RenameRun::cmdgo_Click()
                 return;
             }
             setFullPath();
-            BlankRuleResult ohne = blankRule(s.altname);
-            s.neuername = std::move(ohne.neuername);
-            s.leerzeichengefunden = ohne.leerzeichengefunden;
+            s.leerzeichengefunden = blankRule(s.altname, s.neuername);
             // Also for names without blanks, which stay as they are.
             renameTo(folder, s.neuername);
             if (s.leerzeichengefunden) {
@@ -86,7 +86,8 @@ void RenameRun::cmdgo_Click()
                 ++s.bereinigt;
                 s.leerzeichengefunden = false;
             }
-            s.neuername.clear();
+            // Emptied, its block kept for the next name.
+            s.neuername.truncate(0);
             setProgress(s.bereinigt);
         }
         s.datei.clear();
@@ -140,7 +141,8 @@ void RenameRun::listFailure(const Failure &failure)
 
 void RenameRun::setProgress(qsizetype count)
 {
-    m_view.setProgress(numberText(count, u" von "));
+    setNumberText(m_caption, count, u" von ");
+    m_view.setProgress(m_caption);
 }
 
 } // namespace tarvolin

@@ -2,6 +2,9 @@
 
 #include "platform/filesystem.h"
 
+#include <QByteArray>
+#include <QString>
+
 namespace tarvolin {
 
 class RenameLog;
@@ -25,7 +28,10 @@ private:
     WindowState &m_state;
     RenameView &m_view;
     RenameLog &m_log;
+    // Kept from file to file, so that a file costs no allocation of its own.
     QByteArray m_fullPath;
+    QByteArray m_newName;
+    QString m_caption;
 };
 
 } // namespace tarvolin

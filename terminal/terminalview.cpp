@@ -94,6 +94,14 @@ TerminalView::TerminalView(
     , m_console(console)
 { }
 
+void TerminalView::setProgress(const QString &caption)
+{
+    // A copy into the caption's own block: one shared with the run's would have to be copied
+    // anew at the run's next count.
+    m_progress.resize(0);
+    m_progress.append(caption.constData(), caption.size());
+}
+
 void TerminalView::showMessage(const QString &text, MessageIcon icon, const QString &title)
 {
     // The run's notices carry an icon; only the log's failure boxes have none. These go to
