@@ -50,9 +50,10 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 waitfor wmctrl -m
 
-# The program in a folder of its own, where its log goes, started in a web site's picture folder.
+# The program with its window's library in a folder of its own, where its log goes, started in a
+# web site's picture folder.
 mkdir -p "$work/Tarvolin" "$work/Homepage/Bilder"
-cp "$BUILD/app/tarvolin" "$work/Tarvolin/"
+cp "$BUILD/app/tarvolin" "$BUILD/app/libtarvolin_window.so" "$work/Tarvolin/"
 for name in Bild.JPG bild.jpg Logo.GIF "Urlaub am Meer.jpg" Hintergrund.Png; do
     : >"$work/Homepage/Bilder/$name"
 done
