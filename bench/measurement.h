@@ -32,6 +32,8 @@ enum class Series {
     caseChange,
     site, // --site files as the pictures of a site, with a page for every ten of them
     tree, // --tree files in folders of 100 (addTreeFolders)
+    // every --peer-sizes folder, the order turned with each repetition
+    peers,
 };
 
 // The real window on a benchmark folder root: started in root's subfolder "home", its program
@@ -92,6 +94,8 @@ struct Measurement
     std::vector<std::string> references = {};
     // The highest ratio the program aims at; 0 where there is none.
     double target = 0;
+    // Where not 0, the target for folders of fewer than 1,000 files instead.
+    double smallFolderTarget = 0;
     Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};

@@ -89,6 +89,8 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return options.blankSizes;
     case Series::caseChange:
         return options.caseSizes;
+    case Series::peers:
+        return options.peerSizes;
     case Series::sizes:
         break;
     }
@@ -181,7 +183,8 @@ Measurements measure(
         return places;
     };
 
-    for (const Series series : { Series::sizes, Series::blanks, Series::caseChange }) {
+    for (const Series series :
+        { Series::sizes, Series::blanks, Series::peers, Series::caseChange }) {
         const std::vector<size_t> sized = ofSeries(series);
         const std::vector<int> sizes = sizesOf(options, series);
         if (sized.empty() || sizes.empty()) {
@@ -246,11 +249,14 @@ std::vector<Row> rowsOf(
         for (const size_t reference : referencesOf(measurement)) {
             series.push_back(&m.of(reference, n));
         }
+        const double target = n < 1'000 && measurement.smallFolderTarget > 0
+            ? measurement.smallFolderTarget
+            : measurement.target;
         rows.push_back({ fs, n, measurement.label, measurement.against,
-            pairedRatio(m.of(k, n), series), measurement.target, {} });
+            pairedRatio(m.of(k, n), series), target, {} });
     };
     for (const Series series : { Series::sizes, Series::fileList, Series::failures, Series::site,
-             Series::tree, Series::blanks, Series::caseChange }) {
+             Series::tree, Series::blanks, Series::peers, Series::caseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {

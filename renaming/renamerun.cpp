@@ -43,6 +43,7 @@ void RenameRun::cmdgo_Click()
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
     const RenameLog::Session logSession(m_log);
+    m_fullPath = s.pfad;
     for (s.i = 0; s.i <= last; ++s.i) {
         // The system is ending the program: the files done so far are renamed and logged, the
         // others stay as they are, and no notice may hold the end up.
@@ -53,13 +54,15 @@ void RenameRun::cmdgo_Click()
         s.altname = s.datei;
         if (m_view.isSelected(RenameMode::optklein)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
-            renameTo(folder, lowerCaseRule(s.altname));
+            setFullPath();
+            lowerCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optgroß)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
-            renameTo(folder, upperCaseRule(s.altname));
+            setFullPath();
+            upperCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optspace)) {
             if (s.antwort != answerYes) {
@@ -78,10 +81,8 @@ void RenameRun::cmdgo_Click()
                 m_view.setProgress(QStringLiteral("0 von"));
                 return;
             }
-            s.datei = s.pfad + s.datei;
-            BlankRuleResult ohne = blankRule(s.altname);
-            s.neuername = std::move(ohne.neuername);
-            s.leerzeichengefunden = ohne.leerzeichengefunden;
+            setFullPath();
+            s.leerzeichengefunden = blankRule(s.altname, s.neuername);
             // The row goes out before the rename, so that a run killed in between leaves no
             // renamed file without its row; it is taken back where the rename fails.
             const bool logged = s.leerzeichengefunden && m_log.logleerzeichen();
@@ -96,7 +97,8 @@ void RenameRun::cmdgo_Click()
             } else if (logged) {
                 m_log.takeBackRow();
             }
-            s.neuername.clear();
+            // Emptied, its block kept for the next name.
+            s.neuername.truncate(0);
             setProgress(s.bereinigt);
         }
         s.datei.clear();
@@ -139,6 +141,15 @@ QString unloggedNotice(qsizetype count)
             "Ihre Leerzeichen lassen sich daher nicht aus dem Logbuch wiederherstellen.");
 }
 
+void RenameRun::setFullPath()
+{
+    // datei = pfad + datei, in a buffer that keeps its block from file to file: the rename itself
+    // goes by the folder's descriptor and the name alone.
+    m_fullPath.truncate(m_state.pfad.size());
+    m_fullPath.append(m_state.datei);
+    m_state.datei = m_fullPath;
+}
+
 void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
 {
     QByteArray nowNamed;
@@ -170,7 +181,8 @@ void RenameRun::listFailure(const Failure &failure, const QByteArray &nowNamed)
 
 void RenameRun::setProgress(qsizetype count)
 {
-    m_view.setProgress(numberText(count, u" von "));
+    setNumberText(m_caption, count, u" von ");
+    m_view.setProgress(m_caption);
 }
 
 } // namespace tarvolin

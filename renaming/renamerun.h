@@ -2,6 +2,7 @@
 
 #include "platform/filesystem.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace tarvolin {
@@ -23,6 +24,7 @@ public:
     void cmdgo_Click();
 
 private:
+    void setFullPath();
     void renameTo(Result<Folder> &folder, const QByteArray &neuername);
     // nowNamed: the name the file has where it kept neither its old name nor got the new one.
     void listFailure(const Failure &failure, const QByteArray &nowNamed);
@@ -31,6 +33,10 @@ private:
     WindowState &m_state;
     RenameView &m_view;
     RenameLog &m_log;
+    // Kept from file to file, so that a file costs no allocation of its own.
+    QByteArray m_fullPath;
+    QByteArray m_newName;
+    QString m_caption;
 };
 
 } // namespace tarvolin

@@ -19,9 +19,9 @@
 namespace tarvolin {
 namespace {
 
-void printLine(QIODevice &to, const QString &text)
+void printLine(LineOutput &to, const QString &text)
 {
-    to.write(text.toUtf8() + '\n');
+    to.writeLine(text.toUtf8());
 }
 
 // How the run would fail where the preview foretells a refusal: as the run itself says it.
@@ -75,7 +75,7 @@ public:
             return false;
         }
         // The bytes of the path, as the lines of its files carry theirs.
-        m_console.out.write("Ordner " + shownName(pfad) + ":\n");
+        m_console.out.writeLine("Ordner " + shownName(pfad) + ":");
         ++m_folders;
         if (walked.failure) {
             unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
@@ -250,9 +250,10 @@ int renameTreeInTerminal(
             console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
     }
     if (!line.probe && line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
-        printLine(console.err,
+        console.err.write(
             QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
-                           "Ohne Terminal zum Antworten geben Sie --ja an."));
+                           "Ohne Terminal zum Antworten geben Sie --ja an.\n")
+                .toUtf8());
         return exitUsage;
     }
     TreeRun tree(line, clock, programmpfad, *root, console);

@@ -23,9 +23,9 @@
 namespace tarvolin {
 namespace {
 
-void printLine(QIODevice &to, const QString &text)
+void printLine(LineOutput &to, const QString &text)
 {
-    to.write(text.toUtf8() + '\n');
+    to.writeLine(text.toUtf8());
 }
 
 // What the run would do, told as the run tells it, by the prediction the window's preview shows.
@@ -38,12 +38,12 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
     }
     // The run's listing first tidies what a run cut short left behind.
     for (const QByteArray &name : preview->leftOvers.placeholders) {
-        console.out.write(
-            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt\n");
+        console.out.writeLine(
+            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
     }
     for (const QByteArray &name : preview->leftOvers.interrupted) {
-        console.out.write(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
-            + shownName(Folder::nameAfterInterruption(name)) + '\n');
+        console.out.writeLine(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
+            + shownName(Folder::nameAfterInterruption(name)));
     }
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
@@ -58,8 +58,10 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 
 int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
 {
+    console.out.flush();
     if (why.kind == FailureKind::DeviceUnavailable) {
-        printBox(console.err, QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
+        console.err.write(
+            boxLine(QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!")) + '\n');
     }
     console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
         + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
@@ -83,9 +85,8 @@ int renameInTerminal(
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
     if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
-        printLine(console.err,
-            QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
-                           "Ohne Terminal zum Antworten geben Sie --ja an."));
+        console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
+                          "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
     }
     const qsizetype total = qsizetype(files->size());
@@ -206,7 +207,7 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
             text += "nichts getan, " + distrustText(step.distrust) + ": " + oldPath;
             break;
         }
-        console.out.write(text + '\n');
+        console.out.writeLine(text);
     });
     if (!read) {
         return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, read.failure());
@@ -274,8 +275,8 @@ int linksInTerminal(const CommandLine &line, Console &console)
             }
         }
         if (!text.isEmpty()) {
-            console.out.write(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
-                + shownName(link.written) + "“ " + text + '\n');
+            console.out.writeLine(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
+                + shownName(link.written) + "“ " + text);
         }
     }
     printLine(console.out,

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -41,28 +42,35 @@ struct Ran
     QByteArray err;
 };
 
-// A copy of the built program in a folder of its own, where its log goes, and a data folder.
+// A copy of the built program with its window's library in a folder of its own, where its log
+// goes, and a data folder.
 class Terminal : public testing::Test
 {
 protected:
     test::TempDir programDir;
     test::TempDir work;
     QString program;
+    QString windowLibrary;
 
     void SetUp() override
     {
         program = QString::fromLocal8Bit(programDir.path()) + QStringLiteral("tarvolin");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+        windowLibrary = QString::fromLocal8Bit(programDir.path())
+            + QFileInfo(QStringLiteral(TARVOLIN_WINDOW_LIBRARY)).fileName();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_WINDOW_LIBRARY), windowLibrary));
     }
 
     // Runs the program in the data folder without a display; Qt is pointed at a platform that
     // does not exist, so that a mode that started the window toolkit would abort.
     Ran run(const Args &arguments, const QByteArray &input = {},
         const QString &platform = QStringLiteral("keine-anzeige"),
-        const QString &display = QString()) const
+        const QString &display = QString(),
+        const QProcessEnvironment &extra = QProcessEnvironment()) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -1293,6 +1301,61 @@ TEST_F(Terminal, TreeFinishesNamesAChangeOfLetterCaseLeftCutShort)
     EXPECT_EQ(treeOf(root),
         (std::map<QByteArray, QByteArray> { { "bilder/", "" },
             { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" }, { "neu.txt", ".tarvolin~Neu.TXT" } }));
+}
+
+// The terminal modes, --help and --version load Qt Core and none of the window toolkit, the
+// display's libraries or the window's own: the dynamic loader names every library it opens.
+TEST_F(Terminal, TerminalModesLoadNoLibraryOfTheWindow)
+{
+    const QByteArray d = folder("d", { "A b.txt" });
+    test::createFileIn(work.path(), "alt.log", logHeader());
+    const Args modes[] = {
+        { "--version" },
+        { "--help" },
+        { "--klein", "--probe", "d" },
+        { "--klein", "d" },
+        { "--gross", "d" },
+        { "--leerzeichen-weg", "--ja", "d" },
+        { "--wiederherstellen", "--probe", "alt.log" },
+        { "--unbekannt" },
+    };
+    int k = 0;
+    for (const Args &arguments : modes) {
+        SCOPED_TRACE(arguments.front());
+        const QByteArray trace = work.path() + "loader-" + QByteArray::number(++k);
+        QProcessEnvironment loader;
+        loader.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        loader.insert(QStringLiteral("LD_DEBUG_OUTPUT"), QString::fromLocal8Bit(trace));
+        run(arguments, {}, QStringLiteral("keine-anzeige"), QString(), loader);
+        QByteArray opened;
+        for (const QByteArray &name : test::entriesOf(work.path())) {
+            if (name.startsWith("loader-" + QByteArray::number(k) + '.')) {
+                opened += test::contentOf(work.path() + name);
+            }
+        }
+        EXPECT_TRUE(opened.contains("file=libQt6Core.so.6")) << opened.toStdString();
+        for (const char *window : { "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libxcb", "libX11",
+                 "libEGL", "libGL", "libfontconfig", "libfreetype", "libtarvolin_window" }) {
+            EXPECT_FALSE(opened.contains(window)) << window;
+        }
+    }
+}
+
+// Without the window's library beside it the program says so, and its terminal modes still work.
+TEST_F(Terminal, WindowWithoutItsLibraryTellsWhatIsMissing)
+{
+    ASSERT_TRUE(QFile::remove(windowLibrary));
+    const Ran ran = run({}, {}, QStringLiteral("offscreen"));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.startsWith("tarvolin: Das Fenster lässt sich nicht laden: "))
+        << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(QFile::encodeName(windowLibrary))) << ran.err.toStdString();
+
+    folder("d", { "A.txt" });
+    const Ran klein = run({ "--klein", "d" });
+    EXPECT_EQ(klein.status, 0) << klein.err.toStdString();
+    EXPECT_EQ(klein.out, "A.txt -> a.txt\nbearbeitet: 1 von 1\n");
 }
 
 } // namespace

@@ -94,7 +94,8 @@ struct FakeTerminal
     QBuffer out;
     QBuffer err;
     QBuffer in;
-    Console console { out, err, in, true };
+    LineOutput lines { out, true };
+    Console console { lines, err, in, true };
 
     explicit FakeTerminal(const QByteArray &typed = {})
     {
