@@ -1,6 +1,7 @@
 #include "mainwindow/frm2.h"
 #include "platform/brokenpipe.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
@@ -18,7 +19,7 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,7 +51,7 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
         || !in.open(stdin, QIODevice::ReadOnly)) {
         return tarvolin::exitUsage;
     }
-    tarvolin::Console console { out, err, in, ::isatty(STDIN_FILENO) == 1 };
+    tarvolin::Console console { out, err, in, tarvolin::inputIsTerminal() };
     // The log is where the window keeps it.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
     const QByteArray programmpfad = tarvolin::logFolder(tarvolin::withTrailingSeparator(
@@ -98,7 +99,16 @@ int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
 int main(int argc, char **argv)
 {
     using Action = tarvolin::CommandLine::Action;
-    const tarvolin::CommandLine line = tarvolin::parseCommandLine(argc, argv);
+    const std::vector<QByteArray> arguments = tarvolin::programArguments(argc, argv);
+    std::vector<const char *> values;
+    for (const QByteArray &argument : arguments) {
+        values.push_back(argument.constData());
+    }
+    const tarvolin::CommandLine line
+        = tarvolin::parseCommandLine(int(values.size()), values.data());
+    if (line.action != Action::Window) {
+        tarvolin::useStartingConsole();
+    }
     switch (line.action) {
     case Action::Help:
         print(stdout, tarvolin::commandLineHelp());

@@ -2,12 +2,13 @@
 
 #include "failure.h"
 #include "nameindex.h"
-#include "posix.h"
+#include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <optional>
+#include <utility>
 
 namespace tarvolin {
 
@@ -50,7 +51,7 @@ public:
     bool nothingHappened();
 
 private:
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     int m_fileWatch = -1;
     int m_folderWatch = -1;
     QByteArray m_name;
@@ -84,9 +85,9 @@ public:
     Status close();
 
 private:
-    AppendFile(int fd, bool followsLinks);
+    AppendFile(SystemHandle file, bool followsLinks);
 
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     bool m_followsLinks = true;
     quint64 m_device = 0;
     quint64 m_inode = 0;
@@ -126,8 +127,8 @@ public:
     Result<QByteArray> finishInterrupted(const QByteArray &interrupted);
 
 private:
-    explicit Folder(int fd)
-        : m_fd(fd)
+    explicit Folder(SystemHandle folder)
+        : m_fd(std::move(folder))
     { }
 
     Status readEntries();
@@ -140,7 +141,9 @@ private:
     Status checkedRename(const QByteArray &from, const QByteArray &to, bool reserve);
     Status renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName);
 
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
+    // The folder's path, ending with the separator, where the system renames by path only.
+    QByteArray m_path;
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.

@@ -201,8 +201,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     return file;
 }
 
-AppendFile::AppendFile(int fd, bool followsLinks)
-    : m_fd(fd)
+AppendFile::AppendFile(SystemHandle file, bool followsLinks)
+    : m_fd(std::move(file))
     , m_followsLinks(followsLinks)
 { }
 
@@ -409,26 +409,6 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to, bool 
         return lastFailure();
     }
     return {};
-}
-
-namespace {
-
-// Begins with a dot, so that the file lists leave it out until it is finished.
-constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
-
-} // namespace
-
-QByteArray Folder::interruptedName(const QByteArray &newName)
-{
-    return interruptedPrefix.toByteArray() + newName;
-}
-
-QByteArray Folder::nameAfterInterruption(const QByteArray &name)
-{
-    if (name.size() <= interruptedPrefix.size() || !name.startsWith(interruptedPrefix)) {
-        return {};
-    }
-    return name.mid(interruptedPrefix.size());
 }
 
 Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
