@@ -60,6 +60,15 @@ bool isDeviceName(QByteArrayView name)
         && base[3] <= '9';
 }
 
+// The spelling the store keeps for the entry path finds; empty where it finds none.
+QByteArray storedSpelling(const QByteArray &path)
+{
+    WIN32_FIND_DATAW data;
+    const win::FindHandle find(::FindFirstFileExW(
+        win::storePath(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    return find.valid() ? win::fromWide(data.cFileName) : QByteArray();
+}
+
 } // namespace
 
 Result<QByteArray> programFolder()
@@ -280,7 +289,7 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, boo
         return win::failureFromError(ERROR_INVALID_NAME);
     }
     // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
-    // another letter case, and a change of letter case alone is one step.
+    // another letter case.
     if (!::MoveFileExW(
             win::storePath(m_path + from).c_str(), win::storePath(m_path + to).c_str(), 0)) {
         return win::lastFailure();
@@ -296,7 +305,29 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (!isPlainName(oldName) || !isPlainName(newName)) {
         return win::failureFromError(ERROR_INVALID_NAME);
     }
-    return renameNoReplace(oldName, newName, false);
+    if (const Status status = renameNoReplace(oldName, newName, false); !status) {
+        return status;
+    }
+    // NTFS and FAT take a change of letter case alone in one step; Wine on a Linux folder takes
+    // it as done without doing it, and there it takes two renames.
+    if (storedSpelling(m_path + newName) == newName) {
+        return {};
+    }
+    return renameThroughTemporary(oldName, newName);
+}
+
+Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
+{
+    const QByteArray temporary = interruptedName(newName);
+    if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
+        return first;
+    }
+    const Status second = renameNoReplace(temporary, newName, false);
+    if (!second) {
+        // Back under the old name, or left under one the next listing finishes.
+        (void)renameNoReplace(temporary, oldName, false);
+    }
+    return second;
 }
 
 Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)

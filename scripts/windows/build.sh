@@ -11,5 +11,6 @@ qt=$("$here/qt.sh" | tail -1)
 cmake -S "$here/../.." -B "$out" -G Ninja -DBUILD_TESTING="$tests" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DTARVOLIN_QT_PREFIX="$qt"
+    -DTARVOLIN_QT_PREFIX="$qt" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$here/wine-run.sh"
 cmake --build "$out" -j "$jobs"
