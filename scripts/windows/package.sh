@@ -30,6 +30,8 @@ cp /usr/share/common-licenses/GPL-3 "$stage/licences/GPL-3.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/MinGW-w64-GCC.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/MinGW-w64-runtime.txt"
 for f in "$stage"/licences/*.txt; do sed -i 's/$/\r/' "$f"; done
+# Debian's runtime DLLs carry their debugging symbols.
+find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 zip=$build/Tarvolin-$version-win64.zip
 rm -f "$zip"

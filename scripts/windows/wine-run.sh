@@ -16,6 +16,9 @@ cleanup() {
 trap cleanup EXIT
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH=${TARVOLIN_WINE_PATH:-}
+# Names reach the Linux folders as UTF-8; the ANSI code page is then Windows-1252, as on a German
+# system.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wine wineboot -i >/dev/null 2>&1
 export TARVOLIN_WINE_Q_TARGET=$prefix/drive-q
 mkdir "$TARVOLIN_WINE_Q_TARGET"
