@@ -21,16 +21,19 @@ program:
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tarvolin
 
+# The Windows build and its tests too, run under Wine.
 build:
-	scripts/install-deps.sh test
+	scripts/install-deps.sh test windows
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) scripts/windows/build.sh $(BUILD)/windows ON
 
 run: program
 	$(BUILD)/app/tarvolin
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	ctest --test-dir $(BUILD)/windows --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))
@@ -55,4 +58,5 @@ deb:
 
 windows:
 	scripts/install-deps.sh windows
-	scripts/windows/build.sh $(BUILD)/windows OFF
+	JOBS=$(JOBS) scripts/windows/build.sh $(BUILD)/windows OFF
+	scripts/windows/package.sh $(BUILD)/windows

@@ -1,6 +1,7 @@
 ; Tarvolin's installer: into Program Files, a Start-menu entry with the icon, an uninstaller in
 ; the system's list of programs. /S installs and uninstalls without asking.
-Unicode true
+; A 64-bit installer for a 64-bit program: it runs where no 32-bit layer is.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 Name "Tarvolin ${VERSION}"
 OutFile "${OUTFILE}"
@@ -8,7 +9,6 @@ Icon "${ICON}"
 UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\Tarvolin"
 RequestExecutionLevel admin
-!include "x64.nsh"
 
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvolin"
 
