@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
 # accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
-# blank removal byte for byte, the restore from the console, the drive list and the message for a
-# drive whose target went away. Screenshots of what it shows go into SHOTS.
+# blank removal byte for byte, the restore from the console, the drive list with a drive whose
+# target went away. Screenshots of what it shows go into SHOTS.
 #   window_test.sh ZIP SHOTS
 set -euo pipefail
 zip=$(realpath "$1")
@@ -137,19 +137,34 @@ LC_ALL=C grep -a -q $'\xc3' "$log" && fail "UTF-8 in the log"
     || fail "restore: $(cat "$work/restore.txt")"
 [ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "restore: $(listing)"
 
-# The drive list shows the drives; a drive whose target went away is answered with the message.
-# (That the box goes and the list goes back is not read here: under Wine the box takes no input
-# from xdotool.)
+# The drive list shows the drives; a drive whose target went away is answered with the message
+# once, and the list goes back to the drive shown before, as the screen tells.
 startWindow "$(winpath "$bilder")"
 clickTwips 1327 3817 # the drive list opens
 sleep 1
 import -window root "$shots/windows-drives.png"
 xdotool key Escape
 sleep 0.5
+drivelist() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "177x21+$X+$((Y + 244))" +repage "$work/$1.png"
+}
+drivelist before
 rmdir "$work/drive-q"
 # Chosen by its letter in the closed list, which keeps the focus.
 xdotool key q
 sleep 1
-box=$(xdotool search --onlyvisible --name '^Tarvolin$' 2>/dev/null | head -1) || fail "no message for the gone drive"
+box=$(xdotool search --onlyvisible --name '^Tarvolin$' 2>/dev/null | head -1) \
+    || fail "no message for the gone drive"
 import -window root "$shots/windows-drive-message.png"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 22)) # "OK"
+sleep 0.3
+xdotool click 1
+sleep 2
+xdotool search --onlyvisible --name '^Tarvolin$' >/dev/null 2>&1 && fail "the message came twice"
+drivelist after
+[ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ] \
+    || fail "the drive list did not go back"
+endWindow
 echo "window under Wine: every step as expected"
