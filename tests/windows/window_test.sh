@@ -3,10 +3,12 @@
 # accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
 # blank removal byte for byte, the restore from the console, the drive list with a drive whose
 # target went away. Screenshots of what it shows go into SHOTS.
-#   window_test.sh ZIP SHOTS
+# ENDSESSION.exe asks the window whether the session may end, as a log-off does.
+#   window_test.sh ZIP SHOTS ENDSESSION.exe
 set -euo pipefail
 zip=$(realpath "$1")
 shots=$(realpath -m "$2")
+endsession=$(realpath "$3")
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-window.XXXXXX")
 xvfb=
@@ -167,4 +169,14 @@ drivelist after
 [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ] \
     || fail "the drive list did not go back"
 endWindow
+
+# A log-off reaches Form_QueryUnload with the system's reason: the window agrees and ends without
+# the refusal it gives the user's close.
+startWindow "$(winpath "$bilder")"
+wine "$endsession" Tarvolin-Projekt || fail "the window did not agree to the end of the session ($?)"
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 && fail "still open after the log-off"
 echo "window under Wine: every step as expected"
