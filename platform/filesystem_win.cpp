@@ -149,10 +149,7 @@ Status createFolders(const QByteArray &folder)
 }
 
 // Windows offers no watch that costs less than looking the path up, so every row looks.
-void PathWatch::watch(const QByteArray &path, bool)
-{
-    m_name = path;
-}
+void PathWatch::watch(const QByteArray &, bool) { }
 
 bool PathWatch::nothingHappened()
 {

@@ -66,3 +66,16 @@ TEST(WindowsTerminal, AWrongCommandLineFailsWithTheUsage)
     EXPECT_EQ(wrong.exitCode, 2u);
     EXPECT_EQ(wrong.output.rfind("tarvolin: ", 0), 0u) << wrong.output;
 }
+
+TEST(WindowsTerminal, OptionsOutsideAsciiArriveWhole)
+{
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring folder = std::wstring(temp, n) + L"tarvolin-leer-\u00e4-"
+        + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const Outcome probe = runFromCmd(L"--gro\u00df --probe \"" + folder + L"\"");
+    ::RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(probe.exitCode, 0u) << probe.output;
+    EXPECT_EQ(probe.output.find("tarvolin: "), std::string::npos) << probe.output;
+}
