@@ -2,6 +2,8 @@
 
 #include "win.h"
 
+#include <cstring>
+
 namespace tarvolin {
 
 bool isPlainName(QByteArrayView name)
@@ -9,9 +11,14 @@ bool isPlainName(QByteArrayView name)
     if (name.isEmpty() || name == "." || name == "..") {
         return false;
     }
-    // "/" separates too, and a name that is not WTF-8 was never one the store gave.
-    return !name.contains(separator) && !name.contains('/') && !name.contains('\0')
-        && win::isWtf8(name);
+    // "/" separates too; ":" would name a stream of the file before it; the others Win32 keeps
+    // for its patterns and redirections. A name that is not WTF-8 was never one the store gave.
+    for (const char c : name) {
+        if (c == '\0' || std::strchr("\\/:*?\"<>|", c)) {
+            return false;
+        }
+    }
+    return win::isWtf8(name);
 }
 
 qsizetype rootLength(QByteArrayView path)

@@ -133,6 +133,9 @@ TEST(WindowsPaths, DrivePartsAndSeparators)
         win::storePath("\\\\server\\share\\x"), std::wstring(L"\\\\?\\UNC\\server\\share\\x"));
     EXPECT_FALSE(isPlainName("a\\b"));
     EXPECT_FALSE(isPlainName("a/b"));
+    for (const char *reserved : { "a:b", "a*", "a?", "a\"b", "a<b", "a>b", "a|b" }) {
+        EXPECT_FALSE(isPlainName(reserved)) << reserved;
+    }
     EXPECT_FALSE(isPlainName("\xff"));
     EXPECT_TRUE(isPlainName("Ein Bild.JPG"));
 }
