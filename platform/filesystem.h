@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 #include <utility>
@@ -29,6 +30,8 @@ bool isSystemSoftwareFolder(QByteArrayView folder);
 // The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
 // default ~/.local/state/), ending with the separator. Empty when it has no place.
 QByteArray userStateFolder();
+// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%".
+QString userStateFolderInText();
 
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);

@@ -94,6 +94,11 @@ QByteArray userStateFolder()
     return withTrailingSeparator(home) + ".local/state/";
 }
 
+QString userStateFolderInText()
+{
+    return QStringLiteral("~/.local/state");
+}
+
 Status createFolders(const QByteArray &folder)
 {
     for (qsizetype end = folder.indexOf(separator, 1); end >= 0;

@@ -135,6 +135,11 @@ QByteArray userStateFolder()
     return knownFolder(FOLDERID_LocalAppData);
 }
 
+QString userStateFolderInText()
+{
+    return QStringLiteral("%LOCALAPPDATA%");
+}
+
 Status createFolders(const QByteArray &folder)
 {
     const QByteArray path = withTrailingSeparator(folder);
