@@ -12,7 +12,9 @@ endsession=$(realpath "$3")
 mkdir -p "$shots"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-window.XXXXXX")
 xvfb=
+readonly=
 cleanup() {
+    [ -n "$readonly" ] && umount "$readonly"
     WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
     WINEPREFIX=$work/prefix wineserver -w 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -138,6 +140,28 @@ LC_ALL=C grep -a -q $'\xc3' "$log" && fail "UTF-8 in the log"
 (cd "$work" && echo j | wine "$program/tarvolin.com" --wiederherstellen >"$work/restore.txt" 2>&1) \
     || fail "restore: $(cat "$work/restore.txt")"
 [ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "restore: $(listing)"
+
+# Unpacked where it cannot write (a read-only mount: root may write anywhere else), the program
+# puts its log into the user's application-data folder.
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$work/readonly"
+    (cd "$work/readonly" && unzip -q "$zip")
+    mount --bind "$work/readonly" "$work/readonly"
+    readonly=$work/readonly
+    mount -o remount,bind,ro "$work/readonly"
+    printf x >"$bilder/Noch ein Bild.jpg"
+    (cd "$work" && wine "$(echo "$work"/readonly/Tarvolin-*)/tarvolin.com" --leerzeichen-weg --ja \
+        "$(winpath "$bilder")" >"$work/readonly.txt" 2>&1) || fail "read-only: $(cat "$work/readonly.txt")"
+    [ -f "$bilder/NocheinBild.jpg" ] || fail "read-only: not renamed: $(cat "$work/readonly.txt")"
+    userlog=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Local/tarvolin/Mit_Leerzeichen.log')
+    [ -n "$userlog" ] || fail "read-only: no log in the user's folder"
+    LC_ALL=C grep -a -q -F -- " $(winpath "$bilder")\\Noch ein Bild.jpg"$'\r' "$userlog" \
+        || fail "read-only: no row in $(cat -v "$userlog")"
+    umount "$work/readonly"
+    readonly=
+else
+    echo "the read-only folder is left out: making one needs root"
+fi
 
 # The drive list shows the drives; a drive whose target went away is answered with the message
 # once, and the list goes back to the drive shown before, as the screen tells.
