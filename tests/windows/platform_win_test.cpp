@@ -2,6 +2,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/storeprobe.h"
 #include "platform/win.h"
 #include "renaming/renamelog.h"
 
@@ -301,4 +302,32 @@ TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData
     const QByteArray own = logFolder("C:\\windows\\");
     EXPECT_TRUE(own.endsWith("\\AppData\\Local\\tarvolin\\")) << own.constData();
     EXPECT_TRUE(canWriteIn(own));
+}
+
+TEST(WindowsListing, FinishesAChangeOfLetterCaseCutShort)
+{
+    const TempFolder temp;
+    temp.makeFile(L".tarvolin~bild.jpg", "eins");
+    temp.makeFile(L".tarvolin~Text.txt", "zwei");
+    temp.makeFile(L"text.TXT", "drei");
+    EXPECT_EQ(listFiles(temp.path()).value(),
+        (std::vector<QByteArray> { "bild.jpg", "tarvolin~Text.txt", "text.TXT" }));
+    EXPECT_EQ(temp.names(),
+        (std::vector<std::wstring> { L"bild.jpg", L"tarvolin~Text.txt", L"text.TXT" }));
+    EXPECT_EQ(readWholeFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
+}
+
+TEST(WindowsStoreProbe, TheStoreIgnoresCaseAndCountsUtf16Units)
+{
+    const TempFolder temp;
+    temp.makeFile(L"Bild.JPG");
+    NameIndex entries;
+    entries.insert("Bild.JPG");
+    const Result<StoreTraits> store = probeStore(temp.path(), entries, { "Bild.JPG" });
+    ASSERT_TRUE(store.ok());
+    EXPECT_EQ(store->ignoresCase, std::optional(true));
+    EXPECT_TRUE(store->writable);
+    EXPECT_TRUE(store->countsUtf16);
+    EXPECT_EQ(storedLength("\xc3\xa4\xf0\x9f\x98\x80", *store), 3);
+    EXPECT_EQ(listFiles(temp.path()).value(), std::vector<QByteArray> { "Bild.JPG" });
 }
