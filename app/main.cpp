@@ -2,6 +2,7 @@
 
 #include "platform/brokenpipe.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/systemend.h"
 #include "renaming/renamelog.h"
@@ -14,7 +15,7 @@
 #include <QLibrary>
 
 #include <cstdio>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -41,8 +42,8 @@ int runInTerminal(const tarvolin::CommandLine &line)
         || !in.open(stdin, QIODevice::ReadOnly)) {
         return tarvolin::exitUsage;
     }
-    tarvolin::LineOutput lines(out, ::isatty(STDOUT_FILENO) == 1);
-    tarvolin::Console console { lines, err, in, ::isatty(STDIN_FILENO) == 1 };
+    tarvolin::LineOutput lines(out, tarvolin::outputIsTerminal());
+    tarvolin::Console console { lines, err, in, tarvolin::inputIsTerminal() };
     // The log is where the window keeps it; where the program's own folder cannot be found, in
     // the user's state folder.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
@@ -87,7 +88,16 @@ int runWindow(int &argc, char **argv, const tarvolin::CommandLine &line)
 int main(int argc, char **argv)
 {
     using Action = tarvolin::CommandLine::Action;
-    const tarvolin::CommandLine line = tarvolin::parseCommandLine(argc, argv);
+    const std::vector<QByteArray> arguments = tarvolin::programArguments(argc, argv);
+    std::vector<const char *> values;
+    for (const QByteArray &argument : arguments) {
+        values.push_back(argument.constData());
+    }
+    const tarvolin::CommandLine line
+        = tarvolin::parseCommandLine(int(values.size()), values.data());
+    if (line.action != Action::Window) {
+        tarvolin::useStartingConsole();
+    }
     switch (line.action) {
     case Action::Help:
         print(stdout, tarvolin::commandLineHelp());

@@ -99,6 +99,11 @@ QByteArray userStateFolder()
     return withTrailingSeparator(home) + ".local/state/";
 }
 
+QString userStateFolderInText()
+{
+    return QStringLiteral("~/.local/state");
+}
+
 Status createFolders(const QByteArray &folder)
 {
     for (qsizetype end = folder.indexOf(separator, 1); end >= 0;
@@ -251,8 +256,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     return file;
 }
 
-AppendFile::AppendFile(int fd, bool followsLinks)
-    : m_fd(fd)
+AppendFile::AppendFile(SystemHandle file, bool followsLinks)
+    : m_fd(std::move(file))
     , m_followsLinks(followsLinks)
 { }
 
@@ -642,8 +647,8 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(fd, recordedForm(path));
 }
 
-Folder::Folder(int fd, QByteArray path)
-    : m_fd(fd)
+Folder::Folder(SystemHandle folder, QByteArray path)
+    : m_fd(std::move(folder))
     , m_path(std::move(path))
     , m_record(std::make_unique<UnfinishedRecord>())
 { }
@@ -852,26 +857,6 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
-namespace {
-
-// Begins with a dot, so that the file lists leave it out until it is finished.
-constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
-
-} // namespace
-
-QByteArray Folder::interruptedName(const QByteArray &newName)
-{
-    return interruptedPrefix.toByteArray() + newName;
-}
-
-QByteArray Folder::nameAfterInterruption(const QByteArray &name)
-{
-    if (name.size() <= interruptedPrefix.size() || !name.startsWith(interruptedPrefix)) {
-        return {};
-    }
-    return name.mid(interruptedPrefix.size());
-}
-
 Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
 {
     const QByteArray target = nameAfterInterruption(interrupted);
@@ -944,7 +929,7 @@ Result<ReadFile> ReadFile::open(const QByteArray &path)
         return opened.failure();
     }
     ReadFile file;
-    file.m_fd = std::move(opened->fd);
+    file.m_fd = opened->fd.release();
     file.m_device = opened->st.st_dev;
     file.m_inode = opened->st.st_ino;
     return file;

@@ -54,7 +54,7 @@ std::optional<QByteArray> rowPath(QByteArrayView text)
     }
     const QByteArrayView field = text.sliced(pathColumn);
     std::optional<QByteArray> path = pathFromLogField(field);
-    if (!path || !path->startsWith(separator) || path->contains('\0')) {
+    if (!path || rootLength(*path) == 0 || path->contains('\0')) {
         return std::nullopt;
     }
     return path;

@@ -42,9 +42,10 @@ CommandLine usage(const QString &problem)
 
 CommandLine parseCommandLine(int argc, const char *const *argv)
 {
+    // The arguments are native bytes: UTF-8 from the locale, WTF-8 from Windows' wide command line.
     QStringList arguments;
     for (int k = 0; k < argc; ++k) {
-        arguments << QString::fromLocal8Bit(argv[k]);
+        arguments << QString::fromUtf8(argv[k]);
     }
 
     QCommandLineParser parser;
@@ -144,8 +145,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
                              "--wiederherstellen."));
     }
     if (positional.size() > 1) {
-        return usage(
-            QStringLiteral("Zu viele Angaben: ") + QString::fromLocal8Bit(positional.at(1)));
+        return usage(QStringLiteral("Zu viele Angaben: ") + QString::fromUtf8(positional.at(1)));
     }
     if (line.action == CommandLine::Action::Rename && positional.isEmpty()) {
         return usage(
