@@ -1,12 +1,14 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 # `make bench` measures the program against bare system calls (several minutes).
 # `make deb` builds the Debian package into $(BUILD)/deb/.
+# `make windows` cross-builds for 64-bit Windows into $(BUILD)/windows/: the portable zip and the
+# installer. Qt for Windows is built once into ~/.cache/tarvolin/ and kept.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Per user by default: the log then stays in the program's folder, as for a portable install.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps program build sanitized run test bench install uninstall deb
+.PHONY: all deps program build sanitized run test bench install uninstall deb windows
 
 all: build
 
@@ -19,10 +21,12 @@ program:
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tarvolin
 
+# The Windows build and its tests too, run under Wine.
 build:
-	scripts/install-deps.sh test
+	scripts/install-deps.sh test windows
 	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
+	JOBS=$(JOBS) scripts/windows/build.sh $(BUILD)/windows ON
 
 # The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report
 # fails its test. The preloaded store refusal in the tests comes before the sanitizer's runtime.
@@ -38,6 +42,7 @@ test: build sanitized
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 	ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS) --timeout 600
+	ctest --test-dir $(BUILD)/windows --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))
@@ -59,3 +64,8 @@ uninstall:
 deb:
 	scripts/install-deps.sh deb
 	scripts/build-deb.sh $(BUILD)/deb
+
+windows:
+	scripts/install-deps.sh windows
+	JOBS=$(JOBS) scripts/windows/build.sh $(BUILD)/windows OFF
+	scripts/windows/package.sh $(BUILD)/windows

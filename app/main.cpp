@@ -1,32 +1,23 @@
-#include "mainwindow/frm2.h"
+#include "runwindow.h"
+
 #include "platform/brokenpipe.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
-#include "platform/nativename.h"
 #include "platform/systemend.h"
-#include "platform/toolkit/display.h"
-#include "platform/toolkit/systemend.h"
 #include "renaming/renamelog.h"
 #include "terminal/commandline.h"
+#include "terminal/renametree.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QLibrary>
 
 #include <cstdio>
-#include <unistd.h>
+#include <vector>
 
 namespace {
-
-void setNames()
-{
-    QCoreApplication::setApplicationName(QStringLiteral("Tarvolin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARVOLIN_VERSION));
-}
 
 void print(FILE *to, const QString &text)
 {
@@ -34,27 +25,29 @@ void print(FILE *to, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-// The terminal modes need no display: only Qt Core is started.
-int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
+// The terminal modes need no display and no event loop: Qt Core's types alone, without an
+// application object, whose start costs more than a small folder's renames.
+int runInTerminal(const tarvolin::CommandLine &line)
 {
-    QCoreApplication app(argc, argv);
-    setNames();
     tarvolin::ignoreBrokenPipe();
     // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
     tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
+    // Standard output by its descriptor, without the C library's buffer: the lines have a
+    // buffer of their own.
     QFile out;
     QFile err;
     QFile in;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)
+    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !in.open(stdin, QIODevice::ReadOnly)) {
         return tarvolin::exitUsage;
     }
-    tarvolin::Console console { out, err, in, ::isatty(STDIN_FILENO) == 1 };
-    // The log is where the window keeps it.
+    tarvolin::LineOutput lines(out, tarvolin::outputIsTerminal());
+    tarvolin::Console console { lines, err, in, tarvolin::inputIsTerminal() };
+    // The log is where the window keeps it; where the program's own folder cannot be found, in
+    // the user's state folder.
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
-    const QByteArray programmpfad = tarvolin::logFolder(tarvolin::withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
+    const QByteArray programmpfad = tarvolin::logFolder(folder ? *folder : QByteArray());
     if (line.action == tarvolin::CommandLine::Action::Restore) {
         return tarvolin::restoreInTerminal(line, programmpfad, console);
     }
@@ -68,38 +61,32 @@ int runInTerminal(int argc, char **argv, const tarvolin::CommandLine &line)
         return tarvolin::runsInTerminal(console);
     }
     const tarvolin::SystemClock clock;
+    if (line.subfolders || line.folderNames) {
+        return tarvolin::renameTreeInTerminal(line, clock, programmpfad, console);
+    }
     return tarvolin::renameInTerminal(line, clock, programmpfad, console);
 }
 
-int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
+// The window's library lies beside the program, whose folder is found with symbolic links
+// resolved, as the launcher finds it.
+int runWindow(int &argc, char **argv, const tarvolin::CommandLine &line)
 {
-    QApplication app(argc, argv);
-    setNames();
-    QApplication::setDesktopFileName(QStringLiteral("tarvolin"));
-
-    // The interface is German whatever the system's language, Qt's own texts (the context menu
-    // of the help text, say) included.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
+    const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
+    if (!folder) {
+        print(stderr,
+            QStringLiteral("tarvolin: Das Fenster lässt sich nicht laden: der Ordner "
+                           "des Programms ist nicht zu finden.\n"));
+        return tarvolin::exitUsage;
     }
-
-    const tarvolin::SystemClock clock;
-    tarvolin::frm2 window({ .clock = clock, .startFolder = line.path });
-
-    // The system may end the program at any time; only the user's close through the frame is
-    // refused.
-    const tarvolin::SystemEnd systemEnd;
-    QObject::connect(&systemEnd, &tarvolin::SystemEnd::requested, &window, [&window] {
-        window.endBySystem();
-        window.close();
-        QCoreApplication::quit();
-    });
-
-    window.show();
-    return QApplication::exec();
+    QLibrary library(QFile::decodeName(*folder + TARVOLIN_WINDOW_LIBRARY));
+    auto *run = reinterpret_cast<tarvolin::RunWindow *>(library.resolve(tarvolin::runWindowName));
+    if (!run) {
+        print(stderr,
+            QStringLiteral("tarvolin: Das Fenster lässt sich nicht laden: ") + library.errorString()
+                + u'\n');
+        return tarvolin::exitUsage;
+    }
+    return run(argc, argv, line.path);
 }
 
 } // namespace
@@ -107,7 +94,16 @@ int runWindow(int argc, char **argv, const tarvolin::CommandLine &line)
 int main(int argc, char **argv)
 {
     using Action = tarvolin::CommandLine::Action;
-    const tarvolin::CommandLine line = tarvolin::parseCommandLine(argc, argv);
+    const std::vector<QByteArray> arguments = tarvolin::programArguments(argc, argv);
+    std::vector<const char *> values;
+    for (const QByteArray &argument : arguments) {
+        values.push_back(argument.constData());
+    }
+    const tarvolin::CommandLine line
+        = tarvolin::parseCommandLine(int(values.size()), values.data());
+    if (line.action != Action::Window) {
+        tarvolin::useStartingConsole();
+    }
     switch (line.action) {
     case Action::Help:
         print(stdout, tarvolin::commandLineHelp());
@@ -123,17 +119,9 @@ int main(int argc, char **argv)
     case Action::Links:
     case Action::Undo:
     case Action::Runs:
-        return runInTerminal(argc, argv, line);
+        return runInTerminal(line);
     case Action::Window:
         break;
-    }
-    if (const QString missing = tarvolin::missingDisplay(); !missing.isEmpty()) {
-        print(stderr,
-            QStringLiteral("tarvolin: ") + missing
-                + QStringLiteral(" Das Fenster braucht eine Anzeige; im Terminal arbeitet Tarvolin "
-                                 "mit --klein, --gross, --leerzeichen-weg und --wiederherstellen "
-                                 "(tarvolin --help).\n"));
-        return tarvolin::exitUsage;
     }
     return runWindow(argc, argv, line);
 }

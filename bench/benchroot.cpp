@@ -127,6 +127,34 @@ void BenchRoot::sync() const
     }
 }
 
+QByteArray folderName(int k)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "Ordner Nummer %04d", k);
+    return QByteArray(name);
+}
+
+int addTreeFolders(const QByteArray &folder, int files)
+{
+    const int folders = std::max(1, files / 100);
+    const std::vector<QByteArray> names = bildNames(std::min(files, 100));
+    for (int k = 1; k <= folders; ++k) {
+        const QByteArray sub = folder + folderName(k) + '/';
+        if (::mkdir(sub.constData(), 0755) != 0) {
+            fail("cannot make", sub);
+        }
+        for (const QByteArray &name : names) {
+            const QByteArray path = sub + name;
+            const posix::Descriptor file(
+                ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (!file.valid()) {
+                fail("cannot make", path);
+            }
+        }
+    }
+    return folders;
+}
+
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
     Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);

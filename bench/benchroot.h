@@ -49,6 +49,14 @@ private:
 // link in lower case, which misses its file. Returns the number of pages.
 int addSitePages(const QByteArray &folder, int files);
 
+// The name of folder k (from 1) of a measured tree: "Ordner Nummer 0001".
+QByteArray folderName(int k);
+
+// Fills folder, made by makeFolder without files, with a tree of files files: subfolders
+// folderName(1), folderName(2), … of 100 files each, bildName(1) to bildName(100) (at least one
+// subfolder). Returns the number of subfolders.
+int addTreeFolders(const QByteArray &folder, int files);
+
 // The entries of folder other than "." and "..", sorted by their bytes.
 std::vector<QByteArray> entriesOf(const QByteArray &folder);
 

@@ -21,8 +21,14 @@
 #include "renaming/windowstate.h"
 #include "support/exfatvolume.h"
 #include "support/windowdriver.h"
+#include "terminal/commandline.h"
+#include "terminal/lineoutput.h"
+#include "terminal/renametree.h"
+#include "terminal/terminalmodes.h"
+#include "terminal/terminalview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 
@@ -41,15 +47,15 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fputs(
-        "usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-        "[--case-sizes N,N,...] [--list N] [--failures N] [--site N] [--memory N] [--files N] "
-        "[--only "
-        "TEXT] [--shm FOLDER] "
-        "[--disk FOLDER]\n"
-        "  --files N sets every size to N, for a quick check.\n"
-        "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
-        "measured against, and not the memory; it may be given more than once.\n",
+    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
+               "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] "
+               "[--site N] [--tree N] [--memory N] [--files N] [--only TEXT] [--shm FOLDER] "
+               "[--disk FOLDER]\n"
+               "  --files N sets every size to N, for a quick check.\n"
+               "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
+               "measured against, and the start and the peak memories only where their text "
+               "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
+               "of the window\") holds it; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -67,10 +73,11 @@ Options parseOptions(const QStringList &arguments)
         if (option == QLatin1String("--repetitions")) {
             options.repetitions = value.toInt(&ok);
         } else if (option == QLatin1String("--sizes") || option == QLatin1String("--blank-sizes")
-            || option == QLatin1String("--case-sizes")) {
+            || option == QLatin1String("--case-sizes") || option == QLatin1String("--peer-sizes")) {
             std::vector<int> &sizes = option == QLatin1String("--sizes") ? options.sizes
                 : option == QLatin1String("--blank-sizes")               ? options.blankSizes
-                                                                         : options.caseSizes;
+                : option == QLatin1String("--case-sizes")                ? options.caseSizes
+                                                                         : options.peerSizes;
             sizes.clear();
             for (const QString &size : value.split(u',')) {
                 sizes.push_back(size.toInt(&ok));
@@ -84,12 +91,15 @@ Options parseOptions(const QStringList &arguments)
             options.failureSize = value.toInt(&ok);
         } else if (option == QLatin1String("--site")) {
             options.siteSize = value.toInt(&ok);
+        } else if (option == QLatin1String("--tree")) {
+            options.treeSize = value.toInt(&ok);
         } else if (option == QLatin1String("--memory")) {
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
-            options.sizes = options.blankSizes = options.caseSizes = { n };
-            options.listSize = options.failureSize = options.memorySize = options.siteSize = n;
+            options.sizes = options.blankSizes = options.caseSizes = options.peerSizes = { n };
+            options.listSize = options.failureSize = options.memorySize = options.siteSize
+                = options.treeSize = n;
         } else if (option == QLatin1String("--only")) {
             options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
@@ -104,13 +114,15 @@ Options parseOptions(const QStringList &arguments)
                 && std::all_of(sizes.begin(), sizes.end(), [](int n) { return n >= 1; });
         };
         const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
-            && valid(options.caseSizes) && options.listSize >= 1 && options.failureSize >= 1
-            && options.memorySize >= 1 && options.siteSize >= 1;
+            && valid(options.caseSizes) && valid(options.peerSizes) && options.listSize >= 1
+            && options.failureSize >= 1 && options.memorySize >= 1 && options.siteSize >= 1
+            && options.treeSize >= 1;
         if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
     }
-    for (std::vector<int> *sizes : { &options.sizes, &options.blankSizes, &options.caseSizes }) {
+    for (std::vector<int> *sizes :
+        { &options.sizes, &options.blankSizes, &options.caseSizes, &options.peerSizes }) {
         std::sort(sizes->begin(), sizes->end());
         sizes->erase(std::unique(sizes->begin(), sizes->end()), sizes->end());
     }
@@ -167,8 +179,96 @@ Work terminalRunOf(const QStringList &arguments)
         const QString program = QFile::decodeName(stage.root.path()) + QStringLiteral("tarvolin");
         check(QFile::exists(program) || QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program),
             "the program copied into the benchmark's folder");
-        return secondsOf([&] { tarvolinInTerminal(folder, program, arguments); });
+        return tarvolinInTerminal(folder, program, arguments);
     };
+}
+
+// The terminal modes in this process, as the program runs them, their lines sent nowhere.
+class NowhereConsole
+{
+public:
+    NowhereConsole()
+        : m_out(QStringLiteral("/dev/null"))
+        , m_err(QStringLiteral("/dev/null"))
+    {
+        check(m_out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && m_err.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && m_in.open(QIODevice::ReadOnly),
+            "the console's devices");
+    }
+
+    Console &console() { return m_console; }
+
+private:
+    QFile m_out;
+    QFile m_err;
+    QBuffer m_in;
+    LineOutput m_lines { m_out, false };
+    Console m_console { m_lines, m_err, m_in, false };
+};
+
+CommandLine lowerCaseLine(const QByteArray &folder)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::Rename;
+    line.mode = RenameMode::optklein;
+    line.path = folder;
+    return line;
+}
+
+// tarvolin --klein over each folder of the tree, its root first, one after the other; the
+// folders are named (not timed) as a person would type them.
+double perFolderRuns(Stage &stage, const QByteArray &tree)
+{
+    std::vector<QByteArray> folders = { tree };
+    for (const QByteArray &name : entriesOf(tree)) {
+        folders.push_back(tree + name + '/');
+    }
+    NowhereConsole nowhere;
+    const SystemClock clock;
+    double seconds = 0;
+    for (const QByteArray &folder : folders) {
+        const CommandLine line = lowerCaseLine(folder);
+        seconds += secondsOf([&] {
+            check(renameInTerminal(line, clock, stage.root.path(), nowhere.console()) == exitDone,
+                "a folder's run");
+        });
+    }
+    return seconds;
+}
+
+// tarvolin --klein --unterordner over the tree, with --ordnernamen where folderNames.
+double treeRun(Stage &stage, const QByteArray &tree, bool folderNames)
+{
+    CommandLine line = lowerCaseLine(tree);
+    line.subfolders = true;
+    line.folderNames = folderNames;
+    NowhereConsole nowhere;
+    const SystemClock clock;
+    return secondsOf([&] {
+        check(renameTreeInTerminal(line, clock, stage.root.path(), nowhere.console()) == exitDone,
+            "the tree's run");
+    });
+}
+
+// Every file of the tree in lower case, and its folders where folderNames.
+void expectTreeLower(const Stage &stage, const QByteArray &tree, bool folderNames)
+{
+    const int folders = std::max(1, stage.n / 100);
+    std::vector<QByteArray> expectedFolders;
+    std::vector<QByteArray> expectedFiles;
+    for (int k = 1; k <= folders; ++k) {
+        expectedFolders.push_back(folderNames ? folderName(k).toLower() : folderName(k));
+    }
+    for (const QByteArray &name : bildNames(std::min(stage.n, 100))) {
+        expectedFiles.push_back(name.toLower());
+    }
+    std::sort(expectedFolders.begin(), expectedFolders.end());
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    check(entriesOf(tree) == expectedFolders, "the tree's folders");
+    for (const QByteArray &folder : expectedFolders) {
+        check(entriesOf(tree + folder + '/') == expectedFiles, "every file of the tree renamed");
+    }
 }
 
 // The folder's names on standard input, one a line, for perl rename.
@@ -179,6 +279,18 @@ QByteArray nameLines(const QByteArray &folder)
         lines += name + '\n';
     }
     return lines;
+}
+
+// A peer that renames the folder it is started in.
+Work peerRunOf(double (*peer)(const QByteArray &folder))
+{
+    return [peer](Stage &, const QByteArray &folder) { return peer(folder); };
+}
+
+// perl rename, handed the folder's names (listed before the clock starts).
+Work perlRunOf(double (*perl)(const QByteArray &folder, const QByteArray &lines))
+{
+    return [perl](Stage &, const QByteArray &folder) { return perl(folder, nameLines(folder)); };
 }
 
 double listing(Stage &stage, const QByteArray &folder)
@@ -224,16 +336,20 @@ const std::string floorBlanksBare = "floor: renameat2 without blanks";
 const std::string floorListing = "floor: readdir + sortNames";
 const std::string mmvLower = "mmv '*' '#l1'";
 const std::string perlLower = "perl rename 'y/A-Z/a-z/'";
+const std::string mmvUpper = "mmv '*' '#u1'";
+const std::string perlUpper = "perl rename 'y/a-z/A-Z/'";
 const std::string mmvBlanks = "mmv '* * * *' '#1#2#3#4' (no log)";
 const std::string perlBlanks = "perl rename 's/ //g' (no log)";
 const std::string terminalKlein = "terminal klein (tarvolin --klein, a process)";
 const std::string terminalBlanks
     = "terminal Leerzeichen weg (tarvolin --leerzeichen-weg --ja, a process)";
 const QStringList kleinArguments = { QStringLiteral("--klein") };
+const QStringList grossArguments = { QStringLiteral("--gross") };
 const QStringList blankArguments = { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja") };
 const std::string floorCaseThroughTemporary
     = "floor: 2 renameat to lower case through a temporary name";
 const std::string fileListFill = "file list fill (FileListBox::setFolder)";
+const std::string perFolderKlein = "per-folder runs klein (tarvolin --klein in each folder)";
 
 // The file list filled with folder (not timed), then the time to work out and show what a run
 // would do with each file: of klein, or of groß once klein is shown.
@@ -401,30 +517,7 @@ const std::vector<Measurement> measurements = {
         .work = windowRunOf(RenameMode::optgroß),
         .check = expectUpper,
     },
-    // The program in a terminal against the floor (it lists the folder, as the window does), and
-    // beside the command-line renamers a user would otherwise pick, on the same fresh folders.
-    {
-        .label = mmvLower,
-        .against = "renameat2 to lower case",
-        .references = { floorLower },
-        .work
-        = [](Stage &,
-              const QByteArray &folder) { return secondsOf([&] { mmvToLowerCase(folder); }); },
-        .check = expectLower,
-        .growth = false,
-    },
-    {
-        .label = perlLower,
-        .against = "renameat2 to lower case",
-        .references = { floorLower },
-        .work =
-            [](Stage &, const QByteArray &folder) {
-                const QByteArray lines = nameLines(folder);
-                return secondsOf([&] { perlRenameToLowerCase(folder, lines); });
-            },
-        .check = expectLower,
-        .growth = false,
-    },
+    // The program in a terminal against the floor: it lists the folder, as the window does.
     {
         .label = terminalKlein,
         .against = "renameat2 to lower case + readdir + sortNames",
@@ -433,25 +526,7 @@ const std::vector<Measurement> measurements = {
         .work = terminalRunOf(kleinArguments),
         .check = expectLower,
     },
-    {
-        .label = "terminal klein beside mmv",
-        .against = mmvLower,
-        .references = { mmvLower },
-        .target = 1.0,
-        .work = terminalRunOf(kleinArguments),
-        .check = expectLower,
-        .growth = false,
-    },
-    {
-        .label = "terminal klein beside perl rename",
-        .against = perlLower,
-        .references = { perlLower },
-        .target = 1.0,
-        .work = terminalRunOf(kleinArguments),
-        .check = expectLower,
-        .growth = false,
-    },
-    // The blank rule with its log, against the bare renames without any log, and its peers.
+    // The blank rule with its log, against the bare renames without any log.
     {
         .label = floorBlanksBare,
         .series = Series::blanks,
@@ -513,30 +588,6 @@ const std::vector<Measurement> measurements = {
         .growth = false,
     },
     {
-        .label = mmvBlanks,
-        .series = Series::blanks,
-        .against = "renameat2 without blanks",
-        .references = { floorBlanksBare },
-        .work
-        = [](Stage &,
-              const QByteArray &folder) { return secondsOf([&] { mmvWithoutBlanks(folder); }); },
-        .check = expectBlanksGone,
-        .growth = false,
-    },
-    {
-        .label = perlBlanks,
-        .series = Series::blanks,
-        .against = "renameat2 without blanks",
-        .references = { floorBlanksBare },
-        .work =
-            [](Stage &, const QByteArray &folder) {
-                const QByteArray lines = nameLines(folder);
-                return secondsOf([&] { perlRenameWithoutBlanks(folder, lines); });
-            },
-        .check = expectBlanksGone,
-        .growth = false,
-    },
-    {
         .label = terminalBlanks,
         .series = Series::blanks,
         .against = "renameat2 without blanks + readdir + sortNames",
@@ -545,19 +596,107 @@ const std::vector<Measurement> measurements = {
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
     },
+    // The program in a terminal beside the command-line renamers a user would otherwise pick, each
+    // on a fresh folder of the same names, the programs' order turned with each repetition. From
+    // 1,000 files on the program aims at a tenth less than mmv; at 100 its start weighs most.
+    {
+        .label = mmvLower,
+        .series = Series::peers,
+        .work = peerRunOf(mmvToLowerCase),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = perlLower,
+        .series = Series::peers,
+        .work = perlRunOf(perlRenameToLowerCase),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = "terminal klein beside mmv",
+        .series = Series::peers,
+        .against = mmvLower,
+        .references = { mmvLower },
+        .target = 0.9,
+        .smallFolderTarget = 1.0,
+        .work = terminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = "terminal klein beside perl rename",
+        .series = Series::peers,
+        .against = perlLower,
+        .references = { perlLower },
+        .target = 1.0,
+        .work = terminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = mmvUpper,
+        .series = Series::peers,
+        .work = peerRunOf(mmvToUpperCase),
+        .check = expectUpper,
+        .growth = false,
+    },
+    {
+        .label = perlUpper,
+        .series = Series::peers,
+        .work = perlRunOf(perlRenameToUpperCase),
+        .check = expectUpper,
+        .growth = false,
+    },
+    {
+        .label = "terminal groß beside mmv",
+        .series = Series::peers,
+        .against = mmvUpper,
+        .references = { mmvUpper },
+        .target = 0.9,
+        .smallFolderTarget = 1.0,
+        .work = terminalRunOf(grossArguments),
+        .check = expectUpper,
+        .growth = false,
+    },
+    {
+        .label = "terminal groß beside perl rename",
+        .series = Series::peers,
+        .against = perlUpper,
+        .references = { perlUpper },
+        .target = 1.0,
+        .work = terminalRunOf(grossArguments),
+        .check = expectUpper,
+        .growth = false,
+    },
+    {
+        .label = mmvBlanks,
+        .series = Series::peers,
+        .work = peerRunOf(mmvWithoutBlanks),
+        .check = expectBlanksGone,
+        .growth = false,
+    },
+    {
+        .label = perlBlanks,
+        .series = Series::peers,
+        .work = perlRunOf(perlRenameWithoutBlanks),
+        .check = expectBlanksGone,
+        .growth = false,
+    },
     {
         .label = "terminal Leerzeichen weg, with its log, beside mmv",
-        .series = Series::blanks,
+        .series = Series::peers,
         .against = mmvBlanks,
         .references = { mmvBlanks },
-        .target = 1.0,
+        .target = 0.9,
+        .smallFolderTarget = 1.0,
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
         .growth = false,
     },
     {
         .label = "terminal Leerzeichen weg, with its log, beside perl rename",
-        .series = Series::blanks,
+        .series = Series::peers,
         .against = perlBlanks,
         .references = { perlBlanks },
         .target = 1.0,
@@ -664,6 +803,34 @@ const std::vector<Measurement> measurements = {
             },
         .folder = Measurement::Folder::site,
     },
+    // A whole site: a tree of folders of 100 files, in one run against a run for each folder.
+    {
+        .label = perFolderKlein,
+        .series = Series::tree,
+        .work = perFolderRuns,
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
+        .folder = Measurement::Folder::tree,
+    },
+    {
+        .label = "tree run klein (tarvolin --klein --unterordner)",
+        .series = Series::tree,
+        .against = "the per-folder runs",
+        .references = { perFolderKlein },
+        .target = 1.2,
+        .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, false); },
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
+        .folder = Measurement::Folder::tree,
+    },
+    {
+        .label = "tree run klein with folder names (tarvolin --klein --unterordner --ordnernamen)",
+        .series = Series::tree,
+        .against = "the per-folder runs",
+        .references = { perFolderKlein },
+        .target = 1.2,
+        .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, true); },
+        .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, true); },
+        .folder = Measurement::Folder::tree,
+    },
     {
         .label = "run klein, every file succeeds",
         .series = Series::failures,
@@ -702,14 +869,105 @@ const std::vector<Measurement> measurements = {
     },
 };
 
-// The measurements whose label holds one of only, with those they are measured against; all of
-// them where only is empty.
-std::vector<Measurement> chosen(const std::vector<std::string> &only)
+// The measurements printed below the table, each by its label.
+const std::string startLabel = "start: tarvolin --version against an empty Qt Core program";
+const std::string peersMemoryLabel = "peak memory of the terminal beside mmv";
+const std::string windowMemoryLabel = "peak memory of the window";
+const std::vector<std::string> sections = { startLabel, peersMemoryLabel, windowMemoryLabel };
+
+// Whether --only asks for the measurement called label, or is not given.
+bool wanted(const Options &options, const std::string &label)
 {
+    return options.only.empty()
+        || std::any_of(options.only.begin(), options.only.end(),
+            [&](const std::string &text) { return label.find(text) != std::string::npos; });
+}
+
+// The program's start where it needs no window: `tarvolin --version` against a program that
+// links Qt Core and prints one line, in turns, the ratio of each pair.
+void measureStart(const Options &options)
+{
+    std::fprintf(stderr, "  start\n");
+    std::vector<double> program;
+    std::vector<double> empty;
+    std::vector<double> ratios;
+    const int pairs = 5 * options.repetitions;
+    for (int k = 0; k < pairs; ++k) {
+        const auto version = [&] {
+            program.push_back(
+                runProgram(QStringLiteral(TARVOLIN_EXECUTABLE), { QStringLiteral("--version") }));
+        };
+        const auto core
+            = [&] { empty.push_back(runProgram(QStringLiteral(TARVOLIN_EMPTY_CORE), {})); };
+        if (k % 2 == 0) {
+            version();
+            core();
+        } else {
+            core();
+            version();
+        }
+        ratios.push_back(program.back() / empty.back());
+    }
+    const double ratio = median(ratios);
+    std::printf("\nStart (%d pairs in turns): `tarvolin --version` %.2f ms, an empty Qt Core "
+                "program %.2f ms: %s (target ≤ 1.5).\n",
+        pairs, median(program) * 1e3, median(empty) * 1e3,
+        (ratio <= 1.5 ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**").c_str());
+}
+
+// Peak memory of the program in a terminal on the largest folder beside the peers, against mmv's
+// on a fresh folder of the same names, in turns.
+void measurePeersMemory(const Options &options)
+{
+    const int n = options.peerSizes.back();
+    std::fprintf(stderr, "  peak memory at %d files\n", n);
+    BenchRoot root(options.shm);
+    const QString program = QFile::decodeName(root.path()) + QStringLiteral("tarvolin");
+    check(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program),
+        "the program copied into the benchmark's folder");
+    struct Job
+    {
+        const char *name;
+        QStringList arguments;
+        QStringList mmvArguments;
+    };
+    const Job jobs[] = {
+        { "--klein", kleinArguments, { QStringLiteral("*"), QStringLiteral("#l1") } },
+        { "--leerzeichen-weg --ja", blankArguments,
+            { QStringLiteral("* * * *"), QStringLiteral("#1#2#3#4") } },
+    };
+    std::string text;
+    for (const Job &job : jobs) {
+        std::vector<double> own;
+        std::vector<double> mmv;
+        for (int repetition = 0; repetition < std::min(options.repetitions, 3); ++repetition) {
+            QByteArray folder = root.makeFolder(bildNames(n));
+            own.push_back(double(peakKiBOf(
+                folder, program, job.arguments + QStringList { QFile::decodeName(folder) })));
+            root.removeFolder(folder);
+            folder = root.makeFolder(bildNames(n));
+            mmv.push_back(double(peakKiBOf(folder, QStringLiteral("mmv"), job.mmvArguments)));
+            root.removeFolder(folder);
+        }
+        const double ratio = median(own) / median(mmv);
+        text += std::string("; `tarvolin ") + job.name + "` "
+            + format("%.1f MiB", median(own) / 1024) + " against mmv's "
+            + format("%.1f MiB", median(mmv) / 1024) + ": "
+            + (ratio <= 1.0 ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**");
+    }
+    std::printf("\nPeak memory (the children's maxrss) at %d files, on tmpfs%s (target ≤ 1.0).\n",
+        n, text.c_str());
+}
+
+// The measurements whose label holds one of --only's texts, with those they are measured against;
+// all of them where --only is not given.
+std::vector<Measurement> chosen(const Options &options)
+{
+    const std::vector<std::string> &only = options.only;
     if (only.empty()) {
         return measurements;
     }
-    const auto wanted = [&](const Measurement &candidate) {
+    const auto inTable = [&](const Measurement &candidate) {
         return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
             const bool picked = std::any_of(only.begin(), only.end(),
                 [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
@@ -719,8 +977,11 @@ std::vector<Measurement> chosen(const std::vector<std::string> &only)
         });
     };
     std::vector<Measurement> table;
-    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), wanted);
-    check(!table.empty(), "a row whose text holds what --only asks for");
+    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), inTable);
+    check(!table.empty()
+            || std::any_of(sections.begin(), sections.end(),
+                [&](const std::string &label) { return wanted(options, label); }),
+        "a row whose text holds what --only asks for");
     return table;
 }
 
@@ -787,21 +1048,23 @@ QByteArray cpuModel()
 int run(const Options &options)
 {
     std::string repetitions;
-    for (const std::vector<int> *sizes : { &options.sizes, &options.blankSizes }) {
+    for (const auto &[sizes, name] :
+        { std::pair(&options.sizes, ""), std::pair(&options.blankSizes, "; the blank rule's "),
+            std::pair(&options.peerSizes, "; beside the peers ") }) {
         std::string series;
         for (const int n : *sizes) {
             series += (series.empty() ? "" : ", ")
                 + std::to_string(repetitionsFor(options, Series::sizes, n)) + " of "
                 + std::to_string(n);
         }
-        repetitions += (repetitions.empty() ? "" : "; the blank rule's ") + series;
+        repetitions += name + series;
     }
     std::printf("Machine: %ld processors, %s; Qt %s, platform %s. Medians of the repetitions "
                 "(%s files; %d of the others), each ratio the median of the ratios within one "
                 "repetition.\n\n",
         ::sysconf(_SC_NPROCESSORS_ONLN), cpuModel().constData(), qVersion(),
         qPrintable(QGuiApplication::platformName()), repetitions.c_str(), options.repetitions);
-    const std::vector<Measurement> table = chosen(options.only);
+    const std::vector<Measurement> table = chosen(options);
     const auto ofCaseChange = [&](bool wanted) {
         std::vector<Measurement> part;
         std::copy_if(table.begin(), table.end(), std::back_inserter(part),
@@ -841,9 +1104,17 @@ int run(const Options &options)
         }
     }
 
-    std::printf("File systems: %s.\n\n%s", fileSystems.c_str(), caseChangeLeftOut.c_str());
-    printTable(rows);
-    if (!options.only.empty()) {
+    if (!rows.empty()) {
+        std::printf("File systems: %s.\n\n%s", fileSystems.c_str(), caseChangeLeftOut.c_str());
+        printTable(rows);
+    }
+    if (wanted(options, startLabel)) {
+        measureStart(options);
+    }
+    if (wanted(options, peersMemoryLabel)) {
+        measurePeersMemory(options);
+    }
+    if (!wanted(options, windowMemoryLabel)) {
         return 0;
     }
     std::fprintf(stderr, "  peak memory\n");

@@ -31,6 +31,9 @@ enum class Series {
     // every --case-sizes folder on exFAT through FUSE, the order turned with each repetition
     caseChange,
     site, // --site files as the pictures of a site, with a page for every ten of them
+    tree, // --tree files in folders of 100 (addTreeFolders)
+    // every --peer-sizes folder, the order turned with each repetition
+    peers,
 };
 
 // The real window on a benchmark folder root: started in root's subfolder "home", its program
@@ -78,9 +81,9 @@ using Work = std::function<double(Stage &, const QByteArray &folder)>;
 struct Measurement
 {
     // Whether the work gets a folder of fresh files, one whose new lower-case names are all
-    // taken by folders (which the file list leaves out), or fresh files as the pictures of a
-    // site (addSitePages).
-    enum class Folder { fresh, newNamesTaken, site };
+    // taken by folders (which the file list leaves out), fresh files as the pictures of a
+    // site (addSitePages), or a tree of fresh files in subfolders (addTreeFolders).
+    enum class Folder { fresh, newNamesTaken, site, tree };
 
     // The row's text; also how other rows of the same series name it as their reference.
     std::string label;
@@ -91,6 +94,8 @@ struct Measurement
     std::vector<std::string> references = {};
     // The highest ratio the program aims at; 0 where there is none.
     double target = 0;
+    // Where not 0, the target for folders of fewer than 1,000 files instead.
+    double smallFolderTarget = 0;
     Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};

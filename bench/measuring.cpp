@@ -25,7 +25,13 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
             taken.push_back(name.toLower());
         }
     }
-    const QByteArray folder = stage.root.makeFolder(bildNames(stage.n), taken);
+    const bool tree = measurement.folder == Measurement::Folder::tree;
+    const QByteArray folder
+        = stage.root.makeFolder(tree ? std::vector<QByteArray>() : bildNames(stage.n), taken);
+    if (tree) {
+        addTreeFolders(folder, stage.n);
+        stage.root.sync();
+    }
     if (measurement.folder == Measurement::Folder::site) {
         addSitePages(folder, stage.n);
         stage.root.sync();
@@ -77,10 +83,14 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return { options.failureSize };
     case Series::site:
         return { options.siteSize };
+    case Series::tree:
+        return { options.treeSize };
     case Series::blanks:
         return options.blankSizes;
     case Series::caseChange:
         return options.caseSizes;
+    case Series::peers:
+        return options.peerSizes;
     case Series::sizes:
         break;
     }
@@ -173,7 +183,8 @@ Measurements measure(
         return places;
     };
 
-    for (const Series series : { Series::sizes, Series::blanks, Series::caseChange }) {
+    for (const Series series :
+        { Series::sizes, Series::blanks, Series::peers, Series::caseChange }) {
         const std::vector<size_t> sized = ofSeries(series);
         const std::vector<int> sizes = sizesOf(options, series);
         if (sized.empty() || sizes.empty()) {
@@ -195,7 +206,7 @@ Measurements measure(
         }
     }
 
-    for (const Series series : { Series::fileList, Series::failures, Series::site }) {
+    for (const Series series : { Series::fileList, Series::failures, Series::site, Series::tree }) {
         const std::vector<size_t> places = ofSeries(series);
         if (places.empty()) {
             continue;
@@ -204,6 +215,7 @@ Measurements measure(
         std::fprintf(stderr,
             series == Series::fileList   ? "  file list of %d files\n"
                 : series == Series::site ? "  site of %d files\n"
+                : series == Series::tree ? "  tree of %d files\n"
                                          : "  %d files that all fail\n",
             stage.n);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
@@ -237,11 +249,14 @@ std::vector<Row> rowsOf(
         for (const size_t reference : referencesOf(measurement)) {
             series.push_back(&m.of(reference, n));
         }
+        const double target = n < 1'000 && measurement.smallFolderTarget > 0
+            ? measurement.smallFolderTarget
+            : measurement.target;
         rows.push_back({ fs, n, measurement.label, measurement.against,
-            pairedRatio(m.of(k, n), series), measurement.target, {} });
+            pairedRatio(m.of(k, n), series), target, {} });
     };
     for (const Series series : { Series::sizes, Series::fileList, Series::failures, Series::site,
-             Series::blanks, Series::caseChange }) {
+             Series::tree, Series::blanks, Series::peers, Series::caseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {

@@ -17,11 +17,13 @@ struct Options
     std::vector<int> sizes { 1'000, 10'000, 50'000 };
     std::vector<int> blankSizes { 10'000, 50'000, 100'000 };
     std::vector<int> caseSizes { 1'000, 4'000, 8'000 };
+    std::vector<int> peerSizes { 100, 1'000, 10'000, 100'000 };
     int repetitions = 5;
     int listSize = 50'000;
     int failureSize = 10'000;
     int memorySize = 50'000;
     int siteSize = 10'000;
+    int treeSize = 100'000;
     QByteArray shm = "/dev/shm";
     QByteArray disk = "/var/tmp";
     // Where not empty, only the rows whose text holds one of these, with their references.

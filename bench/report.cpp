@@ -22,6 +22,38 @@ std::string cellOf(const Row &row)
     return row.note.empty() ? cell : cell + " (" + row.note + ")";
 }
 
+// As many decimals as the target has: 1.2, 1.15.
+std::string targetText(double target)
+{
+    const bool tenths = format("%.2f", target).back() == '0';
+    return format(tenths ? "≤ %.1f" : "≤ %.2f", target);
+}
+
+// The target of a line, or where it differs by folder size, each with the sizes it holds from.
+std::string targetsOf(const std::string &line,
+    const std::vector<std::pair<std::string, int>> &columns, const std::vector<Row> &rows)
+{
+    std::vector<std::pair<int, double>> targets;
+    for (const auto &[fileSystem, n] : columns) {
+        for (const Row &row : rows) {
+            if (row.fileSystem == fileSystem && row.n == n && row.what + '\t' + row.against == line
+                && (targets.empty() || targets.back().second != row.target)
+                && std::none_of(
+                    targets.begin(), targets.end(), [&](const auto &t) { return t.first == n; })) {
+                targets.emplace_back(n, row.target);
+            }
+        }
+    }
+    if (targets.empty() || targets.front().second <= 0) {
+        return {};
+    }
+    std::string text = ' ' + targetText(targets.front().second);
+    for (size_t k = 1; k < targets.size(); ++k) {
+        text += ", " + targetText(targets[k].second) + " from " + std::to_string(targets[k].first);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string format(const char *pattern, double value)
@@ -73,11 +105,7 @@ void printTable(const std::vector<Row> &rows)
         for (const auto &column : columns) {
             text += ' ' + cells[line][column] + " |";
         }
-        // As many decimals as the target has: 1.2, 1.15.
-        const bool tenths = format("%.2f", row.target).back() == '0';
-        text
-            += (row.target > 0 ? format(tenths ? " ≤ %.1f" : " ≤ %.2f", row.target) : std::string())
-            + " |";
+        text += targetsOf(line, columns, rows) + " |";
         std::printf("%s\n", text.c_str());
     }
 }

@@ -1,5 +1,8 @@
 #include "infowindow/helptext.h"
 
+#include "platform/filesystem.h"
+#include "platform/nativename.h"
+
 #include <utility>
 
 namespace tarvolin {
@@ -23,7 +26,7 @@ PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
 Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
 „Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
 Pfad und alten Namen fest; wo Sie dort nicht schreiben dürfen (etwa nach der Installation
-als Paket), in „~/.local/state/tarvolin“. Sie lässt sich mit jedem Editor öffnen. Wird
+als Paket), in „%1“. Sie lässt sich mit jedem Editor öffnen. Wird
 sie zu groß, dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im
 Terminal setzt „tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder
 ein; dabei ersetzt es keine Datei.
@@ -60,7 +63,9 @@ Das Kleingedruckte:
 Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere
 weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
 das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
-    return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return QString::fromUtf8(text)
+        .arg(displayPath(userStateFolderInText().toUtf8() + separator + "tarvolin"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
 QStringList linesForWidth(

@@ -58,15 +58,17 @@ char *encode(char32_t cp, char *out)
     return out;
 }
 
-// Applies map to every character of name; write, where given, writes a character's result
-// itself and returns the place after it. ASCII, by far the most common, takes the short way.
+// Appends to out what map makes of every character of name; write, where given, writes a
+// character's result itself and returns the place after it. ASCII, by far the most common, takes
+// the short way.
 template <typename AsciiMap, typename Map, typename Write>
-QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
+void appendMapped(QByteArray &out, QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
 {
     // A character never takes more than twice its bytes in another case (two bytes become at
     // most four), nor as a sort key, so the result fits without growing.
-    QByteArray out(name.size() * 2, Qt::Uninitialized);
-    char *o = out.data();
+    const qsizetype start = out.size();
+    out.resize(start + name.size() * 2);
+    char *o = out.data() + start;
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     const auto *end = p + name.size();
     while (p < end) {
@@ -86,6 +88,13 @@ QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
         p += length;
     }
     out.truncate(o - out.constData());
+}
+
+template <typename AsciiMap, typename Map, typename Write>
+QByteArray mapName(QByteArrayView name, AsciiMap asciiMap, Map map, Write write)
+{
+    QByteArray out;
+    appendMapped(out, name, asciiMap, map, write);
     return out;
 }
 
@@ -139,7 +148,7 @@ char32_t baseLetter(char32_t cp)
 
 } // namespace
 
-QByteArray sortKey(QByteArrayView name)
+void appendSortKey(QByteArray &to, QByteArrayView name)
 {
     const auto key = [](char32_t cp) { return baseLetter(QChar::toLower(cp)); };
     // "ß" becomes "ss", in as many bytes; "ẞ" is "ß" in lower case already.
@@ -151,17 +160,40 @@ QByteArray sortKey(QByteArrayView name)
         *out++ = 's';
         return out;
     };
-    return mapName(name, asciiLower, key, write);
+    appendMapped(to, name, asciiLower, key, write);
+}
+
+QByteArray sortKey(QByteArrayView name)
+{
+    QByteArray key;
+    appendSortKey(key, name);
+    return key;
+}
+
+void appendLowerCaseName(QByteArray &to, QByteArrayView name)
+{
+    appendMapped(
+        to, name, asciiLower, [](char32_t cp) { return QChar::toLower(cp); }, encode);
+}
+
+void appendUpperCaseName(QByteArray &to, QByteArrayView name)
+{
+    appendMapped(
+        to, name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); }, encode);
 }
 
 QByteArray lowerCaseName(QByteArrayView name)
 {
-    return mapName(name, asciiLower, [](char32_t cp) { return QChar::toLower(cp); });
+    QByteArray lower;
+    appendLowerCaseName(lower, name);
+    return lower;
 }
 
 QByteArray upperCaseName(QByteArrayView name)
 {
-    return mapName(name, asciiUpper, [](char32_t cp) { return QChar::toUpper(cp); });
+    QByteArray upper;
+    appendUpperCaseName(upper, name);
+    return upper;
 }
 
 QByteArray foldedName(QByteArrayView name)

@@ -1,4 +1,4 @@
-#include "drives.h"
+#include "drives_linux.h"
 
 #include "nativename.h"
 #include "posix.h"
@@ -195,17 +195,6 @@ Result<std::vector<Drive>> readDrives()
         return mountInfo.failure();
     }
     return drivesOf(*mountInfo, homeFolder(), readLabels());
-}
-
-std::optional<Drive> driveHolding(const std::vector<Drive> &drives, QByteArrayView path)
-{
-    std::optional<Drive> best;
-    for (const Drive &drive : drives) {
-        if (holds(drive.root, path) && (!best || drive.root.size() > best->root.size())) {
-            best = drive;
-        }
-    }
-    return best;
 }
 
 } // namespace tarvolin

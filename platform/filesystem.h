@@ -2,14 +2,16 @@
 
 #include "failure.h"
 #include "nameindex.h"
-#include "posix.h"
+#include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -31,6 +33,8 @@ bool isSystemSoftwareFolder(QByteArrayView folder);
 // The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
 // default ~/.local/state/), ending with the separator. Empty when it has no place.
 QByteArray userStateFolder();
+// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%".
+QString userStateFolderInText();
 
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);
@@ -53,7 +57,7 @@ public:
     bool nothingHappened();
 
 private:
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     int m_fileWatch = -1;
     int m_folderWatch = -1;
     QByteArray m_name;
@@ -93,9 +97,9 @@ public:
     Status close();
 
 private:
-    AppendFile(int fd, bool followsLinks);
+    AppendFile(SystemHandle file, bool followsLinks);
 
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     QByteArray m_path;
     bool m_created = false;
     bool m_followsLinks = true;
@@ -181,7 +185,7 @@ public:
     std::vector<QByteArray> tidyLeftOvers();
 
 private:
-    Folder(int fd, QByteArray path);
+    Folder(SystemHandle folder, QByteArray path);
 
     Status readEntries();
     Status renameUnjournaled(
@@ -192,7 +196,7 @@ private:
     Status renameThroughTemporary(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
 
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     QByteArray m_path; // ending with the separator
     std::unique_ptr<UnfinishedRecord> m_record;
     RunJournal *m_journal = nullptr;
@@ -226,13 +230,13 @@ public:
 private:
     ReadFile() = default;
 
-    posix::Descriptor m_fd;
+    SystemHandle m_fd;
     quint64 m_device = 0;
     quint64 m_inode = 0;
 };
 
-// Whether path names a regular file itself, not a symbolic link to one.
-bool isRegularFileAt(const QByteArray &path);
+// Whether path names a regular file or a folder itself, not a symbolic link to one.
+bool isFileOrFolderAt(const QByteArray &path);
 
 // The whole content of the ordinary file at path (a symbolic link followed). Anything else, a
 // FIFO or a device, is a failure at once, never a wait.

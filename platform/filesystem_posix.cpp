@@ -100,6 +100,11 @@ QByteArray userStateFolder()
     return withTrailingSeparator(home) + ".local/state/";
 }
 
+QString userStateFolderInText()
+{
+    return QStringLiteral("~/.local/state");
+}
+
 Status createFolders(const QByteArray &folder)
 {
     for (qsizetype end = folder.indexOf(separator, 1); end >= 0;
@@ -252,8 +257,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     return file;
 }
 
-AppendFile::AppendFile(int fd, bool followsLinks)
-    : m_fd(fd)
+AppendFile::AppendFile(SystemHandle file, bool followsLinks)
+    : m_fd(std::move(file))
     , m_followsLinks(followsLinks)
 { }
 
@@ -410,11 +415,37 @@ std::vector<RecordEntry> parseRecord(QByteArrayView text)
     return entries;
 }
 
-bool isEmptyRegularFile(int dirFd, const QByteArray &name)
+bool isEmptyFolder(int dirFd, const QByteArray &name)
+{
+    posix::Descriptor folder(::openat(
+        dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!folder.valid()) {
+        return false;
+    }
+    Result<posix::Directory> entries = posix::openDirectoryAt(folder.get());
+    if (!entries) {
+        return false;
+    }
+    while (const dirent *entry = ::readdir(entries->get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An empty file, or the empty folder a folder's rename reserves its name with.
+bool isEmptyPlaceholder(int dirFd, const QByteArray &name, bool *isFolder = nullptr)
 {
     struct stat st;
-    return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && st.st_size == 0;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (isFolder) {
+        *isFolder = S_ISDIR(st.st_mode);
+    }
+    return (S_ISREG(st.st_mode) && st.st_size == 0)
+        || (S_ISDIR(st.st_mode) && isEmptyFolder(dirFd, name));
 }
 
 bool entryExists(int dirFd, const QByteArray &name)
@@ -430,7 +461,7 @@ bool stillLeftOver(int dirFd, const RecordEntry &entry)
         return entryExists(dirFd, entry.name);
     }
     // The file still under its name before: the rename over the placeholder never came.
-    return entryExists(dirFd, entry.source) && isEmptyRegularFile(dirFd, entry.name);
+    return entryExists(dirFd, entry.source) && isEmptyPlaceholder(dirFd, entry.name);
 }
 
 } // namespace
@@ -603,8 +634,8 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(fd, recordedForm(path));
 }
 
-Folder::Folder(int fd, QByteArray path)
-    : m_fd(fd)
+Folder::Folder(SystemHandle folder, QByteArray path)
+    : m_fd(std::move(folder))
     , m_path(std::move(path))
     , m_record(std::make_unique<UnfinishedRecord>())
 { }
@@ -627,8 +658,10 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         (entry.folder == m_path ? ours : kept).push_back(std::move(entry));
     }
     for (RecordEntry &entry : ours) {
-        if (entry.kind == 'R' && stillLeftOver(m_fd.get(), entry)
-            && ::unlinkat(m_fd.get(), entry.name.constData(), 0) != 0) {
+        bool isFolder = false;
+        if (entry.kind == 'R' && entryExists(m_fd.get(), entry.source)
+            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)
+            && ::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) != 0) {
             kept.push_back(std::move(entry));
         }
     }
@@ -788,18 +821,27 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     // remove a placeholder that a kill left without its rename.
     const qint64 mark = m_record->add({ 'R', m_path, to, from });
     // mknod makes the file without opening it: one request to a FUSE store instead of three.
-    if (::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0) == 0) {
+    // A folder can take the place of an empty folder only, so its placeholder is one.
+    int err = 0;
+    for (const bool asFolder : { false, true }) {
+        if ((asFolder ? ::mkdirat(m_fd.get(), to.constData(), 0700)
+                      : ::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0))
+            != 0) {
+            err = errno;
+            break;
+        }
         reachMoment(RenameMoment::placeholderMade, to);
-        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) != 0) {
-            const Failure failure = lastFailure();
-            ::unlinkat(m_fd.get(), to.constData(), 0);
+        if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
+            m_record->cutBack(mark);
+            return {};
+        }
+        const Failure failure = lastFailure();
+        ::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0);
+        if (asFolder || failure.systemError != ENOTDIR) {
             m_record->cutBack(mark);
             return failure;
         }
-        m_record->cutBack(mark);
-        return {};
     }
-    const int err = errno;
     m_record->cutBack(mark);
     if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {
         return failureFromErrno(err);
@@ -829,26 +871,6 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
         return lastFailure();
     }
     return {};
-}
-
-namespace {
-
-// Begins with a dot, so that the file lists leave it out until it is finished.
-constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
-
-} // namespace
-
-QByteArray Folder::interruptedName(const QByteArray &newName)
-{
-    return interruptedPrefix.toByteArray() + newName;
-}
-
-QByteArray Folder::nameAfterInterruption(const QByteArray &name)
-{
-    if (name.size() <= interruptedPrefix.size() || !name.startsWith(interruptedPrefix)) {
-        return {};
-    }
-    return name.mid(interruptedPrefix.size());
 }
 
 Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
@@ -923,7 +945,7 @@ Result<ReadFile> ReadFile::open(const QByteArray &path)
         return opened.failure();
     }
     ReadFile file;
-    file.m_fd = std::move(opened->fd);
+    file.m_fd = opened->fd.release();
     file.m_device = opened->st.st_dev;
     file.m_inode = opened->st.st_ino;
     return file;
@@ -967,11 +989,11 @@ bool ReadFile::isAt(const QByteArray &path) const
         && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
-bool isRegularFileAt(const QByteArray &path)
+bool isFileOrFolderAt(const QByteArray &path)
 {
     struct stat st;
     return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode);
+        && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 Result<QByteArray> readOrdinaryFile(const QByteArray &path)

@@ -10,7 +10,15 @@ namespace tarvolin {
 // to log. They are decoded only to be shown.
 
 // The path separator of this platform.
+#ifdef _WIN32
+inline constexpr char separator = '\\';
+#else
 inline constexpr char separator = '/';
+#endif
+
+// The length of the root an absolute path starts with: 1 for "/", 3 for a drive's "C:\"; 0
+// where path starts with none.
+qsizetype rootLength(QByteArrayView path);
 
 // The name as a person reads it, on one line: bytes that are not valid UTF-8 show as U+FFFD,
 // control characters as the log's escapes for them ("\n", "\t", "\x1b", ...).

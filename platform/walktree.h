@@ -29,9 +29,12 @@ struct WalkedFolder
 };
 
 // Walks the tree below root depth first, each folder before its subfolders, and calls visit for
-// every folder it enters. The walk stays on root's file system and never follows a symbolic link
-// to a folder; it changes nothing on the disk. visit returns false to end the walk. Fails only
-// where root itself cannot be read.
-Status walkTree(const QByteArray &root, const std::function<bool(const WalkedFolder &)> &visit);
+// every folder it enters; leave, where given, for the same folder once its subfolders are walked,
+// so that a folder's entries can be renamed after everything inside them. The walk stays on
+// root's file system and never follows a symbolic link to a folder; it changes nothing on the
+// disk. visit and leave return false to end the walk. Fails only where root itself cannot be read.
+using FolderVisitor = std::function<bool(const WalkedFolder &)>;
+Status walkTree(
+    const QByteArray &root, const FolderVisitor &visit, const FolderVisitor &leave = nullptr);
 
 } // namespace tarvolin

@@ -17,13 +17,14 @@ namespace {
 class Walk
 {
 public:
-    Walk(dev_t device, const std::function<bool(const WalkedFolder &)> &visit)
+    Walk(dev_t device, const FolderVisitor &visit, const FolderVisitor &leave)
         : m_device(device)
         , m_visit(visit)
+        , m_leave(leave)
     { }
 
-    // Reads the folder fd is open on, shows it to visit and goes into its subfolders. Returns
-    // false where visit ended the walk.
+    // Reads the folder fd is open on, shows it to visit, goes into its subfolders and shows it to
+    // leave. Returns false where visit or leave ended the walk.
     bool enter(int fd, QByteArray path)
     {
         WalkedFolder folder;
@@ -40,7 +41,8 @@ public:
                 ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             const QByteArray childPath = folder.path + name + separator;
             if (!child.valid()) {
-                if (!m_visit(failed(childPath, failureFromErrno(errno)))) {
+                const WalkedFolder unread = failed(childPath, failureFromErrno(errno));
+                if (!m_visit(unread) || (m_leave && !m_leave(unread))) {
                     return false;
                 }
                 continue;
@@ -49,7 +51,7 @@ public:
                 return false;
             }
         }
-        return true;
+        return !m_leave || m_leave(folder);
     }
 
 private:
@@ -115,12 +117,13 @@ private:
     }
 
     dev_t m_device;
-    const std::function<bool(const WalkedFolder &)> &m_visit;
+    const FolderVisitor &m_visit;
+    const FolderVisitor &m_leave;
 };
 
 } // namespace
 
-Status walkTree(const QByteArray &root, const std::function<bool(const WalkedFolder &)> &visit)
+Status walkTree(const QByteArray &root, const FolderVisitor &visit, const FolderVisitor &leave)
 {
     posix::Descriptor fd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) {
@@ -130,7 +133,7 @@ Status walkTree(const QByteArray &root, const std::function<bool(const WalkedFol
     if (::fstat(fd.get(), &st) != 0) {
         return failureFromErrno(errno);
     }
-    Walk walk(st.st_dev, visit);
+    Walk walk(st.st_dev, visit, leave);
     walk.enter(fd.get(), QByteArray());
     return {};
 }

@@ -1,5 +1,7 @@
 #include "logfield.h"
 
+#include "platform/logcharset.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -36,15 +38,12 @@ int hexValue(char c)
 
 } // namespace
 
-QByteArray logField(const QByteArray &path)
+namespace {
+
+// Appends text, in the log's character set, with the escapes of a quoted field.
+void appendEscaped(QByteArray &field, QByteArrayView text)
 {
-    if (std::none_of(path.begin(), path.end(), isControl)) {
-        return path;
-    }
-    QByteArray field;
-    field.reserve(path.size() + 8);
-    field.append('"');
-    for (const char c : path) {
+    for (const char c : text) {
         const auto escape = std::find_if(
             std::begin(escapes), std::end(escapes), [c](const Escape &e) { return e.byte == c; });
         if (escape != std::end(escapes)) {
@@ -56,26 +55,94 @@ QByteArray logField(const QByteArray &path)
             field.append(c);
         }
     }
+}
+
+// The code point of one character of a native name, UTF-8 or WTF-8 (lone surrogates included).
+char32_t codePoint(QByteArrayView character)
+{
+    const auto lead = static_cast<unsigned char>(character[0]);
+    char32_t c = lead >= 0xF0 ? lead & 0x07
+        : lead >= 0xE0        ? lead & 0x0F
+        : lead >= 0xC0        ? lead & 0x1F
+                              : lead;
+    for (qsizetype k = 1; k < character.size(); ++k) {
+        c = (c << 6) | (static_cast<unsigned char>(character[k]) & 0x3F);
+    }
+    return c;
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.append(char(0xE0 | (c >> 12)))
+            .append(char(0x80 | ((c >> 6) & 0x3F)))
+            .append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (c >> 18)))
+            .append(char(0x80 | ((c >> 12) & 0x3F)))
+            .append(char(0x80 | ((c >> 6) & 0x3F)))
+            .append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+QByteArray logField(const QByteArray &path)
+{
+    const std::optional<QByteArray> text = inLogCharset(path);
+    if (text && std::none_of(text->begin(), text->end(), isControl)) {
+        return *text;
+    }
+    QByteArray field;
+    field.reserve(path.size() + 8);
+    field.append('"');
+    if (text) {
+        appendEscaped(field, *text);
+        return field.append('"');
+    }
+    // Character by character: one the character set cannot hold goes in as its code point.
+    for (qsizetype k = 0; k < path.size();) {
+        qsizetype end = k + 1;
+        while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const QByteArrayView character = QByteArrayView(path).sliced(k, end - k);
+        if (const std::optional<QByteArray> held = inLogCharset(character)) {
+            appendEscaped(field, *held);
+        } else {
+            field.append("\\u{")
+                .append(QByteArray::number(quint32(codePoint(character)), 16))
+                .append('}');
+        }
+        k = end;
+    }
     return field.append('"');
 }
 
 std::optional<QByteArray> pathFromLogField(QByteArrayView field)
 {
     if (!field.startsWith('"')) {
-        return field.toByteArray();
+        return fromLogCharset(field);
     }
     QByteArray path;
-    path.reserve(field.size());
+    // What the field holds in the log's character set since the last code point.
+    QByteArray text;
+    text.reserve(field.size());
     for (qsizetype k = 1; k < field.size(); ++k) {
         const char c = field[k];
         if (c == '"') {
-            return k == field.size() - 1 ? std::optional(path) : std::nullopt;
+            return k == field.size() - 1 ? std::optional(path + fromLogCharset(text))
+                                         : std::nullopt;
         }
         if (isControl(c)) {
             return std::nullopt;
         }
         if (c != '\\') {
-            path.append(c);
+            text.append(c);
             continue;
         }
         if (++k == field.size()) {
@@ -85,7 +152,22 @@ std::optional<QByteArray> pathFromLogField(QByteArrayView field)
         const auto escape = std::find_if(std::begin(escapes), std::end(escapes),
             [letter](const Escape &e) { return e.letter == letter; });
         if (escape != std::end(escapes)) {
-            path.append(escape->byte);
+            text.append(escape->byte);
+            continue;
+        }
+        if (letter == 'u') {
+            const qsizetype close = field.indexOf('}', k);
+            bool number = false;
+            const uint c32 = close > k + 2 && field[k + 1] == '{'
+                ? field.sliced(k + 2, close - k - 2).toUInt(&number, 16)
+                : 0;
+            if (!number || c32 > 0x10FFFF || close - k - 2 > 6) {
+                return std::nullopt;
+            }
+            path += fromLogCharset(text);
+            text.clear();
+            appendUtf8(path, char32_t(c32));
+            k = close;
             continue;
         }
         const int high = k + 1 < field.size() ? hexValue(field[k + 1]) : -1;
@@ -93,7 +175,7 @@ std::optional<QByteArray> pathFromLogField(QByteArrayView field)
         if (letter != 'x' || high < 0 || low < 0) {
             return std::nullopt;
         }
-        path.append(char(high * 16 + low));
+        text.append(char(high * 16 + low));
         k += 2;
     }
     return std::nullopt;

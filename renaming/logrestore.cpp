@@ -54,7 +54,7 @@ std::optional<QByteArray> rowPath(QByteArrayView text)
     }
     const QByteArrayView field = text.sliced(pathColumn);
     std::optional<QByteArray> path = pathFromLogField(field);
-    if (!path || !path->startsWith(separator) || path->contains('\0')) {
+    if (!path || rootLength(*path) == 0 || path->contains('\0')) {
         return std::nullopt;
     }
     return path;
@@ -214,6 +214,10 @@ Distrust distrustOf(
         }
         from = end + 1;
     }
+    // No run renames a hidden file or folder.
+    if (step.oldName.startsWith('.')) {
+        return Distrust::hiddenName;
+    }
     if (!folder.throughALink) {
         const Result<QByteArray> real = absoluteFolder(step.folder);
         folder.throughALink = real && *real != step.folder;
@@ -226,7 +230,7 @@ Distrust distrustOf(
         if (log.isAt(path)) {
             return Distrust::theLogItself;
         }
-        if (!isRegularFileAt(path)) {
+        if (!isFileOrFolderAt(path)) {
             return Distrust::notAFile;
         }
     }

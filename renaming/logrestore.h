@@ -50,7 +50,8 @@ enum class Distrust {
     none,
     notAPathOfARun, // a "." or ".." among the path's folders
     throughALink, // the path leads through a symbolic link
-    notAFile, // the file without blanks is a folder, a link, a device
+    hiddenName, // the old name is a hidden one
+    notAFile, // the file without blanks is neither a regular file nor a folder: a link, a device
     theLogItself,
 };
 

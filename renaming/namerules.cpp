@@ -14,20 +14,39 @@ QByteArray upperCaseRule(QByteArrayView altname)
     return upperCaseName(altname);
 }
 
-BlankRuleResult blankRule(QByteArrayView altname)
+void lowerCaseRule(QByteArrayView altname, QByteArray &neuername)
+{
+    neuername.truncate(0);
+    appendLowerCaseName(neuername, altname);
+}
+
+void upperCaseRule(QByteArrayView altname, QByteArray &neuername)
+{
+    neuername.truncate(0);
+    appendUpperCaseName(neuername, altname);
+}
+
+bool blankRule(QByteArrayView altname, QByteArray &neuername)
 {
     // A byte 32 is always the space character itself: UTF-8 never uses it inside a sequence.
-    BlankRuleResult result;
-    result.neuername.resize(altname.size());
-    char *out = result.neuername.data();
+    bool leerzeichengefunden = false;
+    neuername.resize(altname.size());
+    char *out = neuername.data();
     for (const char zeichen : altname) {
         if (zeichen == ' ') {
-            result.leerzeichengefunden = true;
+            leerzeichengefunden = true;
         } else {
             *out++ = zeichen;
         }
     }
-    result.neuername.truncate(out - result.neuername.constData());
+    neuername.truncate(out - neuername.constData());
+    return leerzeichengefunden;
+}
+
+BlankRuleResult blankRule(QByteArrayView altname)
+{
+    BlankRuleResult result;
+    result.leerzeichengefunden = blankRule(altname, result.neuername);
     return result;
 }
 

@@ -11,6 +11,9 @@ namespace tarvolin {
 
 QByteArray lowerCaseRule(QByteArrayView altname);
 QByteArray upperCaseRule(QByteArrayView altname);
+// The same, written into neuername, which keeps its block for the next name of a run.
+void lowerCaseRule(QByteArrayView altname, QByteArray &neuername);
+void upperCaseRule(QByteArrayView altname, QByteArray &neuername);
 
 struct BlankRuleResult
 {
@@ -20,6 +23,8 @@ struct BlankRuleResult
 
 // Drops every space character (code 32) and nothing else: tabs and other white space stay.
 BlankRuleResult blankRule(QByteArrayView altname);
+// The same, written into neuername as above; returns leerzeichengefunden.
+bool blankRule(QByteArrayView altname, QByteArray &neuername);
 
 // The new name the rule of mode gives altname.
 QByteArray newNameFor(RenameMode mode, QByteArrayView altname);

@@ -7,6 +7,13 @@ namespace tarvolin {
 
 QString numberText(qint64 n, QStringView suffix)
 {
+    QString text;
+    setNumberText(text, n, suffix);
+    return text;
+}
+
+void setNumberText(QString &text, qint64 n, QStringView suffix)
+{
     char16_t digits[21];
     char16_t *const end = std::end(digits);
     char16_t *p = end;
@@ -17,11 +24,10 @@ QString numberText(qint64 n, QStringView suffix)
     } while (rest != 0);
     *--p = n < 0 ? u'-' : u' ';
 
-    // One allocation: the run shows a count for every file.
-    QString text(qsizetype(end - p) + suffix.size(), Qt::Uninitialized);
+    // The run shows a count for every file.
+    text.resize(qsizetype(end - p) + suffix.size());
     QChar *out = std::copy(p, end, text.data());
     std::copy(suffix.begin(), suffix.end(), out);
-    return text;
 }
 
 } // namespace tarvolin

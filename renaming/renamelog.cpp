@@ -5,6 +5,7 @@
 #include "windowstate.h"
 
 #include "platform/clock.h"
+#include "platform/nativename.h"
 
 #include <cstring>
 
@@ -60,7 +61,7 @@ QByteArray logFolder(const QByteArray &programFolder)
     if (state.isEmpty()) {
         return programFolder;
     }
-    QByteArray own = state + "tarvolin/";
+    QByteArray own = state + "tarvolin" + separator;
     if (!createFolders(own) || !canWriteIn(own)) {
         return programFolder;
     }

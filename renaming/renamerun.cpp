@@ -10,6 +10,8 @@
 #include "platform/nativename.h"
 #include "platform/systemend.h"
 
+#include <optional>
+
 namespace tarvolin {
 namespace {
 
@@ -18,10 +20,18 @@ constexpr QChar lineBreak = u'\r';
 
 } // namespace
 
-RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log)
+QByteArray journalMode(RenameMode mode)
+{
+    return mode == RenameMode::optklein ? "klein"
+        : mode == RenameMode::optgroß   ? "groß"
+                                        : "Leerzeichen";
+}
+
+RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal)
     : m_state(state)
     , m_view(view)
     , m_log(log)
+    , m_journal(journal)
 { }
 
 void RenameRun::cmdgo_Click()
@@ -44,13 +54,17 @@ void RenameRun::cmdgo_Click()
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
-    RunJournal journal(m_view.isSelected(RenameMode::optklein) ? "klein"
-            : m_view.isSelected(RenameMode::optgroß)           ? "groß"
-                                                               : "Leerzeichen");
+    std::optional<RunJournal> own;
+    if (!m_journal) {
+        own.emplace(journalMode(m_view.isSelected(RenameMode::optklein) ? RenameMode::optklein
+                : m_view.isSelected(RenameMode::optgroß)                ? RenameMode::optgroß
+                                                                        : RenameMode::optspace));
+    }
     if (folder) {
-        folder->setJournal(&journal);
+        folder->setJournal(m_journal ? m_journal : &*own);
     }
     const RenameLog::Session logSession(m_log);
+    m_fullPath = s.pfad;
     for (s.i = 0; s.i <= last; ++s.i) {
         // The system is ending the program: the files done so far are renamed and logged, the
         // others stay as they are, and no notice may hold the end up.
@@ -61,13 +75,15 @@ void RenameRun::cmdgo_Click()
         s.altname = s.datei;
         if (m_view.isSelected(RenameMode::optklein)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
-            renameTo(folder, lowerCaseRule(s.altname));
+            setFullPath();
+            lowerCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optgroß)) {
             setProgress(s.i + 1 - s.fehlerzahl);
-            s.datei = s.pfad + s.datei;
-            renameTo(folder, upperCaseRule(s.altname));
+            setFullPath();
+            upperCaseRule(s.altname, m_newName);
+            renameTo(folder, m_newName);
         }
         if (m_view.isSelected(RenameMode::optspace)) {
             if (s.antwort != answerYes) {
@@ -86,10 +102,8 @@ void RenameRun::cmdgo_Click()
                 m_view.setProgress(QStringLiteral("0 von"));
                 return;
             }
-            s.datei = s.pfad + s.datei;
-            BlankRuleResult ohne = blankRule(s.altname);
-            s.neuername = std::move(ohne.neuername);
-            s.leerzeichengefunden = ohne.leerzeichengefunden;
+            setFullPath();
+            s.leerzeichengefunden = blankRule(s.altname, s.neuername);
             // The row goes out before the rename, so that a run killed in between leaves no
             // renamed file without its row; it is taken back where the rename fails.
             const bool logged = s.leerzeichengefunden && m_log.logleerzeichen();
@@ -104,7 +118,8 @@ void RenameRun::cmdgo_Click()
             } else if (logged) {
                 m_log.takeBackRow();
             }
-            s.neuername.clear();
+            // Emptied, its block kept for the next name.
+            s.neuername.truncate(0);
             setProgress(s.bereinigt);
         }
         s.datei.clear();
@@ -147,6 +162,15 @@ QString unloggedNotice(qsizetype count)
             "Ihre Leerzeichen lassen sich daher nicht aus dem Logbuch wiederherstellen.");
 }
 
+void RenameRun::setFullPath()
+{
+    // datei = pfad + datei, in a buffer that keeps its block from file to file: the rename itself
+    // goes by the folder's descriptor and the name alone.
+    m_fullPath.truncate(m_state.pfad.size());
+    m_fullPath.append(m_state.datei);
+    m_state.datei = m_fullPath;
+}
+
 void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
 {
     QByteArray nowNamed;
@@ -178,7 +202,8 @@ void RenameRun::listFailure(const Failure &failure, const QByteArray &nowNamed)
 
 void RenameRun::setProgress(qsizetype count)
 {
-    m_view.setProgress(numberText(count, u" von "));
+    setNumberText(m_caption, count, u" von ");
+    m_view.setProgress(m_caption);
 }
 
 } // namespace tarvolin

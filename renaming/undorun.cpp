@@ -74,7 +74,7 @@ UndoCount undoRun(
         const bool hasNew = folder.names.contains(row->newName);
         if (!folder.listed) {
             step.failure = folder.listed.failure();
-        } else if (!folder.trusted || (hasNew && !isRegularFileAt(row->folder + row->newName))) {
+        } else if (!folder.trusted || (hasNew && !isFileOrFolderAt(row->folder + row->newName))) {
             step.outcome = UndoOutcome::Untrusted;
         } else if (!hasNew) {
             if (folder.names.contains(row->oldName)) {

@@ -18,7 +18,8 @@ enum class UndoOutcome {
     Missing, // neither the new name nor another spelling of it is there
     OldNameTaken, // another entry has the old name (on a store that ignores case, any spelling)
     Failed, // the folder could not be read, or the rename failed
-    Untrusted, // the folder now leads through a symbolic link, or the entry is no regular file
+    Untrusted, // the folder now leads through a symbolic link, or the entry is neither file nor
+               // folder
 };
 
 struct UndoStep

@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh run    building and running the program (make run, make install)
 #   scripts/install-deps.sh test   that, and what the tests need (make test, make bench)
 #   scripts/install-deps.sh deb    that, and what building the Debian package needs (make deb)
+#   scripts/install-deps.sh windows  the cross-build for Windows, its tests under Wine, zip, installer
 # Without an argument, everything. Does nothing when the packages are all there already.
 set -euo pipefail
 
@@ -21,6 +22,18 @@ run=(
 )
 deb=(
     debhelper dpkg-dev lintian
+)
+windows=(
+    # MinGW-w64 with the posix thread model: the win32 one of GCC 12 lacks std::thread
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    # Qt's source, fetched and unpacked with apt-get source
+    dpkg-dev xz-utils
+    # GoogleTest's sources, built for Windows with the tests
+    googletest
+    # the Windows build run here: tests, the real window, the installer
+    wine wine64 xvfb xauth xdotool x11-utils imagemagick
+    # the portable folder and the installer
+    zip unzip nsis
 )
 test=(
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -43,14 +56,15 @@ test=(
     imagemagick
 )
 
-[ $# -eq 0 ] && set -- test deb
+[ $# -eq 0 ] && set -- test deb windows
 packages=("${run[@]}")
 for purpose in "$@"; do
     case "$purpose" in
         run) ;;
         test) packages+=("${test[@]}") ;;
         deb) packages+=("${deb[@]}") ;;
-        *) echo "usage: $0 [run|test|deb]..." >&2; exit 2 ;;
+        windows) packages+=("${windows[@]}") ;;
+        *) echo "usage: $0 [run|test|deb|windows]..." >&2; exit 2 ;;
     esac
 done
 

@@ -60,9 +60,10 @@ openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 waitfor wmctrl -m
 
-# The program in a folder of its own, where its log goes, started in a web site's picture folder.
+# The program with its window's library in a folder of its own, where its log goes, started in a
+# web site's picture folder.
 mkdir -p "$HOME/Tarvolin" "$HOME/Homepage/Bilder"
-cp "$BUILD/app/tarvolin" "$HOME/Tarvolin/"
+cp "$BUILD/app/tarvolin" "$BUILD/app/libtarvolin_window.so" "$HOME/Tarvolin/"
 for name in Bild.JPG bild.jpg Logo.GIF "Urlaub am Meer.jpg" Hintergrund.Png; do
     : >"$HOME/Homepage/Bilder/$name"
 done

@@ -42,9 +42,10 @@ CommandLine usage(const QString &problem)
 
 CommandLine parseCommandLine(int argc, const char *const *argv)
 {
+    // The arguments are native bytes: UTF-8 from the locale, WTF-8 from Windows' wide command line.
     QStringList arguments;
     for (int k = 0; k < argc; ++k) {
-        arguments << QString::fromLocal8Bit(argv[k]);
+        arguments << QString::fromUtf8(argv[k]);
     }
 
     QCommandLineParser parser;
@@ -60,12 +61,15 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption probeOption(QStringLiteral("probe"));
     const QCommandLineOption yesOption(QStringLiteral("ja"));
     const QCommandLineOption linksOption(QStringLiteral("verweise"));
+    const QCommandLineOption subfoldersOption(QStringLiteral("unterordner"));
+    const QCommandLineOption folderNamesOption(QStringLiteral("ordnernamen"));
     const QCommandLineOption undoOption(
         QStringList { QStringLiteral("rueckgaengig"), QStringLiteral("rückgängig") });
     const QCommandLineOption runsOption(
         QStringList { QStringLiteral("laeufe"), QStringLiteral("läufe") });
-    parser.addOptions({ help, version, lowerOption, upperOption, blanksOption, restoreOption,
-        probeOption, yesOption, linksOption, undoOption, runsOption });
+    parser.addOptions(
+        { help, version, lowerOption, upperOption, blanksOption, restoreOption, probeOption,
+            yesOption, linksOption, subfoldersOption, folderNamesOption, undoOption, runsOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -120,6 +124,14 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     line.probe = parser.isSet(probeOption);
     line.yes = parser.isSet(yesOption);
+    line.subfolders = parser.isSet(subfoldersOption);
+    line.folderNames = parser.isSet(folderNamesOption);
+    if ((line.subfolders || line.folderNames)
+        && (line.action != CommandLine::Action::Rename || parser.isSet(linksOption))) {
+        return usage(
+            (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))
+            + QStringLiteral(" gilt nur mit --klein, --gross oder --leerzeichen-weg."));
+    }
     const bool aboutRuns
         = line.action == CommandLine::Action::Undo || line.action == CommandLine::Action::Runs;
     if (aboutRuns && (line.yes || parser.isSet(linksOption))) {
@@ -154,8 +166,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
                              "--wiederherstellen, --rückgängig oder --läufe."));
     }
     if (positional.size() > 1) {
-        return usage(
-            QStringLiteral("Zu viele Angaben: ") + QString::fromLocal8Bit(positional.at(1)));
+        return usage(QStringLiteral("Zu viele Angaben: ") + QString::fromUtf8(positional.at(1)));
     }
     if (line.action == CommandLine::Action::Rename && positional.isEmpty()) {
         return usage(
@@ -177,8 +188,9 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
 QString usageText()
 {
     return QStringLiteral("Aufruf: tarvolin [ORDNER]\n"
-                          "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] "
-                          "ORDNER\n"
+                          "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] "
+                          "[--ordnernamen]\n"
+                          "                 [--probe] [--ja] ORDNER\n"
                           "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
                           "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg "
                           "--probe] ORDNER\n"
@@ -191,7 +203,8 @@ QString commandLineHelp()
 {
     return QStringLiteral(
         "Aufruf: tarvolin [ORDNER]\n"
-        "        tarvolin --klein|--gross|--leerzeichen-weg [--probe] [--ja] ORDNER\n"
+        "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] [--ordnernamen]\n"
+        "                 [--probe] [--ja] ORDNER\n"
         "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
         "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg --probe] ORDNER\n"
         "        tarvolin --rückgängig [--probe] [LAUF]\n"
@@ -221,6 +234,11 @@ QString commandLineHelp()
         "                      --klein, --gross oder --leerzeichen-weg und --probe auch, welche\n"
         "                      Verweise die Umbenennung der Dateien in ORDNER repariert und\n"
         "                      welche sie kaputt macht. Ändert nichts.\n"
+        "  --unterordner       dazu die Dateien aller Ordner unter ORDNER, Ordner für Ordner,\n"
+        "                      der innerste zuerst; versteckte Ordner, Verknüpfungen auf Ordner\n"
+        "                      und andere Datenträger bleiben, wie sie sind\n"
+        "  --ordnernamen       benennt auch die Ordner in ORDNER um (mit --unterordner alle),\n"
+        "                      jeden nach allem, was er enthält\n"
         "  --rückgängig, --rueckgaengig\n"
         "                      macht den neuesten Lauf rückgängig, im Fenster wie im Terminal,\n"
         "                      oder den Lauf LAUF (seine Nummer in --läufe oder sein Name):\n"
@@ -239,7 +257,9 @@ QString commandLineHelp()
         "  -v, --version       die Version\n"
         "\n"
         "Eine Zeile je umbenannter oder nicht umbenannter Datei, am Ende die Hinweise des\n"
-        "Fensters.\n"
+        "Fensters. Mit --unterordner oder --ordnernamen dasselbe für jeden Ordner, mit seinem\n"
+        "Namen davor, und am Ende die Summe; vor dem Entfernen der Leerzeichen fragt Tarvolin\n"
+        "einmal für alle Ordner.\n"
         "\n"
         "Rückgabewert:\n"
         "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"

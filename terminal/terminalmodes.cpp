@@ -1,6 +1,7 @@
 #include "terminalmodes.h"
 
 #include "commandline.h"
+#include "renametree.h"
 #include "terminalview.h"
 
 #include "links/linkforecast.h"
@@ -16,47 +17,18 @@
 #include "renaming/undorun.h"
 #include "renaming/windowstate.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <set>
 
 namespace tarvolin {
 namespace {
 
-void printLine(QIODevice &to, const QString &text)
+void printLine(LineOutput &to, const QString &text)
 {
-    to.write(text.toUtf8() + '\n');
-}
-
-// Reports a folder or log that cannot be read, as the window does where the medium is gone.
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
-{
-    if (why.kind == FailureKind::DeviceUnavailable) {
-        printBox(console.err, QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!"));
-    }
-    console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
-        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
-        + '\n');
-    return exitUsage;
-}
-
-// How the run would fail where the preview foretells a refusal: as the run itself says it.
-Status foretold(const Forecast &forecast)
-{
-    switch (forecast.outcome) {
-    case Outcome::renamed:
-    case Outcome::unchanged:
-        return {};
-    case Outcome::taken:
-        return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Outcome::impossible:
-        return Failure { FailureKind::Other, EINVAL };
-    case Outcome::tooLong:
-        return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Outcome::readOnly:
-        return Failure { FailureKind::Other, EACCES };
-    }
-    return {};
+    to.writeLine(text.toUtf8());
 }
 
 // What the run would do, told as the run tells it, by the prediction the window's preview shows.
@@ -69,35 +41,36 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
     }
     // The run's listing first tidies what a run cut short left behind.
     for (const QByteArray &name : preview->leftOvers.placeholders) {
-        console.out.write(
-            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt\n");
+        console.out.writeLine(
+            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
     }
     for (const QByteArray &name : preview->leftOvers.interrupted) {
-        console.out.write(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
-            + shownName(Folder::nameAfterInterruption(name)) + '\n');
+        console.out.writeLine(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
+            + shownName(Folder::nameAfterInterruption(name)));
     }
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
-    qsizetype refused = 0;
-    qsizetype progress = 0;
-    for (qsizetype k = 0; k < total; ++k) {
-        const Forecast &v = preview->forecasts[size_t(k)];
-        const Status status = foretold(v);
-        if (!status) {
-            ++refused;
-        } else if (line.mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
-            // Under the blank rule the label counts the files that lose blanks.
-            ++progress;
-        }
-        view.renamed(preview->files[size_t(k)], v.neuername, status);
-    }
+    const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
-            + numberText(progress, u" von ") + QString::number(total));
-    return refused > 0 ? exitRefused : exitDone;
+            + numberText(told.progress, u" von ") + QString::number(total));
+    return told.refused > 0 ? exitRefused : exitDone;
 }
 
 } // namespace
+
+int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
+{
+    console.out.flush();
+    if (why.kind == FailureKind::DeviceUnavailable) {
+        console.err.write(
+            boxLine(QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!")) + '\n');
+    }
+    console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
+        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
+        + '\n');
+    return exitUsage;
+}
 
 int renameInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
@@ -115,9 +88,8 @@ int renameInTerminal(
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
     if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
-        printLine(console.err,
-            QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
-                           "Ohne Terminal zum Antworten geben Sie --ja an."));
+        console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
+                          "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
     }
     const qsizetype total = qsizetype(files->size());
@@ -157,8 +129,10 @@ QByteArray distrustText(Distrust distrust)
         return "\".\" oder \"..\" im Pfad, so schreibt Tarvolin keine Zeile";
     case Distrust::throughALink:
         return "der Pfad führt über eine Verknüpfung";
+    case Distrust::hiddenName:
+        return "ein versteckter Name, so schreibt Tarvolin keine Zeile";
     case Distrust::notAFile:
-        return "der Name ohne Leerzeichen ist keine gewöhnliche Datei";
+        return "der Name ohne Leerzeichen ist weder eine gewöhnliche Datei noch ein Ordner";
     case Distrust::theLogItself:
         return "das ist das Logbuch selbst";
     case Distrust::none:
@@ -236,7 +210,7 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
             text += "nichts getan, " + distrustText(step.distrust) + ": " + oldPath;
             break;
         }
-        console.out.write(text + '\n');
+        console.out.writeLine(text);
     });
     if (!read) {
         return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, read.failure());
@@ -256,20 +230,22 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
 
 namespace {
 
-// The folders of a run as a list shows them: the first, and how many more.
+// The folders of a run as a list shows them: the outermost (a tree's own folder), and how many
+// more.
 QByteArray runFolders(const JournalRun &run)
 {
-    if (run.rows.empty()) {
+    std::set<QByteArray> folders;
+    for (const JournalRow &row : run.rows) {
+        folders.insert(row.folder);
+    }
+    if (folders.empty()) {
         return "-";
     }
-    QByteArray shown = shownName(run.rows.front().folder);
-    qsizetype others = 0;
-    for (size_t k = 1; k < run.rows.size(); ++k) {
-        if (run.rows[k].folder != run.rows[k - 1].folder) {
-            ++others;
-        }
-    }
-    return others > 0 ? shown + " und " + QByteArray::number(others) + " weitere" : shown;
+    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
+        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+    const qsizetype others = qsizetype(folders.size()) - 1;
+    return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
+                      : shownName(outermost);
 }
 
 QByteArray runMode(const JournalRun &run)
@@ -289,9 +265,10 @@ int runsInTerminal(Console &console)
     printLine(console.out, QStringLiteral("Nr.  Datum       Zeit      Dateien  Art  Ordner  Lauf"));
     for (size_t k = 0; k < runs.size(); ++k) {
         const JournalRun &run = runs[k];
-        console.out.write(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date + "  "
-            + run.time + "  " + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9)
-            + runMode(run) + "  " + runFolders(run) + "  " + run.id + '\n');
+        console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
+            + "  " + run.time + "  "
+            + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9) + runMode(run) + "  "
+            + runFolders(run) + "  " + run.id);
     }
     return exitDone;
 }
@@ -315,11 +292,12 @@ int undoInTerminal(const CommandLine &line, Console &console)
         } else {
             Result<JournalRun> read = readJournal(line.path);
             if (!read && read.failure().systemError == EPERM) {
-                printLine(console.err,
-                    QStringLiteral("tarvolin: Lauf nicht lesbar: ") + displayName(line.path)
+                console.err.write(
+                    (QStringLiteral("tarvolin: Lauf nicht lesbar: ") + displayName(line.path)
                         + QStringLiteral(": Das Protokoll ist keine gewöhnliche Datei, eine "
                                          "Verknüpfung, gehört nicht Ihnen oder darf von anderen "
-                                         "geändert werden."));
+                                         "geändert werden.\n"))
+                        .toUtf8());
                 return exitUsage;
             }
             if (read) {
@@ -328,16 +306,17 @@ int undoInTerminal(const CommandLine &line, Console &console)
         }
     }
     if (!run) {
-        printLine(console.err,
-            line.path.isEmpty()
-                ? QStringLiteral("tarvolin: Es gibt keinen Lauf, der sich rückgängig machen lässt.")
-                : QStringLiteral("tarvolin: Einen Lauf ") + displayName(line.path)
-                    + QStringLiteral(" gibt es nicht (tarvolin --läufe nennt sie)."));
+        console.err.write(
+            (line.path.isEmpty() ? QStringLiteral(
+                 "tarvolin: Es gibt keinen Lauf, der sich rückgängig machen lässt.\n")
+                                 : QStringLiteral("tarvolin: Einen Lauf ") + displayName(line.path)
+                        + QStringLiteral(" gibt es nicht (tarvolin --läufe nennt sie).\n"))
+                .toUtf8());
         return exitUsage;
     }
-    console.out.write((line.probe ? QByteArray("Probe, nichts wird geändert. ") : QByteArray())
+    console.out.writeLine((line.probe ? QByteArray("Probe, nichts wird geändert. ") : QByteArray())
         + "Lauf " + run->id + ": " + runMode(*run) + ", " + run->date + ' ' + run->time + ", "
-        + runFolders(*run) + '\n');
+        + runFolders(*run));
     const UndoCount count = undoRun(*run, line.probe, [&](const UndoStep &step) {
         const QByteArray newPath = shownName(step.row.folder + step.row.newName);
         QByteArray text;
@@ -366,11 +345,11 @@ int undoInTerminal(const CommandLine &line, Console &console)
             break;
         case UndoOutcome::Untrusted:
             text = "nichts getan, der Ordner führt nun über eine Verknüpfung, oder der Name ist "
-                   "keine gewöhnliche Datei: "
+                   "weder Datei noch Ordner: "
                 + newPath;
             break;
         }
-        console.out.write(text + '\n');
+        console.out.writeLine(text);
     });
     qsizetype refused = count.refused;
     if (systemEndRequested()) {
@@ -442,8 +421,8 @@ int linksInTerminal(const CommandLine &line, Console &console)
             }
         }
         if (!text.isEmpty()) {
-            console.out.write(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
-                + shownName(link.written) + "“ " + text + '\n');
+            console.out.writeLine(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
+                + shownName(link.written) + "“ " + text);
         }
     }
     printLine(console.out,

@@ -28,6 +28,12 @@ QByteArray shownName(const QByteArray &name)
     return logField(name);
 }
 
+void appendShownName(QByteArray &to, const QByteArray &name)
+{
+    // logField hands a name without control bytes back as it is, without a copy.
+    to.append(logField(name));
+}
+
 void endWhileAsking() noexcept
 {
     if (asking.load()) {
@@ -74,11 +80,11 @@ QString failureText(const Failure &failure)
     }
 }
 
-void printBox(QIODevice &to, const QString &title, const QString &text)
+QByteArray boxLine(const QString &title, const QString &text)
 {
     // An untitled box speaks as the command, as the program's other messages do.
-    to.write((title.isEmpty() ? QStringLiteral("tarvolin") : title).toUtf8() + ": "
-        + lineEnds(text).toUtf8() + '\n');
+    return (title.isEmpty() ? QStringLiteral("tarvolin") : title).toUtf8() + ": "
+        + lineEnds(text).toUtf8();
 }
 
 TerminalView::TerminalView(
@@ -89,14 +95,24 @@ TerminalView::TerminalView(
     , m_console(console)
 { }
 
+void TerminalView::setProgress(const QString &caption)
+{
+    // A copy into the caption's own block: one shared with the run's would have to be copied
+    // anew at the run's next count.
+    m_progress.resize(0);
+    m_progress.append(caption.constData(), caption.size());
+}
+
 void TerminalView::showMessage(const QString &text, MessageIcon icon, const QString &title)
 {
-    // The run's notices carry an icon; only the log's failure boxes have none.
+    // The run's notices carry an icon; only the log's failure boxes have none. These go to
+    // standard error after the lines of the files before them.
     if (icon == MessageIcon::None) {
         m_logFailed = true;
-        printBox(m_console.err, title, text);
+        m_console.out.flush();
+        m_console.err.write(boxLine(title, text) + '\n');
     } else {
-        printBox(m_console.out, title, text);
+        m_console.out.writeLine(boxLine(title, text));
     }
 }
 
@@ -105,6 +121,7 @@ int TerminalView::ask(const QString &text, MessageIcon, const QString &title)
     if (m_yes) {
         return answerYes;
     }
+    m_console.out.flush();
     for (;;) {
         m_console.err.write(title.toUtf8() + '\n' + lineEnds(text).toUtf8() + " [j/n] ");
         // Asked to end before the wait began, or during it: nothing is renamed.
@@ -129,17 +146,23 @@ int TerminalView::ask(const QString &text, MessageIcon, const QString &title)
 void TerminalView::renamed(
     const QByteArray &altname, const QByteArray &neuername, const Status &status)
 {
+    // Built in place in the output's buffer: a run writes a line for nearly every file.
+    QByteArray &line = m_console.out.line();
     if (!status) {
-        m_console.out.write(shownName(altname)
-            + ": nicht umbenannt: " + failureText(status.failure()).toUtf8() + '\n');
+        appendShownName(line, altname);
+        line.append(": nicht umbenannt: ").append(failureText(status.failure()).toUtf8());
+        m_console.out.endLine();
     } else if (altname != neuername) {
-        m_console.out.write(shownName(altname) + " -> " + shownName(neuername) + '\n');
+        appendShownName(line, altname);
+        line.append(" -> ");
+        appendShownName(line, neuername);
+        m_console.out.endLine();
     }
 }
 
 void TerminalView::leftUnder(const QByteArray &altname, const QByteArray &nowNamed)
 {
-    m_console.out.write(shownName(altname) + ": heißt jetzt " + shownName(nowNamed) + '\n');
+    m_console.out.writeLine(shownName(altname) + ": heißt jetzt " + shownName(nowNamed));
 }
 
 } // namespace tarvolin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lineoutput.h"
+
 #include "renaming/renameview.h"
 
 #include <QByteArray>
@@ -13,7 +15,7 @@ namespace tarvolin {
 // error for failures and the question, standard input for the answer.
 struct Console
 {
-    QIODevice &out;
+    LineOutput &out;
     QIODevice &err;
     QIODevice &in;
     bool inIsTerminal = false;
@@ -22,6 +24,8 @@ struct Console
 // A name or path as a terminal shows it: its bytes, or, where it holds control bytes that could
 // move the cursor or fake a line, in the log's quoted form.
 QByteArray shownName(const QByteArray &name);
+// Appends name to to as shownName gives it.
+void appendShownName(QByteArray &to, const QByteArray &name);
 
 // The run's window in a terminal: the file list is the folder's, one line goes out for each file
 // renamed or refused, the notices are printed, and the question is asked on the terminal.
@@ -34,7 +38,7 @@ public:
     qsizetype fileCount() const override { return qsizetype(m_files.size()); }
     QByteArray fileName(qsizetype k) const override { return m_files.at(size_t(k)); }
     bool isSelected(RenameMode mode) const override { return mode == m_mode; }
-    void setProgress(const QString &caption) override { m_progress = caption; }
+    void setProgress(const QString &caption) override;
     void clearFailures() override { }
     // The line for a refused file goes out with renamed().
     void addFailure(const QByteArray &) override { }
@@ -66,7 +70,7 @@ void endWhileAsking() noexcept;
 // Why a file was not renamed, in German, as the window's notices say it.
 QString failureText(const Failure &failure);
 
-// Writes a message box's title and text: its line breaks become line ends.
-void printBox(QIODevice &to, const QString &title, const QString &text);
+// A message box's title and text as one line: its line breaks become line ends.
+QByteArray boxLine(const QString &title, const QString &text);
 
 } // namespace tarvolin

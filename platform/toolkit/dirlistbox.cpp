@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ QByteArray normalized(const QByteArray &path)
             out.append(c);
         }
     }
-    if (out.size() > 1 && out.endsWith(separator)) {
+    if (out.size() > std::max<qsizetype>(rootLength(out), 1) && out.endsWith(separator)) {
         out.chop(1);
     }
     return out;
@@ -52,12 +53,12 @@ QByteArray normalized(const QByteArray &path)
 std::vector<FolderEntry> entriesFor(
     const QByteArray &path, const std::vector<QByteArray> &subfolders)
 {
-    const QByteArray root(1, separator);
+    const QByteArray root = path.left(std::max<qsizetype>(rootLength(path), 1));
     std::vector<FolderEntry> entries;
     entries.reserve(subfolders.size() + 8);
     entries.push_back({ root, root, 0, true });
     int depth = 1;
-    for (qsizetype from = 1; from < path.size(); ++depth) {
+    for (qsizetype from = root.size(); from < path.size(); ++depth) {
         qsizetype end = path.indexOf(separator, from);
         if (end < 0) {
             end = path.size();

@@ -55,6 +55,8 @@ protected:
 TEST_F(Install, LaysOutTheProgramItsLauncherItsMenuEntryItsIconsAndItsManualPage)
 {
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "lib/tarvolin/tarvolin")).isExecutable());
+    EXPECT_TRUE(
+        QFileInfo(QFile::decodeName(m_prefix + "lib/tarvolin/libtarvolin_window.so")).isFile());
     EXPECT_TRUE(QFileInfo(QFile::decodeName(m_prefix + "bin/tarvolin")).isExecutable());
     EXPECT_EQ(contentOf(m_prefix + "share/icons/hicolor/scalable/apps/tarvolin.svg"),
         contentOf(TARVOLIN_SOURCE_DIR "/mainwindow/tarvolin.svg"));

@@ -50,6 +50,7 @@ QStringList contentsOf(const QString &deb)
 const QStringList programFiles = {
     QStringLiteral("/usr/bin/tarvolin"),
     QStringLiteral("/usr/lib/tarvolin/tarvolin"),
+    QStringLiteral("/usr/lib/tarvolin/libtarvolin_window.so"),
     QStringLiteral("/usr/share/applications/tarvolin.desktop"),
     QStringLiteral("/usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml"),
     QStringLiteral("/usr/share/man/man1/tarvolin.1.gz"),

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,15 @@ namespace tarvolin::e2e {
 QString copyProgramInto(const QString &folder)
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("tarvolin"));
-    // QFile::copy keeps the permissions, the executable bit among them.
-    if (!QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), copy)) {
-        ADD_FAILURE() << "cannot copy " << TARVOLIN_EXECUTABLE << " to " << copy.toStdString();
-        return {};
+    // QFile::copy keeps the permissions, the executable bit among them. The window's library
+    // goes beside the program, where the program looks for it.
+    for (const QString &file :
+        { QStringLiteral(TARVOLIN_EXECUTABLE), QStringLiteral(TARVOLIN_WINDOW_LIBRARY) }) {
+        const QString to = QDir(folder).filePath(QFileInfo(file).fileName());
+        if (!QFile::copy(file, to)) {
+            ADD_FAILURE() << "cannot copy " << file.toStdString() << " to " << to.toStdString();
+            return {};
+        }
     }
     return copy;
 }

@@ -14,8 +14,9 @@ using namespace std::chrono_literals;
 
 class Desktop;
 
-// The built program, copied into folder (which is then the program's own folder, where its log
-// goes); returns the copy's path, or an empty text after reporting the failure.
+// The built program with its window's library, copied into folder (which is then the program's
+// own folder, where its log goes); returns the copy's path, or an empty text after reporting the
+// failure.
 QString copyProgramInto(const QString &folder);
 
 // A program running on a desktop, started in a working folder of the test's choice, with the

@@ -207,6 +207,39 @@ TEST_F(FolderRename, MissingFileFails)
     EXPECT_EQ(status.failure().systemError, ENOENT);
 }
 
+// Folder entries take the same way as files: renamed with what they hold, and never over
+// another entry, not even an empty folder, which a plain rename would replace.
+void renameFolderEntries(const QByteArray &root)
+{
+    for (const char *name : { "Bilder", "Alt", "Leer", "Ziel" }) {
+        ASSERT_EQ(::mkdir((root + name).constData(), 0755), 0) << name;
+    }
+    test::createFileIn(root + "Bilder/", "Foto.JPG", "foto");
+    test::createFileIn(root + "Alt/", "a", "a");
+    test::createFileIn(root, "datei", "datei");
+    Result<Folder> opened = Folder::open(root);
+    ASSERT_TRUE(opened.ok());
+    Folder &folder = *opened;
+    ASSERT_TRUE(folder.rename("Bilder", "bilder").ok());
+    ASSERT_TRUE(folder.rename("Alt", "Neu Alt").ok());
+    const Status overEmpty = folder.rename("Neu Alt", "Leer");
+    ASSERT_FALSE(overEmpty.ok());
+    EXPECT_EQ(overEmpty.failure().kind, FailureKind::AlreadyExists);
+    const Status overFile = folder.rename("Ziel", "datei");
+    ASSERT_FALSE(overFile.ok());
+    EXPECT_EQ(overFile.failure().kind, FailureKind::AlreadyExists);
+    EXPECT_EQ(test::entriesOf(root), Names({ "Leer", "Neu Alt", "Ziel", "bilder", "datei" }));
+    EXPECT_EQ(test::contentOf(root + "bilder/Foto.JPG"), "foto");
+    EXPECT_EQ(test::contentOf(root + "Neu Alt/a"), "a");
+    EXPECT_EQ(test::contentOf(root + "datei"), "datei");
+    EXPECT_EQ(test::entriesOf(root + "Leer/"), Names());
+}
+
+TEST_F(FolderRename, RenamesFolderEntriesAndNeverReplacesOne)
+{
+    renameFolderEntries(dir.path());
+}
+
 TEST(FolderOpen, MissingFolderFails)
 {
     const test::TempDir dir;
@@ -297,6 +330,28 @@ TEST_F(FolderRenameOnExfat, RefusedSecondStepPutsTheFileBack)
             + '\n');
     EXPECT_EQ(exfat->entries(), Names({ "Bild.JPG" }));
     EXPECT_EQ(exfat->content("Bild.JPG"), "bild");
+}
+
+TEST_F(FolderRenameOnExfat, RenamesFolderEntriesAndNeverReplacesOne)
+{
+    renameFolderEntries(exfat->path());
+}
+
+// Letter case alone, and a name another folder holds in another letter case.
+TEST_F(FolderRenameOnExfat, ChangesTheLetterCaseOfAFolder)
+{
+    for (const char *name : { "Bilder", "Texte", "texte alt" }) {
+        ASSERT_EQ(::mkdir((exfat->path() + name).constData(), 0755), 0);
+    }
+    test::createFileIn(exfat->path() + "Bilder/", "Foto.JPG", "foto");
+    Folder folder = open();
+    ASSERT_TRUE(folder.rename("Bilder", "BILDER").ok());
+    const Status taken = folder.rename("texte alt", "TEXTE");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.failure().kind, FailureKind::AlreadyExists);
+    ASSERT_TRUE(folder.rename("Texte", "texte").ok());
+    EXPECT_EQ(exfat->entries(), Names({ "BILDER", "texte", "texte alt" }));
+    EXPECT_EQ(test::contentOf(exfat->path() + "BILDER/Foto.JPG"), "foto");
 }
 
 TEST_F(FolderRenameOnExfat, MediumGoneIsDeviceUnavailable)

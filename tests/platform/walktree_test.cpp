@@ -81,6 +81,29 @@ TEST(WalkTree, StopsWhereTheVisitorSays)
     EXPECT_EQ(seen, QByteArrayList({ "", "a/" }));
 }
 
+// A folder is left after everything inside it, so that its entries can be renamed last.
+TEST(WalkTree, LeavesEachFolderAfterItsSubfolders)
+{
+    const TempDir dir;
+    const QByteArray a = dir.createFolder("a");
+    ASSERT_EQ(::mkdir((a + "tief").constData(), 0755), 0);
+    dir.createFolder("b");
+    QByteArrayList seen;
+    ASSERT_TRUE(walkTree(
+        dir.path(),
+        [&](const WalkedFolder &folder) {
+            seen << "visit [" + folder.path + "]";
+            return true;
+        },
+        [&](const WalkedFolder &folder) {
+            seen << "leave [" + folder.path + "] folders " + joined(folder.folders);
+            return folder.path != "b/";
+        }));
+    EXPECT_EQ(seen,
+        QByteArrayList({ "visit []", "visit [a/]", "visit [a/tief/]", "leave [a/tief/] folders ",
+            "leave [a/] folders tief", "visit [b/]", "leave [b/] folders " }));
+}
+
 TEST(WalkTree, NamesAreTheirBytes)
 {
     const TempDir dir;

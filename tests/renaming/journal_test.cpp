@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -417,6 +418,105 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledRun,
         Kill { "undo_tmpfs_fourth", Store::tmpfs, "rowWritten", 3, true, 3 },
         Kill { "undo_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 1, true, 2 }),
     [](const testing::TestParamInfo<Kill> &info) { return std::string(info.param.name); });
+
+// Every entry below folder with its content, folders as "/" after their path.
+std::map<QByteArray, QByteArray> treeState(const QByteArray &folder, const QByteArray &below = {})
+{
+    std::map<QByteArray, QByteArray> found;
+    for (const QByteArray &name : test::entriesOf(folder + below)) {
+        const QByteArray path = below + name;
+        struct stat st;
+        if (::lstat((folder + path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found[path + '/'] = {};
+            found.merge(treeState(folder, path + '/'));
+        } else {
+            found[path] = test::contentOf(folder + path);
+        }
+    }
+    return found;
+}
+
+struct Tree
+{
+    const char *name;
+    Store store;
+    RenameMode mode;
+    Names folders; // made in this order
+    Names files;
+};
+
+class TreeJournal : public testing::TestWithParam<Tree>
+{
+};
+
+// A whole tree, folder names included, is one run: one journal, undone as one from the newest
+// row back, so that every folder has its old name again before the rows inside it are undone.
+TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
+{
+    const Tree &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    for (const QByteArray &folder : p.folders) {
+        ASSERT_EQ(::mkdir((place.path() + folder).constData(), 0700), 0) << folder.toStdString();
+    }
+    for (const QByteArray &name : p.files) {
+        place.create(name);
+    }
+    const auto before = treeState(place.path());
+    const Program program;
+    QByteArray out;
+    program.run({ QString::fromLatin1(modeOption(p.mode)), QStringLiteral("--unterordner"),
+                    QStringLiteral("--ordnernamen"), QStringLiteral("--ja"),
+                    QFile::decodeName(place.path()) },
+        &out);
+    const auto afterRun = treeState(place.path());
+    ASSERT_NE(afterRun, before) << out.toStdString();
+    ASSERT_EQ(afterRun.size(), before.size());
+    // One run of this tree, over its folders.
+    qsizetype ofThisTree = 0;
+    for (const JournalRun &run : recentRuns()) {
+        ofThisTree += std::any_of(run.rows.begin(), run.rows.end(),
+            [&](const JournalRow &row) { return row.folder.startsWith(place.path()); });
+    }
+    ASSERT_EQ(ofThisTree, 1);
+
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 0) << out.toStdString();
+    EXPECT_EQ(treeState(place.path()), before);
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 0) << out.toStdString();
+    EXPECT_EQ(treeState(place.path()), afterRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
+    testing::Values(
+        Tree {
+            "ext4_klein",
+            Store::ext4,
+            RenameMode::optklein,
+            // Folders that collide at the top, files that collide two levels down.
+            { "Bilder", "bilder", "Bilder/Urlaub", "Bilder/Urlaub/Strand", "bilder/Alt" },
+            { "Bilder/Urlaub/Strand/A.JPG", "Bilder/Urlaub/Strand/a.jpg", "Bilder/Urlaub/B.JPG",
+                QByteArray("Bilder/\xff.GIF"), "bilder/Alt/C.PNG", "Index.HTML" },
+        },
+        Tree {
+            "exfat_blanks",
+            Store::exfat,
+            RenameMode::optspace,
+            { "Neue Texte", "NeueTexte", "Neue Texte/Mein Urlaub",
+                "Neue Texte/Mein Urlaub/Am Meer" },
+            { "Neue Texte/Mein Urlaub/Am Meer/Ein Bild.jpg",
+                "Neue Texte/Mein Urlaub/Am Meer/EinBild.jpg", "Neue Texte/Mein Urlaub/Zwei X.txt",
+                "NeueTexte/Drei Y.txt", "Vier Z.txt" },
+        },
+        Tree {
+            "exfat_gross",
+            Store::exfat,
+            RenameMode::optgroß,
+            { "bilder", "bilder/urlaub", "bilder/urlaub/strand" },
+            { "bilder/urlaub/strand/a.jpg", "bilder/urlaub/b.jpg", "bilder/c.jpg", "d.txt" },
+        }),
+    [](const testing::TestParamInfo<Tree> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tarvolin

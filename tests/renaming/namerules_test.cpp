@@ -22,6 +22,14 @@ TEST_P(CaseRules, MapEveryCharacterOfTheWholeName)
     const CaseRow &row = GetParam();
     EXPECT_EQ(lowerCaseRule(row.altname), row.klein);
     EXPECT_EQ(upperCaseRule(row.altname), row.groß);
+    // Written in place over a longer name, as a run reuses its buffer, and over an empty one.
+    for (QByteArray buffer :
+        { QByteArray("Ein längerer Name davor, der nicht bleiben darf.txt"), QByteArray() }) {
+        lowerCaseRule(row.altname, buffer);
+        EXPECT_EQ(buffer, row.klein);
+        upperCaseRule(row.altname, buffer);
+        EXPECT_EQ(buffer, row.groß);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CaseRules,
@@ -79,6 +87,9 @@ TEST_P(BlankRule, DropsOnlyTheSpaceCharacter)
     const BlankRuleResult result = blankRule(row.altname);
     EXPECT_EQ(result.neuername, row.neuername);
     EXPECT_EQ(result.leerzeichengefunden, row.leerzeichengefunden);
+    QByteArray buffer = "Ein längerer Name davor, der nicht bleiben darf.txt";
+    EXPECT_EQ(blankRule(row.altname, buffer), row.leerzeichengefunden);
+    EXPECT_EQ(buffer, row.neuername);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, BlankRule,

@@ -7,21 +7,25 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
-
-#include <sys/stat.h>
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -38,28 +42,35 @@ struct Ran
     QByteArray err;
 };
 
-// A copy of the built program in a folder of its own, where its log goes, and a data folder.
+// A copy of the built program with its window's library in a folder of its own, where its log
+// goes, and a data folder.
 class Terminal : public testing::Test
 {
 protected:
     test::TempDir programDir;
     test::TempDir work;
     QString program;
+    QString windowLibrary;
 
     void SetUp() override
     {
         program = QString::fromLocal8Bit(programDir.path()) + QStringLiteral("tarvolin");
         ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+        windowLibrary = QString::fromLocal8Bit(programDir.path())
+            + QFileInfo(QStringLiteral(TARVOLIN_WINDOW_LIBRARY)).fileName();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_WINDOW_LIBRARY), windowLibrary));
     }
 
     // Runs the program in the data folder without a display; Qt is pointed at a platform that
     // does not exist, so that a mode that started the window toolkit would abort.
     Ran run(const Args &arguments, const QByteArray &input = {},
         const QString &platform = QStringLiteral("keine-anzeige"),
-        const QString &display = QString()) const
+        const QString &display = QString(),
+        const QProcessEnvironment &extra = QProcessEnvironment()) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -227,6 +238,18 @@ const StatusRow statusRows[] = {
     { "links_and_restore", { "--verweise", "--wiederherstellen" }, {}, 2,
         "--verweise gilt nicht mit --wiederherstellen." },
     { "links_and_ja", { "--verweise", "--ja", "d" }, {}, 2, "--ja gilt nicht mit --verweise." },
+    { "subfolders_without_rule", { "--unterordner", "d" }, {}, 2,
+        "--unterordner gilt nur mit --klein, --gross oder --leerzeichen-weg." },
+    { "folder_names_with_restore", { "--ordnernamen", "--wiederherstellen" }, {}, 2,
+        "--ordnernamen gilt nur mit" },
+    { "subfolders_with_links", { "--unterordner", "--verweise", "--klein", "--probe", "d" }, {}, 2,
+        "--unterordner gilt nur mit" },
+    { "subfolders_all_done", { "--klein", "--unterordner", "d" }, { "a.txt" }, 0,
+        "Insgesamt bearbeitet: 1 von 1 in 1 Ordner\n" },
+    { "subfolders_missing", { "--klein", "--unterordner", "nicht-da" }, {}, 2,
+        "Ordner nicht lesbar: nicht-da: Gibt es nicht." },
+    { "folder_names_probe_refused", { "--gross", "--ordnernamen", "--probe", "d" },
+        { "A.TXT", "a.txt" }, 1, "a.txt: nicht umbenannt" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
@@ -287,7 +310,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 16);
+    EXPECT_EQ(options, 18);
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.
@@ -724,11 +747,21 @@ const HostileRow hostileRows[] = {
             return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "./a b\r\n");
         },
         1, "Zeile 3: nichts getan, \".\" oder \"..\" im Pfad" },
-    { "a_folder",
-        [](const QByteArray &logs, const QByteArray &d) {
-            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + "x y\r\n");
+    { "a_fifo",
+        [](const QByteArray &logs, const QByteArray &) {
+            EXPECT_EQ(::mkdir((logs + "e").constData(), 0755), 0);
+            EXPECT_EQ(::mkfifo((logs + "e/xy").constData(), 0600), 0);
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + logs + "e/x y\r\n");
         },
-        1, "Zeile 3: nichts getan, der Name ohne Leerzeichen ist keine gewöhnliche Datei" },
+        1,
+        "Zeile 3: nichts getan, der Name ohne Leerzeichen ist weder eine gewöhnliche Datei noch "
+        "ein Ordner" },
+    { "a_hidden_name",
+        [](const QByteArray &logs, const QByteArray &d) {
+            test::createFileIn(d, ".ab", "hidden");
+            return writeLog(logs + "Mit_Leerzeichen.log", logHeader() + row + d + ".a b\r\n");
+        },
+        1, "Zeile 3: nichts getan, ein versteckter Name, so schreibt Tarvolin keine Zeile" },
     { "through_a_link",
         [](const QByteArray &logs, const QByteArray &d) {
             return writeLog(
@@ -787,6 +820,9 @@ INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
 // same.
 TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
 {
+    if (TARVOLIN_SANITIZED) {
+        GTEST_SKIP() << "AddressSanitizer reserves more than the limit for itself";
+    }
     const QByteArray d = work.createFolder("d");
     constexpr int rows = 2'000'000;
     QFile file(QFile::decodeName(work.path() + "Mit_Leerzeichen.log"));
@@ -955,6 +991,371 @@ TEST(SharedProgramFolder, AnotherUsersLogGetsNoRowsAndIsNotRestored)
     EXPECT_EQ(st.st_uid, a.uid());
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(test::contentOf(logPath).endsWith(data + "e f\r\n"));
+}
+
+// Every entry below root by its bytes: a folder as its path with a separator and no content, a
+// symbolic link as "-> " and its target, a file with its content.
+std::map<QByteArray, QByteArray> treeOf(const QByteArray &root, const QByteArray &below = {})
+{
+    std::map<QByteArray, QByteArray> tree;
+    for (const QByteArray &name : test::entriesOf(root + below)) {
+        const QByteArray path = below + name;
+        struct stat st;
+        EXPECT_EQ(::lstat((root + path).constData(), &st), 0) << path.toStdString();
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            target.truncate(::readlink((root + path).constData(), target.data(), 4096));
+            tree[path] = "-> " + target;
+        } else if (S_ISDIR(st.st_mode)) {
+            tree[path + '/'] = {};
+            tree.merge(treeOf(root, path + '/'));
+        } else {
+            tree[path] = test::contentOf(root + path);
+        }
+    }
+    return tree;
+}
+
+// Makes the entries below root: a folder where the path ends with the separator, else a file
+// holding its own path.
+void makeTree(const QByteArray &root, const Names &paths)
+{
+    for (const QByteArray &path : paths) {
+        if (path.endsWith('/')) {
+            ASSERT_EQ(::mkdir((root + path).constData(), 0755), 0) << path.toStdString();
+        } else {
+            test::createFileIn(root, path, path);
+        }
+    }
+}
+
+// A site three folders deep whose file and folder names change under every rule, with collisions
+// of files and folders at several levels: of blanks on every store, of letter case where two
+// spellings can stand side by side.
+const Names siteTree = { "Index.HTML", "Meine Text Datei.txt", "Meine Textdatei.txt", "NeueBilder",
+    "Neue Bilder/", "Neue Bilder/Foto 1.JPG", "Neue Bilder/Foto1.jpg", "Neue Bilder/Urlaub Sommer/",
+    "Neue Bilder/Urlaub Sommer/Strand Bild.JPG", "Neue Bilder/Urlaub Sommer/StrandBild.JPG",
+    "Neue Bilder/Urlaub Sommer/Tief Unten/", "Neue Bilder/Urlaub Sommer/Tief Unten/A B.txt",
+    "Texte/", "Texte/Brief.TXT" };
+// Beside it, on a store that tells letter case apart, collisions of letter case, and names that
+// are not UTF-8.
+const Names caseTree = { "index.html", "TEXTE/", "TEXTE/x",
+    "Neue Bilder/Urlaub Sommer/strand bild.jpg", "Neue Bilder/Urlaub Sommer/Tief Unten/a b.txt",
+    "Caf\xe9 Neu/", "Caf\xe9 Neu/B\xe4R X.TXT" };
+
+// The lines of the folders, their files and counts, which a probe and the run share.
+QByteArrayList treeLines(const QByteArray &out)
+{
+    QByteArrayList lines;
+    for (QByteArray text : out.split('\n')) {
+        text.replace("Probe, nichts wurde geändert. ", "")
+            .replace("bearbeitet würden:", "bearbeitet:");
+        if (text.startsWith("Ordner ") || text.contains(" -> ")
+            || text.contains(": nicht umbenannt: ") || text.startsWith("bearbeitet:")
+            || text.startsWith("Insgesamt ")) {
+            lines << text;
+        }
+    }
+    return lines;
+}
+
+struct TreeRow
+{
+    const char *tag;
+    const char *mode;
+    bool onExfat;
+    int status;
+};
+
+class TreeForecast : public Terminal, public testing::WithParamInterface<TreeRow>
+{
+};
+
+// The probe of a whole tree tells line by line, folder by folder, what the run then does, and
+// changes nothing.
+TEST_P(TreeForecast, EqualsTheRun)
+{
+    const TreeRow &r = GetParam();
+    std::optional<test::ExfatMount> exfat;
+    if (r.onExfat) {
+        TARVOLIN_REQUIRE_EXFAT();
+        exfat.emplace();
+        ASSERT_TRUE(exfat->mounted());
+    }
+    const QByteArray root = exfat ? exfat->path() : work.createFolder("site");
+    makeTree(root, siteTree);
+    if (!exfat) {
+        makeTree(root, caseTree);
+    }
+    const auto before = treeOf(root);
+    const Ran foretold
+        = run({ r.mode, "--unterordner", "--ordnernamen", "--probe", root.constData() });
+    EXPECT_EQ(treeOf(root), before);
+    const Ran ran = run({ r.mode, "--unterordner", "--ordnernamen", "--ja", root.constData() });
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(foretold.status, ran.status);
+    EXPECT_EQ(ran.status, r.status);
+    EXPECT_EQ(treeLines(foretold.out), treeLines(ran.out)) << ran.out.toStdString();
+    EXPECT_EQ(ran.out.count("Ordner "), exfat ? 5 : 7) << ran.out.toStdString();
+}
+
+const TreeRow treeRows[] = {
+    { "klein", "--klein", false, 1 },
+    { "gross", "--gross", false, 1 },
+    { "leerzeichen_weg", "--leerzeichen-weg", false, 1 },
+    // On a store that ignores letter case, names that differ only in it cannot stand side by side.
+    { "klein_exfat", "--klein", true, 0 },
+    { "gross_exfat", "--gross", true, 0 },
+    { "leerzeichen_weg_exfat", "--leerzeichen-weg", true, 1 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, TreeForecast, testing::ValuesIn(treeRows),
+    [](const testing::TestParamInfo<TreeRow> &info) { return std::string(info.param.tag); });
+
+// Lower case over the tree where letter case counts: each folder's run on its own, the innermost
+// first, each folder renamed after everything inside it, and no name taken twice.
+TEST_F(Terminal, TreeInLowerCaseRenamesFoldersAfterWhatTheyHold)
+{
+    const QByteArray root = work.createFolder("site");
+    makeTree(root, siteTree);
+    makeTree(root, caseTree);
+    const Ran ran = run({ "--klein", "--unterordner", "--ordnernamen", "site" });
+    EXPECT_EQ(ran.status, 1);
+    const QByteArray taken = ": nicht umbenannt: Es existiert schon eine gleichnamige Datei.\n";
+    const QByteArray notice = "Hinweis: Es wurden nicht alle Dateien bearbeitet\n"
+                              "Es existiert schon eine gleichnamige Datei.\n";
+    const QByteArray deep = root + "Neue Bilder/Urlaub Sommer/";
+    EXPECT_EQ(ran.out.toStdString(),
+        ("Ordner " + root + "Caf\xe9 Neu/:\n" + "B\xe4R X.TXT -> b\xe4r x.txt\n"
+            + "bearbeitet: 1 von 1\n" + "Ordner " + deep + "Tief Unten/:\n" + "A B.txt" + taken
+            + notice + "bearbeitet: 1 von 2\n" + "Ordner " + deep + ":\n" + "Strand Bild.JPG"
+            + taken + "StrandBild.JPG -> strandbild.jpg\n" + "Tief Unten -> tief unten\n" + notice
+            + "bearbeitet: 3 von 4\n" + "Ordner " + root + "Neue Bilder/:\n"
+            + "Foto 1.JPG -> foto 1.jpg\n" + "Foto1.jpg -> foto1.jpg\n"
+            + "Urlaub Sommer -> urlaub sommer\n" + "bearbeitet: 3 von 3\n" + "Ordner " + root
+            + "TEXTE/:\n" + "bearbeitet: 1 von 1\n" + "Ordner " + root + "Texte/:\n"
+            + "Brief.TXT -> brief.txt\n" + "bearbeitet: 1 von 1\n" + "Ordner " + root + ":\n"
+            + "Index.HTML" + taken + "Meine Text Datei.txt -> meine text datei.txt\n"
+            + "Meine Textdatei.txt -> meine textdatei.txt\n" + "NeueBilder -> neuebilder\n"
+            + "Caf\xe9 Neu -> caf\xe9 neu\n" + "Neue Bilder -> neue bilder\n" + "TEXTE -> texte\n"
+            + "Texte" + taken + notice + "bearbeitet: 7 von 9\n"
+            + "Insgesamt bearbeitet: 17 von 21 in 7 Ordnern\n")
+            .toStdString());
+    const std::map<QByteArray, QByteArray> expected = {
+        { "Index.HTML", "Index.HTML" },
+        { "Texte/", "" },
+        { "Texte/brief.txt", "Texte/Brief.TXT" },
+        { "caf\xe9 neu/", "" },
+        { "caf\xe9 neu/b\xe4r x.txt", "Caf\xe9 Neu/B\xe4R X.TXT" },
+        { "index.html", "index.html" },
+        { "meine text datei.txt", "Meine Text Datei.txt" },
+        { "meine textdatei.txt", "Meine Textdatei.txt" },
+        { "neue bilder/", "" },
+        { "neue bilder/foto 1.jpg", "Neue Bilder/Foto 1.JPG" },
+        { "neue bilder/foto1.jpg", "Neue Bilder/Foto1.jpg" },
+        { "neue bilder/urlaub sommer/", "" },
+        { "neue bilder/urlaub sommer/Strand Bild.JPG",
+            "Neue Bilder/Urlaub Sommer/Strand Bild.JPG" },
+        { "neue bilder/urlaub sommer/strand bild.jpg",
+            "Neue Bilder/Urlaub Sommer/strand bild.jpg" },
+        { "neue bilder/urlaub sommer/strandbild.jpg", "Neue Bilder/Urlaub Sommer/StrandBild.JPG" },
+        { "neue bilder/urlaub sommer/tief unten/", "" },
+        { "neue bilder/urlaub sommer/tief unten/A B.txt",
+            "Neue Bilder/Urlaub Sommer/Tief Unten/A B.txt" },
+        { "neue bilder/urlaub sommer/tief unten/a b.txt",
+            "Neue Bilder/Urlaub Sommer/Tief Unten/a b.txt" },
+        { "neuebilder", "NeueBilder" },
+        { "texte/", "" },
+        { "texte/x", "TEXTE/x" },
+    };
+    EXPECT_EQ(treeOf(root), expected);
+}
+
+// Blank removal over the tree on a stick: asked once, the log gets a row for every file and
+// folder freed of blanks, with the path it had then, in the order of the run.
+TEST_F(Terminal, TreeWithoutBlanksOnExfatLogsFilesAndFoldersInTheOrderOfTheRun)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    const test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    const QByteArray root = exfat.path();
+    makeTree(root, siteTree);
+    const Ran ran
+        = run({ "--leerzeichen-weg", "--unterordner", "--ordnernamen", "--ja", root.constData() });
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(ran.out.endsWith("Insgesamt bearbeitet: 4 von 14 in 5 Ordnern\n"))
+        << ran.out.toStdString();
+    const std::map<QByteArray, QByteArray> expected = {
+        { "Index.HTML", "Index.HTML" },
+        { "Meine Textdatei.txt", "Meine Textdatei.txt" },
+        { "MeineTextDatei.txt", "Meine Text Datei.txt" },
+        { "Neue Bilder/", "" },
+        { "Neue Bilder/Foto 1.JPG", "Neue Bilder/Foto 1.JPG" },
+        { "Neue Bilder/Foto1.jpg", "Neue Bilder/Foto1.jpg" },
+        { "Neue Bilder/UrlaubSommer/", "" },
+        { "Neue Bilder/UrlaubSommer/Strand Bild.JPG", "Neue Bilder/Urlaub Sommer/Strand Bild.JPG" },
+        { "Neue Bilder/UrlaubSommer/StrandBild.JPG", "Neue Bilder/Urlaub Sommer/StrandBild.JPG" },
+        { "Neue Bilder/UrlaubSommer/TiefUnten/", "" },
+        { "Neue Bilder/UrlaubSommer/TiefUnten/AB.txt",
+            "Neue Bilder/Urlaub Sommer/Tief Unten/A B.txt" },
+        { "NeueBilder", "NeueBilder" },
+        { "Texte/", "" },
+        { "Texte/Brief.TXT", "Texte/Brief.TXT" },
+    };
+    EXPECT_EQ(treeOf(root), expected);
+    QByteArrayList rows;
+    for (const QByteArray &line : log().split('\n').mid(2)) {
+        if (!line.isEmpty()) {
+            rows << line.mid(28).chopped(1);
+        }
+    }
+    EXPECT_EQ(rows,
+        QByteArrayList({ root + "Neue Bilder/Urlaub Sommer/Tief Unten/A B.txt",
+            root + "Neue Bilder/Urlaub Sommer/Tief Unten", root + "Neue Bilder/Urlaub Sommer",
+            root + "Meine Text Datei.txt" }));
+    const Ran back = run({ "--wiederherstellen" });
+    EXPECT_EQ(back.status, 0) << back.out.toStdString();
+    std::map<QByteArray, QByteArray> restored;
+    for (const QByteArray &path : siteTree) {
+        restored[path] = path.endsWith('/') ? QByteArray() : path;
+    }
+    EXPECT_EQ(treeOf(root), restored);
+}
+
+// Hidden folders, a symbolic link to a folder and another file system inside the tree are left
+// alone, their names and what they hold.
+TEST_F(Terminal, TreeLeavesHiddenFoldersLinksAndOtherFileSystemsAlone)
+{
+    const QByteArray root = work.createFolder("site");
+    makeTree(root, { "Bilder/", "Bilder/A.JPG", ".Versteckt/", ".Versteckt/B.JPG", "Fremd/" });
+    ASSERT_EQ(::symlink("Bilder", (root + "Verweis").constData()), 0);
+    const QByteArray other = root + "Fremd/";
+    const bool mounted = ::mount("tarvolin-test", other.constData(), "tmpfs", 0, "size=1m") == 0;
+    const int mountError = errno;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted) {
+            ::umount2(other.constData(), MNT_DETACH);
+        }
+    });
+    if (mounted) {
+        test::createFileIn(other, "C.JPG", "c");
+    }
+    const Ran ran = run({ "--klein", "--unterordner", "--ordnernamen", "site" });
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    std::map<QByteArray, QByteArray> expected = {
+        { ".Versteckt/", "" },
+        { ".Versteckt/B.JPG", ".Versteckt/B.JPG" },
+        { "Fremd/", "" },
+        { "Verweis", "-> Bilder" },
+        { "bilder/", "" },
+        { "bilder/a.jpg", "Bilder/A.JPG" },
+    };
+    if (mounted) {
+        expected["Fremd/C.JPG"] = "c";
+    }
+    EXPECT_EQ(treeOf(root), expected);
+    EXPECT_EQ(ran.out.count("Ordner "), 2) << ran.out.toStdString();
+    if (!mounted) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(mountError);
+    }
+}
+
+// On a terminal the blank rule asks once for the whole tree; declined, nothing is renamed.
+TEST_F(Terminal, TreeAsksOnceOnATerminal)
+{
+    const QByteArray root = work.createFolder("site");
+    makeTree(root,
+        { "a b", "Neue Bilder/", "Neue Bilder/c d", "Neue Bilder/Tief/", "Neue Bilder/Tief/e f" });
+    const QByteArray command
+        = QFile::encodeName(program) + " --leerzeichen-weg --unterordner --ordnernamen site";
+    const Ran declined = runScript(command, "n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_EQ(declined.out.count("[j/n]"), 1) << declined.out.toStdString();
+    EXPECT_EQ(treeOf(root),
+        (std::map<QByteArray, QByteArray> { { "a b", "a b" }, { "Neue Bilder/", "" },
+            { "Neue Bilder/c d", "Neue Bilder/c d" }, { "Neue Bilder/Tief/", "" },
+            { "Neue Bilder/Tief/e f", "Neue Bilder/Tief/e f" } }));
+
+    const Ran agreed = runScript(command, "j\n");
+    EXPECT_EQ(agreed.status, 0) << agreed.out.toStdString();
+    EXPECT_EQ(agreed.out.count("[j/n]"), 1) << agreed.out.toStdString();
+    EXPECT_EQ(treeOf(root),
+        (std::map<QByteArray, QByteArray> { { "ab", "a b" }, { "NeueBilder/", "" },
+            { "NeueBilder/cd", "Neue Bilder/c d" }, { "NeueBilder/Tief/", "" },
+            { "NeueBilder/Tief/ef", "Neue Bilder/Tief/e f" } }));
+}
+
+// A run cut short between the two steps of a change of letter case left a file and a folder
+// under their hidden interrupted names: the tree's run gives them the names they were to
+// become, and the file joins its folder's run. The probe leaves them as they are.
+TEST_F(Terminal, TreeFinishesNamesAChangeOfLetterCaseLeftCutShort)
+{
+    const QByteArray root = work.createFolder("site");
+    makeTree(root, { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG" });
+    const auto before = treeOf(root);
+    EXPECT_EQ(run({ "--klein", "--unterordner", "--probe", "site" }).status, 0);
+    EXPECT_EQ(treeOf(root), before);
+    const Ran ran = run({ "--klein", "--unterordner", "site" });
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains("Neu.TXT -> neu.txt\n")) << ran.out.toStdString();
+    EXPECT_EQ(treeOf(root),
+        (std::map<QByteArray, QByteArray> { { "bilder/", "" },
+            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" }, { "neu.txt", ".tarvolin~Neu.TXT" } }));
+}
+
+// The terminal modes, --help and --version load Qt Core and none of the window toolkit, the
+// display's libraries or the window's own: the dynamic loader names every library it opens.
+TEST_F(Terminal, TerminalModesLoadNoLibraryOfTheWindow)
+{
+    const QByteArray d = folder("d", { "A b.txt" });
+    test::createFileIn(work.path(), "alt.log", logHeader());
+    const Args modes[] = {
+        { "--version" },
+        { "--help" },
+        { "--klein", "--probe", "d" },
+        { "--klein", "d" },
+        { "--gross", "d" },
+        { "--leerzeichen-weg", "--ja", "d" },
+        { "--wiederherstellen", "--probe", "alt.log" },
+        { "--unbekannt" },
+    };
+    int k = 0;
+    for (const Args &arguments : modes) {
+        SCOPED_TRACE(arguments.front());
+        const QByteArray trace = work.path() + "loader-" + QByteArray::number(++k);
+        QProcessEnvironment loader;
+        loader.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        loader.insert(QStringLiteral("LD_DEBUG_OUTPUT"), QString::fromLocal8Bit(trace));
+        run(arguments, {}, QStringLiteral("keine-anzeige"), QString(), loader);
+        QByteArray opened;
+        for (const QByteArray &name : test::entriesOf(work.path())) {
+            if (name.startsWith("loader-" + QByteArray::number(k) + '.')) {
+                opened += test::contentOf(work.path() + name);
+            }
+        }
+        EXPECT_TRUE(opened.contains("file=libQt6Core.so.6")) << opened.toStdString();
+        for (const char *window : { "libQt6Gui", "libQt6Widgets", "libQt6DBus", "libxcb", "libX11",
+                 "libEGL", "libGL", "libfontconfig", "libfreetype", "libtarvolin_window" }) {
+            EXPECT_FALSE(opened.contains(window)) << window;
+        }
+    }
+}
+
+// Without the window's library beside it the program says so, and its terminal modes still work.
+TEST_F(Terminal, WindowWithoutItsLibraryTellsWhatIsMissing)
+{
+    ASSERT_TRUE(QFile::remove(windowLibrary));
+    const Ran ran = run({}, {}, QStringLiteral("offscreen"));
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(ran.err.startsWith("tarvolin: Das Fenster lässt sich nicht laden: "))
+        << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(QFile::encodeName(windowLibrary))) << ran.err.toStdString();
+
+    folder("d", { "A.txt" });
+    const Ran klein = run({ "--klein", "d" });
+    EXPECT_EQ(klein.status, 0) << klein.err.toStdString();
+    EXPECT_EQ(klein.out, "A.txt -> a.txt\nbearbeitet: 1 von 1\n");
 }
 
 } // namespace

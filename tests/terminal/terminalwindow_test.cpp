@@ -2,6 +2,7 @@
 // question on a terminal, and the run in the terminal against the same run in the real window.
 
 #include "mainwindow/frm2.h"
+#include "platform/permissionguard.h"
 #include "renaming/renamelog.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
@@ -11,6 +12,7 @@
 #include "support/widgettest.h"
 #include "support/windowdriver.h"
 #include "terminal/commandline.h"
+#include "terminal/renametree.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
 
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +79,13 @@ TEST_F(CommandLineTest, TakesFolderAndLogAsTheBytesTheSystemPassed)
     EXPECT_TRUE(parse({ "--leerzeichen-weg", "--ja", "d" }).yes);
     EXPECT_TRUE(parse({ "--verweise", "--klein", "--probe", "d" }).modeGiven);
     EXPECT_FALSE(parse({ "--verweise", "d" }).modeGiven);
+    const CommandLine tree = parse({ "--leerzeichen-weg", "--unterordner", "--ordnernamen", "d" });
+    EXPECT_EQ(tree.action, Action::Rename);
+    EXPECT_TRUE(tree.subfolders);
+    EXPECT_TRUE(tree.folderNames);
+    EXPECT_FALSE(parse({ "--klein", "--ordnernamen", "d" }).subfolders);
+    EXPECT_TRUE(parse({ "--klein", "--ordnernamen", "d" }).folderNames);
+    EXPECT_FALSE(parse({ "--klein", "d" }).folderNames);
 }
 
 // A terminal in memory: what the program writes, and what the person types.
@@ -84,7 +94,8 @@ struct FakeTerminal
     QBuffer out;
     QBuffer err;
     QBuffer in;
-    Console console { out, err, in, true };
+    LineOutput lines { out, true };
+    Console console { lines, err, in, true };
 
     explicit FakeTerminal(const QByteArray &typed = {})
     {
@@ -136,6 +147,40 @@ TEST_F(TerminalQuestion, AsksUntilItGetsAnAnswerAndTakesTheEndOfInputAsNo)
             EXPECT_EQ(terminal.out.data(), "Abgebrochen, keine Datei wurde umbenannt.\n");
         }
     }
+}
+
+using TreeInTerminal = test::WidgetTest;
+
+// A folder below that cannot be read is reported, counts as refused, and keeps no other folder
+// from its run; its name still changes with its folder's run.
+TEST_F(TreeInTerminal, AFolderThatCannotBeReadIsReportedAndTheOthersRun)
+{
+    const test::TempDir dir;
+    const test::TempDir programDir;
+    const QByteArray closed = dir.createFolder("Zu");
+    test::createFileIn(closed, "Geheim.TXT");
+    const QByteArray open = dir.createFolder("Offen");
+    test::createFileIn(open, "Bild.JPG");
+    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
+    const auto reopen = qScopeGuard([&] { ::chmod((dir.path() + "zu").constData(), 0755); });
+    FakeTerminal terminal;
+    const QByteArray root = dir.path();
+    const CommandLine line
+        = parse({ "--klein", "--unterordner", "--ordnernamen", root.constData() });
+    const test::FixedClock clock;
+    {
+        const test::PermissionGuard guard;
+        EXPECT_EQ(
+            renameTreeInTerminal(line, clock, programDir.path(), terminal.console), exitRefused);
+    }
+    EXPECT_EQ(terminal.out.data().toStdString(),
+        ("Ordner " + root + "Offen/:\nBild.JPG -> bild.jpg\nbearbeitet: 1 von 1\n" + "Ordner "
+            + root + "Zu/:\n" + "Ordner " + root + ":\nOffen -> offen\nZu -> zu\n"
+            + "bearbeitet: 2 von 2\n" + "Insgesamt bearbeitet: 3 von 3 in 3 Ordnern\n")
+            .toStdString());
+    EXPECT_EQ(terminal.err.data().toStdString(),
+        ("tarvolin: Ordner nicht lesbar: " + root + "Zu/: Keine Berechtigung.\n").toStdString());
+    EXPECT_EQ(dir.entries(), Names({ "offen", "zu" }));
 }
 
 // What a run left: the folder's entries with their contents, the refused names, the log.

@@ -1,0 +1,167 @@
+#include "listing.h"
+
+#include "filesystem.h"
+#include "nativename.h"
+#include "win.h"
+
+#include <algorithm>
+
+namespace tarvolin {
+namespace {
+
+// A folder's entries with their attributes, "." and ".." left out. A drive's root that is gone
+// (a mapped drive whose target went away) reports a missing path, and that is a device failure.
+template <typename F> Status forEachEntry(const QByteArray &folder, F &&f)
+{
+    const std::wstring path = win::storePath(withTrailingSeparator(folder));
+    WIN32_FIND_DATAW data;
+    const win::FindHandle find(::FindFirstFileExW((path + L'*').c_str(), FindExInfoBasic, &data,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.valid()) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            // A root without entries has not even "." and "..".
+            return {};
+        }
+        if (error == ERROR_PATH_NOT_FOUND && win::isRootPath(path)) {
+            return Failure { FailureKind::DeviceUnavailable, int(error) };
+        }
+        return win::failureFromError(error);
+    }
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name != L"." && name != L"..") {
+            f(win::fromWide(name), data.dwFileAttributes);
+        }
+    } while (::FindNextFileW(find.get(), &data));
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
+        return win::failureFromError(error);
+    }
+    return {};
+}
+
+bool isHidden(const QByteArray &name, DWORD attributes)
+{
+    return name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
+    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish)
+{
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> interrupted;
+    const Status read = forEachEntry(folder, [&](QByteArray name, DWORD attributes) {
+        const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (!isHidden(name, attributes) && isFolder == wantFolders) {
+            names.push_back(std::move(name));
+        } else if (!wantFolders && finishing == Interrupted::finish
+            && !Folder::nameAfterInterruption(name).isEmpty() && !isFolder) {
+            interrupted.push_back(std::move(name));
+        } else if (others) {
+            others->push_back(std::move(name));
+        }
+    });
+    if (!read) {
+        return read.failure();
+    }
+    if (!interrupted.empty()) {
+        Result<Folder> renaming = Folder::open(folder);
+        for (QByteArray &name : interrupted) {
+            if (Result<QByteArray> finished
+                = renaming ? renaming->finishInterrupted(name) : renaming.failure()) {
+                names.push_back(std::move(finished).value());
+            } else if (others) {
+                others->push_back(std::move(name));
+            }
+        }
+    }
+    sortNames(names);
+    return names;
+}
+
+} // namespace
+
+Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
+{
+    return listEntries(folder, false);
+}
+
+Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted)
+{
+    FolderListing listing;
+    Result<std::vector<QByteArray>> files
+        = listEntries(folder, false, &listing.others, interrupted);
+    if (!files) {
+        return files.failure();
+    }
+    listing.files = std::move(files).value();
+    return listing;
+}
+
+Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
+{
+    return listEntries(folder, true);
+}
+
+Result<std::vector<QByteArray>> listNames(const QByteArray &folder)
+{
+    std::vector<QByteArray> names;
+    const Status read
+        = forEachEntry(folder, [&](QByteArray name, DWORD) { names.push_back(std::move(name)); });
+    if (!read) {
+        return read.failure();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result<QByteArray> currentWorkingFolder()
+{
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetCurrentDirectoryW(DWORD(folder.size()), folder.data());
+        if (n == 0) {
+            return win::lastFailure();
+        }
+        if (n < folder.size()) {
+            folder.resize(n);
+            return win::fromWide(folder);
+        }
+        folder.resize(n);
+    }
+}
+
+Result<QByteArray> absoluteFolder(const QByteArray &path)
+{
+    // GetFullPathNameW puts a relative path under the current folder and takes "." and ".." out.
+    const std::wstring given = win::toWide(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return win::lastFailure();
+        }
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    const QByteArray folder = withTrailingSeparator(win::fromWide(full));
+    const std::wstring store = win::storePath(folder);
+    const DWORD attributes = ::GetFileAttributesW(store.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
+            && win::isRootPath(store)) {
+            return Failure { FailureKind::DeviceUnavailable, int(error) };
+        }
+        return win::failureFromError(error);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return win::failureFromError(ERROR_DIRECTORY);
+    }
+    return folder;
+}
+
+} // namespace tarvolin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+namespace tarvolin {
+
+// The log is text in the system's 8-bit character set: on Linux the names' own bytes, on Windows
+// the ANSI code page, which cannot hold every name.
+
+// text in the log's character set, where that holds every character of it exactly.
+std::optional<QByteArray> inLogCharset(QByteArrayView text);
+
+// The native bytes of text in the log's character set.
+QByteArray fromLogCharset(QByteArrayView text);
+
+} // namespace tarvolin

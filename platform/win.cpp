@@ -1,0 +1,178 @@
+#include "win.h"
+
+#include "nativename.h"
+
+namespace tarvolin::win {
+
+QByteArray fromWide(std::wstring_view wide)
+{
+    QByteArray out;
+    out.reserve(qsizetype(wide.size()));
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00
+            && wide[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(wide[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Decodes one WTF-8 sequence at bytes[i]; 0xFFFFFFFF where there is none. A surrogate pair
+// written as two sequences is not WTF-8: fromWide writes such a pair as one character.
+char32_t decodeAt(QByteArrayView bytes, qsizetype &i)
+{
+    const auto at = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = at(i);
+    int length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return 0xFFFFFFFF;
+    }
+    if (i + length > bytes.size()) {
+        return 0xFFFFFFFF;
+    }
+    for (int k = 1; k < length; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) {
+            return 0xFFFFFFFF;
+        }
+        c = (c << 6) | (at(i + k) & 0x3F);
+    }
+    const char32_t least[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (c < least[length] || c > 0x10FFFF) {
+        return 0xFFFFFFFF;
+    }
+    i += length;
+    return c;
+}
+
+bool isHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+} // namespace
+
+bool isWtf8(QByteArrayView bytes)
+{
+    char32_t previous = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const char32_t c = decodeAt(bytes, i);
+        if (c == 0xFFFFFFFF || (isHighSurrogate(previous) && isLowSurrogate(c))) {
+            return false;
+        }
+        previous = c;
+    }
+    return true;
+}
+
+std::wstring toWide(QByteArrayView bytes)
+{
+    std::wstring out;
+    out.reserve(size_t(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t c = decodeAt(bytes, i);
+        if (c == 0xFFFFFFFF) {
+            c = 0xFFFD;
+            ++i;
+        }
+        if (c >= 0x10000) {
+            out.push_back(wchar_t(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(wchar_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(wchar_t(c));
+        }
+    }
+    return out;
+}
+
+std::wstring storePath(QByteArrayView path)
+{
+    std::wstring wide = toWide(path);
+    // "\\?\" paths take no "/" for a separator.
+    for (wchar_t &c : wide) {
+        if (c == L'/') {
+            c = L'\\';
+        }
+    }
+    if (wide.starts_with(L"\\\\?\\")) {
+        return wide;
+    }
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') {
+        return L"\\\\?\\" + wide;
+    }
+    if (wide.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    }
+    return wide;
+}
+
+bool isRootPath(const std::wstring &path)
+{
+    return path.size() == 7 && path.starts_with(L"\\\\?\\") && path[5] == L':' && path[6] == L'\\';
+}
+
+Failure failureFromError(DWORD error)
+{
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_DIR_NOT_EMPTY:
+        return Failure { FailureKind::AlreadyExists, int(error) };
+    case ERROR_NOT_READY: // no medium in the drive
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_UNRECOGNIZED_MEDIA:
+    case ERROR_MEDIA_CHANGED:
+    case ERROR_INVALID_DRIVE: // a drive letter that has gone
+    case ERROR_DEV_NOT_EXIST: // a network drive whose server went away
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_DEVICE_NOT_CONNECTED: // a stick pulled
+    case ERROR_DEVICE_REMOVED:
+        return Failure { FailureKind::DeviceUnavailable, int(error) };
+    default:
+        return Failure { FailureKind::Other, int(error) };
+    }
+}
+
+Failure lastFailure()
+{
+    return failureFromError(::GetLastError());
+}
+
+} // namespace tarvolin::win

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// What the Windows side of the platform layer shares.
+namespace tarvolin::win {
+
+// Names and paths are carried as WTF-8: UTF-8 extended to the lone surrogates that NTFS and FAT
+// also hold, so that every sequence of UTF-16 units the store has comes back unchanged.
+QByteArray fromWide(std::wstring_view wide);
+// Whether bytes are WTF-8 as fromWide writes it.
+bool isWtf8(QByteArrayView bytes);
+// The UTF-16 units of WTF-8 bytes; a byte that is not WTF-8 becomes U+FFFD.
+std::wstring toWide(QByteArrayView bytes);
+
+// The path as Win32 hands it to the store unchanged, "\\?\C:\..." or "\\?\UNC\server\...": no
+// trailing dot or blank cut off, no device name such as NUL taken for the device, no limit of
+// MAX_PATH. Only for absolute paths; others are returned as they are.
+std::wstring storePath(QByteArrayView path);
+
+// Whether the store path names a drive's root ("\\?\C:\").
+bool isRootPath(const std::wstring &path);
+
+Failure failureFromError(DWORD error);
+Failure lastFailure();
+
+// Owns a handle of FindFirstFileW.
+class FindHandle
+{
+public:
+    explicit FindHandle(HANDLE handle)
+        : m_handle(handle)
+    { }
+    ~FindHandle()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            ::FindClose(m_handle);
+        }
+    }
+    FindHandle(const FindHandle &) = delete;
+    FindHandle &operator=(const FindHandle &) = delete;
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace tarvolin::win

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs one Windows program of the build under Wine, in a Wine prefix of its own made in a
+# temporary folder, and removes it again with its wineserver. The program's exit status is
+# this script's.
+#   scripts/windows/wine-run.sh PROGRAM.exe [ARGUMENT]...
+# TARVOLIN_WINE_PATH: the folders of the DLLs the program needs, separated by ";".
+# In the prefix, drive Q: leads to the folder TARVOLIN_WINE_Q_TARGET, which the tests may take
+# away: a mapped drive whose target went away.
+set -uo pipefail
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-wine.XXXXXX")
+cleanup() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    WINEPREFIX=$prefix wineserver -w 2>/dev/null
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPATH=${TARVOLIN_WINE_PATH:-}
+# Names reach the Linux folders as UTF-8; the ANSI code page is then Windows-1252, as on a German
+# system.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine wineboot -i >/dev/null 2>&1
+export TARVOLIN_WINE_Q_TARGET=$prefix/drive-q
+mkdir "$TARVOLIN_WINE_Q_TARGET"
+ln -s "$TARVOLIN_WINE_Q_TARGET" "$prefix/dosdevices/q:"
+# The drives are read when the server starts.
+wineserver -k
+wineserver -w
+wine "$@"

@@ -1,0 +1,296 @@
+#include "renametree.h"
+
+#include "commandline.h"
+#include "terminalmodes.h"
+#include "terminalview.h"
+
+#include "platform/filesystem.h"
+#include "platform/journal.h"
+#include "platform/listing.h"
+#include "platform/systemend.h"
+#include "platform/walktree.h"
+#include "renaming/numbertext.h"
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/windowstate.h"
+
+#include <cerrno>
+#include <optional>
+
+namespace tarvolin {
+namespace {
+
+void printLine(LineOutput &to, const QString &text)
+{
+    to.writeLine(text.toUtf8());
+}
+
+// How the run would fail where the preview foretells a refusal: as the run itself says it.
+Status foretold(const Forecast &forecast)
+{
+    switch (forecast.outcome) {
+    case Outcome::renamed:
+    case Outcome::unchanged:
+        return {};
+    case Outcome::taken:
+        return Failure { FailureKind::AlreadyExists, EEXIST };
+    case Outcome::impossible:
+        return Failure { FailureKind::Other, EINVAL };
+    case Outcome::tooLong:
+        return Failure { FailureKind::Other, ENAMETOOLONG };
+    case Outcome::readOnly:
+        return Failure { FailureKind::Other, EACCES };
+    }
+    return {};
+}
+
+void append(std::vector<QByteArray> &to, const std::vector<QByteArray> &names)
+{
+    to.insert(to.end(), names.begin(), names.end());
+}
+
+// The tree's run, one folder after the other as the walk leaves them.
+class TreeRun
+{
+public:
+    TreeRun(const CommandLine &line, const Clock &clock, const QByteArray &programmpfad,
+        const QByteArray &root, Console &console)
+        : m_line(line)
+        , m_clock(clock)
+        , m_programmpfad(programmpfad)
+        , m_root(root)
+        , m_console(console)
+        , m_asked(line.yes)
+        , m_journal(journalMode(line.mode)
+              + (line.subfolders ? QByteArray(", Unterordner") : QByteArray())
+              + (line.folderNames ? QByteArray(", Ordnernamen") : QByteArray()))
+    { }
+
+    // Something failed before the first folder: the log could not be made.
+    void refuse() { m_refused = true; }
+
+    // Runs or foretells the folder; false where the whole run ends here.
+    bool folder(const WalkedFolder &walked)
+    {
+        const QByteArray pfad = m_root + walked.path;
+        if (walked.failure && walked.path.isEmpty()) {
+            m_rootUnreadable = true;
+            unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
+            return false;
+        }
+        // The bytes of the path, as the lines of its files carry theirs.
+        m_console.out.writeLine("Ordner " + shownName(pfad) + ":");
+        ++m_folders;
+        if (walked.failure) {
+            unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
+            m_refused = true;
+            return true;
+        }
+        return m_line.probe ? foretell(pfad, walked) : run(pfad, walked);
+    }
+
+    // The sums, and the exit status.
+    int end()
+    {
+        if (m_rootUnreadable) {
+            return exitUsage;
+        }
+        if (m_stopped) {
+            return exitRefused;
+        }
+        printLine(m_console.out,
+            (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "
+                                           "würden:")
+                          : QStringLiteral("Insgesamt bearbeitet:"))
+                + numberText(m_done, u" von ") + QString::number(m_total)
+                + (m_folders == 1 ? QStringLiteral(" in 1 Ordner")
+                                  : QStringLiteral(" in %1 Ordnern").arg(m_folders)));
+        return m_refused ? exitRefused : exitDone;
+    }
+
+private:
+    // What the folder's run takes: its files, and then its subfolders where their names change too.
+    std::vector<QByteArray> toRename(const WalkedFolder &walked) const
+    {
+        std::vector<QByteArray> names = walked.files;
+        if (m_line.folderNames) {
+            append(names, walked.folders);
+        }
+        return names;
+    }
+
+    bool foretell(const QByteArray &pfad, const WalkedFolder &walked)
+    {
+        const std::vector<QByteArray> names = toRename(walked);
+        // Everything else a rename can run into.
+        std::vector<QByteArray> others = walked.others;
+        append(others, walked.unentered);
+        if (!m_line.folderNames) {
+            append(others, walked.folders);
+        }
+        const Result<FolderState> state = folderState(pfad, names, others);
+        if (!state) {
+            unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, state.failure());
+            m_refused = true;
+            return true;
+        }
+        const std::vector<Forecast> forecasts = forecast(m_line.mode, names, *state);
+        TerminalView view(names, m_line.mode, true, m_console);
+        const Foretold told = foretellInTerminal(names, forecasts, m_line.mode, view);
+        printLine(m_console.out,
+            QStringLiteral("bearbeitet würden:") + numberText(told.progress, u" von ")
+                + QString::number(names.size()));
+        m_done += told.progress;
+        m_total += qsizetype(names.size());
+        m_refused = m_refused || told.refused > 0;
+        return true;
+    }
+
+    // A change of letter case cut short between its two renames leaves its file or folder under
+    // a hidden name that says what it was to become; that is finished first, as the file list
+    // finishes it, and a file finished so joins the run. Returns the folder's files.
+    static std::vector<QByteArray> finishInterrupted(
+        const QByteArray &pfad, const WalkedFolder &walked)
+    {
+        std::vector<QByteArray> files = walked.files;
+        std::optional<Result<Folder>> folder;
+        for (const std::vector<QByteArray> *hidden : { &walked.others, &walked.unentered }) {
+            for (const QByteArray &name : *hidden) {
+                if (Folder::nameAfterInterruption(name).isEmpty()) {
+                    continue;
+                }
+                if (!folder) {
+                    folder = Folder::open(pfad);
+                }
+                if (Result<QByteArray> now
+                    = *folder ? (*folder)->finishInterrupted(name) : folder->failure();
+                    now && hidden == &walked.others) {
+                    files.push_back(std::move(now).value());
+                }
+            }
+        }
+        if (folder) {
+            sortNames(files);
+        }
+        return files;
+    }
+
+    bool run(const QByteArray &pfad, const WalkedFolder &walked)
+    {
+        std::vector<QByteArray> names = finishInterrupted(pfad, walked);
+        if (m_line.folderNames) {
+            append(names, walked.folders);
+        }
+        const qsizetype total = qsizetype(names.size());
+        TerminalView view(std::move(names), m_line.mode, m_asked, m_console);
+        WindowState state;
+        state.programmpfad = m_programmpfad;
+        state.pfad = pfad;
+        RenameLog log(state, view, m_clock);
+        RenameRun run(state, view, log, &m_journal);
+        run.cmdgo_Click();
+        if (systemEndRequested()) {
+            printLine(m_console.out,
+                QStringLiteral("Abgebrochen, die Dateien danach und die übrigen Ordner sind nicht "
+                               "bearbeitet. bearbeitet:")
+                    + view.progress() + QString::number(total));
+            m_stopped = true;
+            return false;
+        }
+        if (state.antwort == answerNo) {
+            printLine(m_console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
+            m_stopped = true;
+            return false;
+        }
+        // Once for the whole tree.
+        m_asked = m_asked || state.antwort == answerYes;
+        printLine(m_console.out,
+            QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
+        m_done += m_line.mode == RenameMode::optspace ? state.bereinigt : total - state.fehlerzahl;
+        m_total += total;
+        m_refused = m_refused || state.fehlerzahl > 0 || view.logFailed();
+        return true;
+    }
+
+    const CommandLine &m_line;
+    const Clock &m_clock;
+    const QByteArray &m_programmpfad;
+    const QByteArray &m_root;
+    Console &m_console;
+    bool m_asked;
+    // The whole tree is one run: one journal, undone as one.
+    RunJournal m_journal;
+    bool m_refused = false;
+    bool m_stopped = false;
+    bool m_rootUnreadable = false;
+    qsizetype m_folders = 0;
+    qsizetype m_done = 0;
+    qsizetype m_total = 0;
+};
+
+} // namespace
+
+Foretold foretellInTerminal(const std::vector<QByteArray> &files,
+    const std::vector<Forecast> &forecasts, RenameMode mode, TerminalView &view)
+{
+    Foretold told;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const Forecast &v = forecasts[k];
+        const Status status = foretold(v);
+        if (!status) {
+            ++told.refused;
+        } else if (mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
+            ++told.progress;
+        }
+        view.renamed(files[k], v.neuername, status);
+    }
+    return told;
+}
+
+int renameTreeInTerminal(
+    const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
+{
+    const Result<QByteArray> root = absoluteFolder(line.path);
+    if (!root) {
+        return unreadable(
+            console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
+    }
+    if (!line.probe && line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
+        console.err.write(
+            QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
+                           "Ohne Terminal zum Antworten geben Sie --ja an.\n")
+                .toUtf8());
+        return exitUsage;
+    }
+    TreeRun tree(line, clock, programmpfad, *root, console);
+    if (!line.probe && line.mode == RenameMode::optspace) {
+        WindowState state;
+        state.programmpfad = programmpfad;
+        TerminalView view({}, line.mode, true, console);
+        RenameLog log(state, view, clock);
+        if (!fileExists(log.path())) {
+            log.log_neu();
+        }
+        if (view.logFailed()) {
+            tree.refuse();
+        }
+    }
+    Status walked;
+    if (line.subfolders) {
+        walked = walkTree(
+            *root, [](const WalkedFolder &) { return true; },
+            [&](const WalkedFolder &folder) { return tree.folder(folder); });
+    } else {
+        // The folder alone, with its subfolders as entries.
+        walked = walkTree(*root, [&](const WalkedFolder &folder) {
+            tree.folder(folder);
+            return false;
+        });
+    }
+    if (!walked) {
+        return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *root, walked.failure());
+    }
+    return tree.end();
+}
+
+} // namespace tarvolin

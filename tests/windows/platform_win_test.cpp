@@ -1,0 +1,333 @@
+#include "platform/drives.h"
+#include "platform/filesystem.h"
+#include "platform/listing.h"
+#include "platform/nativename.h"
+#include "platform/storeprobe.h"
+#include "platform/win.h"
+#include "renaming/renamelog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace tarvolin;
+
+namespace {
+
+// A folder of its own under the user's temporary folder, removed with what it holds.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+        m_path = win::fromWide(std::wstring_view(temp, n)) + "tarvolin-test-"
+            + QByteArray::number(quint64(::GetCurrentProcessId())) + "-"
+            + QByteArray::number(++s_count) + '\\';
+        EXPECT_TRUE(::CreateDirectoryW(win::storePath(m_path).c_str(), nullptr));
+    }
+    ~TempFolder() { removeTree(win::storePath(m_path)); }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    const QByteArray &path() const { return m_path; }
+
+    // Makes a file of the exact UTF-16 units given, through the store path.
+    void makeFile(const std::wstring &name, const char *content = "") const
+    {
+        ASSERT_TRUE(tryMakeFile(name, content));
+    }
+    bool tryMakeFile(const std::wstring &name, const char *content = "") const
+    {
+        const HANDLE file = ::CreateFileW((win::storePath(m_path) + name).c_str(), GENERIC_WRITE, 0,
+            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        DWORD written = 0;
+        ::WriteFile(file, content, DWORD(std::strlen(content)), &written, nullptr);
+        ::CloseHandle(file);
+        return true;
+    }
+
+    std::vector<std::wstring> names() const
+    {
+        std::vector<std::wstring> found;
+        WIN32_FIND_DATAW data;
+        const win::FindHandle find(
+            ::FindFirstFileW((win::storePath(m_path) + L"*").c_str(), &data));
+        if (find.valid()) {
+            do {
+                if (std::wstring_view(data.cFileName) != L"."
+                    && std::wstring_view(data.cFileName) != L"..") {
+                    found.emplace_back(data.cFileName);
+                }
+            } while (::FindNextFileW(find.get(), &data));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+private:
+    static void removeTree(const std::wstring &folder)
+    {
+        WIN32_FIND_DATAW data;
+        {
+            const win::FindHandle find(::FindFirstFileW((folder + L"*").c_str(), &data));
+            if (find.valid()) {
+                do {
+                    const std::wstring name = data.cFileName;
+                    if (name == L"." || name == L"..") {
+                        continue;
+                    }
+                    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                        removeTree(folder + name + L'\\');
+                    } else {
+                        ::DeleteFileW((folder + name).c_str());
+                    }
+                } while (::FindNextFileW(find.get(), &data));
+            }
+        }
+        ::RemoveDirectoryW(folder.c_str());
+    }
+
+    QByteArray m_path;
+    static inline int s_count = 0;
+};
+
+Folder openFolder(const TempFolder &temp)
+{
+    Result<Folder> folder = Folder::open(temp.path());
+    EXPECT_TRUE(folder.ok());
+    return std::move(folder).value();
+}
+
+} // namespace
+
+TEST(WindowsNames, UnitsThatAreNoValidUtf16ComeBackUnchanged)
+{
+    const std::wstring lone { L'a', wchar_t(0xD800), L'b', wchar_t(0xDC00), L'\x00e4' };
+    const QByteArray bytes = win::fromWide(lone);
+    EXPECT_EQ(bytes,
+        QByteArray("a\xed\xa0\x80"
+                   "b\xed\xb0\x80\xc3\xa4"));
+    EXPECT_TRUE(win::isWtf8(bytes));
+    EXPECT_EQ(win::toWide(bytes), lone);
+    const std::wstring pair { wchar_t(0xD83D), wchar_t(0xDE00) };
+    EXPECT_EQ(win::fromWide(pair), QByteArray("\xf0\x9f\x98\x80"));
+    EXPECT_EQ(win::toWide("\xf0\x9f\x98\x80"), pair);
+    // A pair written as two sequences is not a name the store gave.
+    EXPECT_FALSE(win::isWtf8("\xed\xa0\xbd\xed\xb8\x80"));
+}
+
+TEST(WindowsPaths, DrivePartsAndSeparators)
+{
+    EXPECT_EQ(separator, '\\');
+    EXPECT_EQ(rootLength("C:\\Homepage\\Bilder\\"), 3);
+    EXPECT_EQ(rootLength("C:\\"), 3);
+    EXPECT_EQ(withTrailingSeparator("C:\\Homepage\\Bilder"), QByteArray("C:\\Homepage\\Bilder\\"));
+    EXPECT_EQ(withTrailingSeparator("C:\\"), QByteArray("C:\\"));
+    EXPECT_EQ(win::storePath("C:\\a\\b."), std::wstring(L"\\\\?\\C:\\a\\b."));
+    EXPECT_EQ(
+        win::storePath("\\\\server\\share\\x"), std::wstring(L"\\\\?\\UNC\\server\\share\\x"));
+    EXPECT_FALSE(isPlainName("a\\b"));
+    EXPECT_FALSE(isPlainName("a/b"));
+    for (const char *reserved : { "a:b", "a*", "a?", "a\"b", "a<b", "a>b", "a|b" }) {
+        EXPECT_FALSE(isPlainName(reserved)) << reserved;
+    }
+    EXPECT_FALSE(isPlainName("\xff"));
+    EXPECT_TRUE(isPlainName("Ein Bild.JPG"));
+}
+
+// The test runner maps drive Q: to a folder of its own, named in TARVOLIN_WINE_Q_TARGET.
+QByteArray driveQTarget()
+{
+    return "Z:" + qgetenv("TARVOLIN_WINE_Q_TARGET").replace('/', '\\');
+}
+
+TEST(WindowsDrives, ListsTheDriveLettersAndFindsTheDriveOfAPath)
+{
+    const Result<std::vector<Drive>> drives = readDrives();
+    ASSERT_TRUE(drives.ok());
+    const auto has = [&](const char *root) {
+        return std::any_of(
+            drives->begin(), drives->end(), [&](const Drive &drive) { return drive.root == root; });
+    };
+    EXPECT_TRUE(has("C:\\"));
+    EXPECT_TRUE(has("Q:\\"));
+    const std::optional<Drive> holder = driveHolding(*drives, "C:\\Homepage\\Bilder\\");
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->root, QByteArray("C:\\"));
+}
+
+TEST(WindowsDrives, ADriveWhoseTargetWentAwayIsUnavailable)
+{
+    ASSERT_TRUE(absoluteFolder("Q:\\").ok());
+    ASSERT_TRUE(::RemoveDirectoryW(win::storePath(driveQTarget()).c_str()));
+    const Result<QByteArray> folder = absoluteFolder("Q:\\");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.failure().kind, FailureKind::DeviceUnavailable);
+    const Result<std::vector<QByteArray>> subfolders = listSubfolders("Q:\\");
+    ASSERT_FALSE(subfolders.ok());
+    EXPECT_EQ(subfolders.failure().kind, FailureKind::DeviceUnavailable);
+    // A folder that is missing on a drive that is there is another failure.
+    const Result<QByteArray> missing = absoluteFolder("C:\\tarvolin-missing-folder");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.failure().kind, FailureKind::Other);
+}
+
+TEST(WindowsRename, NeverReplacesATakenNameOfAnyCase)
+{
+    const TempFolder temp;
+    temp.makeFile(L"a.txt", "a");
+    temp.makeFile(L"b.txt", "b");
+    Folder folder = openFolder(temp);
+    for (const char *taken : { "b.txt", "B.TXT", "B.txt" }) {
+        const Status status = folder.rename("a.txt", taken);
+        ASSERT_FALSE(status.ok()) << taken;
+        EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists) << taken;
+    }
+    EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"a.txt", L"b.txt" }));
+    EXPECT_EQ(readWholeFile(temp.path() + "b.txt").value(), QByteArray("b"));
+}
+
+TEST(WindowsRename, AChangeOfLetterCaseAloneIsOneStepAndKeepsTheCaseGiven)
+{
+    const TempFolder temp;
+    temp.makeFile(L"Ein Bild.JPG");
+    Folder folder = openFolder(temp);
+    ASSERT_TRUE(folder.rename("Ein Bild.JPG", "ein bild.jpg").ok());
+    EXPECT_EQ(temp.names(), std::vector<std::wstring> { L"ein bild.jpg" });
+    ASSERT_TRUE(folder.rename("ein bild.jpg", "EIN BILD.JPG").ok());
+    EXPECT_EQ(temp.names(), std::vector<std::wstring> { L"EIN BILD.JPG" });
+}
+
+TEST(WindowsRename, NamesWin32WouldChangeAreReachedExactlyAndNeverMade)
+{
+    const TempFolder temp;
+    temp.makeFile(L"Punkt am Ende.");
+    temp.makeFile(L"Leer am Ende ");
+    Folder folder = openFolder(temp);
+    // The existing names are reached as they are.
+    ASSERT_TRUE(folder.rename("Punkt am Ende.", "punkt am ende.txt").ok());
+    ASSERT_TRUE(folder.rename("Leer am Ende ", "leer.txt").ok());
+    EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"leer.txt", L"punkt am ende.txt" }));
+    // Names other programs could not reach are refused with a reason.
+    for (const char *refused : { "leer.", "leer ", "NUL", "con.txt", "Com1.jpg", "lpt9" }) {
+        const Status status = folder.rename("leer.txt", refused);
+        ASSERT_FALSE(status.ok()) << refused;
+        EXPECT_EQ(status.failure().kind, FailureKind::Other) << refused;
+        EXPECT_EQ(status.failure().systemError, ERROR_INVALID_NAME) << refused;
+    }
+    EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"leer.txt", L"punkt am ende.txt" }));
+}
+
+TEST(WindowsRename, NamesOfUnitsThatAreNoValidUtf16AreListedAndRenamedExactly)
+{
+    const TempFolder temp;
+    const std::wstring odd { L'B', L'i', L'l', L'd', wchar_t(0xDC01), L'.', L'J', L'P', L'G' };
+    if (!temp.tryMakeFile(odd)) {
+        // Wine keeps names in a Linux folder as UTF-8, which has no lone surrogates.
+        GTEST_SKIP() << "this store cannot hold a lone surrogate";
+    }
+    const Result<std::vector<QByteArray>> files = listFiles(temp.path());
+    ASSERT_TRUE(files.ok());
+    ASSERT_EQ(files->size(), 1u);
+    EXPECT_EQ(files->front(), QByteArray("Bild\xed\xb0\x81.JPG"));
+    Folder folder = openFolder(temp);
+    ASSERT_TRUE(folder.rename(files->front(), "bild\xed\xb0\x81.jpg").ok());
+    const std::wstring renamed { L'b', L'i', L'l', L'd', wchar_t(0xDC01), L'.', L'j', L'p', L'g' };
+    EXPECT_EQ(temp.names(), std::vector<std::wstring> { renamed });
+}
+
+TEST(WindowsRename, PathsLongerThanMaxPathAreRenamed)
+{
+    const TempFolder temp;
+    QByteArray deep = temp.path();
+    while (deep.size() < MAX_PATH + 40) {
+        deep += QByteArray(60, 'o') + '\\';
+        ASSERT_TRUE(createFolders(deep).ok());
+    }
+    const HANDLE file = ::CreateFileW(win::storePath(deep + "Tief.TXT").c_str(), GENERIC_WRITE, 0,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ::CloseHandle(file);
+    Result<Folder> folder = Folder::open(deep);
+    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(folder->rename("Tief.TXT", "tief.txt").ok());
+    EXPECT_EQ(listFiles(deep).value(), std::vector<QByteArray> { "tief.txt" });
+}
+
+TEST(WindowsListing, LeavesOutFoldersAndHiddenFilesAndSortsAsAGermanReaderExpects)
+{
+    const TempFolder temp;
+    temp.makeFile(L"\x00c4pfel.txt");
+    temp.makeFile(L"zebra.txt");
+    temp.makeFile(L"Birne.txt");
+    temp.makeFile(L".versteckt");
+    temp.makeFile(L"versteckt.txt");
+    ::SetFileAttributesW(
+        (win::storePath(temp.path()) + L"versteckt.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(createFolders(temp.path() + "Unterordner\\").ok());
+    EXPECT_EQ(listFiles(temp.path()).value(),
+        (std::vector<QByteArray> { "\xc3\x84pfel.txt", "Birne.txt", "zebra.txt" }));
+    EXPECT_EQ(listSubfolders(temp.path()).value(), std::vector<QByteArray> { "Unterordner" });
+    EXPECT_FALSE(fileExists(temp.path() + "versteckt.txt"));
+    EXPECT_TRUE(fileExists(temp.path() + "Birne.txt"));
+}
+
+TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
+{
+    const TempFolder temp;
+    const QByteArray path = temp.path() + "Mit_Leerzeichen.log";
+    Result<AppendFile> log = AppendFile::open(path);
+    ASSERT_TRUE(log.ok());
+    ASSERT_TRUE(log->append("eins\r\n").ok());
+    ASSERT_TRUE(log->append("zwei\r\n").ok());
+    EXPECT_EQ(log->lastBytes(6).value(), QByteArray("zwei\r\n"));
+    EXPECT_TRUE(log->isStillAt(path));
+    ASSERT_TRUE(::MoveFileExW(
+        win::storePath(path).c_str(), win::storePath(temp.path() + "weg.log").c_str(), 0));
+    EXPECT_FALSE(log->isStillAt(path));
+    ASSERT_TRUE(log->close().ok());
+    EXPECT_EQ(readWholeFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
+}
+
+TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)
+{
+    const TempFolder temp;
+    EXPECT_EQ(logFolder(temp.path()), temp.path());
+    const QByteArray own = logFolder("C:\\windows\\");
+    EXPECT_TRUE(own.endsWith("\\AppData\\Local\\tarvolin\\")) << own.constData();
+    EXPECT_TRUE(canWriteIn(own));
+}
+
+TEST(WindowsListing, FinishesAChangeOfLetterCaseCutShort)
+{
+    const TempFolder temp;
+    temp.makeFile(L".tarvolin~bild.jpg", "eins");
+    temp.makeFile(L".tarvolin~Text.txt", "zwei");
+    temp.makeFile(L"text.TXT", "drei");
+    EXPECT_EQ(listFiles(temp.path()).value(),
+        (std::vector<QByteArray> { "bild.jpg", "tarvolin~Text.txt", "text.TXT" }));
+    EXPECT_EQ(temp.names(),
+        (std::vector<std::wstring> { L"bild.jpg", L"tarvolin~Text.txt", L"text.TXT" }));
+    EXPECT_EQ(readWholeFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
+}
+
+TEST(WindowsStoreProbe, TheStoreIgnoresCaseAndCountsUtf16Units)
+{
+    const TempFolder temp;
+    temp.makeFile(L"Bild.JPG");
+    NameIndex entries;
+    entries.insert("Bild.JPG");
+    const Result<StoreTraits> store = probeStore(temp.path(), entries, { "Bild.JPG" });
+    ASSERT_TRUE(store.ok());
+    EXPECT_EQ(store->ignoresCase, std::optional(true));
+    EXPECT_TRUE(store->writable);
+    EXPECT_TRUE(store->countsUtf16);
+    EXPECT_EQ(storedLength("\xc3\xa4\xf0\x9f\x98\x80", *store), 3);
+    EXPECT_EQ(listFiles(temp.path()).value(), std::vector<QByteArray> { "Bild.JPG" });
+}

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
+# accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
+# blank removal byte for byte, the restore from the console, the drive list with a drive whose
+# target went away. Screenshots of what it shows go into SHOTS.
+# ENDSESSION.exe asks the window whether the session may end, as a log-off does.
+#   window_test.sh ZIP SHOTS ENDSESSION.exe
+set -euo pipefail
+zip=$(realpath "$1")
+shots=$(realpath -m "$2")
+endsession=$(realpath "$3")
+mkdir -p "$shots"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-window.XXXXXX")
+xvfb=
+readonly=
+cleanup() {
+    [ -n "$readonly" ] && umount "$readonly"
+    WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$work/prefix wineserver -w 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    import -window root "$shots/failure.png" 2>/dev/null || true
+    exit 1
+}
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+wine wineboot -i >/dev/null 2>&1
+mkdir "$work/drive-q"
+ln -s "$work/drive-q" "$WINEPREFIX/dosdevices/q:"
+wineserver -k
+wineserver -w
+
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 display <&3 || fail "Xvfb did not start"
+export DISPLAY=:$display
+
+(cd "$work" && unzip -q "$zip")
+program=$(echo "$work"/Tarvolin-*)
+winpath() { echo "Z:${1//\//\\}"; }
+
+bilder=$work/Homepage/Bilder
+mkdir -p "$bilder"
+for name in "Mein Bild.JPG" "Urlaub am See.jpg" "b.txt" "B.TXT" "Ä Ö.txt"; do
+    printf '%s' "$name" >"$bilder/$name"
+done
+listing() { (cd "$bilder" && LC_ALL=C ls -1 | tr '\n' '|'); }
+
+# The main window's id once it is shown; its title is the mode's.
+window=
+waitWindow() {
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name 'Tarvolin-Projekt' 2>/dev/null | tail -1) && [ -n "$window" ] \
+            && return 0
+        sleep 0.2
+    done
+    fail "no main window"
+}
+# Clicks at a place of the window given in twips, as the layout states it (15 twips a pixel).
+clickTwips() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) click 1
+    sleep 0.5
+}
+# Answers every message box whose title matches with its default button, until none is left.
+answer() {
+    local box
+    for _ in $(seq 40); do
+        box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+        if [ -n "$box" ]; then
+            xdotool windowactivate --sync "$box" 2>/dev/null || true
+            xdotool key Return
+            sleep 0.7
+            return 0
+        fi
+        sleep 0.25
+    done
+    fail "no message box $1"
+}
+startWindow() {
+    (cd "$work" && wine "$program/tarvolin.exe" "$@" >/dev/null 2>&1 &)
+    waitWindow
+    sleep 1
+}
+endWindow() {
+    clickTwips $((6360 + 547)) $((4080 + 187)) # "&Ende"
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name 'Tarvolin-Projekt' >/dev/null 2>&1 || return 0
+        sleep 0.2
+    done
+    fail "the window did not end"
+}
+go() { clickTwips $((5040 + 547)) $((4080 + 187)); }
+
+# Lower case: B.TXT cannot become b.txt, which is there.
+startWindow "$(winpath "$bilder")"
+import -window root "$shots/windows-window.png"
+go
+answer '^Hinweis$'
+[ "$(listing)" = "B.TXT|b.txt|mein bild.jpg|urlaub am see.jpg|ä ö.txt|" ] || fail "klein: $(listing)"
+endWindow
+
+# Upper case: now b.txt cannot become B.TXT.
+startWindow "$(winpath "$bilder")"
+clickTwips $((5400 + 120 + 487)) $((2985 + 120 + 157)) # "&groß"
+go
+answer '^Hinweis$'
+[ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "groß: $(listing)"
+endWindow
+
+# Blanks away: asked once, then told where the log is.
+startWindow "$(winpath "$bilder")"
+clickTwips $((5400 + 120 + 967)) $((2985 + 600 + 135)) # "&Leerzeichen weg"
+go
+answer '^Aktion Leerzeichen entfernen$'
+answer '^Hinweis zu Wiederherstellung$'
+import -window root "$shots/windows-after-run.png"
+[ "$(listing)" = "B.TXT|MEINBILD.JPG|URLAUBAMSEE.JPG|b.txt|ÄÖ.TXT|" ] || fail "Leerzeichen: $(listing)"
+endWindow
+
+# The log in the program's folder: Windows-1252, CR LF, one row a file with its old full path.
+log=$program/Mit_Leerzeichen.log
+[ -f "$log" ] || fail "no log in the program's folder"
+folder=$(winpath "$bilder")
+for path in "$folder\\MEIN BILD.JPG" "$folder\\URLAUB AM SEE.JPG" "$folder\\"$'\xc4 \xd6.TXT'; do
+    LC_ALL=C grep -a -q -F -- " ${path}"$'\r' "$log" || fail "no row for $path in: $(cat -v "$log")"
+done
+head -c 66 "$log" | LC_ALL=C grep -a -q -F $'[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r' \
+    || fail "no header"
+[ "$(LC_ALL=C grep -a -c $'\r$' "$log")" = "$(wc -l <"$log")" ] || fail "a line without CR LF"
+LC_ALL=C grep -a -q $'\xc3' "$log" && fail "UTF-8 in the log"
+
+# The restore from the console program puts the blanks back.
+(cd "$work" && echo j | wine "$program/tarvolin.com" --wiederherstellen >"$work/restore.txt" 2>&1) \
+    || fail "restore: $(cat "$work/restore.txt")"
+[ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "restore: $(listing)"
+
+# Unpacked where it cannot write (a read-only mount: root may write anywhere else), the program
+# puts its log into the user's application-data folder.
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$work/readonly"
+    (cd "$work/readonly" && unzip -q "$zip")
+    mount --bind "$work/readonly" "$work/readonly"
+    readonly=$work/readonly
+    mount -o remount,bind,ro "$work/readonly"
+    printf x >"$bilder/Noch ein Bild.jpg"
+    (cd "$work" && wine "$(echo "$work"/readonly/Tarvolin-*)/tarvolin.com" --leerzeichen-weg --ja \
+        "$(winpath "$bilder")" >"$work/readonly.txt" 2>&1) || fail "read-only: $(cat "$work/readonly.txt")"
+    [ -f "$bilder/NocheinBild.jpg" ] || fail "read-only: not renamed: $(cat "$work/readonly.txt")"
+    userlog=$(find "$WINEPREFIX/drive_c/users" -path '*AppData/Local/tarvolin/Mit_Leerzeichen.log')
+    [ -n "$userlog" ] || fail "read-only: no log in the user's folder"
+    LC_ALL=C grep -a -q -F -- " $(winpath "$bilder")\\Noch ein Bild.jpg"$'\r' "$userlog" \
+        || fail "read-only: no row in $(cat -v "$userlog")"
+    umount "$work/readonly"
+    readonly=
+else
+    echo "the read-only folder is left out: making one needs root"
+fi
+
+# The drive list shows the drives; a drive whose target went away is answered with the message
+# once, and the list goes back to the drive shown before, as the screen tells.
+startWindow "$(winpath "$bilder")"
+clickTwips 1327 3817 # the drive list opens
+sleep 1
+import -window root "$shots/windows-drives.png"
+xdotool key Escape
+sleep 0.5
+drivelist() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "177x21+$X+$((Y + 244))" +repage "$work/$1.png"
+}
+drivelist before
+rmdir "$work/drive-q"
+# Chosen by its letter in the closed list, which keeps the focus.
+xdotool key q
+sleep 1
+box=$(xdotool search --onlyvisible --name '^Tarvolin$' 2>/dev/null | head -1) \
+    || fail "no message for the gone drive"
+import -window root "$shots/windows-drive-message.png"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 22)) # "OK"
+sleep 0.3
+xdotool click 1
+sleep 2
+xdotool search --onlyvisible --name '^Tarvolin$' >/dev/null 2>&1 && fail "the message came twice"
+drivelist after
+[ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ] \
+    || fail "the drive list did not go back"
+endWindow
+
+# A log-off reaches Form_QueryUnload with the system's reason: the window agrees and ends without
+# the refusal it gives the user's close.
+startWindow "$(winpath "$bilder")"
+wine "$endsession" Tarvolin-Projekt || fail "the window did not agree to the end of the session ($?)"
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 || break
+    sleep 0.2
+done
+xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 && fail "still open after the log-off"
+echo "window under Wine: every step as expected"
