@@ -92,7 +92,7 @@ public:
     ~File()
     {
         if (m_map) {
-            ::munmap(m_map, size_t(m_capacity));
+            ::munmap(m_map, size_t(m_mapped));
         }
         if (m_fd.valid()) {
             [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(m_size));
@@ -132,20 +132,36 @@ public:
         char time[16];
         std::strftime(date, sizeof date, "%Y-%m-%d", &local);
         std::strftime(time, sizeof time, "%H:%M:%S", &local);
-        if (!file->m_fd.valid() || file->add(stateLine('L', { date, time, mode, undoes })) < 0) {
+        if (!file->m_fd.valid() || file->add('L', { date, time, mode, undoes }) < 0) {
             return nullptr;
         }
         return file;
     }
 
-    qint64 add(const QByteArray &line)
+    // Writes the line as stateLine makes it, straight into the mapping: a row costs no
+    // allocation.
+    qint64 add(char kind, std::initializer_list<QByteArrayView> fields)
     {
-        if (m_size + line.size() > m_capacity && !grow(m_size + line.size())) {
+        qint64 length = 2;
+        for (const QByteArrayView field : fields) {
+            length += 1 + 2 * field.size();
+        }
+        if (m_size + length > m_capacity && !grow(m_size + length)) {
             return -1;
         }
+        static constexpr char hexDigits[] = "0123456789abcdef";
         const qint64 mark = m_size;
-        std::memcpy(static_cast<char *>(m_map) + m_size, line.constData(), size_t(line.size()));
-        m_size += line.size();
+        char *out = static_cast<char *>(m_map) + m_size;
+        *out++ = kind;
+        for (const QByteArrayView field : fields) {
+            *out++ = ' ';
+            for (const char c : field) {
+                *out++ = hexDigits[(uchar(c) >> 4) & 0xf];
+                *out++ = hexDigits[uchar(c) & 0xf];
+            }
+        }
+        *out = '\n';
+        m_size += length;
         return mark;
     }
 
@@ -158,6 +174,7 @@ public:
     }
 
     QByteArray m_name;
+    QByteArray m_folder; // of the rows that follow
 
 private:
     bool grow(qint64 needed)
@@ -172,22 +189,32 @@ private:
                 return false;
             }
         }
-        void *map
-            = ::mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(), 0);
-        if (map == MAP_FAILED) {
-            return false;
+        // The mapping reaches far past the file, so that it is made again only seldom; only
+        // what the file holds is ever touched.
+        if (capacity > m_mapped) {
+            qint64 mapped = std::max<qint64>(m_mapped * 2, qint64(256) << 20);
+            while (mapped < capacity) {
+                mapped *= 2;
+            }
+            void *map = ::mmap(
+                nullptr, size_t(mapped), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.get(), 0);
+            if (map == MAP_FAILED) {
+                return false;
+            }
+            if (m_map) {
+                ::munmap(m_map, size_t(m_mapped));
+            }
+            m_map = map;
+            m_mapped = mapped;
         }
-        if (m_map) {
-            ::munmap(m_map, size_t(m_capacity));
-        }
-        m_map = map;
         m_capacity = capacity;
         return true;
     }
 
     posix::Descriptor m_fd;
     void *m_map = nullptr;
-    qint64 m_capacity = 0;
+    qint64 m_mapped = 0;
+    qint64 m_capacity = 0; // the file's size
     qint64 m_size = 0;
 };
 
@@ -210,7 +237,14 @@ qint64 RunJournal::add(QByteArrayView folder, QByteArrayView oldName, QByteArray
             return -1;
         }
     }
-    return m_file->add(stateLine('U', { folder, oldName, newName }));
+    // The folder goes in once for all the renames in it that follow.
+    if (folder != m_file->m_folder) {
+        if (m_file->add('D', { folder }) < 0) {
+            return -1;
+        }
+        m_file->m_folder = folder.toByteArray();
+    }
+    return m_file->add('U', { oldName, newName });
 }
 
 void RunJournal::cutBack(qint64 mark)
@@ -261,15 +295,17 @@ Result<JournalRun> readJournal(const QByteArray &id)
     }
     JournalRun run;
     run.id = id;
+    QByteArray rowFolder;
     for (StateLine &line : parseStateLines(text)) {
         if (line.kind == 'L' && line.fields.size() == 4 && run.date.isEmpty()) {
             run.date = line.fields[0];
             run.time = line.fields[1];
             run.mode = line.fields[2];
             run.undoes = line.fields[3];
-        } else if (line.kind == 'U' && line.fields.size() == 3) {
-            JournalRow row { std::move(line.fields[0]), std::move(line.fields[1]),
-                std::move(line.fields[2]) };
+        } else if (line.kind == 'D' && line.fields.size() == 1) {
+            rowFolder = std::move(line.fields[0]);
+        } else if (line.kind == 'U' && line.fields.size() == 2) {
+            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]) };
             if (plausibleFolder(row.folder) && isPlainName(row.oldName) && isPlainName(row.newName)
                 && row.oldName != row.newName) {
                 run.rows.push_back(std::move(row));
