@@ -124,38 +124,37 @@ Result<SystemHandle> openByTheLogsRules(
     return opened;
 }
 
-// A folder as the record names it: the store's own spelling of the whole path, every link and
-// junction resolved, so that a run through one path and a listing through another find the same
-// lines; the path as given where the system cannot say.
+// A folder as the record names it: the whole path, "." and ".." taken out, so that a run and a
+// listing find the same lines. Compared with letter case ignored, as the stores compare paths.
+// The store's final path of a handle would also resolve junctions, but Wine then loses track of
+// its drives where one has lost its target.
 QByteArray recordedForm(const QByteArray &folder)
 {
-    const HANDLE handle = ::CreateFileW(win::storePath(folder).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return withTrailingSeparator(folder);
-    }
-    const SystemHandle closer(valueOf(handle));
-    std::wstring path(MAX_PATH, L'\0');
+    const std::wstring given = win::toWide(withTrailingSeparator(folder));
+    std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(
-            handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
         if (n == 0) {
             return withTrailingSeparator(folder);
         }
-        if (n < path.size()) {
-            path.resize(n);
+        if (n < full.size()) {
+            full.resize(n);
             break;
         }
-        path.resize(n);
+        full.resize(n);
     }
-    QByteArray form = win::fromWide(path);
+    QByteArray form = win::fromWide(full);
     if (form.startsWith("\\\\?\\UNC\\")) {
         form = "\\\\" + form.mid(8);
     } else if (form.startsWith("\\\\?\\")) {
         form.remove(0, 4);
     }
     return withTrailingSeparator(form);
+}
+
+bool sameFolder(const QByteArray &a, const QByteArray &b)
+{
+    return equalIgnoringCase(a, b);
 }
 
 } // namespace
@@ -538,7 +537,7 @@ LeftOvers leftOversIn(const QByteArray &folder)
     }
     const QByteArray own = recordedForm(folder);
     for (const RecordEntry &entry : parseRecord(text)) {
-        if (entry.kind == 'I' && entry.folder == own && entryExists(own + entry.name)) {
+        if (entry.kind == 'I' && sameFolder(entry.folder, own) && entryExists(own + entry.name)) {
             found.interrupted.push_back(entry.name);
         }
     }
@@ -577,7 +576,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     std::vector<RecordEntry> kept;
     std::vector<QByteArray> interrupted;
     for (RecordEntry &entry : m_record->entries()) {
-        if (entry.folder == m_path && entry.kind == 'I') {
+        if (sameFolder(entry.folder, m_path) && entry.kind == 'I') {
             if (!entryExists(m_path + entry.name)) {
                 continue;
             }
@@ -597,7 +596,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     if (!done.empty() && m_record->lock()) {
         std::vector<RecordEntry> left = m_record->entries();
         std::erase_if(left, [&](const RecordEntry &entry) {
-            return entry.kind == 'I' && entry.folder == m_path
+            return entry.kind == 'I' && sameFolder(entry.folder, m_path)
                 && std::find(done.begin(), done.end(), entry.name) != done.end();
         });
         m_record->replace(left);
@@ -622,8 +621,9 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     }
     // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
     // another letter case.
-    if (!::MoveFileExW(
-            win::storePath(m_path + from).c_str(), win::storePath(m_path + to).c_str(), 0)) {
+    const std::wstring source = win::storePath(m_path + from);
+    const std::wstring target = win::storePath(m_path + to);
+    if (!::MoveFileExW(source.c_str(), target.c_str(), 0)) {
         return win::lastFailure();
     }
     return {};
