@@ -3,6 +3,7 @@
 #include "casemapping.h"
 #include "nativename.h"
 #include "posix.h"
+#include "unfinishedrecord.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,8 +17,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <QList>
 
 #include <algorithm>
 #include <memory>
@@ -347,62 +346,6 @@ Status AppendFile::close()
 
 namespace {
 
-std::function<void(RenameMoment, const QByteArray &)> &momentHook()
-{
-    static std::function<void(RenameMoment, const QByteArray &)> hook;
-    return hook;
-}
-
-void reachMoment(RenameMoment moment, const QByteArray &name)
-{
-    if (const auto &hook = momentHook()) {
-        hook(moment, name);
-    }
-}
-
-// An entry of the record: a placeholder made for a rename from source, or a file given an
-// interrupted name. Names and folders as hex, so that any byte of a name keeps the line whole.
-struct RecordEntry
-{
-    char kind = 0; // 'R' a reserved name, 'I' an interrupted name
-    QByteArray folder; // ending with the separator
-    QByteArray name;
-    QByteArray source; // 'R': the name the file had before the rename over the placeholder
-
-    QByteArray line() const
-    {
-        QByteArray text = QByteArray(1, kind) + ' ' + folder.toHex() + ' ' + name.toHex();
-        if (kind == 'R') {
-            text += ' ' + source.toHex();
-        }
-        return text + '\n';
-    }
-
-    static std::optional<RecordEntry> parse(QByteArrayView line)
-    {
-        const QList<QByteArray> fields = line.toByteArray().split(' ');
-        if (fields.size() < 3 || fields[0].size() != 1) {
-            return std::nullopt;
-        }
-        RecordEntry entry { fields[0][0], QByteArray::fromHex(fields[1]),
-            QByteArray::fromHex(fields[2]), {} };
-        if (entry.kind == 'R' && fields.size() == 4) {
-            entry.source = QByteArray::fromHex(fields[3]);
-        } else if (entry.kind != 'I' || fields.size() != 3) {
-            return std::nullopt;
-        }
-        return entry;
-    }
-};
-
-QByteArray recordFolder()
-{
-    const QByteArray state = userStateFolder();
-    return state.isEmpty() ? QByteArray() : state + "tarvolin/";
-}
-
-constexpr char recordFileName[] = "Unfertige_Umbenennungen.txt";
-
 // A folder as the record names it: every symbolic link resolved, so that a run through one path
 // and a listing through another find the same lines.
 QByteArray recordedForm(const QByteArray &folder)
@@ -410,22 +353,6 @@ QByteArray recordedForm(const QByteArray &folder)
     const std::unique_ptr<char, decltype(&std::free)> real(
         ::realpath(folder.constData(), nullptr), &std::free);
     return withTrailingSeparator(real ? QByteArray(real.get()) : folder);
-}
-
-std::vector<RecordEntry> parseRecord(QByteArrayView text)
-{
-    std::vector<RecordEntry> entries;
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf('\n', from);
-        if (end < 0) {
-            break; // cut short while it was written: its step never began
-        }
-        if (std::optional<RecordEntry> entry = RecordEntry::parse(text.sliced(from, end - from))) {
-            entries.push_back(std::move(*entry));
-        }
-        from = end + 1;
-    }
-    return entries;
 }
 
 bool isEmptyFolder(int dirFd, const QByteArray &name)
@@ -592,11 +519,6 @@ private:
     bool m_triedOpen = false;
     int m_depth = 0;
 };
-
-void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
-{
-    momentHook() = std::move(hook);
-}
 
 LeftOvers leftOversIn(const QByteArray &folder)
 {
