@@ -1,10 +1,20 @@
 #include "filesystem.h"
 
+#include "journal.h"
+#include "nativename.h"
+#include "unfinishedrecord.h"
+
 namespace tarvolin {
 namespace {
 
 // Begins with a dot, so that the file lists leave it out until it is finished.
 constexpr QByteArrayView interruptedPrefix = ".tarvolin~";
+
+std::function<void(RenameMoment, const QByteArray &)> &momentHook()
+{
+    static std::function<void(RenameMoment, const QByteArray &)> hook;
+    return hook;
+}
 
 } // namespace
 
@@ -19,6 +29,55 @@ QByteArray Folder::nameAfterInterruption(const QByteArray &name)
         return {};
     }
     return name.mid(interruptedPrefix.size());
+}
+
+void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
+{
+    momentHook() = std::move(hook);
+}
+
+void reachMoment(RenameMoment moment, const QByteArray &name)
+{
+    if (const auto &hook = momentHook()) {
+        hook(moment, name);
+    }
+}
+
+// The record's lines are the state folder's lines, as the journal of the runs writes them.
+QByteArray RecordEntry::line() const
+{
+    return kind == 'R' ? stateLine(kind, { folder, name, source })
+                       : stateLine(kind, { folder, name });
+}
+
+std::optional<RecordEntry> RecordEntry::parse(QByteArrayView text)
+{
+    std::optional<StateLine> line = parseStateLine(text);
+    if (!line
+        || !((line->kind == 'R' && line->fields.size() == 3)
+            || (line->kind == 'I' && line->fields.size() == 2))) {
+        return std::nullopt;
+    }
+    return RecordEntry { line->kind, std::move(line->fields[0]), std::move(line->fields[1]),
+        line->kind == 'R' ? std::move(line->fields[2]) : QByteArray() };
+}
+
+std::vector<RecordEntry> parseRecord(QByteArrayView text)
+{
+    std::vector<RecordEntry> entries;
+    for (const StateLine &line : parseStateLines(text)) {
+        if ((line.kind == 'R' && line.fields.size() == 3)
+            || (line.kind == 'I' && line.fields.size() == 2)) {
+            entries.push_back({ line.kind, line.fields[0], line.fields[1],
+                line.kind == 'R' ? line.fields[2] : QByteArray() });
+        }
+    }
+    return entries;
+}
+
+QByteArray recordFolder()
+{
+    return programStateFolder();
 }
 
 } // namespace tarvolin

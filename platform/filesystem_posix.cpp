@@ -4,6 +4,7 @@
 #include "journal.h"
 #include "nativename.h"
 #include "posix.h"
+#include "unfinishedrecord.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,8 +18,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <QList>
 
 #include <algorithm>
 #include <memory>
@@ -348,52 +347,6 @@ Status AppendFile::close()
 
 namespace {
 
-std::function<void(RenameMoment, const QByteArray &)> &momentHook()
-{
-    static std::function<void(RenameMoment, const QByteArray &)> hook;
-    return hook;
-}
-
-void reachMoment(RenameMoment moment, const QByteArray &name)
-{
-    if (const auto &hook = momentHook()) {
-        hook(moment, name);
-    }
-}
-
-// An entry of the record: a placeholder made for a rename from source, or a file given an
-// interrupted name. Lines of the state folder, as the journal of the runs writes them.
-struct RecordEntry
-{
-    char kind = 0; // 'R' a reserved name, 'I' an interrupted name
-    QByteArray folder; // ending with the separator
-    QByteArray name;
-    QByteArray source; // 'R': the name the file had before the rename over the placeholder
-
-    QByteArray line() const
-    {
-        return kind == 'R' ? stateLine(kind, { folder, name, source })
-                           : stateLine(kind, { folder, name });
-    }
-
-    static std::optional<RecordEntry> parse(StateLine line)
-    {
-        if ((line.kind == 'R' && line.fields.size() == 3)
-            || (line.kind == 'I' && line.fields.size() == 2)) {
-            return RecordEntry { line.kind, std::move(line.fields[0]), std::move(line.fields[1]),
-                line.kind == 'R' ? std::move(line.fields[2]) : QByteArray() };
-        }
-        return std::nullopt;
-    }
-};
-
-QByteArray recordFolder()
-{
-    return programStateFolder();
-}
-
-constexpr char recordFileName[] = "Unfertige_Umbenennungen.txt";
-
 // A folder as the record names it: every symbolic link resolved, so that a run through one path
 // and a listing through another find the same lines.
 QByteArray recordedForm(const QByteArray &folder)
@@ -401,18 +354,6 @@ QByteArray recordedForm(const QByteArray &folder)
     const std::unique_ptr<char, decltype(&std::free)> real(
         ::realpath(folder.constData(), nullptr), &std::free);
     return withTrailingSeparator(real ? QByteArray(real.get()) : folder);
-}
-
-// A line cut short while it was written stands for a step that never began.
-std::vector<RecordEntry> parseRecord(QByteArrayView text)
-{
-    std::vector<RecordEntry> entries;
-    for (StateLine &line : parseStateLines(text)) {
-        if (std::optional<RecordEntry> entry = RecordEntry::parse(std::move(line))) {
-            entries.push_back(std::move(*entry));
-        }
-    }
-    return entries;
 }
 
 bool isEmptyFolder(int dirFd, const QByteArray &name)
@@ -579,11 +520,6 @@ private:
     bool m_triedOpen = false;
     int m_depth = 0;
 };
-
-void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
-{
-    momentHook() = std::move(hook);
-}
 
 LeftOvers leftOversIn(const QByteArray &folder)
 {

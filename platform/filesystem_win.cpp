@@ -1,11 +1,15 @@
 #include "filesystem.h"
 
+#include "casemapping.h"
 #include "nativename.h"
+#include "unfinishedrecord.h"
 #include "win.h"
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -67,6 +71,90 @@ QByteArray storedSpelling(const QByteArray &path)
     const win::FindHandle find(::FindFirstFileExW(
         win::storePath(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
     return find.valid() ? win::fromWide(data.cFileName) : QByteArray();
+}
+
+// The volume and file number of an open file: what identifies it, as device and inode do.
+bool identify(HANDLE file, quint64 &volume, quint64 &index)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(file, &info)) {
+        return false;
+    }
+    volume = info.dwVolumeSerialNumber;
+    index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// The attributes of the entry at path itself, a link or junction not followed.
+std::optional<DWORD> attributesAt(const QByteArray &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(win::storePath(path).c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return data.dwFileAttributes;
+}
+
+// Opens path by the rules for the log, whichever side opens it: a link or junction at the path
+// is never followed (it could lead to any file of this user) and refused as EPERM, as another
+// user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once
+// with system error 0. create: a file is made where none is.
+Result<SystemHandle> openByTheLogsRules(
+    const QByteArray &path, DWORD access, bool create, bool *created = nullptr)
+{
+    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), access,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        create ? OPEN_ALWAYS : OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return win::lastFailure();
+    }
+    if (created) {
+        *created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    }
+    SystemHandle opened(valueOf(file));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return Failure { FailureKind::Other, EPERM };
+    }
+    return opened;
+}
+
+// A folder as the record names it: the whole path, "." and ".." taken out, so that a run and a
+// listing find the same lines. Compared with letter case ignored, as the stores compare paths.
+// The store's final path of a handle would also resolve junctions, but Wine then loses track of
+// its drives where one has lost its target.
+QByteArray recordedForm(const QByteArray &folder)
+{
+    const std::wstring given = win::toWide(withTrailingSeparator(folder));
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return withTrailingSeparator(folder);
+        }
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n);
+    }
+    QByteArray form = win::fromWide(full);
+    if (form.startsWith("\\\\?\\UNC\\")) {
+        form = "\\\\" + form.mid(8);
+    } else if (form.startsWith("\\\\?\\")) {
+        form.remove(0, 4);
+    }
+    return withTrailingSeparator(form);
+}
+
+bool sameFolder(const QByteArray &a, const QByteArray &b)
+{
+    return equalIgnoringCase(a, b);
 }
 
 } // namespace
@@ -163,25 +251,19 @@ bool PathWatch::nothingHappened()
 
 Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
 {
-    // A link or junction at the log's path is never followed: it could lead to any file of this
-    // user. Others may delete or rename the log while it is open, as on any other file.
-    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(),
-        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    // Others may delete or rename the log while it is open, as on any other file.
+    bool created = false;
+    Result<SystemHandle> file = openByTheLogsRules(path,
+        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, true, &created);
+    if (!file) {
+        return file.failure();
+    }
+    AppendFile opened(std::move(file).value(), false);
+    opened.m_path = path;
+    opened.m_created = created;
+    if (!identify(handleOf(opened.m_fd), opened.m_device, opened.m_inode)) {
         return win::lastFailure();
     }
-    AppendFile opened(SystemHandle(valueOf(file)), false);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)) {
-        return win::failureFromError(ERROR_INVALID_HANDLE);
-    }
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-        return win::failureFromError(ERROR_CANT_ACCESS_FILE);
-    }
-    opened.m_device = info.dwVolumeSerialNumber;
-    opened.m_inode = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     opened.m_watch = watch;
     if (watch) {
         watch->watch(path, false);
@@ -223,13 +305,14 @@ bool AppendFile::isStillAt(const QByteArray &path)
         return false;
     }
     const SystemHandle closer(valueOf(file));
-    BY_HANDLE_FILE_INFORMATION info;
-    return ::GetFileInformationByHandle(file, &info) && info.dwVolumeSerialNumber == m_device
-        && ((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == m_inode;
+    quint64 volume = 0;
+    quint64 index = 0;
+    return identify(file, volume, index) && volume == m_device && index == m_inode;
 }
 
 Status AppendFile::append(QByteArrayView bytes)
 {
+    m_lastSize = -1;
     LARGE_INTEGER before;
     if (!::GetFileSizeEx(handleOf(m_fd), &before)) {
         return win::lastFailure();
@@ -241,6 +324,12 @@ Status AppendFile::append(QByteArrayView bytes)
     DWORD written = 0;
     if (::WriteFile(handleOf(m_fd), bytes.data(), DWORD(bytes.size()), &written, &atEnd)
         && written == DWORD(bytes.size())) {
+        // The handle's own position marks where these bytes end, for takeBackLast.
+        LARGE_INTEGER end;
+        if (::GetFileSizeEx(handleOf(m_fd), &end)
+            && ::SetFilePointerEx(handleOf(m_fd), end, nullptr, FILE_BEGIN)) {
+            m_lastSize = bytes.size();
+        }
         return {};
     }
     const Failure failure
@@ -253,12 +342,206 @@ Status AppendFile::append(QByteArrayView bytes)
     return failure;
 }
 
+Status AppendFile::takeBackLast()
+{
+    const qint64 size = std::exchange(m_lastSize, -1);
+    LARGE_INTEGER end = {};
+    LARGE_INTEGER now = {};
+    if (size < 0 || !::SetFilePointerEx(handleOf(m_fd), {}, &end, FILE_CURRENT)
+        || !::GetFileSizeEx(handleOf(m_fd), &now) || now.QuadPart != end.QuadPart
+        || end.QuadPart < size) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    FILE_END_OF_FILE_INFO cut;
+    cut.EndOfFile.QuadPart = end.QuadPart - size;
+    if (!::SetFileInformationByHandle(handleOf(m_fd), FileEndOfFileInfo, &cut, sizeof cut)) {
+        return win::lastFailure();
+    }
+    // Nothing left of a file this object made: it goes, as if it had never been made.
+    if (m_created && end.QuadPart == size && isStillAt(m_path)
+        && !::DeleteFileW(win::storePath(m_path).c_str())) {
+        return win::lastFailure();
+    }
+    return {};
+}
+
 Status AppendFile::close()
 {
     if (!::CloseHandle(reinterpret_cast<HANDLE>(m_fd.release()))) {
         return win::lastFailure();
     }
     return {};
+}
+
+// The record of unfinished steps, in the user's %LOCALAPPDATA%\tarvolin\. Locked for each step,
+// so that another instance of the program neither overwrites the entry nor tidies it away while
+// the step is under way; a killed program's lock goes with it. Windows needs no placeholders
+// (MoveFileExW never replaces), so only interrupted names are recorded.
+class UnfinishedRecord
+{
+public:
+    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
+    // there is no record.
+    qint64 add(const RecordEntry &entry)
+    {
+        if (!lock()) {
+            return -1;
+        }
+        LARGE_INTEGER end;
+        const QByteArray line = entry.line();
+        DWORD written = 0;
+        if (!::GetFileSizeEx(handle(), &end) || !write(end.QuadPart, line, written)
+            || written != DWORD(line.size())) {
+            unlock();
+            return -1;
+        }
+        return end.QuadPart;
+    }
+    // After the step: the entry and everything after it go.
+    void cutBack(qint64 mark)
+    {
+        if (mark < 0) {
+            return;
+        }
+        truncate(mark);
+        unlock();
+    }
+    // After a step that left its entry standing, for the next listing to finish.
+    void keep(qint64 mark)
+    {
+        if (mark >= 0) {
+            unlock();
+        }
+    }
+
+    bool lock()
+    {
+        if (!m_fd.valid() && !open()) {
+            return false;
+        }
+        if (m_depth++ == 0) {
+            OVERLAPPED whole = {};
+            if (!::LockFileEx(handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+                --m_depth;
+                return false;
+            }
+        }
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_depth == 0) {
+            OVERLAPPED whole = {};
+            ::UnlockFileEx(handle(), 0, MAXDWORD, MAXDWORD, &whole);
+        }
+    }
+    // Only while locked.
+    std::vector<RecordEntry> entries() const
+    {
+        QByteArray text;
+        char buffer[4096];
+        for (qint64 at = 0;;) {
+            OVERLAPPED from = {};
+            from.Offset = DWORD(at);
+            from.OffsetHigh = DWORD(at >> 32);
+            DWORD n = 0;
+            if (!::ReadFile(handle(), buffer, sizeof buffer, &n, &from) || n == 0) {
+                break;
+            }
+            text.append(buffer, qsizetype(n));
+            at += n;
+        }
+        return parseRecord(text);
+    }
+    // Only while locked: the record holds entries and nothing else.
+    void replace(const std::vector<RecordEntry> &entries)
+    {
+        QByteArray text;
+        for (const RecordEntry &entry : entries) {
+            text += entry.line();
+        }
+        DWORD written = 0;
+        if (truncate(0) && !text.isEmpty()) {
+            (void)write(0, text, written);
+        }
+    }
+
+private:
+    HANDLE handle() const { return handleOf(m_fd); }
+
+    bool write(qint64 at, const QByteArray &bytes, DWORD &written)
+    {
+        OVERLAPPED to = {};
+        to.Offset = DWORD(at);
+        to.OffsetHigh = DWORD(at >> 32);
+        return ::WriteFile(handle(), bytes.constData(), DWORD(bytes.size()), &written, &to);
+    }
+
+    bool truncate(qint64 size)
+    {
+        FILE_END_OF_FILE_INFO end;
+        end.EndOfFile.QuadPart = size;
+        return ::SetFileInformationByHandle(handle(), FileEndOfFileInfo, &end, sizeof end);
+    }
+
+    bool open()
+    {
+        if (m_triedOpen) {
+            return false;
+        }
+        m_triedOpen = true;
+        const QByteArray folder = recordFolder();
+        if (folder.isEmpty() || !createFolders(folder)) {
+            return false;
+        }
+        Result<SystemHandle> file = openByTheLogsRules(
+            folder + recordFileName, FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, true);
+        if (file) {
+            m_fd = std::move(file).value();
+        }
+        return m_fd.valid();
+    }
+
+    SystemHandle m_fd;
+    bool m_triedOpen = false;
+    int m_depth = 0;
+};
+
+namespace {
+
+bool entryExists(const QByteArray &path)
+{
+    return attributesAt(path).has_value();
+}
+
+} // namespace
+
+LeftOvers leftOversIn(const QByteArray &folder)
+{
+    LeftOvers found;
+    const QByteArray folderOfRecord = recordFolder();
+    if (folderOfRecord.isEmpty()) {
+        return found;
+    }
+    const Result<SystemHandle> record
+        = openByTheLogsRules(folderOfRecord + recordFileName, FILE_READ_DATA, false);
+    LARGE_INTEGER size;
+    if (!record || !::GetFileSizeEx(handleOf(*record), &size) || size.QuadPart == 0) {
+        return found;
+    }
+    QByteArray text;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(handleOf(*record), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        text.append(buffer, qsizetype(n));
+    }
+    const QByteArray own = recordedForm(folder);
+    for (const RecordEntry &entry : parseRecord(text)) {
+        if (entry.kind == 'I' && sameFolder(entry.folder, own) && entryExists(own + entry.name)) {
+            found.interrupted.push_back(entry.name);
+        }
+    }
+    return found;
 }
 
 Result<Folder> Folder::open(const QByteArray &path)
@@ -271,9 +554,55 @@ Result<Folder> Folder::open(const QByteArray &path)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return win::failureFromError(ERROR_DIRECTORY);
     }
-    Folder opened { SystemHandle() };
-    opened.m_path = folder;
-    return opened;
+    return Folder(SystemHandle(), recordedForm(folder));
+}
+
+Folder::Folder(SystemHandle folder, QByteArray path)
+    : m_fd(std::move(folder))
+    , m_path(std::move(path))
+    , m_record(std::make_unique<UnfinishedRecord>())
+{ }
+
+Folder::~Folder() = default;
+Folder::Folder(Folder &&other) noexcept = default;
+Folder &Folder::operator=(Folder &&other) noexcept = default;
+
+std::vector<QByteArray> Folder::tidyLeftOvers()
+{
+    std::vector<QByteArray> finished;
+    if (!m_record->lock()) {
+        return finished;
+    }
+    std::vector<RecordEntry> kept;
+    std::vector<QByteArray> interrupted;
+    for (RecordEntry &entry : m_record->entries()) {
+        if (sameFolder(entry.folder, m_path) && entry.kind == 'I') {
+            if (!entryExists(m_path + entry.name)) {
+                continue;
+            }
+            interrupted.push_back(entry.name);
+        }
+        kept.push_back(std::move(entry));
+    }
+    m_record->replace(kept);
+    m_record->unlock();
+    std::vector<QByteArray> done;
+    for (const QByteArray &name : interrupted) {
+        if (Result<QByteArray> now = finishInterrupted(name)) {
+            finished.push_back(std::move(now).value());
+            done.push_back(name);
+        }
+    }
+    if (!done.empty() && m_record->lock()) {
+        std::vector<RecordEntry> left = m_record->entries();
+        std::erase_if(left, [&](const RecordEntry &entry) {
+            return entry.kind == 'I' && sameFolder(entry.folder, m_path)
+                && std::find(done.begin(), done.end(), entry.name) != done.end();
+        });
+        m_record->replace(left);
+        m_record->unlock();
+    }
+    return finished;
 }
 
 Status Folder::readEntries()
@@ -285,21 +614,22 @@ Status Folder::readEntries()
 // trailing dot or blank, which Win32 cuts off, or a device name such as NUL. Such a file could
 // not be opened, moved or deleted by other programs, so no rename makes one; one that has such a
 // name already is reached exactly through the store path.
-Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to, bool)
+Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     if (to.endsWith('.') || to.endsWith(' ') || isDeviceName(to)) {
         return win::failureFromError(ERROR_INVALID_NAME);
     }
     // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
     // another letter case.
-    if (!::MoveFileExW(
-            win::storePath(m_path + from).c_str(), win::storePath(m_path + to).c_str(), 0)) {
+    const std::wstring source = win::storePath(m_path + from);
+    const std::wstring target = win::storePath(m_path + to);
+    if (!::MoveFileExW(source.c_str(), target.c_str(), 0)) {
         return win::lastFailure();
     }
     return {};
 }
 
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
+Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
     if (oldName == newName) {
         return {};
@@ -307,29 +637,53 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName)
     if (!isPlainName(oldName) || !isPlainName(newName)) {
         return win::failureFromError(ERROR_INVALID_NAME);
     }
-    if (const Status status = renameNoReplace(oldName, newName, false); !status) {
+    if (const Status status = renameNoReplace(oldName, newName); !status) {
         return status;
     }
     // NTFS and FAT take a change of letter case alone in one step; Wine on a Linux folder takes
     // it as done without doing it, and there it takes two renames.
-    if (storedSpelling(m_path + newName) == newName) {
+    if (!equalIgnoringCase(oldName, newName) || storedSpelling(m_path + newName) == newName) {
         return {};
     }
-    return renameThroughTemporary(oldName, newName);
+    return renameThroughTemporary(oldName, newName, nowNamed);
 }
 
-Status Folder::renameThroughTemporary(const QByteArray &oldName, const QByteArray &newName)
+Status Folder::renameThroughTemporary(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
+    // The record tells the next listing that a file under the interrupted name is the
+    // program's own.
     const QByteArray temporary = interruptedName(newName);
-    if (const Status first = renameNoReplace(oldName, temporary, false); !first) {
+    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    if (const Status first = renameNoReplace(oldName, temporary); !first) {
+        m_record->cutBack(mark);
         return first;
     }
-    const Status second = renameNoReplace(temporary, newName, false);
-    if (!second) {
-        // Back under the old name, or left under one the next listing finishes.
-        (void)renameNoReplace(temporary, oldName, false);
+    reachMoment(RenameMoment::temporaryNamed, newName);
+    const Status status = renameNoReplace(temporary, newName);
+    if (status) {
+        m_record->cutBack(mark);
+        return status;
     }
-    return second;
+    // Back under the old name; where another file has taken that spelling, the file comes into
+    // sight without the leading dot; where even that fails, it stays under the interrupted
+    // name, which the next listing finishes.
+    QByteArray now = oldName;
+    if (!renameNoReplace(temporary, oldName)) {
+        now = temporary.mid(1);
+        if (!renameNoReplace(temporary, now)) {
+            now = temporary;
+        }
+    }
+    if (now == temporary) {
+        m_record->keep(mark);
+    } else {
+        m_record->cutBack(mark);
+    }
+    if (now != oldName && nowNamed) {
+        *nowNamed = now;
+    }
+    return status;
 }
 
 Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
@@ -338,11 +692,11 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     if (!isPlainName(interrupted) || !isPlainName(target)) {
         return win::failureFromError(ERROR_INVALID_NAME);
     }
-    Status status = renameNoReplace(interrupted, target, false);
+    Status status = renameNoReplace(interrupted, target);
     QByteArray now = target;
     if (!status && status.failure().kind == FailureKind::AlreadyExists) {
         now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now, false);
+        status = renameNoReplace(interrupted, now);
     }
     if (!status) {
         return status.failure();
@@ -350,24 +704,104 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
     return now;
 }
 
-Result<QByteArray> readWholeFile(const QByteArray &path)
+Result<ReadFile> ReadFile::open(const QByteArray &path)
+{
+    Result<SystemHandle> opened
+        = openByTheLogsRules(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES, false);
+    if (!opened) {
+        return opened.failure();
+    }
+    ReadFile file;
+    file.m_fd = std::move(opened).value();
+    if (!identify(handleOf(file.m_fd), file.m_device, file.m_inode)) {
+        return win::lastFailure();
+    }
+    return file;
+}
+
+Result<qint64> ReadFile::size() const
+{
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handleOf(m_fd), &size)) {
+        return win::lastFailure();
+    }
+    return qint64(size.QuadPart);
+}
+
+Result<QByteArray> ReadFile::read(qint64 offset, qsizetype count) const
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < count) {
+        OVERLAPPED at = {};
+        const qint64 from = offset + got;
+        at.Offset = DWORD(from);
+        at.OffsetHigh = DWORD(from >> 32);
+        DWORD n = 0;
+        if (!::ReadFile(handleOf(m_fd), bytes.data() + got, DWORD(count - got), &n, &at)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return win::lastFailure();
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool ReadFile::isAt(const QByteArray &path) const
+{
+    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const SystemHandle closer(valueOf(file));
+    quint64 volume = 0;
+    quint64 index = 0;
+    return identify(file, volume, index) && volume == m_device && index == m_inode;
+}
+
+bool isFileOrFolderAt(const QByteArray &path)
+{
+    // A link or junction is a reparse point; a device name such as NUL has no attributes of a
+    // file on a disk.
+    const std::optional<DWORD> attributes = attributesAt(path);
+    return attributes && !(*attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+}
+
+Result<QByteArray> readOrdinaryFile(const QByteArray &path)
 {
     const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return win::lastFailure();
     }
     const SystemHandle closer(valueOf(file));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return win::failureFromError(ERROR_INVALID_FUNCTION);
+    }
     QByteArray content;
+    content.reserve(qsizetype((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow));
     char buffer[65536];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            return win::lastFailure();
+        }
+        if (read == 0) {
+            return content;
+        }
         content.append(buffer, qsizetype(read));
     }
-    if (const DWORD error = ::GetLastError(); read != 0 && error != ERROR_SUCCESS) {
-        return win::failureFromError(error);
-    }
-    return content;
 }
 
 } // namespace tarvolin

@@ -1,10 +1,19 @@
 #include "journal.h"
 
+#include "filesystem.h"
+#include "nativename.h"
+
 #include <QList>
 
 #include <algorithm>
 
 namespace tarvolin {
+
+QByteArray programStateFolder()
+{
+    const QByteArray state = userStateFolder();
+    return state.isEmpty() ? QByteArray() : state + "tarvolin" + separator;
+}
 
 QByteArray stateLine(char kind, std::initializer_list<QByteArrayView> fields)
 {

@@ -80,12 +80,6 @@ bool plausibleFolder(const QByteArray &folder)
 
 } // namespace
 
-QByteArray programStateFolder()
-{
-    const QByteArray state = userStateFolder();
-    return state.isEmpty() ? QByteArray() : state + "tarvolin/";
-}
-
 class RunJournal::File
 {
 public:

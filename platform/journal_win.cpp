@@ -12,12 +12,6 @@ class RunJournal::File
 {
 };
 
-QByteArray programStateFolder()
-{
-    const QByteArray state = userStateFolder();
-    return state.isEmpty() ? QByteArray() : state + "tarvolin\\";
-}
-
 RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
     : m_mode(std::move(mode))
     , m_undoes(std::move(undoes))

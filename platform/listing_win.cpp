@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include "casemapping.h"
 #include "filesystem.h"
 #include "nativename.h"
 #include "win.h"
@@ -45,18 +46,40 @@ bool isHidden(const QByteArray &name, DWORD attributes)
     return name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
+// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
+// every other entry goes to others where it is given. Left-overs of renames cut short are tidied
+// first, or, where the disk must stay as it is, listed as the tidying would leave them.
 Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish)
+    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish,
+    LeftOvers *leftOvers = nullptr)
 {
+    LeftOvers found;
+    if (!wantFolders) {
+        found = leftOversIn(folder);
+        if (finishing == Interrupted::finish && !found.interrupted.empty()) {
+            // Where the volume cannot be written, they stay as they are, and are listed as any
+            // other entry.
+            if (Result<Folder> renaming = Folder::open(folder)) {
+                renaming->tidyLeftOvers();
+            }
+            if (leftOvers) {
+                *leftOvers = leftOversIn(folder);
+            }
+            found = {};
+        }
+    }
+    const auto isLeftOver = [&](const QByteArray &name) {
+        return std::find(found.interrupted.begin(), found.interrupted.end(), name)
+            != found.interrupted.end();
+    };
     std::vector<QByteArray> names;
-    std::vector<QByteArray> interrupted;
     const Status read = forEachEntry(folder, [&](QByteArray name, DWORD attributes) {
+        if (isLeftOver(name)) {
+            return;
+        }
         const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
         if (!isHidden(name, attributes) && isFolder == wantFolders) {
             names.push_back(std::move(name));
-        } else if (!wantFolders && finishing == Interrupted::finish
-            && !Folder::nameAfterInterruption(name).isEmpty() && !isFolder) {
-            interrupted.push_back(std::move(name));
         } else if (others) {
             others->push_back(std::move(name));
         }
@@ -64,16 +87,19 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     if (!read) {
         return read.failure();
     }
-    if (!interrupted.empty()) {
-        Result<Folder> renaming = Folder::open(folder);
-        for (QByteArray &name : interrupted) {
-            if (Result<QByteArray> finished
-                = renaming ? renaming->finishInterrupted(name) : renaming.failure()) {
-                names.push_back(std::move(finished).value());
-            } else if (others) {
-                others->push_back(std::move(name));
-            }
-        }
+    // What stays on a disk that is not tidied: a file under its interrupted name is listed
+    // under the name it will get, or without its leading dot where that name is taken.
+    for (const QByteArray &name : found.interrupted) {
+        const QByteArray target = Folder::nameAfterInterruption(name);
+        const auto sameName = [&](const QByteArray &other) {
+            return equalIgnoringCase(other, target) && !isLeftOver(other);
+        };
+        const bool taken = std::any_of(names.begin(), names.end(), sameName)
+            || (others && std::any_of(others->begin(), others->end(), sameName));
+        names.push_back(taken ? name.mid(1) : target);
+    }
+    if (leftOvers && !found.interrupted.empty()) {
+        *leftOvers = std::move(found);
     }
     sortNames(names);
     return names;
@@ -90,7 +116,7 @@ Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupt
 {
     FolderListing listing;
     Result<std::vector<QByteArray>> files
-        = listEntries(folder, false, &listing.others, interrupted);
+        = listEntries(folder, false, &listing.others, interrupted, &listing.leftOvers);
     if (!files) {
         return files.failure();
     }

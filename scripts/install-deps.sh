@@ -63,7 +63,10 @@ for purpose in "$@"; do
         run) ;;
         test) packages+=("${test[@]}") ;;
         deb) packages+=("${deb[@]}") ;;
-        windows) packages+=("${windows[@]}") ;;
+        windows) packages+=("${windows[@]}")
+            # npm fetches gumbo's source for the Windows build; Debian's where no Node.js is
+            # there already (a machine's own Node.js brings its npm).
+            command -v npm >/dev/null || packages+=(npm) ;;
         *) echo "usage: $0 [run|test|deb|windows]..." >&2; exit 2 ;;
     esac
 done

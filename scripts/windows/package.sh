@@ -7,6 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 qt=$("$here/qt.sh" | tail -1)
+gumbo=$("$here/gumbo.sh" | tail -1)
 version=$(sed -n 's/^project(Tarvolin VERSION \([0-9.]*\).*/\1/p' "$here/../../CMakeLists.txt")
 gcc=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
@@ -29,6 +30,8 @@ cp /usr/share/common-licenses/LGPL-3 "$stage/licences/LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/licences/GPL-3.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/MinGW-w64-GCC.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/MinGW-w64-runtime.txt"
+# The HTML5 parser built into the program (Apache 2.0).
+cp "$gumbo/COPYING" "$stage/licences/gumbo.txt"
 for f in "$stage"/licences/*.txt; do sed -i 's/$/\r/' "$f"; done
 # Debian's runtime DLLs carry their debugging symbols.
 find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +

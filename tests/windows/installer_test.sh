@@ -26,8 +26,8 @@ entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvolin.lnk"
 
 wine "$setup" /S
 wineserver -w
-for f in tarvolin.exe tarvolin.com uninstall.exe Qt6Core.dll platforms/qwindows.dll \
-    styles/qwindowsvistastyle.dll translations/qtbase_de.qm licences/LGPL-3.txt; do
+for f in tarvolin.exe tarvolin.com libtarvolin_window.dll uninstall.exe Qt6Core.dll platforms/qwindows.dll \
+    styles/qwindowsvistastyle.dll translations/qtbase_de.qm licences/LGPL-3.txt licences/gumbo.txt; do
     [ -f "$folder/$f" ] || fail "not installed: $f"
 done
 [ -f "$entry" ] || fail "no Start-menu entry"

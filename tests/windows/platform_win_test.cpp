@@ -3,6 +3,7 @@
 #include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/storeprobe.h"
+#include "platform/walktree.h"
 #include "platform/win.h"
 #include "renaming/renamelog.h"
 
@@ -190,7 +191,7 @@ TEST(WindowsRename, NeverReplacesATakenNameOfAnyCase)
         EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists) << taken;
     }
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"a.txt", L"b.txt" }));
-    EXPECT_EQ(readWholeFile(temp.path() + "b.txt").value(), QByteArray("b"));
+    EXPECT_EQ(readOrdinaryFile(temp.path() + "b.txt").value(), QByteArray("b"));
 }
 
 TEST(WindowsRename, AChangeOfLetterCaseAloneIsOneStepAndKeepsTheCaseGiven)
@@ -292,7 +293,7 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
         win::storePath(path).c_str(), win::storePath(temp.path() + "weg.log").c_str(), 0));
     EXPECT_FALSE(log->isStillAt(path));
     ASSERT_TRUE(log->close().ok());
-    EXPECT_EQ(readWholeFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
+    EXPECT_EQ(readOrdinaryFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
 }
 
 TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)
@@ -304,17 +305,152 @@ TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData
     EXPECT_TRUE(canWriteIn(own));
 }
 
-TEST(WindowsListing, FinishesAChangeOfLetterCaseCutShort)
+// A run that ends between the two steps of a change of letter case, as a kill would end it: the
+// file stays under its interrupted name, and the record says so.
+struct CutShort
+{
+};
+
+void cutShortAt(Folder &folder, const QByteArray &oldName, const QByteArray &newName)
+{
+    setRenameMomentHook([](RenameMoment moment, const QByteArray &) {
+        if (moment == RenameMoment::temporaryNamed) {
+            throw CutShort();
+        }
+    });
+    EXPECT_THROW((void)folder.rename(oldName, newName), CutShort);
+    setRenameMomentHook(nullptr);
+}
+
+TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
 {
     const TempFolder temp;
-    temp.makeFile(L".tarvolin~bild.jpg", "eins");
-    temp.makeFile(L".tarvolin~Text.txt", "zwei");
-    temp.makeFile(L"text.TXT", "drei");
+    temp.makeFile(L"Bild.jpg", "eins");
+    temp.makeFile(L"Text.txt", "zwei");
+    // A user's own files that merely look like interrupted names.
+    temp.makeFile(L".tarvolin~notes.txt", "drei");
+    temp.makeFile(L".tarvolin~seite.html", "vier");
+    {
+        Folder folder = openFolder(temp);
+        cutShortAt(folder, "Bild.jpg", "bild.jpg");
+        cutShortAt(folder, "Text.txt", "text.txt");
+    }
+    // Another file took the new name of the second meanwhile.
+    temp.makeFile(L"TEXT.txt", "fünf");
+    const std::vector<std::wstring> cut { L".tarvolin~bild.jpg", L".tarvolin~notes.txt",
+        L".tarvolin~seite.html", L".tarvolin~text.txt", L"TEXT.txt" };
+    EXPECT_EQ(temp.names(), cut);
+
+    const Result<FolderListing> probe = listFolder(temp.path(), Interrupted::leave);
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(
+        probe->files, (std::vector<QByteArray> { "bild.jpg", "tarvolin~text.txt", "TEXT.txt" }));
+    EXPECT_EQ(probe->leftOvers.interrupted,
+        (std::vector<QByteArray> { ".tarvolin~bild.jpg", ".tarvolin~text.txt" }));
+    EXPECT_EQ(temp.names(), cut);
+
     EXPECT_EQ(listFiles(temp.path()).value(),
-        (std::vector<QByteArray> { "bild.jpg", "tarvolin~Text.txt", "text.TXT" }));
+        (std::vector<QByteArray> { "bild.jpg", "tarvolin~text.txt", "TEXT.txt" }));
     EXPECT_EQ(temp.names(),
-        (std::vector<std::wstring> { L"bild.jpg", L"tarvolin~Text.txt", L"text.TXT" }));
-    EXPECT_EQ(readWholeFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
+        (std::vector<std::wstring> { L".tarvolin~notes.txt", L".tarvolin~seite.html", L"TEXT.txt",
+            L"bild.jpg", L"tarvolin~text.txt" }));
+    EXPECT_EQ(readOrdinaryFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
+    EXPECT_EQ(readOrdinaryFile(temp.path() + "tarvolin~text.txt").value(), QByteArray("zwei"));
+    EXPECT_EQ(readOrdinaryFile(temp.path() + ".tarvolin~notes.txt").value(), QByteArray("drei"));
+    // Finished: the record holds nothing more of this folder.
+    EXPECT_TRUE(leftOversIn(temp.path()).interrupted.empty());
+}
+
+TEST(WindowsAppendFile, TakesBackItsLastRowAndRemovesAFileItMadeThatIsEmptyAgain)
+{
+    const TempFolder temp;
+    const QByteArray path = temp.path() + "Mit_Leerzeichen.log";
+    {
+        Result<AppendFile> log = AppendFile::open(path);
+        ASSERT_TRUE(log.ok());
+        ASSERT_TRUE(log->append("eins\r\n").ok());
+        ASSERT_TRUE(log->append("zwei\r\n").ok());
+        ASSERT_TRUE(log->takeBackLast().ok());
+        EXPECT_FALSE(log->takeBackLast().ok());
+        ASSERT_TRUE(log->close().ok());
+    }
+    EXPECT_EQ(readOrdinaryFile(path).value(), QByteArray("eins\r\n"));
+    const QByteArray made = temp.path() + "neu.log";
+    {
+        Result<AppendFile> log = AppendFile::open(made);
+        ASSERT_TRUE(log.ok());
+        ASSERT_TRUE(log->append("eins\r\n").ok());
+        ASSERT_TRUE(log->takeBackLast().ok());
+        ASSERT_TRUE(log->close().ok());
+    }
+    EXPECT_FALSE(isFileOrFolderAt(made));
+}
+
+TEST(WindowsReadFile, ReadsByPartsAndRefusesWhatIsNoFile)
+{
+    const TempFolder temp;
+    temp.makeFile(L"Mit_Leerzeichen.log", "C:\\Ein Bild.jpg\r\n");
+    const QByteArray path = temp.path() + "Mit_Leerzeichen.log";
+    const Result<tarvolin::ReadFile> log = tarvolin::ReadFile::open(path);
+    ASSERT_TRUE(log.ok());
+    EXPECT_EQ(log->size().value(), 17);
+    EXPECT_EQ(log->read(3, 4).value(), QByteArray("Ein "));
+    EXPECT_EQ(log->read(15, 10).value(), QByteArray("\r\n"));
+    EXPECT_EQ(log->read(17, 10).value(), QByteArray());
+    EXPECT_TRUE(log->isAt(path));
+    EXPECT_FALSE(log->isAt(temp.path() + "anders.log"));
+
+    ASSERT_TRUE(::CreateDirectoryW(win::storePath(temp.path() + "Ordner").c_str(), nullptr));
+    for (const char *notAFile : { "Ordner" }) {
+        const Result<tarvolin::ReadFile> refused = tarvolin::ReadFile::open(temp.path() + notAFile);
+        ASSERT_FALSE(refused.ok()) << notAFile;
+        EXPECT_EQ(refused.failure().systemError, 0) << notAFile;
+        EXPECT_FALSE(readOrdinaryFile(temp.path() + notAFile).ok()) << notAFile;
+    }
+    EXPECT_TRUE(isFileOrFolderAt(path));
+    EXPECT_TRUE(isFileOrFolderAt(temp.path() + "Ordner"));
+    EXPECT_FALSE(isFileOrFolderAt(temp.path() + "fehlt.log"));
+    EXPECT_FALSE(tarvolin::ReadFile::open(temp.path() + "fehlt.log").ok());
+}
+
+TEST(WindowsWalkTree, EntersEachFolderOnceAndLeavesHiddenAndSystemFoldersAlone)
+{
+    const TempFolder temp;
+    for (const wchar_t *folder : { L"b", L"A", L"A\\innen", L".versteckt", L"System" }) {
+        ASSERT_TRUE(::CreateDirectoryW((win::storePath(temp.path()) + folder).c_str(), nullptr));
+    }
+    ASSERT_TRUE(::SetFileAttributesW(
+        (win::storePath(temp.path()) + L"System").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    temp.makeFile(L"Seite.html");
+    temp.makeFile(L"A\\innen\\Bild.jpg");
+    temp.makeFile(L".tarvolin-notiz");
+    std::vector<QByteArray> visited;
+    std::vector<QByteArray> left;
+    const Status walked = walkTree(
+        temp.path(),
+        [&](const WalkedFolder &folder) {
+            visited.push_back(folder.path);
+            if (folder.path.isEmpty()) {
+                EXPECT_EQ(folder.files, std::vector<QByteArray> { "Seite.html" });
+                EXPECT_EQ(folder.folders, (std::vector<QByteArray> { "A", "b" }));
+                std::vector<QByteArray> unentered = folder.unentered;
+                std::sort(unentered.begin(), unentered.end());
+                EXPECT_EQ(unentered, (std::vector<QByteArray> { ".versteckt", "System" }));
+                EXPECT_EQ(folder.others, std::vector<QByteArray> { ".tarvolin-notiz" });
+            }
+            if (folder.path == "A\\innen\\") {
+                EXPECT_EQ(folder.files, std::vector<QByteArray> { "Bild.jpg" });
+            }
+            EXPECT_FALSE(folder.failure.has_value());
+            return true;
+        },
+        [&](const WalkedFolder &folder) {
+            left.push_back(folder.path);
+            return true;
+        });
+    ASSERT_TRUE(walked.ok());
+    EXPECT_EQ(visited, (std::vector<QByteArray> { "", "A\\", "A\\innen\\", "b\\" }));
+    EXPECT_EQ(left, (std::vector<QByteArray> { "A\\innen\\", "A\\", "b\\", "" }));
 }
 
 TEST(WindowsStoreProbe, TheStoreIgnoresCaseAndCountsUtf16Units)
