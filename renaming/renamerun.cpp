@@ -60,8 +60,10 @@ void RenameRun::cmdgo_Click()
                 : m_view.isSelected(RenameMode::optgroß)                ? RenameMode::optgroß
                                                                         : RenameMode::optspace));
     }
+    RunJournal &journal = m_journal ? *m_journal : *own;
+    const qsizetype unjournaledBefore = journal.unjournaled();
     if (folder) {
-        folder->setJournal(m_journal ? m_journal : &*own);
+        folder->setJournal(&journal);
     }
     const RenameLog::Session logSession(m_log);
     m_fullPath = s.pfad;
@@ -148,6 +150,13 @@ void RenameRun::cmdgo_Click()
         s.meldung = unloggedNotice(unlogged);
         m_view.showMessage(
             s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
+    }
+    // Where the journal could not be written, the undo would not know these renames.
+    if (const qsizetype unjournaled = journal.unjournaled() - unjournaledBefore; unjournaled > 0) {
+        m_view.showMessage(QStringLiteral("Das Protokoll der Läufe fehlt bei")
+                + numberText(unjournaled)
+                + QStringLiteral(" Umbenennungen; sie lassen sich nicht rückgängig machen."),
+            MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 

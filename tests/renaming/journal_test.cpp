@@ -9,6 +9,7 @@
 #include "renaming/renamerun.h"
 #include "renaming/undorun.h"
 #include "renaming/windowstate.h"
+#include "support/environmentguard.h"
 #include "support/exfatmount.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
@@ -517,6 +518,74 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
             { "bilder/urlaub/strand/a.jpg", "bilder/urlaub/b.jpg", "bilder/c.jpg", "d.txt" },
         }),
     [](const testing::TestParamInfo<Tree> &info) { return std::string(info.param.name); });
+
+// Where the journal cannot be written the run still renames, as it does without its log, and
+// says how many renames no undo will know.
+TEST(Journal, RunWithoutAJournalSaysSo)
+{
+    const test::TempDir work;
+    work.createFile("Bild.JPG");
+    work.createFile("Foto.PNG");
+    work.createFile("klein.txt");
+    // A state folder below a file: nothing can be made there, not even by root.
+    const test::EnvironmentGuard state("XDG_STATE_HOME", work.path() + "klein.txt/state");
+    test::RecordingView view;
+    view.files = { "Bild.JPG", "Foto.PNG", "klein.txt" };
+    WindowState windowState;
+    windowState.pfad = work.path();
+    windowState.programmpfad = work.path();
+    const test::FixedClock clock;
+    RenameLog log(windowState, view, clock);
+    RenameRun(windowState, view, log).cmdgo_Click();
+    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "foto.png", "klein.txt" }));
+    EXPECT_EQ(view.events.filter(QStringLiteral("Protokoll")),
+        QStringList({ QStringLiteral("message[information|Hinweis] Das Protokoll der Läufe fehlt "
+                                     "bei 2 Umbenennungen; sie lassen sich nicht rückgängig "
+                                     "machen.") }));
+    EXPECT_TRUE(recentRuns().empty());
+}
+
+// A journal is read only as the program writes it: a link, a file others may write, or rows no
+// run could have written are not acted on.
+TEST(Journal, IsReadWithDistrust)
+{
+    const test::TempDir work;
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    work.createFile("Bild.JPG");
+    runInCore(work.path(), RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    const QByteArray id = runs.front().id;
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray text = test::contentOf(path);
+
+    ASSERT_EQ(::chmod(path.constData(), 0620), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+
+    const QByteArray elsewhere = work.path() + "woanders.txt";
+    ASSERT_EQ(::rename(path.constData(), elsewhere.constData()), 0);
+    ASSERT_EQ(::symlink(elsewhere.constData(), path.constData()), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    EXPECT_TRUE(recentRuns().empty());
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    EXPECT_FALSE(readJournal("../" + id).ok());
+
+    // Rows that lead out of a folder or name no plain entry.
+    QFile forged(QFile::decodeName(path));
+    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
+    forged.write(text.left(text.indexOf('\n') + 1) + stateLine('D', { work.path() + "../" })
+        + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
+        + stateLine('U', { "../Bild.JPG", "bild.jpg" }) + stateLine('U', { "Bild.JPG", "x/y" }));
+    forged.close();
+    const Result<JournalRun> read = readJournal(id);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->rows.empty());
+    EXPECT_EQ(read->implausible, 3);
+    EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
+}
 
 } // namespace
 } // namespace tarvolin
