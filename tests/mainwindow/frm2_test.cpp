@@ -185,11 +185,12 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
 
-    // A blank removal goes on with the messages for each row; no notice names a log.
+    // A blank removal goes on with the messages for each row; no notice names a log, and the
+    // last says that the journal of the runs could not be written either.
     clickFolder(ordner);
     control<QRadioButton>("optspace")->click();
     QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
-    ASSERT_TRUE(answerer.waitForSeen(7));
+    ASSERT_TRUE(answerer.waitForSeen(8));
     QStringList texts;
     for (const auto &box : answerer.seen()) {
         texts << box.text;
@@ -199,8 +200,11 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
         QStringList({ logFailed, logFailed, logFailed, logFailed,
             QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
                            "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
-                           "wiederherstellen.") }));
-    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis zu Wiederherstellung"));
+                           "wiederherstellen."),
+            QStringLiteral("Das Protokoll der Läufe fehlt bei 4 Umbenennungen; sie lassen sich "
+                           "nicht rückgängig machen.") }));
+    EXPECT_EQ(answerer.seen().at(6).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis"));
     EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
