@@ -54,6 +54,12 @@ int runInTerminal(const tarvolin::CommandLine &line)
     if (line.action == tarvolin::CommandLine::Action::Links) {
         return tarvolin::linksInTerminal(line, console);
     }
+    if (line.action == tarvolin::CommandLine::Action::Undo) {
+        return tarvolin::undoInTerminal(line, console);
+    }
+    if (line.action == tarvolin::CommandLine::Action::Runs) {
+        return tarvolin::runsInTerminal(console);
+    }
     const tarvolin::SystemClock clock;
     if (line.subfolders || line.folderNames) {
         return tarvolin::renameTreeInTerminal(line, clock, programmpfad, console);
@@ -111,6 +117,8 @@ int main(int argc, char **argv)
     case Action::Rename:
     case Action::Restore:
     case Action::Links:
+    case Action::Undo:
+    case Action::Runs:
         return runInTerminal(line);
     case Action::Window:
         break;

@@ -1,5 +1,6 @@
 #include "floor.h"
 
+#include "platform/journal.h"
 #include "platform/listing.h"
 
 #include <dirent.h>
@@ -33,13 +34,17 @@ void lowerCase(const char *from, char *to)
 
 } // namespace
 
-int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names)
+int floorLowerCase(
+    const QByteArray &folder, const std::vector<QByteArray> &names, RunJournal *journal)
 {
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int failed = 0;
     char to[NAME_MAX + 1];
     for (const QByteArray &name : names) {
         lowerCase(name.constData(), to);
+        if (journal) {
+            journal->add(folder, name, to);
+        }
         if (renameNoReplace(dirFd, name.constData(), to) != 0) {
             ++failed;
         }

@@ -6,11 +6,17 @@
 
 // The floor: what the system calls alone cost for the same work, written as plainly as C allows.
 // The program is measured against these.
+namespace tarvolin {
+class RunJournal;
+}
+
 namespace tarvolin::bench {
 
 // Renames every name of folder (ending with the separator) to its ASCII lower-case form with
-// renameat2(RENAME_NOREPLACE). Returns the number of renames that failed.
-int floorLowerCase(const QByteArray &folder, const std::vector<QByteArray> &names);
+// renameat2(RENAME_NOREPLACE). Returns the number of renames that failed. With a journal, each
+// rename's row goes into it first, as the program's run writes it.
+int floorLowerCase(
+    const QByteArray &folder, const std::vector<QByteArray> &names, RunJournal *journal = nullptr);
 
 // Renames every name of folder to its ASCII lower-case form in two plain renames through the
 // temporary name ".t", as a change of letter case takes on a store that ignores case. Returns the

@@ -13,6 +13,7 @@
 #include "mainwindow/previewlist.h"
 #include "platform/casemapping.h"
 #include "platform/clock.h"
+#include "platform/journal.h"
 #include "platform/listing.h"
 #include "platform/toolkit/filelistbox.h"
 #include "renaming/preview.h"
@@ -480,6 +481,24 @@ const std::vector<Measurement> measurements = {
         .check = expectLower,
     },
     { .label = floorListing, .work = listing },
+    // What the journal of a run costs: its row a rename, beside the bare renames alone, which
+    // cost less than the run itself.
+    {
+        .label = "floor + the run's journal, a row a rename",
+        .against = "renameat2 to lower case",
+        .references = { floorLower },
+        .target = 1.05,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf([&] {
+                    RunJournal journal("klein");
+                    check(floorLowerCase(folder, names, &journal) == 0, "floor");
+                });
+            },
+        .check = expectLower,
+        .growth = false,
+    },
     {
         .label = "run klein (RenameRun, still view)",
         .against = "renameat2 to lower case",

@@ -48,6 +48,7 @@ Leerzeichen fragt Tarvolin einmal nach. Das Fenster zeigt an, wie viele Dateien 
 enthält und wie viele davon bearbeitet wurden. Dateien, die sich nicht umbenennen ließen,
 stehen in der Liste „nicht bearbeitete Dateien“, und ein Hinweis meldet sie. „Ende“
 beendet das Programm.
+Strg+Z macht nach Rückfrage den letzten Lauf im gezeigten Ordner rückgängig.
 Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
 Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
 danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.

@@ -16,6 +16,7 @@
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
+#include "renaming/undorun.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -304,6 +306,8 @@ void frm2::connectHandlers()
     connect(cmdzurück, &QPushButton::clicked, this, &frm2::cmdzurück_Click);
     connect(cmdinfo, &QPushButton::clicked, this, &frm2::cmdinfo_Click);
     connect(cmdgo, &QPushButton::clicked, this, &frm2::cmdgo_Click);
+    // The platform's undo key (Ctrl+Z) undoes the last run in the folder shown.
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this, &frm2::Form_Undo);
     connect(Dir1, &DirListBox::pathChanged, this, &frm2::Dir1_Change);
     connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
@@ -416,6 +420,16 @@ void frm2::cmdgo_Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     m_run.cmdgo_Click();
+    showProgress();
+}
+
+void frm2::Form_Undo()
+{
+    if (m_state.pfad.isEmpty()) {
+        return;
+    }
+    const RunGuard guard(*this);
+    undoLastRunIn(m_state.pfad, *this);
     showProgress();
 }
 

@@ -87,6 +87,7 @@ private:
     void cmdzurück_Click();
     void cmdinfo_Click();
     void cmdgo_Click();
+    void Form_Undo();
     void Dir1_Change();
     void Dir1_Click();
     void Drive1_Change();

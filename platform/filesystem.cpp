@@ -1,9 +1,8 @@
 #include "filesystem.h"
 
+#include "journal.h"
 #include "nativename.h"
 #include "unfinishedrecord.h"
-
-#include <QList>
 
 namespace tarvolin {
 namespace {
@@ -44,51 +43,41 @@ void reachMoment(RenameMoment moment, const QByteArray &name)
     }
 }
 
+// The record's lines are the state folder's lines, as the journal of the runs writes them.
 QByteArray RecordEntry::line() const
 {
-    QByteArray text = QByteArray(1, kind) + ' ' + folder.toHex() + ' ' + name.toHex();
-    if (kind == 'R') {
-        text += ' ' + source.toHex();
-    }
-    return text + '\n';
+    return kind == 'R' ? stateLine(kind, { folder, name, source })
+                       : stateLine(kind, { folder, name });
 }
 
-std::optional<RecordEntry> RecordEntry::parse(QByteArrayView line)
+std::optional<RecordEntry> RecordEntry::parse(QByteArrayView text)
 {
-    const QList<QByteArray> fields = line.toByteArray().split(' ');
-    if (fields.size() < 3 || fields[0].size() != 1) {
+    std::optional<StateLine> line = parseStateLine(text);
+    if (!line
+        || !((line->kind == 'R' && line->fields.size() == 3)
+            || (line->kind == 'I' && line->fields.size() == 2))) {
         return std::nullopt;
     }
-    RecordEntry entry { fields[0][0], QByteArray::fromHex(fields[1]),
-        QByteArray::fromHex(fields[2]), {} };
-    if (entry.kind == 'R' && fields.size() == 4) {
-        entry.source = QByteArray::fromHex(fields[3]);
-    } else if (entry.kind != 'I' || fields.size() != 3) {
-        return std::nullopt;
-    }
-    return entry;
+    return RecordEntry { line->kind, std::move(line->fields[0]), std::move(line->fields[1]),
+        line->kind == 'R' ? std::move(line->fields[2]) : QByteArray() };
 }
 
 std::vector<RecordEntry> parseRecord(QByteArrayView text)
 {
     std::vector<RecordEntry> entries;
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf('\n', from);
-        if (end < 0) {
-            break;
+    for (const StateLine &line : parseStateLines(text)) {
+        if ((line.kind == 'R' && line.fields.size() == 3)
+            || (line.kind == 'I' && line.fields.size() == 2)) {
+            entries.push_back({ line.kind, line.fields[0], line.fields[1],
+                line.kind == 'R' ? line.fields[2] : QByteArray() });
         }
-        if (std::optional<RecordEntry> entry = RecordEntry::parse(text.sliced(from, end - from))) {
-            entries.push_back(std::move(*entry));
-        }
-        from = end + 1;
     }
     return entries;
 }
 
 QByteArray recordFolder()
 {
-    const QByteArray state = userStateFolder();
-    return state.isEmpty() ? QByteArray() : state + "tarvolin" + separator;
+    return programStateFolder();
 }
 
 } // namespace tarvolin

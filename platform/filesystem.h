@@ -117,6 +117,7 @@ enum class RenameMoment {
     placeholderMade, // an empty file reserves the new name; the rename over it comes next
     temporaryNamed, // a change of letter case gave the file its interrupted name; the second
                     // step comes next
+    rowWritten, // the journal holds the rename's row; the rename comes next
 };
 // Called at each such moment with the name the next step gives the file; for the tests, which
 // save a file of another program at exactly that moment. An empty function: no call.
@@ -136,6 +137,7 @@ struct LeftOvers
 // The left-overs of folder that are still on the disk; changes nothing.
 LeftOvers leftOversIn(const QByteArray &folder);
 
+class RunJournal;
 class UnfinishedRecord;
 
 // One folder opened for renaming its files. Where a rename needs the folder's entries they are
@@ -171,6 +173,13 @@ public:
     // it is at least in sight. Returns the name the file has now.
     Result<QByteArray> finishInterrupted(const QByteArray &interrupted);
 
+    // From now on every rename through this object writes its row into journal before it
+    // happens, and takes it back where it fails; null: no journal.
+    void setJournal(RunJournal *journal) { m_journal = journal; }
+    // This folder as the journal names it: absolute, every symbolic link resolved, ending with
+    // the separator.
+    const QByteArray &path() const { return m_path; }
+
     // Removes this folder's recorded placeholders and finishes its recorded interrupted names
     // (leftOversIn). Returns the names the finished files have now.
     std::vector<QByteArray> tidyLeftOvers();
@@ -179,6 +188,8 @@ private:
     Folder(SystemHandle folder, QByteArray path);
 
     Status readEntries();
+    Status renameUnjournaled(
+        const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
 
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
     Status checkedRename(const QByteArray &from, const QByteArray &to);
@@ -188,6 +199,7 @@ private:
     SystemHandle m_fd;
     QByteArray m_path; // ending with the separator
     std::unique_ptr<UnfinishedRecord> m_record;
+    RunJournal *m_journal = nullptr;
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "journal.h"
 #include "nativename.h"
 #include "posix.h"
 #include "unfinishedrecord.h"
@@ -659,6 +660,35 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     if (m_entriesRead && m_entries.contains(newName)) {
         return Failure { FailureKind::AlreadyExists, EEXIST };
     }
+    if (!m_journal) {
+        return renameUnjournaled(oldName, newName, nowNamed);
+    }
+    const qint64 mark = m_journal->add(m_path, oldName, newName);
+    reachMoment(RenameMoment::rowWritten, newName);
+    QByteArray leftUnder;
+    const Status status = renameUnjournaled(oldName, newName, &leftUnder);
+    if (status) {
+        if (mark < 0) {
+            m_journal->countUnjournaled();
+        }
+        return status;
+    }
+    m_journal->cutBack(mark);
+    // The file moved all the same, under a name of the program's: that rename is undone too.
+    if (!leftUnder.isEmpty()) {
+        if (m_journal->add(m_path, oldName, leftUnder) < 0) {
+            m_journal->countUnjournaled();
+        }
+        if (nowNamed) {
+            *nowNamed = leftUnder;
+        }
+    }
+    return status;
+}
+
+Status Folder::renameUnjournaled(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
+{
     // Folding both names costs more than the rename's own work: only where the answer counts.
     if (m_ignoresCase && equalIgnoringCase(oldName, newName)
         && !m_entries.otherSpelling(newName, oldName)) {

@@ -6,8 +6,11 @@
 #include "renameview.h"
 #include "windowstate.h"
 
+#include "platform/journal.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
+
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -17,10 +20,18 @@ constexpr QChar lineBreak = u'\r';
 
 } // namespace
 
-RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log)
+QByteArray journalMode(RenameMode mode)
+{
+    return mode == RenameMode::optklein ? "klein"
+        : mode == RenameMode::optgroß   ? "groß"
+                                        : "Leerzeichen";
+}
+
+RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal)
     : m_state(state)
     , m_view(view)
     , m_log(log)
+    , m_journal(journal)
 { }
 
 void RenameRun::cmdgo_Click()
@@ -42,6 +53,18 @@ void RenameRun::cmdgo_Click()
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
     Result<Folder> folder = Folder::open(s.pfad);
+    // Every rename of the run goes into its journal, so that the run can be undone.
+    std::optional<RunJournal> own;
+    if (!m_journal) {
+        own.emplace(journalMode(m_view.isSelected(RenameMode::optklein) ? RenameMode::optklein
+                : m_view.isSelected(RenameMode::optgroß)                ? RenameMode::optgroß
+                                                                        : RenameMode::optspace));
+    }
+    RunJournal &journal = m_journal ? *m_journal : *own;
+    const qsizetype unjournaledBefore = journal.unjournaled();
+    if (folder) {
+        folder->setJournal(&journal);
+    }
     const RenameLog::Session logSession(m_log);
     m_fullPath = s.pfad;
     for (s.i = 0; s.i <= last; ++s.i) {
@@ -127,6 +150,13 @@ void RenameRun::cmdgo_Click()
         s.meldung = unloggedNotice(unlogged);
         m_view.showMessage(
             s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
+    }
+    // Where the journal could not be written, the undo would not know these renames.
+    if (const qsizetype unjournaled = journal.unjournaled() - unjournaledBefore; unjournaled > 0) {
+        m_view.showMessage(QStringLiteral("Das Protokoll der Läufe fehlt bei")
+                + numberText(unjournaled)
+                + QStringLiteral(" Umbenennungen; sie lassen sich nicht rückgängig machen."),
+            MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "renameview.h"
+
 #include "platform/filesystem.h"
 
 #include <QByteArray>
@@ -8,18 +10,23 @@
 namespace tarvolin {
 
 class RenameLog;
-class RenameView;
+class RunJournal;
 struct WindowState;
 
 // The notice after a run for the count of files freed of blanks whose log row could not be
 // written.
 QString unloggedNotice(qsizetype count);
 
+// What a run of mode does, as its journal names it.
+QByteArray journalMode(RenameMode mode);
+
 // The run behind "&Go !": renames every file the file list shows for pfad by the chosen rule.
 class RenameRun
 {
 public:
-    RenameRun(WindowState &state, RenameView &view, RenameLog &log);
+    // Every rename goes into journal, where one is given (a run over a whole tree is one
+    // journal); else into a journal of this run's own.
+    RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
 
     void cmdgo_Click();
 
@@ -37,6 +44,7 @@ private:
     QByteArray m_fullPath;
     QByteArray m_newName;
     QString m_caption;
+    RunJournal *m_journal;
 };
 
 } // namespace tarvolin

@@ -63,8 +63,13 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption linksOption(QStringLiteral("verweise"));
     const QCommandLineOption subfoldersOption(QStringLiteral("unterordner"));
     const QCommandLineOption folderNamesOption(QStringLiteral("ordnernamen"));
-    parser.addOptions({ help, version, lowerOption, upperOption, blanksOption, restoreOption,
-        probeOption, yesOption, linksOption, subfoldersOption, folderNamesOption });
+    const QCommandLineOption undoOption(
+        QStringList { QStringLiteral("rueckgaengig"), QStringLiteral("rückgängig") });
+    const QCommandLineOption runsOption(
+        QStringList { QStringLiteral("laeufe"), QStringLiteral("läufe") });
+    parser.addOptions(
+        { help, version, lowerOption, upperOption, blanksOption, restoreOption, probeOption,
+            yesOption, linksOption, subfoldersOption, folderNamesOption, undoOption, runsOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -106,9 +111,16 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         ++modes;
         line.action = CommandLine::Action::Restore;
     }
+    for (const auto &[option, action] : { std::pair { &undoOption, CommandLine::Action::Undo },
+             std::pair { &runsOption, CommandLine::Action::Runs } }) {
+        if (parser.isSet(*option)) {
+            ++modes;
+            line.action = action;
+        }
+    }
     if (modes > 1) {
-        return usage(QStringLiteral("Nur eine der Optionen --klein, --gross, --leerzeichen-weg "
-                                    "und --wiederherstellen auf einmal."));
+        return usage(QStringLiteral("Nur eine der Optionen --klein, --gross, --leerzeichen-weg, "
+                                    "--wiederherstellen, --rückgängig und --läufe auf einmal."));
     }
     line.probe = parser.isSet(probeOption);
     line.yes = parser.isSet(yesOption);
@@ -119,6 +131,15 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         return usage(
             (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))
             + QStringLiteral(" gilt nur mit --klein, --gross oder --leerzeichen-weg."));
+    }
+    const bool aboutRuns
+        = line.action == CommandLine::Action::Undo || line.action == CommandLine::Action::Runs;
+    if (aboutRuns && (line.yes || parser.isSet(linksOption))) {
+        return usage(QStringLiteral("--ja und --verweise gelten nicht mit --rückgängig und "
+                                    "--läufe."));
+    }
+    if (line.action == CommandLine::Action::Runs && !positionalBytes(argc, argv).isEmpty()) {
+        return usage(QStringLiteral("--läufe nimmt keine Angabe."));
     }
     if (parser.isSet(linksOption)) {
         if (line.action == CommandLine::Action::Restore) {
@@ -141,8 +162,8 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     }
     if (line.action == CommandLine::Action::Window && (line.probe || line.yes)) {
         return usage((line.probe ? QStringLiteral("--probe") : QStringLiteral("--ja"))
-            + QStringLiteral(" gilt nur mit --klein, --gross, --leerzeichen-weg oder "
-                             "--wiederherstellen."));
+            + QStringLiteral(" gilt nur mit --klein, --gross, --leerzeichen-weg, "
+                             "--wiederherstellen, --rückgängig oder --läufe."));
     }
     if (positional.size() > 1) {
         return usage(QStringLiteral("Zu viele Angaben: ") + QString::fromUtf8(positional.at(1)));
@@ -173,6 +194,8 @@ QString usageText()
                           "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
                           "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg "
                           "--probe] ORDNER\n"
+                          "        tarvolin --rückgängig [--probe] [LAUF]\n"
+                          "        tarvolin --läufe\n"
                           "Mehr mit: tarvolin --help\n");
 }
 
@@ -184,6 +207,8 @@ QString commandLineHelp()
         "                 [--probe] [--ja] ORDNER\n"
         "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
         "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg --probe] ORDNER\n"
+        "        tarvolin --rückgängig [--probe] [LAUF]\n"
+        "        tarvolin --läufe\n"
         "\n"
         "Tarvolin schreibt die Namen aller Dateien eines Ordners einheitlich: alle klein, alle\n"
         "groß (samt Endung) oder ohne Leerzeichen, damit Links auf einer Homepage nicht an der\n"
@@ -214,6 +239,18 @@ QString commandLineHelp()
         "                      und andere Datenträger bleiben, wie sie sind\n"
         "  --ordnernamen       benennt auch die Ordner in ORDNER um (mit --unterordner alle),\n"
         "                      jeden nach allem, was er enthält\n"
+        "  --rückgängig, --rueckgaengig\n"
+        "                      macht den neuesten Lauf rückgängig, im Fenster wie im Terminal,\n"
+        "                      oder den Lauf LAUF (seine Nummer in --läufe oder sein Name):\n"
+        "                      jede Datei bekommt ihren alten Namen wieder, neueste zuerst.\n"
+        "                      Ersetzt nie eine Datei; eine Datei, die fehlt, seitdem umbenannt\n"
+        "                      wurde oder deren alter Name vergeben ist, bleibt, wie sie ist.\n"
+        "                      Auch das Rückgängigmachen ist ein Lauf: rückgängig gemacht\n"
+        "                      stellt es den Lauf wieder her. Rückgabewert wie bei\n"
+        "                      --wiederherstellen; 2 auch, wo es LAUF nicht gibt.\n"
+        "  --läufe, --laeufe   nennt die letzten Läufe (Nummer, Datum, Zeit, Ordner, Art,\n"
+        "                      Dateien); Tarvolin behält die letzten 50 im Ordner\n"
+        "                      ~/.local/state/tarvolin/Laeufe/ (oder $XDG_STATE_HOME).\n"
         "  --probe             zeigt nur, was geschähe, und ändert nichts\n"
         "  --ja                entfernt Leerzeichen ohne nachzufragen\n"
         "  -h, --help          diese Hilfe\n"
@@ -232,7 +269,8 @@ QString commandLineHelp()
         "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
         "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
         "     findet seine Datei nicht (--verweise)\n"
-        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
+        "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, "
+        "--leerzeichen-weg ohne\n"
         "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
         "     Fenster\n");
 }

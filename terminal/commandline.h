@@ -19,6 +19,8 @@ struct CommandLine
         Window, // the main window, in folder where one is given
         Rename, // the run of mode over folder, in the terminal
         Restore, // blanks put back from the log file, or the program's own log
+        Undo, // the renames of a run taken back: the newest, or the one path names
+        Runs, // the runs that can be undone
         Links, // the references of the site's pages in folder, and with probe what mode does
         Help,
         Version,
@@ -32,7 +34,9 @@ struct CommandLine
     bool yes = false; // blank removal without the question
     bool subfolders = false; // with Rename: every folder below folder too
     bool folderNames = false; // with Rename: the names of the folders too
-    QByteArray path; // the folder, or the log file; native bytes, empty where none is given
+    // The folder, the log file, or the run to undo (its number in the list of runs or its name);
+    // native bytes, empty where none is given.
+    QByteArray path;
     QString problem;
 };
 

@@ -5,6 +5,7 @@
 #include "terminalview.h"
 
 #include "platform/filesystem.h"
+#include "platform/journal.h"
 #include "platform/listing.h"
 #include "platform/systemend.h"
 #include "platform/walktree.h"
@@ -60,6 +61,9 @@ public:
         , m_root(root)
         , m_console(console)
         , m_asked(line.yes)
+        , m_journal(journalMode(line.mode)
+              + (line.subfolders ? QByteArray(", Unterordner") : QByteArray())
+              + (line.folderNames ? QByteArray(", Ordnernamen") : QByteArray()))
     { }
 
     // Something failed before the first folder: the log could not be made.
@@ -183,7 +187,7 @@ private:
         state.programmpfad = m_programmpfad;
         state.pfad = pfad;
         RenameLog log(state, view, m_clock);
-        RenameRun run(state, view, log);
+        RenameRun run(state, view, log, &m_journal);
         run.cmdgo_Click();
         if (systemEndRequested()) {
             printLine(m_console.out,
@@ -214,6 +218,8 @@ private:
     const QByteArray &m_root;
     Console &m_console;
     bool m_asked;
+    // The whole tree is one run: one journal, undone as one.
+    RunJournal m_journal;
     bool m_refused = false;
     bool m_stopped = false;
     bool m_rootUnreadable = false;

@@ -14,11 +14,14 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
+#include "renaming/undorun.h"
 #include "renaming/windowstate.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <set>
 
 namespace tarvolin {
 namespace {
@@ -222,6 +225,149 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
                     : QStringLiteral("wiederhergestellt:"))
             + numberText(restored) + QStringLiteral(", übersprungen:") + numberText(skipped)
             + QStringLiteral(", nicht wiederhergestellt:") + numberText(refused));
+    return refused > 0 ? exitRefused : exitDone;
+}
+
+namespace {
+
+// The folders of a run as a list shows them: the outermost (a tree's own folder), and how many
+// more.
+QByteArray runFolders(const JournalRun &run)
+{
+    std::set<QByteArray> folders;
+    for (const JournalRow &row : run.rows) {
+        folders.insert(row.folder);
+    }
+    if (folders.empty()) {
+        return "-";
+    }
+    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
+        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+    const qsizetype others = qsizetype(folders.size()) - 1;
+    return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
+                      : shownName(outermost);
+}
+
+QByteArray runMode(const JournalRun &run)
+{
+    return run.undoes.isEmpty() ? run.mode : run.mode + " von " + run.undoes;
+}
+
+} // namespace
+
+int runsInTerminal(Console &console)
+{
+    const std::vector<JournalRun> runs = recentRuns();
+    if (runs.empty()) {
+        printLine(console.out, QStringLiteral("Keine Läufe."));
+        return exitDone;
+    }
+    printLine(console.out, QStringLiteral("Nr.  Datum       Zeit      Dateien  Art  Ordner  Lauf"));
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const JournalRun &run = runs[k];
+        console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
+            + "  " + run.time + "  "
+            + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9) + runMode(run) + "  "
+            + runFolders(run) + "  " + run.id);
+    }
+    return exitDone;
+}
+
+int undoInTerminal(const CommandLine &line, Console &console)
+{
+    std::optional<JournalRun> run;
+    if (line.path.isEmpty()) {
+        std::vector<JournalRun> runs = recentRuns();
+        if (!runs.empty()) {
+            run = std::move(runs.front());
+        }
+    } else {
+        bool isNumber = false;
+        const qsizetype number = line.path.toLongLong(&isNumber);
+        if (isNumber && number >= 1 && line.path.size() < 6) {
+            std::vector<JournalRun> runs = recentRuns();
+            if (number <= qsizetype(runs.size())) {
+                run = std::move(runs[size_t(number - 1)]);
+            }
+        } else {
+            Result<JournalRun> read = readJournal(line.path);
+            if (!read && read.failure().systemError == EPERM) {
+                console.err.write(
+                    (QStringLiteral("tarvolin: Lauf nicht lesbar: ") + displayName(line.path)
+                        + QStringLiteral(": Das Protokoll ist keine gewöhnliche Datei, eine "
+                                         "Verknüpfung, gehört nicht Ihnen oder darf von anderen "
+                                         "geändert werden.\n"))
+                        .toUtf8());
+                return exitUsage;
+            }
+            if (read) {
+                run = std::move(read).value();
+            }
+        }
+    }
+    if (!run) {
+        console.err.write(
+            (line.path.isEmpty() ? QStringLiteral(
+                 "tarvolin: Es gibt keinen Lauf, der sich rückgängig machen lässt.\n")
+                                 : QStringLiteral("tarvolin: Einen Lauf ") + displayName(line.path)
+                        + QStringLiteral(" gibt es nicht (tarvolin --läufe nennt sie).\n"))
+                .toUtf8());
+        return exitUsage;
+    }
+    console.out.writeLine((line.probe ? QByteArray("Probe, nichts wird geändert. ") : QByteArray())
+        + "Lauf " + run->id + ": " + runMode(*run) + ", " + run->date + ' ' + run->time + ", "
+        + runFolders(*run));
+    const UndoCount count = undoRun(*run, line.probe, [&](const UndoStep &step) {
+        const QByteArray newPath = shownName(step.row.folder + step.row.newName);
+        QByteArray text;
+        switch (step.outcome) {
+        case UndoOutcome::Undone:
+            text = newPath + " -> " + shownName(step.row.oldName);
+            break;
+        case UndoOutcome::AlreadyBack:
+            text = "übersprungen, schon unter dem alten Namen: "
+                + shownName(step.row.folder + step.row.oldName);
+            break;
+        case UndoOutcome::RenamedSince:
+            text
+                = "übersprungen, seitdem umbenannt in " + shownName(step.nowNamed) + ": " + newPath;
+            break;
+        case UndoOutcome::Missing:
+            text = "nicht rückgängig gemacht, die Datei gibt es nicht mehr: " + newPath;
+            break;
+        case UndoOutcome::OldNameTaken:
+            text = "nicht rückgängig gemacht, der alte Name " + shownName(step.row.oldName)
+                + " ist schon vergeben: " + newPath;
+            break;
+        case UndoOutcome::Failed:
+            text = "nicht rückgängig gemacht, " + failureText(step.failure).toUtf8() + ": "
+                + newPath;
+            break;
+        case UndoOutcome::Untrusted:
+            text = "nichts getan, der Ordner führt nun über eine Verknüpfung, oder der Name ist "
+                   "weder Datei noch Ordner: "
+                + newPath;
+            break;
+        }
+        console.out.writeLine(text);
+    });
+    qsizetype refused = count.refused;
+    if (systemEndRequested()) {
+        printLine(
+            console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));
+        ++refused;
+    }
+    if (run->implausible > 0) {
+        printLine(console.out,
+            QStringLiteral("nichts getan bei") + numberText(run->implausible)
+                + QStringLiteral(" Zeilen, die kein Lauf von Tarvolin geschrieben haben kann"));
+    }
+    printLine(console.out,
+        (line.probe ? QStringLiteral("Probe, nichts wurde geändert. rückgängig zu machen:")
+                    : QStringLiteral("rückgängig gemacht:"))
+            + numberText(count.undone) + QStringLiteral(", übersprungen:")
+            + numberText(count.skipped) + QStringLiteral(", nicht rückgängig gemacht:")
+            + numberText(refused));
     return refused > 0 ? exitRefused : exitDone;
 }
 

@@ -24,6 +24,14 @@ int renameInTerminal(
 // Returns the exit status.
 int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console);
 
+// Undoes the newest run kept, or the one the command line names; with probe only what it would
+// do. Returns the exit status.
+int undoInTerminal(const CommandLine &line, Console &console);
+
+// Lists the runs kept, newest first, each with its number for --rückgängig. Returns the exit
+// status.
+int runsInTerminal(Console &console);
+
 // Lists the references of the pages of the site in the command line's folder that do not find
 // their file, and with a mode what a run of it over that folder mends and breaks. Changes
 // nothing. Returns the exit status: done where every reference finds its file.

@@ -185,11 +185,12 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
 
-    // A blank removal goes on with the messages for each row; no notice names a log.
+    // A blank removal goes on with the messages for each row; no notice names a log, and the
+    // last says that the journal of the runs could not be written either.
     clickFolder(ordner);
     control<QRadioButton>("optspace")->click();
     QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
-    ASSERT_TRUE(answerer.waitForSeen(7));
+    ASSERT_TRUE(answerer.waitForSeen(8));
     QStringList texts;
     for (const auto &box : answerer.seen()) {
         texts << box.text;
@@ -199,8 +200,11 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
         QStringList({ logFailed, logFailed, logFailed, logFailed,
             QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
                            "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
-                           "wiederherstellen.") }));
-    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis zu Wiederherstellung"));
+                           "wiederherstellen."),
+            QStringLiteral("Das Protokoll der Läufe fehlt bei 4 Umbenennungen; sie lassen sich "
+                           "nicht rückgängig machen.") }));
+    EXPECT_EQ(answerer.seen().at(6).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+    EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis"));
     EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
@@ -531,6 +535,63 @@ TEST_F(Frm2Test, BlankRunThroughTheWindow)
             + QString::fromLocal8Bit(bilder)
             + QStringLiteral("Meine Text Datei.txt\r\n07.03.2026    09:05         ")
             + QString::fromLocal8Bit(bilder) + QStringLiteral("Meine Textdatei.txt\r\n"));
+}
+
+// Ctrl+Z asks, undoes the last run in the folder shown and lists the folder again; a second
+// Ctrl+Z undoes the undo. Every name comes back byte for byte.
+TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    const Names names
+        = { "Bild.JPG", "NOTIZ.TXT", "Notiz.txt", QByteArray("Urlaub\xff.TIF"), "ok.txt" };
+    for (const QByteArray &name : names) {
+        test::createFileIn(bilder, name, name);
+    }
+    start();
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("OK"));
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Hinweis"));
+    // "NOTIZ.TXT" took the lower-case name first: "Notiz.txt" collided.
+    const Names renamed
+        = { "Notiz.txt", "bild.jpg", "notiz.txt", "ok.txt", QByteArray("urlaub\xff.tif") };
+    ASSERT_EQ(test::entriesOf(bilder), renamed);
+    // The undo key is the window's, wherever the focus is in it.
+    const auto pressUndo = [this] {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : window, QKeySequence::Undo);
+    };
+
+    answerer.pressButton(QStringLiteral("Nein"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Rückgängig"));
+    EXPECT_TRUE(answerer.seen().at(1).text.startsWith(
+        QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\n„klein“ vom ")));
+    EXPECT_TRUE(answerer.seen().at(1).text.endsWith(QStringLiteral(" Uhr, 3 Dateien.")));
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+
+    answerer.pressButton(QStringLiteral("Ja"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(3));
+    EXPECT_EQ(test::entriesOf(bilder), names);
+    EXPECT_EQ(files(),
+        (Names { "Bild.JPG", "NOTIZ.TXT", "Notiz.txt", "ok.txt", QByteArray("Urlaub\xff.TIF") }));
+    EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
+    for (const QByteArray &name : names) {
+        EXPECT_EQ(test::contentOf(bilder + name), name);
+    }
+
+    answerer.pressButton(QStringLiteral("Ja"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(4));
+    EXPECT_TRUE(answerer.seen().at(3).text.contains(QStringLiteral("„das Rückgängigmachen“")));
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+    EXPECT_EQ(answerer.seen().size(), 4);
 }
 
 TEST_F(Frm2Test, DeclinedQuestionRenamesNothing)

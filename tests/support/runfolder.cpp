@@ -1,17 +1,20 @@
 // One rename run over a folder, as the window would start it, without a display: for tests that
 // kill or end the program in the middle of a run. The system-end signals are watched as in the
-// program. Usage: tarvolin_runfolder FOLDER klein|gross|space PROGRAM-FOLDER [MOMENT NAME].
+// program. Usage: tarvolin_runfolder FOLDER klein|gross|space|undo PROGRAM-FOLDER [MOMENT NAME].
 // Prints "file N" before each file and "ended" when the run returns; answers yes to the question.
-// With MOMENT (placeholderMade or temporaryNamed) and NAME, the process kills itself at that
-// moment of a rename, where it is about that name: a crash at exactly that point.
+// "undo" undoes the newest run kept instead. With MOMENT (placeholderMade, temporaryNamed or
+// rowWritten) and NAME, the process kills itself at that moment of a rename, where it is about
+// that name: a crash at exactly that point.
 #include "platform/clock.h"
 #include "platform/filesystem.h"
+#include "platform/journal.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/renameview.h"
+#include "renaming/undorun.h"
 #include "renaming/windowstate.h"
 
 #include <csignal>
@@ -67,7 +70,8 @@ int main(int argc, char **argv)
     if (argc == 6) {
         const tarvolin::RenameMoment moment = std::strcmp(argv[4], "placeholderMade") == 0
             ? tarvolin::RenameMoment::placeholderMade
-            : tarvolin::RenameMoment::temporaryNamed;
+            : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::rowWritten
+                                                      : tarvolin::RenameMoment::temporaryNamed;
         const QByteArray name = argv[5];
         tarvolin::setRenameMomentHook(
             [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {
@@ -77,6 +81,16 @@ int main(int argc, char **argv)
             });
     }
     tarvolin::watchSystemEnd();
+    if (std::strcmp(argv[2], "undo") == 0) {
+        const std::vector<tarvolin::JournalRun> runs = tarvolin::recentRuns();
+        if (runs.empty()) {
+            std::fprintf(stderr, "no run to undo\n");
+            return 1;
+        }
+        tarvolin::undoRun(runs.front(), false, [](const tarvolin::UndoStep &) {});
+        std::printf("ended\n");
+        return 0;
+    }
     const QByteArray folder = tarvolin::withTrailingSeparator(argv[1]);
     const tarvolin::RenameMode mode = std::strcmp(argv[2], "klein") == 0
         ? tarvolin::RenameMode::optklein

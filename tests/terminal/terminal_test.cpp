@@ -310,7 +310,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 14);
+    EXPECT_EQ(options, 18);
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvolin {
+
+// The program's own folder in the user's state folder ($XDG_STATE_HOME/tarvolin/), ending with
+// the separator; empty where the user has no state folder. Both the record of unfinished steps
+// and the journal of the runs live there, never in the program's folder.
+QByteArray programStateFolder();
+
+// One line of a file in the program's state folder: a kind letter and fields, each field as hex
+// so that any byte of a name keeps the line whole. Written before the step it tells of, cut back
+// after a step that did not happen; a line without its line end was cut short while it was
+// written and is not read.
+struct StateLine
+{
+    char kind = 0;
+    std::vector<QByteArray> fields;
+};
+QByteArray stateLine(char kind, std::initializer_list<QByteArrayView> fields);
+std::optional<StateLine> parseStateLine(QByteArrayView line);
+// Every whole line of text, up to the first byte 0 (the unwritten rest of a journal).
+std::vector<StateLine> parseStateLines(QByteArrayView text);
+
+// The journal of one run: for every rename its folder, old name and new name, each row written
+// before the rename and cut back where it fails. A file of its own in the program's state folder,
+// made at the first row; at most journalsKept journals are kept, the oldest removed as a new one
+// is made. Rows go into a shared mapping of the file: the moment they are copied there they are
+// the system's, and a killed program loses none of them, at the cost of a copy in memory.
+class RunJournal
+{
+public:
+    // mode: what the run does ("klein", "groß", "Leerzeichen", "rückgängig"); undoes: the run an
+    // undo undoes, empty for any other run.
+    explicit RunJournal(QByteArray mode, QByteArray undoes = {});
+    ~RunJournal();
+    RunJournal(const RunJournal &) = delete;
+    RunJournal &operator=(const RunJournal &) = delete;
+
+    // Writes the row of a rename in folder (ending with the separator) before it happens. Returns
+    // where to cut the journal back to, -1 where the row could not be written.
+    qint64 add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName);
+    // After the rename failed: its row goes.
+    void cutBack(qint64 mark);
+
+    // The journal's name, empty until its first row.
+    QByteArray id() const;
+    // Renames done without their row, since the journal could not be written.
+    qsizetype unjournaled() const { return m_unjournaled; }
+    void countUnjournaled() { ++m_unjournaled; }
+
+private:
+    class File;
+    QByteArray m_mode;
+    QByteArray m_undoes;
+    std::unique_ptr<File> m_file;
+    bool m_triedOpen = false;
+    qsizetype m_unjournaled = 0;
+};
+
+inline constexpr int journalsKept = 50;
+
+// A rename as a journal holds it.
+struct JournalRow
+{
+    QByteArray folder; // absolute, ending with the separator
+    QByteArray oldName;
+    QByteArray newName;
+};
+
+// A run as its journal tells it.
+struct JournalRun
+{
+    QByteArray id;
+    QByteArray date; // YYYY-MM-DD, local time
+    QByteArray time; // HH:MM:SS
+    QByteArray mode;
+    QByteArray undoes;
+    std::vector<JournalRow> rows; // in the order of the renames
+    qsizetype implausible = 0; // rows left out: not a rename a run could have made
+};
+
+// The journals kept, newest first, each with its rows; journals that cannot be trusted are left
+// out (see readJournal).
+std::vector<JournalRun> recentRuns();
+
+// Reads one journal. Only a regular file itself (no symbolic link) of this user's that no one else
+// may write is read, else a failure with system error EPERM; rows are kept only where plausible:
+// an absolute folder without "." or ".." folders and plain names.
+Result<JournalRun> readJournal(const QByteArray &id);
+
+} // namespace tarvolin

@@ -1,0 +1,194 @@
+#include "undorun.h"
+
+#include "numbertext.h"
+#include "renameview.h"
+
+#include "platform/filesystem.h"
+#include "platform/listing.h"
+#include "platform/nameindex.h"
+#include "platform/storeprobe.h"
+#include "platform/systemend.h"
+
+#include <map>
+#include <optional>
+
+namespace tarvolin {
+namespace {
+
+// A folder's entries as the undo finds them and changes them.
+struct FolderNames
+{
+    Status listed;
+    bool trusted = false;
+    NameIndex names;
+    std::optional<Result<Folder>> folder; // opened at its first rename
+    std::optional<bool> ignoresCase; // probed at its first prediction
+};
+
+// Outside a probe the folder is opened first, and what renames cut short left there is tidied:
+// a file under its interrupted name gets the name its row gave it.
+FolderNames readFolder(const QByteArray &path, bool probe)
+{
+    FolderNames folder;
+    // The journal names each folder with every link resolved: where it now resolves elsewhere,
+    // the path leads through a link that came later.
+    const Result<QByteArray> real = absoluteFolder(path);
+    folder.trusted = real && *real == path;
+    if (!probe && folder.trusted) {
+        folder.folder = Folder::open(path);
+        if (*folder.folder) {
+            (*folder.folder)->tidyLeftOvers();
+        }
+    }
+    const Result<std::vector<QByteArray>> names = listNames(path);
+    if (!names) {
+        folder.listed = names.failure();
+        return folder;
+    }
+    folder.names.reserve(qsizetype(names->size()));
+    for (const QByteArray &name : *names) {
+        folder.names.insert(name);
+    }
+    return folder;
+}
+
+} // namespace
+
+UndoCount undoRun(
+    const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report)
+{
+    UndoCount count;
+    count.refused = run.implausible;
+    RunJournal journal("rückgängig", run.id);
+    std::map<QByteArray, FolderNames> folders;
+    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
+        if (systemEndRequested()) {
+            break;
+        }
+        UndoStep step { *row, UndoOutcome::Failed, {}, {} };
+        auto found = folders.find(row->folder);
+        if (found == folders.end()) {
+            found = folders.emplace(row->folder, readFolder(row->folder, probe)).first;
+        }
+        FolderNames &folder = found->second;
+        const bool hasNew = folder.names.contains(row->newName);
+        if (!folder.listed) {
+            step.failure = folder.listed.failure();
+        } else if (!folder.trusted || (hasNew && !isFileOrFolderAt(row->folder + row->newName))) {
+            step.outcome = UndoOutcome::Untrusted;
+        } else if (!hasNew) {
+            if (folder.names.contains(row->oldName)) {
+                step.outcome = UndoOutcome::AlreadyBack;
+            } else if (std::optional<QByteArray> other
+                = folder.names.otherSpelling(row->newName, row->newName)) {
+                step.outcome = UndoOutcome::RenamedSince;
+                step.nowNamed = std::move(*other);
+            } else {
+                step.outcome = UndoOutcome::Missing;
+            }
+        } else if (folder.names.contains(row->oldName)) {
+            step.outcome = UndoOutcome::OldNameTaken;
+        } else if (probe) {
+            if (!folder.ignoresCase) {
+                const Result<StoreTraits> store
+                    = probeStore(row->folder, folder.names, { row->newName });
+                folder.ignoresCase = store && store->ignoresCase.value_or(false);
+            }
+            step.outcome
+                = *folder.ignoresCase && folder.names.otherSpelling(row->oldName, row->newName)
+                ? UndoOutcome::OldNameTaken
+                : UndoOutcome::Undone;
+        } else {
+            Result<Folder> &open = *folder.folder;
+            if (open) {
+                open->setJournal(&journal);
+            }
+            QByteArray nowNamed;
+            const Status status
+                = open ? open->rename(row->newName, row->oldName, &nowNamed) : open.failure();
+            if (status) {
+                step.outcome = UndoOutcome::Undone;
+                folder.names.rename(row->newName, row->oldName);
+            } else if (status.failure().kind == FailureKind::AlreadyExists) {
+                step.outcome = UndoOutcome::OldNameTaken;
+            } else {
+                step.failure = status.failure();
+                if (!nowNamed.isEmpty()) {
+                    folder.names.rename(row->newName, nowNamed);
+                }
+            }
+        }
+        switch (step.outcome) {
+        case UndoOutcome::Undone:
+            ++count.undone;
+            break;
+        case UndoOutcome::AlreadyBack:
+        case UndoOutcome::RenamedSince:
+            ++count.skipped;
+            break;
+        default:
+            ++count.refused;
+        }
+        report(step);
+    }
+    return count;
+}
+
+std::optional<JournalRun> newestRunIn(const QByteArray &folder)
+{
+    for (JournalRun &run : recentRuns()) {
+        if (!run.rows.empty() && run.rows.front().folder == folder) {
+            return std::move(run);
+        }
+    }
+    return std::nullopt;
+}
+
+void undoLastRunIn(const QByteArray &folder, RenameView &view)
+{
+    const QString title = QStringLiteral("Rückgängig");
+    const Result<QByteArray> real = absoluteFolder(folder);
+    const std::optional<JournalRun> run = real ? newestRunIn(*real) : std::optional<JournalRun>();
+    if (!run) {
+        view.showMessage(
+            QStringLiteral("In diesem Ordner gibt es keinen Lauf, der sich rückgängig machen "
+                           "lässt."),
+            MessageIcon::Information, title);
+        return;
+    }
+    const QString what = run->undoes.isEmpty()
+        ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
+        : QStringLiteral("„das Rückgängigmachen“");
+    const qsizetype files = qsizetype(run->rows.size());
+    const QByteArray &date = run->date; // YYYY-MM-DD
+    if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
+                + QStringLiteral(" vom ")
+                + QString::fromUtf8(date.mid(8, 2) + '.' + date.mid(5, 2) + '.' + date.left(4)
+                    + " um " + run->time.left(5))
+                + QStringLiteral(" Uhr,") + numberText(files)
+                + (files == 1 ? QStringLiteral(" Datei.") : QStringLiteral(" Dateien.")),
+            MessageIcon::None, title)
+        != answerYes) {
+        return;
+    }
+    view.clearFailures();
+    qsizetype left = run->implausible;
+    const UndoCount count = undoRun(*run, false, [&](const UndoStep &step) {
+        if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
+            ++left;
+            view.addFailure(
+                step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
+        }
+    });
+    view.setProgress(numberText(count.undone, u" von "));
+    view.refreshFiles();
+    if (left > 0) {
+        view.showMessage(QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
+                + numberText(left)
+                + QStringLiteral(" fehlen, wurden seitdem umbenannt, oder ihr alter Name ist "
+                                 "vergeben."),
+            MessageIcon::Information, QStringLiteral("Hinweis"));
+    }
+}
+
+} // namespace tarvolin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/failure.h"
+#include "platform/journal.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <optional>
+
+namespace tarvolin {
+
+// What became of a row of the journal, or would become of it.
+enum class UndoOutcome {
+    Undone, // the file has its old name again
+    AlreadyBack, // the old name is there and the new one is not: undone already, or never done
+    RenamedSince, // the new name is gone, but another spelling of it is there
+    Missing, // neither the new name nor another spelling of it is there
+    OldNameTaken, // another entry has the old name (on a store that ignores case, any spelling)
+    Failed, // the folder could not be read, or the rename failed
+    Untrusted, // the folder now leads through a symbolic link, or the entry is neither file nor
+               // folder
+};
+
+struct UndoStep
+{
+    JournalRow row;
+    UndoOutcome outcome = UndoOutcome::Failed;
+    QByteArray nowNamed; // RenamedSince: the other spelling
+    Failure failure; // Failed: why
+};
+
+struct UndoCount
+{
+    qsizetype undone = 0;
+    qsizetype skipped = 0; // AlreadyBack, RenamedSince
+    qsizetype refused = 0; // the others, and the rows of the journal that are not plausible
+};
+
+// Gives every file that run renamed its old name again, newest row first, so that a chain of
+// names unwinds in the order it was made. Never replaces an entry: a file that is gone, was
+// renamed since or whose old name is taken is left as it is and reported. The undo writes a
+// journal of its own, so that undoing it is the redo; in a probe nothing is renamed and each step
+// is reported as it would happen. report is called for each row, up to the moment the system
+// asks the program to end.
+UndoCount undoRun(
+    const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report);
+
+// The newest run kept whose renames were made in folder (absolute, ending with the separator),
+// where there is one.
+std::optional<JournalRun> newestRunIn(const QByteArray &folder);
+
+class RenameView;
+
+// The undo behind the window's undo key: asks whether to undo the newest run kept in folder (the
+// folder shown), undoes it, shows the count in the progress label and lists the folder again.
+// Files left as they were go into the failure list, with a notice of why.
+void undoLastRunIn(const QByteArray &folder, RenameView &view);
+
+} // namespace tarvolin

@@ -1,0 +1,591 @@
+// Every run goes into a journal and can be undone: in the window's core and in the terminal, on
+// stores that tell letter case apart and on exFAT, which does not. Every name comes back byte for
+// byte, an undo never replaces a file, and a run or an undo killed at any rename is undone to
+// exactly what it did.
+#include "platform/journal.h"
+#include "platform/listing.h"
+#include "recordingview.h"
+#include "renaming/renamelog.h"
+#include "renaming/renamerun.h"
+#include "renaming/undorun.h"
+#include "renaming/windowstate.h"
+#include "support/environmentguard.h"
+#include "support/exfatmount.h"
+#include "support/removetree.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+enum class Store { ext4, tmpfs, exfat };
+
+// A folder on one of the stores, removed with everything in it at the end.
+class Place
+{
+public:
+    explicit Place(Store store)
+        : m_store(store)
+    {
+        if (store == Store::ext4) {
+            m_temp = std::make_unique<test::TempDir>();
+            m_path = m_temp->path();
+        } else if (store == Store::tmpfs) {
+            m_path = "/dev/shm/tarvolin-journal-" + QByteArray::number(::getpid()) + '-'
+                + QByteArray::number(++s_made) + '/';
+            EXPECT_EQ(::mkdir(m_path.constData(), 0700), 0);
+        } else {
+            m_exfat = std::make_unique<test::ExfatMount>();
+            m_path = m_exfat->path();
+        }
+    }
+    ~Place()
+    {
+        if (m_store == Store::tmpfs) {
+            test::removeTree(m_path);
+        }
+    }
+
+    const QByteArray &path() const { return m_path; }
+    bool ignoresCase() const { return m_store == Store::exfat; }
+    void create(const QByteArray &name) const
+    {
+        QFile file(QFile::decodeName(m_path + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toHex().toStdString();
+        file.write(name);
+    }
+    // Every entry with its content: each file holds the name it was made under.
+    std::map<QByteArray, QByteArray> state() const
+    {
+        std::map<QByteArray, QByteArray> found;
+        for (const QByteArray &name : test::entriesOf(m_path)) {
+            found[name] = test::contentOf(m_path + name);
+        }
+        return found;
+    }
+
+private:
+    static inline int s_made = 0;
+    Store m_store;
+    QByteArray m_path;
+    std::unique_ptr<test::TempDir> m_temp;
+    std::unique_ptr<test::ExfatMount> m_exfat;
+};
+
+bool exfatMissing(Store store)
+{
+    return store == Store::exfat && !test::ExfatMount::unavailableReason().isEmpty();
+}
+
+const char *modeOption(RenameMode mode)
+{
+    return mode == RenameMode::optklein ? "--klein"
+        : mode == RenameMode::optgroß   ? "--gross"
+                                        : "--leerzeichen-weg";
+}
+
+// The program in a folder of its own, where its log goes.
+class Program
+{
+public:
+    Program()
+    {
+        m_path = QFile::decodeName(m_folder.path()) + QStringLiteral("tarvolin");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), m_path));
+    }
+    int run(const QStringList &arguments, QByteArray *out = nullptr) const
+    {
+        QProcess process;
+        process.start(m_path, arguments);
+        EXPECT_TRUE(process.waitForFinished(60'000));
+        if (out) {
+            *out = process.readAllStandardOutput();
+        }
+        return process.exitCode();
+    }
+
+private:
+    test::TempDir m_folder;
+    QString m_path;
+};
+
+// The run of mode over folder as the window's "&Go !" makes it.
+void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder)
+{
+    test::RecordingView view;
+    view.mode = mode;
+    const Result<Names> files = listFiles(folder);
+    ASSERT_TRUE(files.ok());
+    view.files = *files;
+    WindowState state;
+    state.pfad = folder;
+    state.programmpfad = programFolder;
+    const test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun(state, view, log).cmdgo_Click();
+}
+
+UndoCount undoNewest()
+{
+    const std::vector<JournalRun> runs = recentRuns();
+    EXPECT_FALSE(runs.empty());
+    return runs.empty() ? UndoCount {} : undoRun(runs.front(), false, [](const UndoStep &) {});
+}
+
+struct RoundTrip
+{
+    const char *name;
+    Store store;
+    RenameMode mode;
+    bool terminal;
+};
+
+class JournalRoundTrip : public testing::TestWithParam<RoundTrip>
+{
+};
+
+TEST_P(JournalRoundTrip, PutsEveryNameBackByteForByteAndTheRedoToo)
+{
+    const RoundTrip &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    // A blank removal that collides, names that are done already.
+    Names names { "Bild.JPG", "Mein Text.txt", "MeinText.txt", "klein.txt", "GROSS.TXT",
+        "Zwei  Blanks .Doc" };
+    if (!place.ignoresCase()) {
+        // Not UTF-8, and two names that differ only in case, of which one collides.
+        names.insert(names.end(), { QByteArray("\xff\xfe Urlaub.TIF"), "Notiz.txt", "NOTIZ.TXT" });
+    }
+    for (const QByteArray &name : names) {
+        place.create(name);
+    }
+    const auto before = place.state();
+    const Program program;
+    const test::TempDir logFolder;
+    if (p.terminal) {
+        program.run({ QString::fromLatin1(modeOption(p.mode)), QStringLiteral("--ja"),
+            QFile::decodeName(place.path()) });
+    } else {
+        runInCore(place.path(), p.mode, logFolder.path());
+    }
+    const auto afterRun = place.state();
+    ASSERT_NE(afterRun, before);
+    ASSERT_EQ(afterRun.size(), before.size());
+
+    QByteArray out;
+    if (p.terminal) {
+        EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 0) << out.toStdString();
+    } else {
+        const UndoCount count = undoNewest();
+        EXPECT_EQ(count.refused, 0);
+        EXPECT_EQ(count.skipped, 0);
+    }
+    EXPECT_EQ(place.state(), before);
+
+    if (p.terminal) {
+        EXPECT_EQ(program.run({ QStringLiteral("--rueckgaengig") }, &out), 0) << out.toStdString();
+    } else {
+        EXPECT_EQ(undoNewest().refused, 0);
+    }
+    EXPECT_EQ(place.state(), afterRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, JournalRoundTrip,
+    testing::Values(RoundTrip { "ext4_klein", Store::ext4, RenameMode::optklein, false },
+        RoundTrip { "ext4_gross", Store::ext4, RenameMode::optgroß, false },
+        RoundTrip { "ext4_blanks", Store::ext4, RenameMode::optspace, false },
+        RoundTrip { "tmpfs_klein", Store::tmpfs, RenameMode::optklein, false },
+        RoundTrip { "tmpfs_gross", Store::tmpfs, RenameMode::optgroß, false },
+        RoundTrip { "tmpfs_blanks", Store::tmpfs, RenameMode::optspace, false },
+        RoundTrip { "exfat_klein", Store::exfat, RenameMode::optklein, false },
+        RoundTrip { "exfat_gross", Store::exfat, RenameMode::optgroß, false },
+        RoundTrip { "exfat_blanks", Store::exfat, RenameMode::optspace, false },
+        RoundTrip { "terminal_ext4_klein", Store::ext4, RenameMode::optklein, true },
+        RoundTrip { "terminal_ext4_gross", Store::ext4, RenameMode::optgroß, true },
+        RoundTrip { "terminal_ext4_blanks", Store::ext4, RenameMode::optspace, true },
+        RoundTrip { "terminal_tmpfs_klein", Store::tmpfs, RenameMode::optklein, true },
+        RoundTrip { "terminal_exfat_klein", Store::exfat, RenameMode::optklein, true },
+        RoundTrip { "terminal_exfat_gross", Store::exfat, RenameMode::optgroß, true },
+        RoundTrip { "terminal_exfat_blanks", Store::exfat, RenameMode::optspace, true }),
+    [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+
+// What the undo did with each row, by the name the run gave the file.
+std::map<QByteArray, UndoOutcome> outcomesOf(const JournalRun &run, bool probe)
+{
+    std::map<QByteArray, UndoOutcome> outcomes;
+    undoRun(run, probe, [&](const UndoStep &step) { outcomes[step.row.newName] = step.outcome; });
+    return outcomes;
+}
+
+struct Since
+{
+    const char *name;
+    Store store;
+    RenameMode mode;
+    Names files;
+    // What happens to the renamed files before the undo.
+    std::vector<std::pair<QByteArray, QByteArray>> renamedSince; // from, to
+    Names deletedSince;
+    Names madeSince; // another file, holding "andere"
+    std::map<QByteArray, UndoOutcome> outcomes;
+    std::map<QByteArray, QByteArray> after; // name: content
+};
+
+class UndoAfterChanges : public testing::TestWithParam<Since>
+{
+};
+
+// A file renamed, deleted or whose old name was taken since is left as it is, with its reason;
+// the probe foretells the same; nothing is replaced.
+TEST_P(UndoAfterChanges, LeavesWhatChangedSinceAndSaysWhy)
+{
+    const Since &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    for (const QByteArray &name : p.files) {
+        place.create(name);
+    }
+    const test::TempDir logFolder;
+    runInCore(place.path(), p.mode, logFolder.path());
+    for (const auto &[from, to] : p.renamedSince) {
+        ASSERT_EQ(::rename((place.path() + from).constData(), (place.path() + to).constData()), 0);
+    }
+    for (const QByteArray &name : p.deletedSince) {
+        ASSERT_EQ(::unlink((place.path() + name).constData()), 0);
+    }
+    for (const QByteArray &name : p.madeSince) {
+        QFile file(QFile::decodeName(place.path() + name));
+        ASSERT_TRUE(file.open(QIODevice::NewOnly));
+        file.write("andere");
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(outcomesOf(runs.front(), true), p.outcomes);
+    EXPECT_EQ(outcomesOf(runs.front(), false), p.outcomes);
+    EXPECT_EQ(place.state(), p.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
+    testing::Values(
+        Since {
+            "ext4_klein",
+            Store::ext4,
+            RenameMode::optklein,
+            { "Bild.JPG", "Foto.PNG", "Text.DOC", "Logo.GIF" },
+            { { "foto.png", "FOTO.png" } },
+            { "text.doc" },
+            { "Logo.GIF" },
+            { { "bild.jpg", UndoOutcome::Undone }, { "foto.png", UndoOutcome::RenamedSince },
+                { "text.doc", UndoOutcome::Missing }, { "logo.gif", UndoOutcome::OldNameTaken } },
+            { { "Bild.JPG", "Bild.JPG" }, { "FOTO.png", "Foto.PNG" }, { "Logo.GIF", "andere" },
+                { "logo.gif", "Logo.GIF" } },
+        },
+        Since {
+            "exfat_blanks",
+            Store::exfat,
+            RenameMode::optspace,
+            { "Mein Bild.jpg", "Dein Bild.jpg", "Sein Bild.jpg", "Ihr Bild.jpg" },
+            { { "DeinBild.jpg", "DEINBILD.jpg" } },
+            { "SeinBild.jpg" },
+            // The old name taken in another spelling, which the store takes for the same.
+            { "MEIN BILD.JPG" },
+            { { "IhrBild.jpg", UndoOutcome::Undone }, { "DeinBild.jpg", UndoOutcome::RenamedSince },
+                { "SeinBild.jpg", UndoOutcome::Missing },
+                { "MeinBild.jpg", UndoOutcome::OldNameTaken } },
+            { { "DEINBILD.jpg", "Dein Bild.jpg" }, { "Ihr Bild.jpg", "Ihr Bild.jpg" },
+                { "MEIN BILD.JPG", "andere" }, { "MeinBild.jpg", "Mein Bild.jpg" } },
+        }),
+    [](const testing::TestParamInfo<Since> &info) { return std::string(info.param.name); });
+
+// The run over folder in a process of its own that kills itself at a moment of a rename
+// (tarvolin_runfolder).
+void runKilled(const QByteArray &folder, const char *mode, const QByteArray &programFolder,
+    const char *moment, const QByteArray &name)
+{
+    QProcess process;
+    process.start(QStringLiteral(TARVOLIN_RUNFOLDER),
+        { QFile::decodeName(folder), QString::fromLatin1(mode), QFile::decodeName(programFolder),
+            QString::fromLatin1(moment), QFile::decodeName(name) });
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "killed at " << moment;
+}
+
+// The contents of the files: each file once, whatever its name.
+std::multiset<QByteArray> contents(const std::map<QByteArray, QByteArray> &state)
+{
+    std::multiset<QByteArray> found;
+    for (const auto &entry : state) {
+        found.insert(entry.second);
+    }
+    return found;
+}
+
+struct Kill
+{
+    const char *name;
+    Store store;
+    const char *moment;
+    int file; // killed at the rename of this file, from 0
+    bool ofTheUndo; // else of the run
+    // Renames done by then: between the two steps of a change of case the listing after the kill
+    // finishes the file in hand.
+    int done;
+};
+
+class KilledRun : public testing::TestWithParam<Kill>
+{
+};
+
+// A run or an undo killed at a rename: no file is lost, every rename done is in the journal, and
+// undoing the cut-short run puts back exactly what it did.
+TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
+{
+    const Kill &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    constexpr int count = 6;
+    for (int k = 0; k < count; ++k) {
+        place.create("A" + QByteArray::number(k) + ".TXT");
+    }
+    const test::TempDir logFolder;
+    const auto before = place.state();
+    std::map<QByteArray, QByteArray> start = before;
+    if (p.ofTheUndo) {
+        runInCore(place.path(), RenameMode::optklein, logFolder.path());
+        start = place.state();
+        // The undo goes from the newest row back: file 5 first.
+        runKilled(place.path(), "undo", logFolder.path(), p.moment,
+            "A" + QByteArray::number(count - 1 - p.file) + ".TXT");
+    } else {
+        runKilled(place.path(), "klein", logFolder.path(), p.moment,
+            "a" + QByteArray::number(p.file) + ".txt");
+    }
+    // Listing tidies a file left under its interrupted name; nothing is lost.
+    ASSERT_TRUE(listFiles(place.path()).ok());
+    const auto cut = place.state();
+    EXPECT_EQ(contents(cut), contents(before));
+
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    const JournalRun &journal = runs.front();
+    // The rows of the files done, and of the file in hand, which the kill may have kept from
+    // its rename.
+    EXPECT_EQ(journal.rows.size(), size_t(p.file + 1));
+    qsizetype changed = 0;
+    for (const auto &[name, content] : cut) {
+        if (start.count(name) == 0) {
+            ++changed;
+            const bool inJournal = std::any_of(journal.rows.begin(), journal.rows.end(),
+                [&](const JournalRow &row) { return row.newName == name; });
+            EXPECT_TRUE(inJournal) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(changed, p.done);
+
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.refused, 0);
+    EXPECT_EQ(undone.undone, changed);
+    EXPECT_EQ(place.state(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledRun,
+    testing::Values(Kill { "run_ext4_first", Store::ext4, "rowWritten", 0, false, 0 },
+        Kill { "run_ext4_third", Store::ext4, "rowWritten", 2, false, 2 },
+        Kill { "run_tmpfs_last", Store::tmpfs, "rowWritten", 5, false, 5 },
+        Kill { "run_exfat_row", Store::exfat, "rowWritten", 3, false, 3 },
+        Kill { "run_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 2, false, 3 },
+        Kill { "undo_ext4_first", Store::ext4, "rowWritten", 0, true, 0 },
+        Kill { "undo_tmpfs_fourth", Store::tmpfs, "rowWritten", 3, true, 3 },
+        Kill { "undo_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 1, true, 2 }),
+    [](const testing::TestParamInfo<Kill> &info) { return std::string(info.param.name); });
+
+// Every entry below folder with its content, folders as "/" after their path.
+std::map<QByteArray, QByteArray> treeState(const QByteArray &folder, const QByteArray &below = {})
+{
+    std::map<QByteArray, QByteArray> found;
+    for (const QByteArray &name : test::entriesOf(folder + below)) {
+        const QByteArray path = below + name;
+        struct stat st;
+        if (::lstat((folder + path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found[path + '/'] = {};
+            found.merge(treeState(folder, path + '/'));
+        } else {
+            found[path] = test::contentOf(folder + path);
+        }
+    }
+    return found;
+}
+
+struct Tree
+{
+    const char *name;
+    Store store;
+    RenameMode mode;
+    Names folders; // made in this order
+    Names files;
+};
+
+class TreeJournal : public testing::TestWithParam<Tree>
+{
+};
+
+// A whole tree, folder names included, is one run: one journal, undone as one from the newest
+// row back, so that every folder has its old name again before the rows inside it are undone.
+TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
+{
+    const Tree &p = GetParam();
+    if (exfatMissing(p.store)) {
+        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    }
+    const Place place(p.store);
+    for (const QByteArray &folder : p.folders) {
+        ASSERT_EQ(::mkdir((place.path() + folder).constData(), 0700), 0) << folder.toStdString();
+    }
+    for (const QByteArray &name : p.files) {
+        place.create(name);
+    }
+    const auto before = treeState(place.path());
+    const Program program;
+    QByteArray out;
+    program.run({ QString::fromLatin1(modeOption(p.mode)), QStringLiteral("--unterordner"),
+                    QStringLiteral("--ordnernamen"), QStringLiteral("--ja"),
+                    QFile::decodeName(place.path()) },
+        &out);
+    const auto afterRun = treeState(place.path());
+    ASSERT_NE(afterRun, before) << out.toStdString();
+    ASSERT_EQ(afterRun.size(), before.size());
+    // One run of this tree, over its folders.
+    qsizetype ofThisTree = 0;
+    for (const JournalRun &run : recentRuns()) {
+        ofThisTree += std::any_of(run.rows.begin(), run.rows.end(),
+            [&](const JournalRow &row) { return row.folder.startsWith(place.path()); });
+    }
+    ASSERT_EQ(ofThisTree, 1);
+
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 0) << out.toStdString();
+    EXPECT_EQ(treeState(place.path()), before);
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 0) << out.toStdString();
+    EXPECT_EQ(treeState(place.path()), afterRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
+    testing::Values(
+        Tree {
+            "ext4_klein",
+            Store::ext4,
+            RenameMode::optklein,
+            // Folders that collide at the top, files that collide two levels down.
+            { "Bilder", "bilder", "Bilder/Urlaub", "Bilder/Urlaub/Strand", "bilder/Alt" },
+            { "Bilder/Urlaub/Strand/A.JPG", "Bilder/Urlaub/Strand/a.jpg", "Bilder/Urlaub/B.JPG",
+                QByteArray("Bilder/\xff.GIF"), "bilder/Alt/C.PNG", "Index.HTML" },
+        },
+        Tree {
+            "exfat_blanks",
+            Store::exfat,
+            RenameMode::optspace,
+            { "Neue Texte", "NeueTexte", "Neue Texte/Mein Urlaub",
+                "Neue Texte/Mein Urlaub/Am Meer" },
+            { "Neue Texte/Mein Urlaub/Am Meer/Ein Bild.jpg",
+                "Neue Texte/Mein Urlaub/Am Meer/EinBild.jpg", "Neue Texte/Mein Urlaub/Zwei X.txt",
+                "NeueTexte/Drei Y.txt", "Vier Z.txt" },
+        },
+        Tree {
+            "exfat_gross",
+            Store::exfat,
+            RenameMode::optgroß,
+            { "bilder", "bilder/urlaub", "bilder/urlaub/strand" },
+            { "bilder/urlaub/strand/a.jpg", "bilder/urlaub/b.jpg", "bilder/c.jpg", "d.txt" },
+        }),
+    [](const testing::TestParamInfo<Tree> &info) { return std::string(info.param.name); });
+
+// Where the journal cannot be written the run still renames, as it does without its log, and
+// says how many renames no undo will know.
+TEST(Journal, RunWithoutAJournalSaysSo)
+{
+    const test::TempDir work;
+    work.createFile("Bild.JPG");
+    work.createFile("Foto.PNG");
+    work.createFile("klein.txt");
+    // A state folder below a file: nothing can be made there, not even by root.
+    const test::EnvironmentGuard state("XDG_STATE_HOME", work.path() + "klein.txt/state");
+    test::RecordingView view;
+    view.files = { "Bild.JPG", "Foto.PNG", "klein.txt" };
+    WindowState windowState;
+    windowState.pfad = work.path();
+    windowState.programmpfad = work.path();
+    const test::FixedClock clock;
+    RenameLog log(windowState, view, clock);
+    RenameRun(windowState, view, log).cmdgo_Click();
+    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "foto.png", "klein.txt" }));
+    EXPECT_EQ(view.events.filter(QStringLiteral("Protokoll")),
+        QStringList({ QStringLiteral("message[information|Hinweis] Das Protokoll der Läufe fehlt "
+                                     "bei 2 Umbenennungen; sie lassen sich nicht rückgängig "
+                                     "machen.") }));
+    EXPECT_TRUE(recentRuns().empty());
+}
+
+// A journal is read only as the program writes it: a link, a file others may write, or rows no
+// run could have written are not acted on.
+TEST(Journal, IsReadWithDistrust)
+{
+    const test::TempDir work;
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    work.createFile("Bild.JPG");
+    runInCore(work.path(), RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    const QByteArray id = runs.front().id;
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray text = test::contentOf(path);
+
+    ASSERT_EQ(::chmod(path.constData(), 0620), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    ASSERT_EQ(::chmod(path.constData(), 0600), 0);
+
+    const QByteArray elsewhere = work.path() + "woanders.txt";
+    ASSERT_EQ(::rename(path.constData(), elsewhere.constData()), 0);
+    ASSERT_EQ(::symlink(elsewhere.constData(), path.constData()), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    EXPECT_TRUE(recentRuns().empty());
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    EXPECT_FALSE(readJournal("../" + id).ok());
+
+    // Rows that lead out of a folder or name no plain entry.
+    QFile forged(QFile::decodeName(path));
+    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
+    forged.write(text.left(text.indexOf('\n') + 1) + stateLine('D', { work.path() + "../" })
+        + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
+        + stateLine('U', { "../Bild.JPG", "bild.jpg" }) + stateLine('U', { "Bild.JPG", "x/y" }));
+    forged.close();
+    const Result<JournalRun> read = readJournal(id);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->rows.empty());
+    EXPECT_EQ(read->implausible, 3);
+    EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
+}
+
+} // namespace
+} // namespace tarvolin
