@@ -53,10 +53,9 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(
         QStringList { QStringLiteral("v"), QStringLiteral("version") });
-    const QCommandLineOption lowerOption(QStringLiteral("klein"));
-    const QCommandLineOption upperOption(
-        QStringList { QStringLiteral("gross"), QStringLiteral("groß") });
-    const QCommandLineOption blanksOption(QStringLiteral("leerzeichen-weg"));
+    const QCommandLineOption lowerOption(terminalOptionNames(RenameMode::optklein));
+    const QCommandLineOption upperOption(terminalOptionNames(RenameMode::optgroß));
+    const QCommandLineOption blanksOption(terminalOptionNames(RenameMode::optspace));
     const QCommandLineOption restoreOption(QStringLiteral("wiederherstellen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"));
     const QCommandLineOption yesOption(QStringLiteral("ja"));

@@ -87,7 +87,7 @@ int renameInTerminal(
     if (!files) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
-    if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
+    if (asksAndLogs(line.mode) && !line.yes && !console.inIsTerminal) {
         console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
                           "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
@@ -99,7 +99,7 @@ int renameInTerminal(
     state.programmpfad = programmpfad;
     state.pfad = *folder;
     RenameLog log(state, view, clock);
-    if (line.mode == RenameMode::optspace && !fileExists(log.path())) {
+    if (asksAndLogs(line.mode) && !fileExists(log.path())) {
         log.log_neu();
     }
     RenameRun run(state, view, log);

@@ -39,7 +39,7 @@ public:
         std::fflush(stdout);
         return m_files.at(size_t(k));
     }
-    bool isSelected(tarvolin::RenameMode mode) const override { return mode == m_mode; }
+    tarvolin::RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &) override { }
     void clearFailures() override { }
     void addFailure(const QByteArray &) override { }
