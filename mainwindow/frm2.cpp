@@ -215,11 +215,12 @@ void frm2::createControls()
     setAccessibleRole(*Frame1, QAccessible::Grouping);
     Frame1->setAccessibleName(QStringLiteral("Art der Umwandlung"));
     // Tab enters the options at the one chosen; the arrow keys move between them.
-    for (QRadioButton *option : { optgroß, optklein, optspace }) {
-        connect(option, &QRadioButton::toggled, this, [option](bool checked) {
-            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    for (const RenameMode mode : allModes) {
+        QRadioButton *button = option(mode);
+        connect(button, &QRadioButton::toggled, this, [button](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
         });
-        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 
     optklein_Click();
@@ -313,8 +314,8 @@ void frm2::connectHandlers()
     connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
-    for (QRadioButton *option : { optklein, optgroß, optspace }) {
-        connect(option, &QRadioButton::toggled, this, [this](bool chosen) {
+    for (const RenameMode mode : allModes) {
+        connect(option(mode), &QRadioButton::toggled, this, [this](bool chosen) {
             if (chosen) {
                 showPreview();
             }
