@@ -325,9 +325,7 @@ void frm2::connectHandlers()
 
 void frm2::Form_Load()
 {
-    const Result<QByteArray> folder = m_programFolder();
-    m_state.programmpfad = logFolder(withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
+    m_state.programmpfad = logFolderFor(m_programFolder());
     if (!fileExists(m_log.path())) {
         m_log.log_neu();
     }
