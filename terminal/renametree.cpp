@@ -29,16 +29,16 @@ void printLine(LineOutput &to, const QString &text)
 Status foretold(const Forecast &forecast)
 {
     switch (forecast.outcome) {
-    case Outcome::renamed:
-    case Outcome::unchanged:
+    case Outcome::Renamed:
+    case Outcome::Unchanged:
         return {};
-    case Outcome::taken:
+    case Outcome::Taken:
         return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Outcome::impossible:
+    case Outcome::Impossible:
         return Failure { FailureKind::Other, EINVAL };
-    case Outcome::tooLong:
+    case Outcome::TooLong:
         return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Outcome::readOnly:
+    case Outcome::ReadOnly:
         return Failure { FailureKind::Other, EACCES };
     }
     return {};
@@ -239,7 +239,7 @@ Foretold foretellInTerminal(const std::vector<QByteArray> &files,
         const Status status = foretold(v);
         if (!status) {
             ++told.refused;
-        } else if (!asksAndLogs(mode) || v.outcome == Outcome::renamed) {
+        } else if (!asksAndLogs(mode) || v.outcome == Outcome::Renamed) {
             ++told.progress;
         }
         view.renamed(files[k], v.neuername, status);

@@ -69,9 +69,9 @@ int main(int argc, char **argv)
     }
     if (argc == 6) {
         const tarvolin::RenameMoment moment = std::strcmp(argv[4], "placeholderMade") == 0
-            ? tarvolin::RenameMoment::placeholderMade
-            : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::rowWritten
-                                                      : tarvolin::RenameMoment::temporaryNamed;
+            ? tarvolin::RenameMoment::PlaceholderMade
+            : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::RowWritten
+                                                      : tarvolin::RenameMoment::TemporaryNamed;
         const QByteArray name = argv[5];
         tarvolin::setRenameMomentHook(
             [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {

@@ -351,7 +351,7 @@ TEST_F(EveryMode, GoesThroughTheWindowTheTerminalAndThePreview)
         const Result<Preview> preview = previewFolder(folder, mode);
         ASSERT_TRUE(preview.ok());
         ASSERT_EQ(preview->forecasts.size(), 1u);
-        EXPECT_EQ(preview->forecasts[0].outcome, tarvolin::Outcome::renamed);
+        EXPECT_EQ(preview->forecasts[0].outcome, tarvolin::Outcome::Renamed);
         EXPECT_EQ(preview->forecasts[0].neuername, row->newName);
 
         const CommandLine line = parse({ row->terminalOption, folder.constData() });
