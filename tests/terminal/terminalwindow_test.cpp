@@ -288,13 +288,21 @@ TEST_P(TerminalAgainstWindow, SameNamesSameLogRowsSameRefusals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow,
-    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
-    [](const testing::TestParamInfo<RenameMode> &info) {
-        return std::string(info.param == RenameMode::optklein ? "klein"
-                : info.param == RenameMode::optgroß           ? "gross"
-                                                              : "leerzeichen");
-    });
+// Every mode; one without its name here is named by the compiler.
+std::string modeTag(const testing::TestParamInfo<RenameMode> &info)
+{
+    switch (info.param) {
+    case RenameMode::optklein:
+        return "klein";
+    case RenameMode::optgroß:
+        return "gross";
+    case RenameMode::optspace:
+        return "leerzeichen";
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow, testing::ValuesIn(allModes), modeTag);
 
 // What each mode is in the window, in the terminal and in the preview, one row a mode.
 struct ModeRow
