@@ -80,7 +80,7 @@ void RenameRun::cmdgo_Click()
             upperCaseRule(s.altname, m_newName);
             renameTo(folder, m_newName);
             break;
-        case RenameMode::optspace:
+        case RenameMode::optspace: {
             if (s.antwort != answerYes) {
                 s.antwort = m_view.ask(
                     QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.") + lineBreak
@@ -117,6 +117,7 @@ void RenameRun::cmdgo_Click()
             s.neuername.truncate(0);
             setProgress(s.bereinigt);
             break;
+        }
         }
         s.datei.clear();
     }
