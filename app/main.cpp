@@ -46,8 +46,7 @@ int runInTerminal(const tarvolin::CommandLine &line)
     tarvolin::Console console { lines, err, in, tarvolin::inputIsTerminal() };
     // The log is where the window keeps it; where the program's own folder cannot be found, in
     // the user's state folder.
-    const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
-    const QByteArray programmpfad = tarvolin::logFolder(folder ? *folder : QByteArray());
+    const QByteArray programmpfad = tarvolin::logFolderFor(tarvolin::programFolder());
     if (line.action == tarvolin::CommandLine::Action::Restore) {
         return tarvolin::restoreInTerminal(line, programmpfad, console);
     }

@@ -444,8 +444,8 @@ double siteCheck(Stage &stage, const QByteArray &folder, const Preview *preview)
         const auto count = [&](LinkFate fate) {
             return std::count(forecast->fates.begin(), forecast->fates.end(), fate);
         };
-        check(count(LinkFate::mended) == 2 * pages, "the links in lower case mended");
-        check(count(LinkFate::broken) == 18 * pages, "the others broken");
+        check(count(LinkFate::Mended) == 2 * pages, "the links in lower case mended");
+        check(count(LinkFate::Broken) == 18 * pages, "the others broken");
     }
     return seconds;
 }
@@ -548,7 +548,7 @@ const std::vector<Measurement> measurements = {
     // The blank rule with its log, against the bare renames without any log.
     {
         .label = floorBlanksBare,
-        .series = Series::blanks,
+        .series = Series::Blanks,
         .work =
             [](Stage &, const QByteArray &folder) {
                 const std::vector<QByteArray> names = bareListing(folder);
@@ -556,10 +556,10 @@ const std::vector<Measurement> measurements = {
             },
         .check = expectBlanksGone,
     },
-    { .label = floorListing, .series = Series::blanks, .work = listing, .shown = false },
+    { .label = floorListing, .series = Series::Blanks, .work = listing, .shown = false },
     {
         .label = "run Leerzeichen weg (RenameRun, still view)",
-        .series = Series::blanks,
+        .series = Series::Blanks,
         .against = "renameat2 without blanks",
         .references = { floorBlanksBare },
         .target = 1.15,
@@ -575,7 +575,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "window run Leerzeichen weg (frm2)",
-        .series = Series::blanks,
+        .series = Series::Blanks,
         .against = "renameat2 without blanks + readdir + sortNames",
         .references = { floorBlanksBare, floorListing },
         .target = 1.2,
@@ -594,7 +594,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "floor + open, append and close of a log row a file",
-        .series = Series::blanks,
+        .series = Series::Blanks,
         .against = "renameat2 without blanks",
         .references = { floorBlanksBare },
         .work =
@@ -608,7 +608,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = terminalBlanks,
-        .series = Series::blanks,
+        .series = Series::Blanks,
         .against = "renameat2 without blanks + readdir + sortNames",
         .references = { floorBlanksBare, floorListing },
         .target = 1.2,
@@ -620,21 +620,21 @@ const std::vector<Measurement> measurements = {
     // 1,000 files on the program aims at a tenth less than mmv; at 100 its start weighs most.
     {
         .label = mmvLower,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = peerRunOf(mmvToLowerCase),
         .check = expectLower,
         .growth = false,
     },
     {
         .label = perlLower,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = perlRunOf(perlRenameToLowerCase),
         .check = expectLower,
         .growth = false,
     },
     {
         .label = "terminal klein beside mmv",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = mmvLower,
         .references = { mmvLower },
         .target = 0.9,
@@ -645,7 +645,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "terminal klein beside perl rename",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = perlLower,
         .references = { perlLower },
         .target = 1.0,
@@ -655,21 +655,21 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = mmvUpper,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = peerRunOf(mmvToUpperCase),
         .check = expectUpper,
         .growth = false,
     },
     {
         .label = perlUpper,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = perlRunOf(perlRenameToUpperCase),
         .check = expectUpper,
         .growth = false,
     },
     {
         .label = "terminal groß beside mmv",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = mmvUpper,
         .references = { mmvUpper },
         .target = 0.9,
@@ -680,7 +680,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "terminal groß beside perl rename",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = perlUpper,
         .references = { perlUpper },
         .target = 1.0,
@@ -690,21 +690,21 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = mmvBlanks,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = peerRunOf(mmvWithoutBlanks),
         .check = expectBlanksGone,
         .growth = false,
     },
     {
         .label = perlBlanks,
-        .series = Series::peers,
+        .series = Series::Peers,
         .work = perlRunOf(perlRenameWithoutBlanks),
         .check = expectBlanksGone,
         .growth = false,
     },
     {
         .label = "terminal Leerzeichen weg, with its log, beside mmv",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = mmvBlanks,
         .references = { mmvBlanks },
         .target = 0.9,
@@ -715,7 +715,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "terminal Leerzeichen weg, with its log, beside perl rename",
-        .series = Series::peers,
+        .series = Series::Peers,
         .against = perlBlanks,
         .references = { perlBlanks },
         .target = 1.0,
@@ -726,7 +726,7 @@ const std::vector<Measurement> measurements = {
     // A change of letter case on exFAT through FUSE, which ignores case: two renames a file.
     {
         .label = floorCaseThroughTemporary,
-        .series = Series::caseChange,
+        .series = Series::CaseChange,
         .work =
             [](Stage &, const QByteArray &folder) {
                 const std::vector<QByteArray> names = bareListing(folder);
@@ -737,17 +737,17 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "run klein on a store that ignores case (RenameRun, still view)",
-        .series = Series::caseChange,
+        .series = Series::CaseChange,
         .against = "2 renameat through a temporary name",
         .references = { floorCaseThroughTemporary },
         .target = 1.3,
         .work = programRunOf(RenameMode::optklein),
         .check = expectLower,
     },
-    { .label = floorListing, .series = Series::fileList, .work = listing, .shown = false },
+    { .label = floorListing, .series = Series::FileList, .work = listing, .shown = false },
     {
         .label = fileListFill,
-        .series = Series::fileList,
+        .series = Series::FileList,
         .against = "readdir + sortNames",
         .references = { floorListing },
         .target = 2.0,
@@ -768,7 +768,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "preview of a folder just listed (PreviewList, klein)",
-        .series = Series::fileList,
+        .series = Series::FileList,
         .against = "file list fill",
         .references = { fileListFill },
         .target = 0.3,
@@ -777,7 +777,7 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "preview after a mode change (PreviewList, klein to groß)",
-        .series = Series::fileList,
+        .series = Series::FileList,
         .against = "file list fill",
         .references = { fileListFill },
         .target = 0.5,
@@ -785,13 +785,13 @@ const std::vector<Measurement> measurements = {
     },
     {
         .label = "prediction without the look for a site (folderState + forecast)",
-        .series = Series::fileList,
+        .series = Series::FileList,
         .work = predictionOnly,
         .shown = false,
     },
     {
         .label = "preview of a folder without pages (PreviewList, klein)",
-        .series = Series::fileList,
+        .series = Series::FileList,
         .against = "the same without the look for a site",
         .references = { "prediction without the look for a site (folderState + forecast)" },
         .target = 1.05,
@@ -799,81 +799,81 @@ const std::vector<Measurement> measurements = {
         = [](Stage &stage, const QByteArray &folder) { return preview(stage, folder, false); },
     },
     { .label = floorSite,
-        .series = Series::site,
+        .series = Series::Site,
         .work = bareSite,
-        .folder = Measurement::Folder::site },
+        .folder = Measurement::Folder::Site },
     {
         .label = "site check (readSiteLinks)",
-        .series = Series::site,
+        .series = Series::Site,
         .against = floorSite,
         .references = { floorSite },
         .work
         = [](Stage &stage, const QByteArray &folder) { return siteCheck(stage, folder, nullptr); },
-        .folder = Measurement::Folder::site,
+        .folder = Measurement::Folder::Site,
     },
     {
         .label = "site check and forecast of a klein run over its pictures (+ forecastLinks)",
-        .series = Series::site,
+        .series = Series::Site,
         .work =
             [](Stage &stage, const QByteArray &folder) {
                 const Result<Preview> preview = previewFolder(folder, RenameMode::optklein);
                 check(preview.ok(), "the preview of the pictures");
                 return siteCheck(stage, folder, &*preview);
             },
-        .folder = Measurement::Folder::site,
+        .folder = Measurement::Folder::Site,
     },
     // A whole site: a tree of folders of 100 files, in one run against a run for each folder.
     {
         .label = perFolderKlein,
-        .series = Series::tree,
+        .series = Series::Tree,
         .work = perFolderRuns,
         .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
-        .folder = Measurement::Folder::tree,
+        .folder = Measurement::Folder::Tree,
     },
     {
         .label = "tree run klein (tarvolin --klein --unterordner)",
-        .series = Series::tree,
+        .series = Series::Tree,
         .against = "the per-folder runs",
         .references = { perFolderKlein },
         .target = 1.2,
         .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, false); },
         .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, false); },
-        .folder = Measurement::Folder::tree,
+        .folder = Measurement::Folder::Tree,
     },
     {
         .label = "tree run klein with folder names (tarvolin --klein --unterordner --ordnernamen)",
-        .series = Series::tree,
+        .series = Series::Tree,
         .against = "the per-folder runs",
         .references = { perFolderKlein },
         .target = 1.2,
         .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, true); },
         .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, true); },
-        .folder = Measurement::Folder::tree,
+        .folder = Measurement::Folder::Tree,
     },
     {
         .label = "run klein, every file succeeds",
-        .series = Series::failures,
+        .series = Series::Failures,
         .work = programRunOf(RenameMode::optklein),
         .shown = false,
     },
     {
         .label = "run klein, every file fails",
-        .series = Series::failures,
+        .series = Series::Failures,
         .against = "every file succeeds",
         .references = { "run klein, every file succeeds" },
         .target = 1.5,
         .work = programRunOf(RenameMode::optklein, true),
-        .folder = Measurement::Folder::newNamesTaken,
+        .folder = Measurement::Folder::NewNamesTaken,
     },
     {
         .label = "window run klein, every file succeeds",
-        .series = Series::failures,
+        .series = Series::Failures,
         .work = windowRunOf(RenameMode::optklein),
         .shown = false,
     },
     {
         .label = "window run klein, every file fails",
-        .series = Series::failures,
+        .series = Series::Failures,
         .against = "every file succeeds",
         .references = { "window run klein, every file succeeds" },
         .target = 1.5,
@@ -884,7 +884,7 @@ const std::vector<Measurement> measurements = {
                 check(stage.boxTitles() == QStringList({ QStringLiteral("Hinweis") }),
                     "the failure notice");
             },
-        .folder = Measurement::Folder::newNamesTaken,
+        .folder = Measurement::Folder::NewNamesTaken,
     },
 };
 
@@ -1073,7 +1073,7 @@ int run(const Options &options)
         std::string series;
         for (const int n : *sizes) {
             series += (series.empty() ? "" : ", ")
-                + std::to_string(repetitionsFor(options, Series::sizes, n)) + " of "
+                + std::to_string(repetitionsFor(options, Series::Sizes, n)) + " of "
                 + std::to_string(n);
         }
         repetitions += name + series;
@@ -1087,7 +1087,7 @@ int run(const Options &options)
     const auto ofCaseChange = [&](bool wanted) {
         std::vector<Measurement> part;
         std::copy_if(table.begin(), table.end(), std::back_inserter(part),
-            [&](const Measurement &m) { return (m.series == Series::caseChange) == wanted; });
+            [&](const Measurement &m) { return (m.series == Series::CaseChange) == wanted; });
         return part;
     };
     std::vector<Row> rows;

@@ -24,16 +24,16 @@ class BenchRoot;
 
 // How a measurement is repeated: over each folder size, or on one size of its own.
 enum class Series {
-    sizes, // every --sizes folder, the order turned with each repetition
-    fileList, // --list files
-    failures, // --failures files
-    blanks, // every --blank-sizes folder, the order turned with each repetition
+    Sizes, // every --sizes folder, the order turned with each repetition
+    FileList, // --list files
+    Failures, // --failures files
+    Blanks, // every --blank-sizes folder, the order turned with each repetition
     // every --case-sizes folder on exFAT through FUSE, the order turned with each repetition
-    caseChange,
-    site, // --site files as the pictures of a site, with a page for every ten of them
-    tree, // --tree files in folders of 100 (addTreeFolders)
+    CaseChange,
+    Site, // --site files as the pictures of a site, with a page for every ten of them
+    Tree, // --tree files in folders of 100 (addTreeFolders)
     // every --peer-sizes folder, the order turned with each repetition
-    peers,
+    Peers,
 };
 
 // The real window on a benchmark folder root: started in root's subfolder "home", its program
@@ -83,11 +83,11 @@ struct Measurement
     // Whether the work gets a folder of fresh files, one whose new lower-case names are all
     // taken by folders (which the file list leaves out), fresh files as the pictures of a
     // site (addSitePages), or a tree of fresh files in subfolders (addTreeFolders).
-    enum class Folder { fresh, newNamesTaken, site, tree };
+    enum class Folder { Fresh, NewNamesTaken, Site, Tree };
 
     // The row's text; also how other rows of the same series name it as their reference.
     std::string label;
-    Series series = Series::sizes;
+    Series series = Series::Sizes;
     // The references' text in the table and their labels: the row is the ratio of its time to
     // the sum of theirs. Without a reference the row is the time per file.
     std::string against = {};
@@ -99,7 +99,7 @@ struct Measurement
     Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};
-    Folder folder = Folder::fresh;
+    Folder folder = Folder::Fresh;
     // False for a reference that has no row of its own.
     bool shown = true;
     // Whether the cost per file at the series' largest size against its smallest gets a row.

@@ -20,19 +20,19 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
 {
     const Measurement &measurement = table[k];
     std::vector<QByteArray> taken;
-    if (measurement.folder == Measurement::Folder::newNamesTaken) {
+    if (measurement.folder == Measurement::Folder::NewNamesTaken) {
         for (const QByteArray &name : bildNames(stage.n)) {
             taken.push_back(name.toLower());
         }
     }
-    const bool tree = measurement.folder == Measurement::Folder::tree;
+    const bool tree = measurement.folder == Measurement::Folder::Tree;
     const QByteArray folder
         = stage.root.makeFolder(tree ? std::vector<QByteArray>() : bildNames(stage.n), taken);
     if (tree) {
         addTreeFolders(folder, stage.n);
         stage.root.sync();
     }
-    if (measurement.folder == Measurement::Folder::site) {
+    if (measurement.folder == Measurement::Folder::Site) {
         addSitePages(folder, stage.n);
         stage.root.sync();
     }
@@ -77,21 +77,21 @@ size_t indexOf(const std::vector<Measurement> &table, Series series, const std::
 std::vector<int> sizesOf(const Options &options, Series series)
 {
     switch (series) {
-    case Series::fileList:
+    case Series::FileList:
         return { options.listSize };
-    case Series::failures:
+    case Series::Failures:
         return { options.failureSize };
-    case Series::site:
+    case Series::Site:
         return { options.siteSize };
-    case Series::tree:
+    case Series::Tree:
         return { options.treeSize };
-    case Series::blanks:
+    case Series::Blanks:
         return options.blankSizes;
-    case Series::caseChange:
+    case Series::CaseChange:
         return options.caseSizes;
-    case Series::peers:
+    case Series::Peers:
         return options.peerSizes;
-    case Series::sizes:
+    case Series::Sizes:
         break;
     }
     return options.sizes;
@@ -158,7 +158,7 @@ FileListBox &Stage::fileList()
 int repetitionsFor(const Options &options, Series series, int n)
 {
     const int r = options.repetitions;
-    if (series == Series::caseChange) {
+    if (series == Series::CaseChange) {
         return r;
     }
     return std::clamp(int(qint64(r) * 25'000 / n), r, 5 * r);
@@ -184,7 +184,7 @@ Measurements measure(
     };
 
     for (const Series series :
-        { Series::sizes, Series::blanks, Series::peers, Series::caseChange }) {
+        { Series::Sizes, Series::Blanks, Series::Peers, Series::CaseChange }) {
         const std::vector<size_t> sized = ofSeries(series);
         const std::vector<int> sizes = sizesOf(options, series);
         if (sized.empty() || sizes.empty()) {
@@ -206,16 +206,16 @@ Measurements measure(
         }
     }
 
-    for (const Series series : { Series::fileList, Series::failures, Series::site, Series::tree }) {
+    for (const Series series : { Series::FileList, Series::Failures, Series::Site, Series::Tree }) {
         const std::vector<size_t> places = ofSeries(series);
         if (places.empty()) {
             continue;
         }
         stage.n = sizesOf(options, series).front();
         std::fprintf(stderr,
-            series == Series::fileList   ? "  file list of %d files\n"
-                : series == Series::site ? "  site of %d files\n"
-                : series == Series::tree ? "  tree of %d files\n"
+            series == Series::FileList   ? "  file list of %d files\n"
+                : series == Series::Site ? "  site of %d files\n"
+                : series == Series::Tree ? "  tree of %d files\n"
                                          : "  %d files that all fail\n",
             stage.n);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
@@ -255,8 +255,8 @@ std::vector<Row> rowsOf(
         rows.push_back({ fs, n, measurement.label, measurement.against,
             pairedRatio(m.of(k, n), series), target, {} });
     };
-    for (const Series series : { Series::sizes, Series::fileList, Series::failures, Series::site,
-             Series::tree, Series::blanks, Series::peers, Series::caseChange }) {
+    for (const Series series : { Series::Sizes, Series::FileList, Series::Failures, Series::Site,
+             Series::Tree, Series::Blanks, Series::Peers, Series::CaseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {
@@ -265,7 +265,7 @@ std::vector<Row> rowsOf(
             }
         }
     }
-    for (const Series series : { Series::sizes, Series::blanks, Series::caseChange }) {
+    for (const Series series : { Series::Sizes, Series::Blanks, Series::CaseChange }) {
         const std::vector<int> sizes = sizesOf(options, series);
         const int small = sizes.front();
         const int large = sizes.back();

@@ -18,7 +18,7 @@ public:
 
     qsizetype fileCount() const override { return qsizetype(m_names.size()); }
     QByteArray fileName(qsizetype k) const override { return m_names[size_t(k)]; }
-    bool isSelected(RenameMode mode) const override { return mode == m_mode; }
+    RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &) override { }
     void clearFailures() override { }
     void addFailure(const QByteArray &) override { ++m_failures; }

@@ -39,14 +39,14 @@ QString countedLinks(int count)
 QString fateText(LinkFate fate, bool one)
 {
     switch (fate) {
-    case LinkFate::fits:
+    case LinkFate::Fits:
         return one ? QStringLiteral("passt auch danach") : QStringLiteral("passen auch danach");
-    case LinkFate::mended:
+    case LinkFate::Mended:
         return one ? QStringLiteral("passt danach") : QStringLiteral("passen danach");
-    case LinkFate::broken:
+    case LinkFate::Broken:
         return one ? QStringLiteral("passt danach nicht mehr")
                    : QStringLiteral("passen danach nicht mehr");
-    case LinkFate::missing:
+    case LinkFate::Missing:
         return one ? QStringLiteral("passt auch danach nicht")
                    : QStringLiteral("passen auch danach nicht");
     }
@@ -71,17 +71,17 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
         byOldName.reserve(qsizetype(files.size()));
         for (size_t k = 0; k < files.size(); ++k) {
             byOldName.insert(files[k], qsizetype(k));
-            if (forecasts[k].outcome == Outcome::renamed) {
+            if (forecasts[k].outcome == Outcome::Renamed) {
                 byNewName.insert(forecasts[k].neuername, qsizetype(k));
             }
         }
     }
     for (const SiteLink &link : site.links) {
-        const bool before = link.now.finding == Finding::found;
+        const bool before = link.now.finding == Finding::Found;
         bool after = before;
         qsizetype file = -1;
         if (runHasFolder && !link.target.folder && !link.target.names.empty()
-            && link.now.finding != Finding::unchecked) {
+            && link.now.finding != Finding::Unchecked) {
             QByteArray folderPath;
             for (size_t k = 0; k + 1 < link.target.names.size(); ++k) {
                 folderPath += link.target.names[k] + '/';
@@ -92,7 +92,7 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
                     after = true;
                     file = *n;
                 } else if (const auto o = byOldName.constFind(name); o != byOldName.cend()) {
-                    after = forecasts[size_t(*o)].outcome != Outcome::renamed;
+                    after = forecasts[size_t(*o)].outcome != Outcome::Renamed;
                     file = *o;
                 } else if (!before) {
                     if (!keyed) {
@@ -105,8 +105,8 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
                 }
             }
         }
-        const LinkFate fate = before ? (after ? LinkFate::fits : LinkFate::broken)
-                                     : (after ? LinkFate::mended : LinkFate::missing);
+        const LinkFate fate = before ? (after ? LinkFate::Fits : LinkFate::Broken)
+                                     : (after ? LinkFate::Mended : LinkFate::Missing);
         result.fates.push_back(fate);
         if (file >= 0) {
             if (result.files.empty()) {
@@ -122,7 +122,7 @@ QString fileLinksText(const FileLinks &links)
 {
     QStringList parts;
     for (const LinkFate fate :
-        { LinkFate::broken, LinkFate::mended, LinkFate::fits, LinkFate::missing }) {
+        { LinkFate::Broken, LinkFate::Mended, LinkFate::Fits, LinkFate::Missing }) {
         const int count = links.count[size_t(fate)];
         if (count > 0) {
             parts << countedLinks(count) + QStringLiteral(" in ")
@@ -139,7 +139,7 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
     std::vector<QByteArray> pages;
     QSet<QByteArray> seen;
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
-        if (forecast.fates[k] == LinkFate::broken) {
+        if (forecast.fates[k] == LinkFate::Broken) {
             ++broken;
             if (!seen.contains(site.links[k].page)) {
                 seen.insert(site.links[k].page);

@@ -15,10 +15,10 @@ namespace tarvolin {
 
 // What a run does to a reference, looked up exactly before and after it.
 enum class LinkFate : unsigned char {
-    fits, // finds its file before and after
-    mended, // finds it only after
-    broken, // finds it only before
-    missing, // finds it neither before nor after
+    Fits, // finds its file before and after
+    Mended, // finds it only after
+    Broken, // finds it only before
+    Missing, // finds it neither before nor after
 };
 
 // A run over the files of one folder of the site, as the preview foretells it.

@@ -367,10 +367,10 @@ std::optional<PageKind> pageKindOf(QByteArrayView name)
     }
     const QByteArray extension = name.sliced(dot + 1).toByteArray().toLower();
     if (extension == "html" || extension == "htm" || extension == "xhtml") {
-        return PageKind::html;
+        return PageKind::Html;
     }
     if (extension == "css") {
-        return PageKind::css;
+        return PageKind::Css;
     }
     return std::nullopt;
 }
@@ -378,9 +378,9 @@ std::optional<PageKind> pageKindOf(QByteArrayView name)
 PageReferences pageReferences(QByteArrayView bytes, PageKind kind)
 {
     switch (kind) {
-    case PageKind::html:
+    case PageKind::Html:
         return htmlReferences(bytes);
-    case PageKind::css: {
+    case PageKind::Css: {
         const std::optional<QByteArray> text = byBom(bytes);
         return { cssReferences(text ? *text : utf8Text(bytes, cssDeclaredCharset(bytes))), {} };
     }

@@ -12,8 +12,8 @@ namespace tarvolin {
 
 // What the references of a file are read from.
 enum class PageKind {
-    html, // .html, .htm, .xhtml: an HTML5 parser's tree
-    css, // .css
+    Html, // .html, .htm, .xhtml: an HTML5 parser's tree
+    Css, // .css
 };
 
 // The kind of the file name, where it is a page or style sheet; by its extension, in any letter

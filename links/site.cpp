@@ -12,7 +12,7 @@
 
 namespace tarvolin {
 
-enum class EntryKind : unsigned char { file, folder, unentered };
+enum class EntryKind : unsigned char { File, Folder, Unentered };
 
 namespace {
 
@@ -55,16 +55,16 @@ void Site::add(const WalkedFolder &walked)
     folder->entries.reserve(qsizetype(walked.files.size() + walked.folders.size()
         + walked.unentered.size() + walked.others.size()));
     for (const QByteArray &name : walked.files) {
-        folder->entries.insert(name, EntryKind::file);
+        folder->entries.insert(name, EntryKind::File);
     }
     for (const QByteArray &name : walked.others) {
-        folder->entries.insert(name, EntryKind::file);
+        folder->entries.insert(name, EntryKind::File);
     }
     for (const QByteArray &name : walked.folders) {
-        folder->entries.insert(name, EntryKind::folder);
+        folder->entries.insert(name, EntryKind::Folder);
     }
     for (const QByteArray &name : walked.unentered) {
-        folder->entries.insert(name, EntryKind::unentered);
+        folder->entries.insert(name, EntryKind::Unentered);
     }
     m_folders.insert(walked.path, std::move(folder));
 }
@@ -117,7 +117,7 @@ Lookup Site::lookup(const SitePath &path) const
         const Folder *f = folder(folderPath);
         if (!f) {
             // Its parent lists it as a folder, but it could not be read.
-            return { Finding::unchecked, {}, false };
+            return { Finding::Unchecked, {}, false };
         }
         const bool last = k + 1 == path.names.size();
         const QByteArray &name = path.names[k];
@@ -126,7 +126,7 @@ Lookup Site::lookup(const SitePath &path) const
         if (it == f->entries.cend()) {
             const std::vector<QByteArray> candidates = near(folderPath, nearKey(name));
             if (candidates.empty()) {
-                return { Finding::missing, {}, false };
+                return { Finding::Missing, {}, false };
             }
             actual = candidates.front();
             it = f->entries.constFind(actual);
@@ -137,25 +137,25 @@ Lookup Site::lookup(const SitePath &path) const
             unicodeFormOnly = unicodeFormOnly && composedForm(name) == composedForm(actual);
         }
         switch (*it) {
-        case EntryKind::unentered:
+        case EntryKind::Unentered:
             if (!last) {
-                return { Finding::unchecked, {}, false };
+                return { Finding::Unchecked, {}, false };
             }
             break;
-        case EntryKind::file:
+        case EntryKind::File:
             if (!last || path.folder) {
-                return { Finding::missing, {}, false };
+                return { Finding::Missing, {}, false };
             }
             break;
-        case EntryKind::folder:
+        case EntryKind::Folder:
             break;
         }
         folderPath += actual + '/';
     }
     if (exact) {
-        return { Finding::found, {}, false };
+        return { Finding::Found, {}, false };
     }
-    return { Finding::elsewhere, nearName, unicodeFormOnly };
+    return { Finding::Elsewhere, nearName, unicodeFormOnly };
 }
 
 QByteArray nearKey(const QByteArray &name)

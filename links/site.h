@@ -18,17 +18,17 @@ struct WalkedFolder;
 // What a reference finds in the site, looked up byte for byte as a web server on a store that
 // tells letter case apart does.
 enum class Finding : unsigned char {
-    found, // its file or folder, exactly
-    elsewhere, // not exactly, but under another letter case, with other blanks or in another
+    Found, // its file or folder, exactly
+    Elsewhere, // not exactly, but under another letter case, with other blanks or in another
                // Unicode form
-    missing, // nothing like it
-    unchecked, // it leads into a folder the walk leaves alone (hidden, a link, another store)
+    Missing, // nothing like it
+    Unchecked, // it leads into a folder the walk leaves alone (hidden, a link, another store)
                // or could not read
 };
 
 struct Lookup
 {
-    Finding finding = Finding::missing;
+    Finding finding = Finding::Missing;
     // For elsewhere: the names as they are, from the first that differs, joined by "/".
     QByteArray nearName;
     // For elsewhere: they differ only in their Unicode form, a composed "ü" against "u" and

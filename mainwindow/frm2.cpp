@@ -16,6 +16,7 @@
 #include "platform/toolkit/runguard.h"
 #include "platform/toolkit/sortedlistbox.h"
 #include "renaming/numbertext.h"
+#include "renaming/renamemode.h"
 #include "renaming/undorun.h"
 
 #include <QAbstractItemView>
@@ -181,13 +182,13 @@ void frm2::createControls()
 
     Frame1 = new QWidget(this);
     named(Frame1, "Frame1");
-    optgroß = new QRadioButton(QStringLiteral("&groß"), Frame1);
-    named(optgroß, "optgroß", QStringLiteral("alle Dateien groß schreiben"));
-    optklein = new QRadioButton(QStringLiteral("&klein"), Frame1);
-    named(optklein, "optklein", QStringLiteral("alle Dateien klein schreiben"));
+    optgroß = new QRadioButton(optionCaption(RenameMode::optgroß), Frame1);
+    named(optgroß, "optgroß", optionTip(RenameMode::optgroß));
+    optklein = new QRadioButton(optionCaption(RenameMode::optklein), Frame1);
+    named(optklein, "optklein", optionTip(RenameMode::optklein));
     optklein->setChecked(true);
-    optspace = new QRadioButton(QStringLiteral("&Leerzeichen weg"), Frame1);
-    named(optspace, "optspace", QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
+    optspace = new QRadioButton(optionCaption(RenameMode::optspace), Frame1);
+    named(optspace, "optspace", optionTip(RenameMode::optspace));
 
     Statuszeile = label("Statuszeile", QString());
     Statuszeile->setFont(regular);
@@ -214,11 +215,12 @@ void frm2::createControls()
     setAccessibleRole(*Frame1, QAccessible::Grouping);
     Frame1->setAccessibleName(QStringLiteral("Art der Umwandlung"));
     // Tab enters the options at the one chosen; the arrow keys move between them.
-    for (QRadioButton *option : { optgroß, optklein, optspace }) {
-        connect(option, &QRadioButton::toggled, this, [option](bool checked) {
-            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    for (const RenameMode mode : allModes) {
+        QRadioButton *button = option(mode);
+        connect(button, &QRadioButton::toggled, this, [button](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
         });
-        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
 
     optklein_Click();
@@ -312,8 +314,8 @@ void frm2::connectHandlers()
     connect(Dir1, &DirListBox::pathChanged, this, [this] { Drive1->followFolder(Dir1->path()); });
     connect(Dir1, &DirListBox::entryClicked, this, &frm2::Dir1_Click);
     connect(Drive1, &DriveListBox::driveChanged, this, &frm2::Drive1_Change);
-    for (QRadioButton *option : { optklein, optgroß, optspace }) {
-        connect(option, &QRadioButton::toggled, this, [this](bool chosen) {
+    for (const RenameMode mode : allModes) {
+        connect(option(mode), &QRadioButton::toggled, this, [this](bool chosen) {
             if (chosen) {
                 showPreview();
             }
@@ -323,9 +325,7 @@ void frm2::connectHandlers()
 
 void frm2::Form_Load()
 {
-    const Result<QByteArray> folder = m_programFolder();
-    m_state.programmpfad = logFolder(withTrailingSeparator(
-        folder ? *folder : QFile::encodeName(QCoreApplication::applicationDirPath())));
+    m_state.programmpfad = logFolderFor(m_programFolder());
     if (!fileExists(m_log.path())) {
         m_log.log_neu();
     }
@@ -384,20 +384,17 @@ bool frm2::enterStartFolder(const QByteArray &folder)
 
 void frm2::optklein_Click()
 {
-    setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben") + titleEnd);
+    setWindowTitle(titleFor(RenameMode::optklein, titleEnd));
 }
 
 void frm2::optgroß_Click()
 {
-    setWindowTitle(
-        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + titleEnd);
+    setWindowTitle(titleFor(RenameMode::optgroß, titleEnd));
 }
 
 void frm2::optspace_Click()
 {
-    setWindowTitle(QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen")
-        + titleEnd.mid(3));
+    setWindowTitle(titleFor(RenameMode::optspace, titleEnd));
 }
 
 void frm2::cmdzurück_Click()
@@ -524,17 +521,28 @@ QByteArray frm2::fileName(qsizetype k) const
     return filebox->name(k);
 }
 
-bool frm2::isSelected(RenameMode mode) const
+QRadioButton *frm2::option(RenameMode mode) const
 {
     switch (mode) {
     case RenameMode::optklein:
-        return optklein->isChecked();
+        return optklein;
     case RenameMode::optgroß:
-        return optgroß->isChecked();
+        return optgroß;
     case RenameMode::optspace:
-        return optspace->isChecked();
+        return optspace;
     }
-    return false;
+    return nullptr;
+}
+
+RenameMode frm2::chosenMode() const
+{
+    for (const RenameMode mode : allModes) {
+        if (option(mode)->isChecked()) {
+            return mode;
+        }
+    }
+    // The options are exclusive and one is set from the start.
+    return RenameMode::optklein;
 }
 
 void frm2::setProgress(const QString &caption)
@@ -577,10 +585,7 @@ void frm2::refreshFiles()
 
 void frm2::showPreview()
 {
-    const RenameMode mode = isSelected(RenameMode::optgroß) ? RenameMode::optgroß
-        : isSelected(RenameMode::optspace)                  ? RenameMode::optspace
-                                                            : RenameMode::optklein;
-    m_preview->forecast(*filebox, mode);
+    m_preview->forecast(*filebox, chosenMode());
 }
 
 namespace {

@@ -61,7 +61,7 @@ public:
     // RenameView
     qsizetype fileCount() const override;
     QByteArray fileName(qsizetype k) const override;
-    bool isSelected(RenameMode mode) const override;
+    RenameMode chosenMode() const override;
     void setProgress(const QString &caption) override;
     void clearFailures() override;
     void addFailure(const QByteArray &name) override;
@@ -98,6 +98,8 @@ private:
     bool enterStartFolder(const QByteArray &folder);
     void showProgress();
     void showPreview();
+    // The option that chooses mode.
+    QRadioButton *option(RenameMode mode) const;
 
     WindowState m_state;
     RenameLog m_log;

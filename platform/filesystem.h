@@ -114,10 +114,10 @@ private:
 
 // The moments between two steps of one rename, where another program may act on the folder.
 enum class RenameMoment {
-    placeholderMade, // an empty file reserves the new name; the rename over it comes next
-    temporaryNamed, // a change of letter case gave the file its interrupted name; the second
+    PlaceholderMade, // an empty file reserves the new name; the rename over it comes next
+    TemporaryNamed, // a change of letter case gave the file its interrupted name; the second
                     // step comes next
-    rowWritten, // the journal holds the rename's row; the rename comes next
+    RowWritten, // the journal holds the rename's row; the rename comes next
 };
 // Called at each such moment with the name the next step gives the file; for the tests, which
 // save a file of another program at exactly that moment. An empty function: no call.

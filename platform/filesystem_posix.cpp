@@ -664,7 +664,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
         return renameUnjournaled(oldName, newName, nowNamed);
     }
     const qint64 mark = m_journal->add(m_path, oldName, newName);
-    reachMoment(RenameMoment::rowWritten, newName);
+    reachMoment(RenameMoment::RowWritten, newName);
     QByteArray leftUnder;
     const Status status = renameUnjournaled(oldName, newName, &leftUnder);
     if (status) {
@@ -766,7 +766,7 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
             err = errno;
             break;
         }
-        reachMoment(RenameMoment::placeholderMade, to);
+        reachMoment(RenameMoment::PlaceholderMade, to);
         if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
             m_record->cutBack(mark);
             return {};
@@ -842,7 +842,7 @@ Status Folder::renameThroughTemporary(
         m_record->cutBack(mark);
         return first;
     }
-    reachMoment(RenameMoment::temporaryNamed, newName);
+    reachMoment(RenameMoment::TemporaryNamed, newName);
     const Status status = renameNoReplace(temporary, newName);
     if (status) {
         m_entries.rename(oldName, newName);

@@ -659,7 +659,7 @@ Status Folder::renameThroughTemporary(
         m_record->cutBack(mark);
         return first;
     }
-    reachMoment(RenameMoment::temporaryNamed, newName);
+    reachMoment(RenameMoment::TemporaryNamed, newName);
     const Status status = renameNoReplace(temporary, newName);
     if (status) {
         m_record->cutBack(mark);

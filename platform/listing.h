@@ -17,8 +17,8 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
 // What listing a folder does with a file left under its interrupted name.
 enum class Interrupted {
-    finish, // give it the name it was to become, and list it
-    leave, // leave the disk as it is, and count the entry among the others
+    Finish, // give it the name it was to become, and list it
+    Leave, // leave the disk as it is, and count the entry among the others
 };
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of

@@ -39,13 +39,13 @@ bool isFolder(int dirFd, const dirent &entry)
 // every other entry goes to others where it is given. Left-overs of renames cut short are tidied
 // first, or, where the disk must stay as it is, listed as the tidying would leave them.
 Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::finish,
+    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::Finish,
     LeftOvers *leftOvers = nullptr)
 {
     LeftOvers found;
     if (!wantFolders) {
         found = leftOversIn(folder);
-        if (finishing == Interrupted::finish
+        if (finishing == Interrupted::Finish
             && !(found.placeholders.empty() && found.interrupted.empty())) {
             // Where the volume cannot be written, they stay as they are, and are listed as any
             // other entry.

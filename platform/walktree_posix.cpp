@@ -72,14 +72,14 @@ private:
         const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
             QByteArray name(entry.d_name, qsizetype(std::strlen(entry.d_name)));
             switch (kindOf(fd, entry)) {
-            case Kind::file:
+            case Kind::File:
                 (name.startsWith('.') ? folder.others : folder.files).push_back(std::move(name));
                 break;
-            case Kind::folder:
+            case Kind::Folder:
                 (name.startsWith('.') ? folder.unentered : folder.folders)
                     .push_back(std::move(name));
                 break;
-            case Kind::unentered:
+            case Kind::Unentered:
                 folder.unentered.push_back(std::move(name));
                 break;
             }
@@ -92,28 +92,28 @@ private:
         return {};
     }
 
-    enum class Kind { file, folder, unentered };
+    enum class Kind { File, Folder, Unentered };
 
     Kind kindOf(int fd, const dirent &entry) const
     {
         if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK && entry.d_type != DT_DIR) {
-            return Kind::file;
+            return Kind::File;
         }
         struct stat st;
         if (::fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return Kind::file;
+            return Kind::File;
         }
         if (S_ISLNK(st.st_mode)) {
             // A link counts as what it leads to, as the lists show it; a dangling one as a file.
             struct stat target;
             return ::fstatat(fd, entry.d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)
-                ? Kind::unentered
-                : Kind::file;
+                ? Kind::Unentered
+                : Kind::File;
         }
         if (!S_ISDIR(st.st_mode)) {
-            return Kind::file;
+            return Kind::File;
         }
-        return st.st_dev == m_device ? Kind::folder : Kind::unentered;
+        return st.st_dev == m_device ? Kind::Folder : Kind::Unentered;
     }
 
     dev_t m_device;

@@ -210,31 +210,31 @@ Distrust distrustOf(
         }
         const QByteArrayView part = path.sliced(from, end - from);
         if (part == "." || part == "..") {
-            return Distrust::notAPathOfARun;
+            return Distrust::NotAPathOfARun;
         }
         from = end + 1;
     }
     // No run renames a hidden file or folder.
     if (step.oldName.startsWith('.')) {
-        return Distrust::hiddenName;
+        return Distrust::HiddenName;
     }
     if (!folder.throughALink) {
         const Result<QByteArray> real = absoluteFolder(step.folder);
         folder.throughALink = real && *real != step.folder;
     }
     if (*folder.throughALink) {
-        return Distrust::throughALink;
+        return Distrust::ThroughALink;
     }
     if (fileThere) {
         const QByteArray path = step.folder + step.blankFree;
         if (log.isAt(path)) {
-            return Distrust::theLogItself;
+            return Distrust::TheLogItself;
         }
         if (!isFileOrFolderAt(path)) {
-            return Distrust::notAFile;
+            return Distrust::NotAFile;
         }
     }
-    return Distrust::none;
+    return Distrust::None;
 }
 
 } // namespace
@@ -292,7 +292,7 @@ Status restoreBlanks(
             step.failure = folder.listed.failure();
         } else if (step.distrust
                    = distrustOf(step, folder.names.contains(step.blankFree), log, folder);
-                   step.distrust != Distrust::none) {
+                   step.distrust != Distrust::None) {
             step.outcome = RestoreOutcome::Untrusted;
         } else if (!folder.names.contains(step.blankFree)) {
             step.nowNamed

@@ -47,12 +47,12 @@ enum class RestoreOutcome {
 
 // Why a row is not acted on although it reads as one.
 enum class Distrust {
-    none,
-    notAPathOfARun, // a "." or ".." among the path's folders
-    throughALink, // the path leads through a symbolic link
-    hiddenName, // the old name is a hidden one
-    notAFile, // the file without blanks is neither a regular file nor a folder: a link, a device
-    theLogItself,
+    None,
+    NotAPathOfARun, // a "." or ".." among the path's folders
+    ThroughALink, // the path leads through a symbolic link
+    HiddenName, // the old name is a hidden one
+    NotAFile, // the file without blanks is neither a regular file nor a folder: a link, a device
+    TheLogItself,
 };
 
 struct RestoreStep
@@ -64,7 +64,7 @@ struct RestoreStep
     QByteArray nowNamed; // RenamedSince: the other spelling
     RestoreOutcome outcome = RestoreOutcome::Damaged;
     Failure failure; // Failed: why
-    Distrust distrust = Distrust::none; // Untrusted: why
+    Distrust distrust = Distrust::None; // Untrusted: why
 };
 
 // Puts back the blanks that the log's rows record: the file named by a row's old path without

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "renameview.h"
+#include "renamemode.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -57,21 +57,21 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
         v.inTheWay.clear();
         v.inTheWayBefore.clear();
         if (v.neuername == files[k]) {
-            v.outcome = Outcome::unchanged;
+            v.outcome = Outcome::Unchanged;
         } else if (!isPlainName(v.neuername)) {
-            v.outcome = Outcome::impossible;
+            v.outcome = Outcome::Impossible;
         } else if (store.nameMax && storedLength(v.neuername, store) > *store.nameMax) {
-            v.outcome = Outcome::tooLong;
+            v.outcome = Outcome::TooLong;
         } else if (store.ignoresCase.value_or(false) && store.nameMax
             && equalIgnoringCase(v.neuername, files[k])
             && storedLength(Folder::interruptedName(v.neuername), store) > *store.nameMax) {
             // Where letter case alone changes on such a store, the run goes through a name of
             // its own that holds the new one, and that has to fit as well.
-            v.outcome = Outcome::tooLong;
+            v.outcome = Outcome::TooLong;
         } else if (!store.writable) {
-            v.outcome = Outcome::readOnly;
+            v.outcome = Outcome::ReadOnly;
         } else {
-            v.outcome = Outcome::renamed;
+            v.outcome = Outcome::Renamed;
             versucht[k] = 1;
         }
     }
@@ -79,7 +79,7 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
     for (NameIndex::Blocked &blocked :
         state.entries.blockedRenames(files, neu, versucht, store.ignoresCase.value_or(false))) {
         Forecast &v = result[size_t(blocked.k)];
-        v.outcome = Outcome::taken;
+        v.outcome = Outcome::Taken;
         v.inTheWay = std::move(blocked.holder);
         if (blocked.madeBy >= 0) {
             v.inTheWayBefore = files[size_t(blocked.madeBy)];
@@ -89,7 +89,7 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
 
 Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode)
 {
-    Result<FolderListing> listing = listFolder(pfad, Interrupted::leave);
+    Result<FolderListing> listing = listFolder(pfad, Interrupted::Leave);
     if (!listing) {
         return listing.failure();
     }
@@ -108,11 +108,11 @@ QString outcomeText(const Forecast &forecast, const StoreTraits &store)
 {
     const Forecast &v = forecast;
     switch (v.outcome) {
-    case Outcome::renamed:
+    case Outcome::Renamed:
         return QStringLiteral("wird zu ") + quoted(v.neuername);
-    case Outcome::unchanged:
+    case Outcome::Unchanged:
         return QStringLiteral("bleibt unverändert");
-    case Outcome::taken: {
+    case Outcome::Taken: {
         QString text = QStringLiteral("wird nicht umbenannt: ") + quoted(v.inTheWay);
         if (v.inTheWayBefore.isEmpty()) {
             text += QStringLiteral(" gibt es schon");
@@ -125,13 +125,13 @@ QString outcomeText(const Forecast &forecast, const StoreTraits &store)
         }
         return text;
     }
-    case Outcome::impossible:
+    case Outcome::Impossible:
         if (v.neuername.isEmpty()) {
             return QStringLiteral("wird nicht umbenannt: ohne Leerzeichen bliebe kein Name übrig");
         }
         return QStringLiteral("wird nicht umbenannt: ") + quoted(v.neuername)
             + QStringLiteral(" kann kein Dateiname sein");
-    case Outcome::tooLong:
+    case Outcome::TooLong:
         if (store.nameMax && storedLength(v.neuername, store) <= *store.nameMax) {
             return QStringLiteral("wird nicht umbenannt: der Name ist zu lang, um auf diesem "
                                   "Datenträger nur seine Groß- und Kleinschreibung zu ändern");
@@ -141,7 +141,7 @@ QString outcomeText(const Forecast &forecast, const StoreTraits &store)
             .arg(storedLength(v.neuername, store))
             .arg(store.countsUtf16 ? QStringLiteral("Zeichen") : QStringLiteral("Byte"))
             .arg(store.nameMax.value_or(0));
-    case Outcome::readOnly:
+    case Outcome::ReadOnly:
         return QStringLiteral(
             "wird nicht umbenannt: in diesem Ordner darf nichts umbenannt werden");
     }

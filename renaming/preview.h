@@ -16,24 +16,24 @@ namespace tarvolin {
 
 // What the run behind "&Go !" will do with one listed file.
 enum class Outcome : unsigned char {
-    renamed, // gets neuername
-    unchanged, // already in the chosen form
-    taken, // neuername is taken by the entry inTheWay
-    impossible, // neuername cannot name a file: empty, "." or ".."
-    tooLong, // neuername is longer than the store takes
-    readOnly, // the folder's entries cannot be renamed
+    Renamed, // gets neuername
+    Unchanged, // already in the chosen form
+    Taken, // neuername is taken by the entry inTheWay
+    Impossible, // neuername cannot name a file: empty, "." or ".."
+    TooLong, // neuername is longer than the store takes
+    ReadOnly, // the folder's entries cannot be renamed
 };
 
 struct Forecast
 {
     QByteArray neuername;
-    Outcome outcome = Outcome::unchanged;
+    Outcome outcome = Outcome::Unchanged;
     // For taken: the entry holding the name at that point of the run, and where that entry got
     // its name earlier in the same run, the name it is listed under.
     QByteArray inTheWay;
     QByteArray inTheWayBefore;
 
-    bool refused() const { return outcome != Outcome::renamed && outcome != Outcome::unchanged; }
+    bool refused() const { return outcome != Outcome::Renamed && outcome != Outcome::Unchanged; }
 };
 
 // A folder as a run will meet it: the names of all its entries and how its store treats names.

@@ -68,6 +68,11 @@ QByteArray logFolder(const QByteArray &programFolder)
     return own;
 }
 
+QByteArray logFolderFor(const Result<QByteArray> &programFolder)
+{
+    return logFolder(programFolder ? withTrailingSeparator(*programFolder) : QByteArray());
+}
+
 RenameLog::RenameLog(WindowState &state, RenameView &view, const Clock &clock)
     : m_state(state)
     , m_view(view)

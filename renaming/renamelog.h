@@ -26,6 +26,10 @@ QByteArray logHeader();
 // missing. Where neither can be written, the program's folder, where the log then fails with its
 // messages.
 QByteArray logFolder(const QByteArray &programFolder);
+// The log's folder for the program folder as found (programFolder()): the window and the
+// terminal both take it from here, so that each finds the other's log. Where the program's folder
+// is unknown, the user's state folder.
+QByteArray logFolderFor(const Result<QByteArray> &programFolder);
 
 // Writes "Mit_Leerzeichen.log". Failures are reported to the user here and never reach the
 // caller.

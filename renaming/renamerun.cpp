@@ -20,13 +20,6 @@ constexpr QChar lineBreak = u'\r';
 
 } // namespace
 
-QByteArray journalMode(RenameMode mode)
-{
-    return mode == RenameMode::optklein ? "klein"
-        : mode == RenameMode::optgroß   ? "groß"
-                                        : "Leerzeichen";
-}
-
 RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal)
     : m_state(state)
     , m_view(view)
@@ -52,13 +45,12 @@ void RenameRun::cmdgo_Click()
     const QString brokenLinks = m_view.brokenLinks();
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
+    const RenameMode mode = m_view.chosenMode();
     Result<Folder> folder = Folder::open(s.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
     std::optional<RunJournal> own;
     if (!m_journal) {
-        own.emplace(journalMode(m_view.isSelected(RenameMode::optklein) ? RenameMode::optklein
-                : m_view.isSelected(RenameMode::optgroß)                ? RenameMode::optgroß
-                                                                        : RenameMode::optspace));
+        own.emplace(journalMode(mode));
     }
     RunJournal &journal = m_journal ? *m_journal : *own;
     const qsizetype unjournaledBefore = journal.unjournaled();
@@ -75,19 +67,20 @@ void RenameRun::cmdgo_Click()
         }
         s.datei = m_view.fileName(s.i);
         s.altname = s.datei;
-        if (m_view.isSelected(RenameMode::optklein)) {
+        switch (mode) {
+        case RenameMode::optklein:
             setProgress(s.i + 1 - s.fehlerzahl);
             setFullPath();
             lowerCaseRule(s.altname, m_newName);
             renameTo(folder, m_newName);
-        }
-        if (m_view.isSelected(RenameMode::optgroß)) {
+            break;
+        case RenameMode::optgroß:
             setProgress(s.i + 1 - s.fehlerzahl);
             setFullPath();
             upperCaseRule(s.altname, m_newName);
             renameTo(folder, m_newName);
-        }
-        if (m_view.isSelected(RenameMode::optspace)) {
+            break;
+        case RenameMode::optspace: {
             if (s.antwort != answerYes) {
                 s.antwort = m_view.ask(
                     QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.") + lineBreak
@@ -123,13 +116,15 @@ void RenameRun::cmdgo_Click()
             // Emptied, its block kept for the next name.
             s.neuername.truncate(0);
             setProgress(s.bereinigt);
+            break;
+        }
         }
         s.datei.clear();
     }
 
     m_view.refreshFiles();
     // The question of the blank rule has told it already.
-    const bool linksTold = brokenLinks.isEmpty() || m_view.isSelected(RenameMode::optspace);
+    const bool linksTold = brokenLinks.isEmpty() || asksAndLogs(mode);
     if (!s.fehlertext.isEmpty()) {
         m_view.showMessage(
             s.fehlertext + s.meldung + (linksTold ? QString() : lineBreak + brokenLinks),

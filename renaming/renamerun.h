@@ -17,9 +17,6 @@ struct WindowState;
 // written.
 QString unloggedNotice(qsizetype count);
 
-// What a run of mode does, as its journal names it.
-QByteArray journalMode(RenameMode mode);
-
 // The run behind "&Go !": renames every file the file list shows for pfad by the chosen rule.
 class RenameRun
 {

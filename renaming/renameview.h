@@ -1,5 +1,7 @@
 #pragma once
 
+#include "renamemode.h"
+
 #include "platform/failure.h"
 #include "platform/message.h"
 
@@ -7,13 +9,6 @@
 #include <QString>
 
 namespace tarvolin {
-
-// The three rules, named after the options that choose them.
-enum class RenameMode {
-    optklein,
-    optgroß,
-    optspace,
-};
 
 // What the rename run needs from the main window.
 class RenameView
@@ -25,8 +20,8 @@ public:
     virtual qsizetype fileCount() const = 0;
     // Name of entry k (from 0) of the file list, as stored.
     virtual QByteArray fileName(qsizetype k) const = 0;
-    // Whether the option of this mode is selected.
-    virtual bool isSelected(RenameMode mode) const = 0;
+    // The mode whose option is selected: always exactly one.
+    virtual RenameMode chosenMode() const = 0;
     // Sets the caption of the progress label.
     virtual void setProgress(const QString &caption) = 0;
     // Empties the failure list.

@@ -53,10 +53,11 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption version(
         QStringList { QStringLiteral("v"), QStringLiteral("version") });
-    const QCommandLineOption lowerOption(QStringLiteral("klein"));
-    const QCommandLineOption upperOption(
-        QStringList { QStringLiteral("gross"), QStringLiteral("groß") });
-    const QCommandLineOption blanksOption(QStringLiteral("leerzeichen-weg"));
+    // One option for each mode, in the order of allModes.
+    QList<QCommandLineOption> modeOptions;
+    for (const RenameMode mode : allModes) {
+        modeOptions.emplace_back(terminalOptionNames(mode));
+    }
     const QCommandLineOption restoreOption(QStringLiteral("wiederherstellen"));
     const QCommandLineOption probeOption(QStringLiteral("probe"));
     const QCommandLineOption yesOption(QStringLiteral("ja"));
@@ -67,9 +68,10 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         QStringList { QStringLiteral("rueckgaengig"), QStringLiteral("rückgängig") });
     const QCommandLineOption runsOption(
         QStringList { QStringLiteral("laeufe"), QStringLiteral("läufe") });
-    parser.addOptions(
-        { help, version, lowerOption, upperOption, blanksOption, restoreOption, probeOption,
-            yesOption, linksOption, subfoldersOption, folderNamesOption, undoOption, runsOption });
+    parser.addOptions({ help, version });
+    parser.addOptions(modeOptions);
+    parser.addOptions({ restoreOption, probeOption, yesOption, linksOption, subfoldersOption,
+        folderNamesOption, undoOption, runsOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -98,13 +100,11 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
 
     CommandLine line;
     int modes = 0;
-    for (const auto &[option, mode] : { std::pair { &lowerOption, RenameMode::optklein },
-             std::pair { &upperOption, RenameMode::optgroß },
-             std::pair { &blanksOption, RenameMode::optspace } }) {
-        if (parser.isSet(*option)) {
+    for (size_t k = 0; k < allModes.size(); ++k) {
+        if (parser.isSet(modeOptions.at(qsizetype(k)))) {
             ++modes;
             line.action = CommandLine::Action::Rename;
-            line.mode = mode;
+            line.mode = allModes[k];
         }
     }
     if (parser.isSet(restoreOption)) {

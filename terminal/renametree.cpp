@@ -29,16 +29,16 @@ void printLine(LineOutput &to, const QString &text)
 Status foretold(const Forecast &forecast)
 {
     switch (forecast.outcome) {
-    case Outcome::renamed:
-    case Outcome::unchanged:
+    case Outcome::Renamed:
+    case Outcome::Unchanged:
         return {};
-    case Outcome::taken:
+    case Outcome::Taken:
         return Failure { FailureKind::AlreadyExists, EEXIST };
-    case Outcome::impossible:
+    case Outcome::Impossible:
         return Failure { FailureKind::Other, EINVAL };
-    case Outcome::tooLong:
+    case Outcome::TooLong:
         return Failure { FailureKind::Other, ENAMETOOLONG };
-    case Outcome::readOnly:
+    case Outcome::ReadOnly:
         return Failure { FailureKind::Other, EACCES };
     }
     return {};
@@ -206,7 +206,7 @@ private:
         m_asked = m_asked || state.antwort == answerYes;
         printLine(m_console.out,
             QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-        m_done += m_line.mode == RenameMode::optspace ? state.bereinigt : total - state.fehlerzahl;
+        m_done += asksAndLogs(m_line.mode) ? state.bereinigt : total - state.fehlerzahl;
         m_total += total;
         m_refused = m_refused || state.fehlerzahl > 0 || view.logFailed();
         return true;
@@ -239,7 +239,7 @@ Foretold foretellInTerminal(const std::vector<QByteArray> &files,
         const Status status = foretold(v);
         if (!status) {
             ++told.refused;
-        } else if (mode != RenameMode::optspace || v.outcome == Outcome::renamed) {
+        } else if (!asksAndLogs(mode) || v.outcome == Outcome::Renamed) {
             ++told.progress;
         }
         view.renamed(files[k], v.neuername, status);
@@ -255,7 +255,7 @@ int renameTreeInTerminal(
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
     }
-    if (!line.probe && line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
+    if (!line.probe && asksAndLogs(line.mode) && !line.yes && !console.inIsTerminal) {
         console.err.write(
             QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
                            "Ohne Terminal zum Antworten geben Sie --ja an.\n")
@@ -263,7 +263,7 @@ int renameTreeInTerminal(
         return exitUsage;
     }
     TreeRun tree(line, clock, programmpfad, *root, console);
-    if (!line.probe && line.mode == RenameMode::optspace) {
+    if (!line.probe && asksAndLogs(line.mode)) {
         WindowState state;
         state.programmpfad = programmpfad;
         TerminalView view({}, line.mode, true, console);

@@ -87,7 +87,7 @@ int renameInTerminal(
     if (!files) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
-    if (line.mode == RenameMode::optspace && !line.yes && !console.inIsTerminal) {
+    if (asksAndLogs(line.mode) && !line.yes && !console.inIsTerminal) {
         console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
                           "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
@@ -99,7 +99,7 @@ int renameInTerminal(
     state.programmpfad = programmpfad;
     state.pfad = *folder;
     RenameLog log(state, view, clock);
-    if (line.mode == RenameMode::optspace && !fileExists(log.path())) {
+    if (asksAndLogs(line.mode) && !fileExists(log.path())) {
         log.log_neu();
     }
     RenameRun run(state, view, log);
@@ -125,17 +125,17 @@ namespace {
 QByteArray distrustText(Distrust distrust)
 {
     switch (distrust) {
-    case Distrust::notAPathOfARun:
+    case Distrust::NotAPathOfARun:
         return "\".\" oder \"..\" im Pfad, so schreibt Tarvolin keine Zeile";
-    case Distrust::throughALink:
+    case Distrust::ThroughALink:
         return "der Pfad führt über eine Verknüpfung";
-    case Distrust::hiddenName:
+    case Distrust::HiddenName:
         return "ein versteckter Name, so schreibt Tarvolin keine Zeile";
-    case Distrust::notAFile:
+    case Distrust::NotAFile:
         return "der Name ohne Leerzeichen ist weder eine gewöhnliche Datei noch ein Ordner";
-    case Distrust::theLogItself:
+    case Distrust::TheLogItself:
         return "das ist das Logbuch selbst";
-    case Distrust::none:
+    case Distrust::None:
         break;
     }
     return {};
@@ -398,14 +398,14 @@ int linksInTerminal(const CommandLine &line, Console &console)
         const SiteLink &link = site->links[k];
         QByteArray text;
         switch (link.now.finding) {
-        case Finding::found:
-        case Finding::unchecked:
+        case Finding::Found:
+        case Finding::Unchecked:
             break;
-        case Finding::elsewhere:
+        case Finding::Elsewhere:
             text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“"
                 + (link.now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
             break;
-        case Finding::missing:
+        case Finding::Missing:
             text = "findet keine Datei, und nichts Ähnliches ist da";
             break;
         }
@@ -415,9 +415,9 @@ int linksInTerminal(const CommandLine &line, Console &console)
         if (forecast) {
             const LinkFate fate = forecast->fates[k];
             ++fates[size_t(fate)];
-            if (fate == LinkFate::mended || fate == LinkFate::broken) {
+            if (fate == LinkFate::Mended || fate == LinkFate::Broken) {
                 text += QByteArray(text.isEmpty() ? "" : "; ")
-                    + (fate == LinkFate::mended ? "passt danach" : "passt danach nicht mehr");
+                    + (fate == LinkFate::Mended ? "passt danach" : "passt danach nicht mehr");
             }
         }
         if (!text.isEmpty()) {
@@ -434,9 +434,9 @@ int linksInTerminal(const CommandLine &line, Console &console)
         printLine(console.out,
             QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
                            "weiter ohne Datei: %3")
-                .arg(fates[size_t(LinkFate::mended)])
-                .arg(fates[size_t(LinkFate::broken)])
-                .arg(fates[size_t(LinkFate::missing)]));
+                .arg(fates[size_t(LinkFate::Mended)])
+                .arg(fates[size_t(LinkFate::Broken)])
+                .arg(fates[size_t(LinkFate::Missing)]));
     }
     return without > 0 ? exitRefused : exitDone;
 }

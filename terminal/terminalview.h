@@ -37,7 +37,7 @@ public:
 
     qsizetype fileCount() const override { return qsizetype(m_files.size()); }
     QByteArray fileName(qsizetype k) const override { return m_files.at(size_t(k)); }
-    bool isSelected(RenameMode mode) const override { return mode == m_mode; }
+    RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &caption) override;
     void clearFailures() override { }
     // The line for a refused file goes out with renamed().

@@ -57,7 +57,7 @@ class PageReferencesOf : public testing::TestWithParam<PageRow>
 TEST_P(PageReferencesOf, AreTheParsersAttributes)
 {
     const PageRow &row = GetParam();
-    EXPECT_EQ(shown(pageReferences(row.page, PageKind::html)), row.references);
+    EXPECT_EQ(shown(pageReferences(row.page, PageKind::Html)), row.references);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PageReferencesOf, testing::ValuesIn(pageRows),
@@ -97,7 +97,7 @@ class PageEncoding : public testing::TestWithParam<EncodingRow>
 TEST_P(PageEncoding, IsHonouredAsABrowserDoes)
 {
     const EncodingRow &row = GetParam();
-    const PageReferences page = pageReferences(row.page, PageKind::html);
+    const PageReferences page = pageReferences(row.page, PageKind::Html);
     ASSERT_EQ(page.references.size(), 1u);
     EXPECT_EQ(page.references[0].text.toStdString(), row.reference.toStdString());
 }
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PageEncoding, testing::ValuesIn(encodingRows),
 TEST(PageReferences, BaseIsKeptApart)
 {
     const PageReferences page
-        = pageReferences("<base href=\"/galerie/\"><a href=a.html>a</a>", PageKind::html);
+        = pageReferences("<base href=\"/galerie/\"><a href=a.html>a</a>", PageKind::Html);
     ASSERT_TRUE(page.base);
     EXPECT_EQ(*page.base, "/galerie/");
     EXPECT_EQ(shown(page), QByteArrayList({ "1 a.html" }));
@@ -117,18 +117,18 @@ TEST(PageReferences, BaseIsKeptApart)
 TEST(PageReferences, StyleSheetsByTheirCharset)
 {
     EXPECT_EQ(shown(pageReferences(
-                  "@charset \"iso-8859-1\";\na{background:url(\xfc.png)}", PageKind::css)),
+                  "@charset \"iso-8859-1\";\na{background:url(\xfc.png)}", PageKind::Css)),
         QByteArrayList({ "2 \xc3\xbc.png" }));
-    EXPECT_EQ(shown(pageReferences("a{background:url(\xc3\xbc.png)}", PageKind::css)),
+    EXPECT_EQ(shown(pageReferences("a{background:url(\xc3\xbc.png)}", PageKind::Css)),
         QByteArrayList({ "1 \xc3\xbc.png" }));
 }
 
 TEST(PageReferences, KindByExtensionInAnyCase)
 {
-    EXPECT_EQ(pageKindOf("a.html"), PageKind::html);
-    EXPECT_EQ(pageKindOf("A.HTM"), PageKind::html);
-    EXPECT_EQ(pageKindOf("x.xhtml"), PageKind::html);
-    EXPECT_EQ(pageKindOf("s.Css"), PageKind::css);
+    EXPECT_EQ(pageKindOf("a.html"), PageKind::Html);
+    EXPECT_EQ(pageKindOf("A.HTM"), PageKind::Html);
+    EXPECT_EQ(pageKindOf("x.xhtml"), PageKind::Html);
+    EXPECT_EQ(pageKindOf("s.Css"), PageKind::Css);
     EXPECT_EQ(pageKindOf("a.html.bak"), std::nullopt);
     EXPECT_EQ(pageKindOf("html"), std::nullopt);
 }

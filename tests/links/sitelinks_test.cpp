@@ -80,13 +80,13 @@ void makeSite(const QByteArray &root)
 QByteArray found(const Lookup &lookup)
 {
     switch (lookup.finding) {
-    case Finding::found:
+    case Finding::Found:
         return "found";
-    case Finding::elsewhere:
+    case Finding::Elsewhere:
         return "elsewhere " + lookup.nearName + (lookup.otherUnicodeForm ? " (form)" : "");
-    case Finding::missing:
+    case Finding::Missing:
         return "missing";
-    case Finding::unchecked:
+    case Finding::Unchecked:
         return "unchecked";
     }
     return {};
@@ -174,8 +174,8 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     ASSERT_EQ(after->links.size(), before->links.size());
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const LinkFate fate = forecast.fates[k];
-        const bool foretold = fate == LinkFate::fits || fate == LinkFate::mended;
-        EXPECT_EQ(after->links[k].now.finding == Finding::found, foretold)
+        const bool foretold = fate == LinkFate::Fits || fate == LinkFate::Mended;
+        EXPECT_EQ(after->links[k].now.finding == Finding::Found, foretold)
             << line(before->links[k]).toStdString() << " fate " << int(fate);
     }
 }
@@ -253,24 +253,24 @@ TEST_P(Fates, AreTheOnesThatChange)
     QByteArrayList changes;
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const SiteLink &link = site->links[k];
-        const bool intoFolder = link.now.finding != Finding::found && link.target.names.size() > 0
+        const bool intoFolder = link.now.finding != Finding::Found && link.target.names.size() > 0
             && QByteArray(row.folder)
                 == (link.target.names.size() > 1
                         ? link.target.names[link.target.names.size() - 2] + '/'
                         : QByteArray());
         switch (forecast.fates[k]) {
-        case LinkFate::mended:
+        case LinkFate::Mended:
             changes << line(link) + " mended";
             break;
-        case LinkFate::broken:
+        case LinkFate::Broken:
             changes << line(link) + " broken";
             break;
-        case LinkFate::missing:
-            if (intoFolder && link.now.finding == Finding::elsewhere) {
+        case LinkFate::Missing:
+            if (intoFolder && link.now.finding == Finding::Elsewhere) {
                 changes << line(link) + " missing";
             }
             break;
-        case LinkFate::fits:
+        case LinkFate::Fits:
             break;
         }
     }
@@ -427,7 +427,7 @@ TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
     ASSERT_TRUE(site);
     EXPECT_EQ(site->pages, 2);
     ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->links[0].now.finding, Finding::found);
+    EXPECT_EQ(site->links[0].now.finding, Finding::Found);
 }
 
 // A <base href> into the site moves the page's relative references there; one to another host

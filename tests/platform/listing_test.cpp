@@ -260,7 +260,7 @@ TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
     }
     ASSERT_EQ(exfat.entries(), row.afterKill);
 
-    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::leave);
+    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::Leave);
     ASSERT_TRUE(probed.ok());
     EXPECT_EQ(probed->files, row.probed);
     EXPECT_EQ(probed->leftOvers.placeholders, row.placeholders);
@@ -274,7 +274,7 @@ TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
     EXPECT_EQ(exfat.content(row.finishedAs), "run");
     EXPECT_EQ(exfat.content(".tarvolin~notes.txt"), "notes");
     // Tidied once: the record holds nothing more for the folder.
-    const Result<FolderListing> again = listFolder(exfat.path(), Interrupted::leave);
+    const Result<FolderListing> again = listFolder(exfat.path(), Interrupted::Leave);
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(again->leftOvers.placeholders.empty());
     EXPECT_TRUE(again->leftOvers.interrupted.empty());
@@ -328,7 +328,7 @@ TEST(Listing, LookAlikeOfAnInterruptedNameOnExfatIsTheUsersOwn)
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
     exfat.createFile(".tarvolin~notes.txt", "notes");
-    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::leave);
+    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::Leave);
     ASSERT_TRUE(probed.ok());
     EXPECT_EQ(probed->files, Names());
     EXPECT_TRUE(probed->leftOvers.interrupted.empty());

@@ -100,17 +100,17 @@ const MomentRace momentRaces[] = {
     // it, and on such a store its file also holds the old spelling: the file comes into sight
     // under its interrupted name without the dot.
     { "case_change_racer_takes_the_new_name_between_the_steps", "Bild.JPG", "bild.jpg",
-        RenameMoment::temporaryNamed, "bild.jpg", "bild.jpg", true, false,
+        RenameMoment::TemporaryNamed, "bild.jpg", "bild.jpg", true, false,
         { "bild.jpg", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg", "tarvolin~bild.jpg" },
     { "case_change_racer_takes_the_old_spelling_between_the_steps", "Bild.JPG", "bild.jpg",
-        RenameMoment::temporaryNamed, "bild.jpg", "BILD.JPG", true, false,
+        RenameMoment::TemporaryNamed, "bild.jpg", "BILD.JPG", true, false,
         { "BILD.JPG", "tarvolin~bild.jpg" }, "tarvolin~bild.jpg", "tarvolin~bild.jpg" },
     // The placeholder holds the name: the racer's exclusive save is refused, nothing replaced.
-    { "case_change_second_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::placeholderMade,
+    { "case_change_second_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::PlaceholderMade,
         "bild.jpg", "bild.jpg", false, true, { "bild.jpg" }, "bild.jpg", "" },
-    { "case_change_first_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::placeholderMade,
+    { "case_change_first_step_reserved", "Bild.JPG", "bild.jpg", RenameMoment::PlaceholderMade,
         ".tarvolin~bild.jpg", ".tarvolin~bild.jpg", false, true, { "bild.jpg" }, "bild.jpg", "" },
-    { "blank_removal_reserved", "Datei 1.txt", "Datei1.txt", RenameMoment::placeholderMade,
+    { "blank_removal_reserved", "Datei 1.txt", "Datei1.txt", RenameMoment::PlaceholderMade,
         "Datei1.txt", "Datei1.txt", false, true, { "Datei1.txt" }, "Datei1.txt", "" },
 };
 
@@ -178,8 +178,8 @@ struct RaceOutcome
 };
 
 enum class WatcherMode {
-    nextName, // saves the next new name when the previous one lands
-    fileInHand, // saves the new name when the file in hand gets its interrupted name
+    NextName, // saves the next new name when the previous one lands
+    FileInHand, // saves the new name when the file in hand gets its interrupted name
 };
 
 // Renames each old name to its new one in order while the watcher saves. Every file holds its own
@@ -201,7 +201,7 @@ RaceOutcome race(
     QProcess watcher;
     watcher.start(QStringLiteral(TARVOLIN_SAVEWATCHER),
         { QFile::decodeName(folder), list.fileName(),
-            mode == WatcherMode::nextName ? QStringLiteral("next") : QStringLiteral("in-hand") });
+            mode == WatcherMode::NextName ? QStringLiteral("next") : QStringLiteral("in-hand") });
     EXPECT_TRUE(watcher.waitForReadyRead(10'000));
     EXPECT_EQ(watcher.readLine(), QByteArray("ready\n"));
 
@@ -244,9 +244,9 @@ struct WatcherRow
 };
 
 const WatcherRow watcherRows[] = {
-    { "blank_rule_next_name", WatcherMode::nextName, false },
-    { "lower_case_next_name", WatcherMode::nextName, true },
-    { "lower_case_file_in_hand", WatcherMode::fileInHand, true },
+    { "blank_rule_next_name", WatcherMode::NextName, false },
+    { "lower_case_next_name", WatcherMode::NextName, true },
+    { "lower_case_file_in_hand", WatcherMode::FileInHand, true },
 };
 
 class RaceWithAWatcher : public testing::TestWithParam<std::tuple<std::string, WatcherRow>>

@@ -33,7 +33,7 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-enum class Store { ext4, tmpfs, exfat };
+enum class Store { Ext4, Tmpfs, Exfat };
 
 // A folder on one of the stores, removed with everything in it at the end.
 class Place
@@ -42,10 +42,10 @@ public:
     explicit Place(Store store)
         : m_store(store)
     {
-        if (store == Store::ext4) {
+        if (store == Store::Ext4) {
             m_temp = std::make_unique<test::TempDir>();
             m_path = m_temp->path();
-        } else if (store == Store::tmpfs) {
+        } else if (store == Store::Tmpfs) {
             m_path = "/dev/shm/tarvolin-journal-" + QByteArray::number(::getpid()) + '-'
                 + QByteArray::number(++s_made) + '/';
             EXPECT_EQ(::mkdir(m_path.constData(), 0700), 0);
@@ -56,13 +56,13 @@ public:
     }
     ~Place()
     {
-        if (m_store == Store::tmpfs) {
+        if (m_store == Store::Tmpfs) {
             test::removeTree(m_path);
         }
     }
 
     const QByteArray &path() const { return m_path; }
-    bool ignoresCase() const { return m_store == Store::exfat; }
+    bool ignoresCase() const { return m_store == Store::Exfat; }
     void create(const QByteArray &name) const
     {
         QFile file(QFile::decodeName(m_path + name));
@@ -89,7 +89,7 @@ private:
 
 bool exfatMissing(Store store)
 {
-    return store == Store::exfat && !test::ExfatMount::unavailableReason().isEmpty();
+    return store == Store::Exfat && !test::ExfatMount::unavailableReason().isEmpty();
 }
 
 const char *modeOption(RenameMode mode)
@@ -208,22 +208,22 @@ TEST_P(JournalRoundTrip, PutsEveryNameBackByteForByteAndTheRedoToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, JournalRoundTrip,
-    testing::Values(RoundTrip { "ext4_klein", Store::ext4, RenameMode::optklein, false },
-        RoundTrip { "ext4_gross", Store::ext4, RenameMode::optgroß, false },
-        RoundTrip { "ext4_blanks", Store::ext4, RenameMode::optspace, false },
-        RoundTrip { "tmpfs_klein", Store::tmpfs, RenameMode::optklein, false },
-        RoundTrip { "tmpfs_gross", Store::tmpfs, RenameMode::optgroß, false },
-        RoundTrip { "tmpfs_blanks", Store::tmpfs, RenameMode::optspace, false },
-        RoundTrip { "exfat_klein", Store::exfat, RenameMode::optklein, false },
-        RoundTrip { "exfat_gross", Store::exfat, RenameMode::optgroß, false },
-        RoundTrip { "exfat_blanks", Store::exfat, RenameMode::optspace, false },
-        RoundTrip { "terminal_ext4_klein", Store::ext4, RenameMode::optklein, true },
-        RoundTrip { "terminal_ext4_gross", Store::ext4, RenameMode::optgroß, true },
-        RoundTrip { "terminal_ext4_blanks", Store::ext4, RenameMode::optspace, true },
-        RoundTrip { "terminal_tmpfs_klein", Store::tmpfs, RenameMode::optklein, true },
-        RoundTrip { "terminal_exfat_klein", Store::exfat, RenameMode::optklein, true },
-        RoundTrip { "terminal_exfat_gross", Store::exfat, RenameMode::optgroß, true },
-        RoundTrip { "terminal_exfat_blanks", Store::exfat, RenameMode::optspace, true }),
+    testing::Values(RoundTrip { "ext4_klein", Store::Ext4, RenameMode::optklein, false },
+        RoundTrip { "ext4_gross", Store::Ext4, RenameMode::optgroß, false },
+        RoundTrip { "ext4_blanks", Store::Ext4, RenameMode::optspace, false },
+        RoundTrip { "tmpfs_klein", Store::Tmpfs, RenameMode::optklein, false },
+        RoundTrip { "tmpfs_gross", Store::Tmpfs, RenameMode::optgroß, false },
+        RoundTrip { "tmpfs_blanks", Store::Tmpfs, RenameMode::optspace, false },
+        RoundTrip { "exfat_klein", Store::Exfat, RenameMode::optklein, false },
+        RoundTrip { "exfat_gross", Store::Exfat, RenameMode::optgroß, false },
+        RoundTrip { "exfat_blanks", Store::Exfat, RenameMode::optspace, false },
+        RoundTrip { "terminal_ext4_klein", Store::Ext4, RenameMode::optklein, true },
+        RoundTrip { "terminal_ext4_gross", Store::Ext4, RenameMode::optgroß, true },
+        RoundTrip { "terminal_ext4_blanks", Store::Ext4, RenameMode::optspace, true },
+        RoundTrip { "terminal_tmpfs_klein", Store::Tmpfs, RenameMode::optklein, true },
+        RoundTrip { "terminal_exfat_klein", Store::Exfat, RenameMode::optklein, true },
+        RoundTrip { "terminal_exfat_gross", Store::Exfat, RenameMode::optgroß, true },
+        RoundTrip { "terminal_exfat_blanks", Store::Exfat, RenameMode::optspace, true }),
     [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 // What the undo did with each row, by the name the run gave the file.
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
     testing::Values(
         Since {
             "ext4_klein",
-            Store::ext4,
+            Store::Ext4,
             RenameMode::optklein,
             { "Bild.JPG", "Foto.PNG", "Text.DOC", "Logo.GIF" },
             { { "foto.png", "FOTO.png" } },
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
         },
         Since {
             "exfat_blanks",
-            Store::exfat,
+            Store::Exfat,
             RenameMode::optspace,
             { "Mein Bild.jpg", "Dein Bild.jpg", "Sein Bild.jpg", "Ihr Bild.jpg" },
             { { "DeinBild.jpg", "DEINBILD.jpg" } },
@@ -410,14 +410,14 @@ TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledRun,
-    testing::Values(Kill { "run_ext4_first", Store::ext4, "rowWritten", 0, false, 0 },
-        Kill { "run_ext4_third", Store::ext4, "rowWritten", 2, false, 2 },
-        Kill { "run_tmpfs_last", Store::tmpfs, "rowWritten", 5, false, 5 },
-        Kill { "run_exfat_row", Store::exfat, "rowWritten", 3, false, 3 },
-        Kill { "run_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 2, false, 3 },
-        Kill { "undo_ext4_first", Store::ext4, "rowWritten", 0, true, 0 },
-        Kill { "undo_tmpfs_fourth", Store::tmpfs, "rowWritten", 3, true, 3 },
-        Kill { "undo_exfat_between_the_two_steps", Store::exfat, "temporaryNamed", 1, true, 2 }),
+    testing::Values(Kill { "run_ext4_first", Store::Ext4, "rowWritten", 0, false, 0 },
+        Kill { "run_ext4_third", Store::Ext4, "rowWritten", 2, false, 2 },
+        Kill { "run_tmpfs_last", Store::Tmpfs, "rowWritten", 5, false, 5 },
+        Kill { "run_exfat_row", Store::Exfat, "rowWritten", 3, false, 3 },
+        Kill { "run_exfat_between_the_two_steps", Store::Exfat, "temporaryNamed", 2, false, 3 },
+        Kill { "undo_ext4_first", Store::Ext4, "rowWritten", 0, true, 0 },
+        Kill { "undo_tmpfs_fourth", Store::Tmpfs, "rowWritten", 3, true, 3 },
+        Kill { "undo_exfat_between_the_two_steps", Store::Exfat, "temporaryNamed", 1, true, 2 }),
     [](const testing::TestParamInfo<Kill> &info) { return std::string(info.param.name); });
 
 // Every entry below folder with its content, folders as "/" after their path.
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
     testing::Values(
         Tree {
             "ext4_klein",
-            Store::ext4,
+            Store::Ext4,
             RenameMode::optklein,
             // Folders that collide at the top, files that collide two levels down.
             { "Bilder", "bilder", "Bilder/Urlaub", "Bilder/Urlaub/Strand", "bilder/Alt" },
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
         },
         Tree {
             "exfat_blanks",
-            Store::exfat,
+            Store::Exfat,
             RenameMode::optspace,
             { "Neue Texte", "NeueTexte", "Neue Texte/Mein Urlaub",
                 "Neue Texte/Mein Urlaub/Am Meer" },
@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
         },
         Tree {
             "exfat_gross",
-            Store::exfat,
+            Store::Exfat,
             RenameMode::optgroß,
             { "bilder", "bilder/urlaub", "bilder/urlaub/strand" },
             { "bilder/urlaub/strand/a.jpg", "bilder/urlaub/b.jpg", "bilder/c.jpg", "d.txt" },

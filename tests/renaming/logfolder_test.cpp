@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 
@@ -93,6 +94,20 @@ const FolderRow folderRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Places, LogFolder, testing::ValuesIn(folderRows),
     [](const testing::TestParamInfo<FolderRow> &info) { return std::string(info.param.tag); });
+
+// The window and the terminal take the log's folder from the program folder as found.
+TEST(LogFolderFor, TheProgramFolderAsFoundOrTheStateFolderWhereItIsUnknown)
+{
+    const test::TempDir root;
+    const QByteArray program = root.createFolder("programm");
+    const QByteArray xdg = root.createFolder("xdg");
+    const test::EnvironmentGuard xdgGuard("XDG_STATE_HOME", xdg.chopped(1));
+    const test::PermissionGuard guard;
+    EXPECT_EQ(logFolderFor(Result<QByteArray>(program)), program);
+    EXPECT_EQ(logFolderFor(Result<QByteArray>(program.chopped(1))), program);
+    EXPECT_EQ(logFolderFor(Result<QByteArray>(Failure { FailureKind::Other, ENOENT })),
+        xdg + "tarvolin/");
+}
 
 } // namespace
 } // namespace tarvolin

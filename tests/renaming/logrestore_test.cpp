@@ -295,7 +295,7 @@ TEST(RestoreBlanks, DamagedLinesAndRowsOfFoldersThatCannotBeReadTouchNothing)
 // row, between its CR and LF, right after a line end), every line is reported once with its
 // number, as a reading of the whole log tells it; a line longer than any row is one damaged
 // line.
-enum class PartBegins { insideARow, betweenCrAndLf, afterALineEnd };
+enum class PartBegins { InsideARow, BetweenCrAndLf, AfterALineEnd };
 
 std::string partName(const testing::TestParamInfo<PartBegins> &info)
 {
@@ -318,8 +318,8 @@ TEST_P(RestoreByParts, ReportsEveryLineOnceAsTheWholeLogTellsIt)
     }
     before += QByteArray(200'000, 'x') + "\r\n";
     const QByteArray inHand = row + d + "a b\r\n"; // the row where the last part begins
-    const qsizetype cut = GetParam() == PartBegins::insideARow ? 20
-        : GetParam() == PartBegins::betweenCrAndLf             ? inHand.size() - 1
+    const qsizetype cut = GetParam() == PartBegins::InsideARow ? 20
+        : GetParam() == PartBegins::BetweenCrAndLf             ? inHand.size() - 1
                                                                : 0;
     const QByteArray last = row + d + "ende\r\n";
     const qsizetype padding = (1 << 20) - (inHand.size() - cut) - last.size();
@@ -348,7 +348,7 @@ TEST_P(RestoreByParts, ReportsEveryLineOnceAsTheWholeLogTellsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RestoreByParts,
-    testing::Values(PartBegins::insideARow, PartBegins::betweenCrAndLf, PartBegins::afterALineEnd),
+    testing::Values(PartBegins::InsideARow, PartBegins::BetweenCrAndLf, PartBegins::AfterALineEnd),
     partName);
 
 } // namespace

@@ -122,10 +122,10 @@ TEST(Prediction, CountsUtf16WhereTheStoreDoes)
     }
     folder.entries.insert(name + " ");
     EXPECT_EQ(
-        forecast(RenameMode::optspace, { name + " " }, folder).at(0).outcome, Outcome::renamed);
+        forecast(RenameMode::optspace, { name + " " }, folder).at(0).outcome, Outcome::Renamed);
     folder.entries.insert(name + "x");
     EXPECT_EQ(
-        forecast(RenameMode::optklein, { name + "X" }, folder).at(0).outcome, Outcome::tooLong);
+        forecast(RenameMode::optklein, { name + "X" }, folder).at(0).outcome, Outcome::TooLong);
 }
 
 // Random folders: the pieces names are made of, so that names often differ only in letter case
@@ -194,7 +194,7 @@ void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode
             std::fclose(file);
         }
     }
-    const Result<FolderListing> listing = listFolder(folder, Interrupted::leave);
+    const Result<FolderListing> listing = listFolder(folder, Interrupted::Leave);
     ASSERT_TRUE(listing.ok());
     const Result<FolderState> before = folderState(folder, listing->files, listing->others);
     ASSERT_TRUE(before.ok());
@@ -219,7 +219,7 @@ void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode
         if (v.refused()) {
             refused.push_back(altname);
         }
-        const QByteArray name = v.outcome == Outcome::renamed ? v.neuername : altname;
+        const QByteArray name = v.outcome == Outcome::Renamed ? v.neuername : altname;
         after.push_back(name);
         EXPECT_EQ(test::contentOf(folder + name), altname)
             << "the file once called " << altname.constData();

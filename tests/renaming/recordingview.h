@@ -23,7 +23,7 @@ public:
 
     qsizetype fileCount() const override { return qsizetype(files.size()); }
     QByteArray fileName(qsizetype k) const override { return files.at(size_t(k)); }
-    bool isSelected(RenameMode m) const override { return m == mode; }
+    RenameMode chosenMode() const override { return mode; }
     void setProgress(const QString &caption) override
     {
         progress = caption;

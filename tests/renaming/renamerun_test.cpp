@@ -222,7 +222,7 @@ TEST(RenameRun, FileKeptFromBothNamesIsListedUnderTheNameItHas)
     exfat.createFile("Bild.JPG", "bild");
     exfat.createFile("Foto.PNG", "foto");
     setRenameMomentHook([&](RenameMoment moment, const QByteArray &name) {
-        if (moment == RenameMoment::temporaryNamed && name == "bild.jpg") {
+        if (moment == RenameMoment::TemporaryNamed && name == "bild.jpg") {
             exfat.createFile("bild.jpg", "other");
         }
     });

@@ -17,8 +17,8 @@ int main(int argc, char **argv)
     }
     if (argc == 6) {
         const tarvolin::RenameMoment moment = std::strcmp(argv[4], "placeholderMade") == 0
-            ? tarvolin::RenameMoment::placeholderMade
-            : tarvolin::RenameMoment::temporaryNamed;
+            ? tarvolin::RenameMoment::PlaceholderMade
+            : tarvolin::RenameMoment::TemporaryNamed;
         const QByteArray name = argv[5];
         tarvolin::setRenameMomentHook(
             [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {

@@ -39,7 +39,7 @@ public:
         std::fflush(stdout);
         return m_files.at(size_t(k));
     }
-    bool isSelected(tarvolin::RenameMode mode) const override { return mode == m_mode; }
+    tarvolin::RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &) override { }
     void clearFailures() override { }
     void addFailure(const QByteArray &) override { }
@@ -69,9 +69,9 @@ int main(int argc, char **argv)
     }
     if (argc == 6) {
         const tarvolin::RenameMoment moment = std::strcmp(argv[4], "placeholderMade") == 0
-            ? tarvolin::RenameMoment::placeholderMade
-            : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::rowWritten
-                                                      : tarvolin::RenameMoment::temporaryNamed;
+            ? tarvolin::RenameMoment::PlaceholderMade
+            : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::RowWritten
+                                                      : tarvolin::RenameMoment::TemporaryNamed;
         const QByteArray name = argv[5];
         tarvolin::setRenameMomentHook(
             [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {

@@ -3,6 +3,8 @@
 
 #include "mainwindow/frm2.h"
 #include "platform/permissionguard.h"
+#include "platform/toolkit/filelistbox.h"
+#include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
@@ -20,11 +22,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace tarvolin {
@@ -284,13 +288,135 @@ TEST_P(TerminalAgainstWindow, SameNamesSameLogRowsSameRefusals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow,
-    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
-    [](const testing::TestParamInfo<RenameMode> &info) {
-        return std::string(info.param == RenameMode::optklein ? "klein"
-                : info.param == RenameMode::optgroß           ? "gross"
-                                                              : "leerzeichen");
-    });
+// Every mode; one without its name here is named by the compiler.
+std::string modeTag(const testing::TestParamInfo<RenameMode> &info)
+{
+    switch (info.param) {
+    case RenameMode::optklein:
+        return "klein";
+    case RenameMode::optgroß:
+        return "gross";
+    case RenameMode::optspace:
+        return "leerzeichen";
+    }
+    return {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow, testing::ValuesIn(allModes), modeTag);
+
+// What each mode is in the window, in the terminal and in the preview, one row a mode.
+struct ModeRow
+{
+    RenameMode mode;
+    const char *terminalOption;
+    const char *option;
+    QString caption;
+    QString title;
+    // Whether the run asks first and logs the names it changes.
+    bool asksAndLogs;
+    // The boxes the window shows for a run that renames one file, by their titles.
+    QStringList boxes;
+    // What the mode makes of "Mein Bild.JPG".
+    QByteArray newName;
+};
+
+const ModeRow modeRows[] = {
+    { RenameMode::optklein, "--klein", "optklein", QStringLiteral("&klein"),
+        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben"), false, {},
+        "mein bild.jpg" },
+    { RenameMode::optgroß, "--groß", "optgroß", QStringLiteral("&groß"),
+        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben"), false, {},
+        "MEIN BILD.JPG" },
+    { RenameMode::optspace, "--leerzeichen-weg", "optspace", QStringLiteral("&Leerzeichen weg"),
+        QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen"), true,
+        { QStringLiteral("Aktion Leerzeichen entfernen"),
+            QStringLiteral("Hinweis zu Wiederherstellung") },
+        "MeinBild.JPG" },
+};
+
+using EveryMode = test::WidgetTest;
+
+// A mode that one of the three does not know fails here, whichever it is.
+TEST_F(EveryMode, GoesThroughTheWindowTheTerminalAndThePreview)
+{
+    EXPECT_EQ(std::size(modeRows), allModes.size());
+    const test::FixedClock clock;
+    for (const RenameMode mode : allModes) {
+        const auto row = std::find_if(std::begin(modeRows), std::end(modeRows),
+            [mode](const ModeRow &r) { return r.mode == mode; });
+        ASSERT_NE(row, std::end(modeRows)) << "a mode without its row: " << int(mode);
+        SCOPED_TRACE(row->option);
+        const test::TempDir work;
+        const QByteArray folder = work.path() + "Homepage/";
+        const auto fill = [&] {
+            test::removeTree(folder);
+            ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+            test::createFileIn(folder, "Mein Bild.JPG");
+        };
+        const QByteArray loggedRow = folder + "Mein Bild.JPG\r\n";
+
+        fill();
+        const Result<Preview> preview = previewFolder(folder, mode);
+        ASSERT_TRUE(preview.ok());
+        ASSERT_EQ(preview->forecasts.size(), 1u);
+        EXPECT_EQ(preview->forecasts[0].outcome, tarvolin::Outcome::Renamed);
+        EXPECT_EQ(preview->forecasts[0].neuername, row->newName);
+
+        const CommandLine line = parse({ row->terminalOption, folder.constData() });
+        ASSERT_EQ(line.action, Action::Rename) << line.problem.toStdString();
+        EXPECT_EQ(line.mode, mode);
+        {
+            // Without a terminal to answer on, a mode that asks refuses to start.
+            const test::TempDir programDir;
+            FakeTerminal terminal;
+            Console piped { terminal.lines, terminal.err, terminal.in, false };
+            EXPECT_EQ(renameInTerminal(line, clock, programDir.path(), piped),
+                row->asksAndLogs ? exitUsage : exitDone);
+            EXPECT_EQ(test::entriesOf(folder),
+                Names({ row->asksAndLogs ? QByteArray("Mein Bild.JPG") : row->newName }));
+        }
+        fill();
+        {
+            const test::TempDir programDir;
+            FakeTerminal terminal("j\n");
+            EXPECT_EQ(renameInTerminal(line, clock, programDir.path(), terminal.console), exitDone);
+            EXPECT_EQ(test::entriesOf(folder), Names({ row->newName }));
+            EXPECT_EQ(terminal.err.data().contains("Aktion durchführen? [j/n] "), row->asksAndLogs);
+            // The terminal makes the log only for a mode that logs.
+            EXPECT_EQ(QFile::exists(QFile::decodeName(programDir.path() + logFileName)),
+                row->asksAndLogs);
+            EXPECT_EQ(logRows(programDir.path()).contains(loggedRow), row->asksAndLogs);
+        }
+
+        fill();
+        {
+            const test::TempDir programDir;
+            test::WindowDriver driver(clock, programDir.path(), work.path(), folder);
+            auto *option = driver.control<QRadioButton>(row->option);
+            EXPECT_EQ(option->text(), row->caption);
+            QTest::mouseClick(option, Qt::LeftButton);
+            EXPECT_TRUE(option->isChecked());
+            EXPECT_EQ(driver.window().chosenMode(), mode);
+            EXPECT_TRUE(driver.window().windowTitle().startsWith(row->title))
+                << driver.window().windowTitle().toStdString();
+            auto *box = driver.control<FileListBox>("filebox");
+            EXPECT_EQ(box->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("wird zu „") + QString::fromUtf8(row->newName) + u'“');
+            test::ModalAnswerer answerer;
+            if (row->asksAndLogs) {
+                answerer.pressButton(QStringLiteral("Ja"));
+            }
+            QTest::mouseClick(driver.control<QPushButton>("cmdgo"), Qt::LeftButton);
+            QStringList boxes;
+            for (const test::SeenModal &seen : answerer.seen()) {
+                boxes << seen.title;
+            }
+            EXPECT_EQ(boxes, row->boxes);
+            EXPECT_EQ(test::entriesOf(folder), Names({ row->newName }));
+            EXPECT_EQ(logRows(programDir.path()).contains(loggedRow), row->asksAndLogs);
+        }
+    }
+}
 
 class FolderArgument : public test::WidgetTest
 {

@@ -314,7 +314,7 @@ struct CutShort
 void cutShortAt(Folder &folder, const QByteArray &oldName, const QByteArray &newName)
 {
     setRenameMomentHook([](RenameMoment moment, const QByteArray &) {
-        if (moment == RenameMoment::temporaryNamed) {
+        if (moment == RenameMoment::TemporaryNamed) {
             throw CutShort();
         }
     });
@@ -341,7 +341,7 @@ TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
         L".tarvolin~seite.html", L".tarvolin~text.txt", L"TEXT.txt" };
     EXPECT_EQ(temp.names(), cut);
 
-    const Result<FolderListing> probe = listFolder(temp.path(), Interrupted::leave);
+    const Result<FolderListing> probe = listFolder(temp.path(), Interrupted::Leave);
     ASSERT_TRUE(probe.ok());
     EXPECT_EQ(
         probe->files, (std::vector<QByteArray> { "bild.jpg", "tarvolin~text.txt", "TEXT.txt" }));
