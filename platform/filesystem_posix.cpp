@@ -839,7 +839,17 @@ Status Folder::renameThroughTemporary(
     const QByteArray temporary = interruptedName(newName);
     const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
     if (const Status first = renameNoReplace(oldName, temporary); !first) {
-        m_record->cutBack(mark);
+        // A store that went away in the middle (a stick pulled) may have renamed the file all
+        // the same: the entry goes only where the interrupted name was taken before (by a file
+        // that is not the program's) or is surely free.
+        struct stat st;
+        if (first.failure().kind == FailureKind::AlreadyExists
+            || (::fstatat(m_fd.get(), temporary.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT)) {
+            m_record->cutBack(mark);
+        } else {
+            m_record->keep(mark);
+        }
         return first;
     }
     reachMoment(RenameMoment::TemporaryNamed, newName);
