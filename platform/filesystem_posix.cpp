@@ -956,22 +956,7 @@ Result<QByteArray> readOrdinaryFile(const QByteArray &path)
     if (!S_ISREG(st.st_mode)) {
         return failureFromErrno(EINVAL);
     }
-    QByteArray data;
-    data.reserve(qsizetype(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failureFromErrno(errno);
-        }
-        if (n == 0) {
-            return data;
-        }
-        data.append(buffer, n);
-    }
+    return posix::readToEnd(file.get(), qsizetype(st.st_size));
 }
 
 } // namespace tarvolin

@@ -70,10 +70,16 @@ Result<QByteArray> readWholeFile(const QByteArray &path)
     if (!file.valid()) {
         return failureFromErrno(errno);
     }
+    return readToEnd(file.get());
+}
+
+Result<QByteArray> readToEnd(int fd, qsizetype expected)
+{
     QByteArray data;
-    char buffer[8192];
+    data.reserve(expected);
+    char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
