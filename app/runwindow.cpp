@@ -2,9 +2,9 @@
 
 #include "mainwindow/frm2.h"
 #include "platform/clock.h"
-#include "platform/toolkit/display.h"
-#include "platform/toolkit/systemend.h"
 #include "terminal/commandline.h"
+#include "toolkit/display.h"
+#include "toolkit/systemend.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -15,7 +15,6 @@
 #include "platform/clock.h"
 #include "platform/journal.h"
 #include "platform/listing.h"
-#include "platform/toolkit/filelistbox.h"
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
@@ -27,6 +26,7 @@
 #include "terminal/renametree.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
+#include "toolkit/filelistbox.h"
 
 #include <QApplication>
 #include <QBuffer>

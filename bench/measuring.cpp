@@ -2,8 +2,8 @@
 
 #include "benchroot.h"
 
-#include "platform/toolkit/filelistbox.h"
 #include "renaming/renamelog.h"
+#include "toolkit/filelistbox.h"
 
 #include <QDir>
 #include <QFile>

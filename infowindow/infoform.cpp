@@ -1,8 +1,8 @@
 #include "infowindow/infoform.h"
 
 #include "infowindow/helptext.h"
-#include "platform/toolkit/accessibility.h"
-#include "platform/toolkit/formmetrics.h"
+#include "toolkit/accessibility.h"
+#include "toolkit/formmetrics.h"
 
 #include <QColor>
 #include <QFontMetricsF>

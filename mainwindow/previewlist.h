@@ -1,8 +1,8 @@
 #pragma once
 
 #include "links/linkforecast.h"
-#include "platform/toolkit/filelistbox.h"
 #include "renaming/preview.h"
+#include "toolkit/filelistbox.h"
 
 #include <optional>
 

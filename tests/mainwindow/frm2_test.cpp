@@ -2,10 +2,6 @@
 
 #include "platform/drives.h"
 #include "platform/permissionguard.h"
-#include "platform/toolkit/dirlistbox.h"
-#include "platform/toolkit/drivelistbox.h"
-#include "platform/toolkit/filelistbox.h"
-#include "platform/toolkit/sortedlistbox.h"
 #include "support/environmentguard.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
@@ -14,6 +10,10 @@
 #include "support/tempdir.h"
 #include "support/widgettest.h"
 #include "support/windowdriver.h"
+#include "toolkit/dirlistbox.h"
+#include "toolkit/drivelistbox.h"
+#include "toolkit/filelistbox.h"
+#include "toolkit/sortedlistbox.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "mainwindow/frm2.h"
 
-#include "platform/toolkit/filelistbox.h"
-#include "platform/toolkit/sortedlistbox.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
 #include "support/tempdir.h"
 #include "support/widgettest.h"
 #include "support/windowdriver.h"
+#include "toolkit/filelistbox.h"
+#include "toolkit/sortedlistbox.h"
 
 #include <QLabel>
 #include <QPushButton>

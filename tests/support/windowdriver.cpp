@@ -2,9 +2,9 @@
 
 #include "mainwindow/frm2.h"
 #include "platform/clock.h"
-#include "platform/toolkit/dirlistbox.h"
-#include "platform/toolkit/filelistbox.h"
-#include "platform/toolkit/sortedlistbox.h"
+#include "toolkit/dirlistbox.h"
+#include "toolkit/filelistbox.h"
+#include "toolkit/sortedlistbox.h"
 
 #include <QCoreApplication>
 #include <QDir>

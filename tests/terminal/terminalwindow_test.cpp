@@ -3,7 +3,6 @@
 
 #include "mainwindow/frm2.h"
 #include "platform/permissionguard.h"
-#include "platform/toolkit/filelistbox.h"
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "support/fatmount.h"
@@ -17,6 +16,7 @@
 #include "terminal/renametree.h"
 #include "terminal/terminalmodes.h"
 #include "terminal/terminalview.h"
+#include "toolkit/filelistbox.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/toolkit/formmetrics.h"
+#include "toolkit/formmetrics.h"
 
 #include <QString>
 #include <QStringList>

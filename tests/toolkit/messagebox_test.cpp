@@ -1,4 +1,4 @@
-#include "platform/toolkit/messagebox.h"
+#include "toolkit/messagebox.h"
 
 #include "support/modalanswerer.h"
 #include "support/widgettest.h"

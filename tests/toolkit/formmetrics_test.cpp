@@ -1,5 +1,5 @@
-#include "platform/toolkit/formmetrics.h"
 #include "support/widgettest.h"
+#include "toolkit/formmetrics.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
-#include "platform/toolkit/dirlistbox.h"
-#include "platform/toolkit/drivelistbox.h"
-#include "platform/toolkit/filelistbox.h"
-#include "platform/toolkit/sortedlistbox.h"
+#include "toolkit/dirlistbox.h"
+#include "toolkit/drivelistbox.h"
+#include "toolkit/filelistbox.h"
+#include "toolkit/sortedlistbox.h"
 
 #include "platform/nativename.h"
 
