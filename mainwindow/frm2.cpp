@@ -326,10 +326,11 @@ void frm2::connectHandlers()
 void frm2::Form_Load()
 {
     m_state.programmpfad = logFolderFor(m_programFolder());
+    // Where the header cannot be written, the log has said so, and the window works on without
+    // it: each run's rows try the log again.
     if (!fileExists(m_log.path())) {
-        m_log.log_neu();
+        static_cast<void>(m_log.log_neu());
     }
-    m_state.fehlertext.clear();
     lblgesamt->setText(numberText(filebox->count()));
     xvony->setText(QStringLiteral("0 von "));
     cmdgo->setEnabled(false);

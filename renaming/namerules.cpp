@@ -32,11 +32,11 @@ bool blankRule(QByteArrayView altname, QByteArray &neuername)
     bool leerzeichengefunden = false;
     neuername.resize(altname.size());
     char *out = neuername.data();
-    for (const char zeichen : altname) {
-        if (zeichen == ' ') {
+    for (const char byte : altname) {
+        if (byte == ' ') {
             leerzeichengefunden = true;
         } else {
-            *out++ = zeichen;
+            *out++ = byte;
         }
     }
     neuername.truncate(out - neuername.constData());

@@ -49,11 +49,11 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
 {
     const StoreTraits &store = state.store;
     result.resize(files.size());
-    std::vector<QByteArray> neu(files.size());
-    std::vector<char> versucht(files.size(), 0);
+    std::vector<QByteArray> newNames(files.size());
+    std::vector<char> attempted(files.size(), 0);
     for (size_t k = 0; k < files.size(); ++k) {
         Forecast &v = result[k];
-        v.neuername = neu[k] = newNameFor(mode, files[k]);
+        v.neuername = newNames[k] = newNameFor(mode, files[k]);
         v.inTheWay.clear();
         v.inTheWayBefore.clear();
         if (v.neuername == files[k]) {
@@ -72,12 +72,12 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
             v.outcome = Outcome::ReadOnly;
         } else {
             v.outcome = Outcome::Renamed;
-            versucht[k] = 1;
+            attempted[k] = 1;
         }
     }
     // The run renames one file after the other, and each rename frees one name and takes another.
-    for (NameIndex::Blocked &blocked :
-        state.entries.blockedRenames(files, neu, versucht, store.ignoresCase.value_or(false))) {
+    for (NameIndex::Blocked &blocked : state.entries.blockedRenames(
+             files, newNames, attempted, store.ignoresCase.value_or(false))) {
         Forecast &v = result[size_t(blocked.k)];
         v.outcome = Outcome::Taken;
         v.inTheWay = std::move(blocked.holder);

@@ -90,12 +90,12 @@ QByteArray logHeader()
         + zones({ "[Datum]", "[Zeit]", "[Pfad und Originalname]" });
 }
 
-void RenameLog::log_neu()
+Status RenameLog::log_neu()
 {
-    write(logHeader());
+    return write(logHeader());
 }
 
-bool RenameLog::logleerzeichen()
+Status RenameLog::logleerzeichen(const QByteArray &datei)
 {
     const LocalTime now = m_clock.localNow();
     char zeit[5];
@@ -106,15 +106,15 @@ bool RenameLog::logleerzeichen()
     *digits(datum + 3, now.month, 2) = '.';
     digits(datum + 6, now.year, 4);
     // Most rows of a run share the minute: kept rather than made anew.
-    if (m_state.zeit != QByteArrayView(zeit, sizeof zeit)) {
-        m_state.zeit = QByteArray(zeit, sizeof zeit);
+    if (m_zeit != QByteArrayView(zeit, sizeof zeit)) {
+        m_zeit = QByteArray(zeit, sizeof zeit);
     }
-    if (m_state.datum != QByteArrayView(datum, sizeof datum)) {
-        m_state.datum = QByteArray(datum, sizeof datum);
+    if (m_datum != QByteArrayView(datum, sizeof datum)) {
+        m_datum = QByteArray(datum, sizeof datum);
     }
     // The old path goes in as the bytes the file system stores, so that it names the file exactly;
     // quoted where a control byte in it could split the row.
-    return write(zones({ m_state.datum, m_state.zeit, logField(m_state.datei) }));
+    return write(zones({ m_datum, m_zeit, logField(datei) }));
 }
 
 void RenameLog::takeBackRow()
@@ -136,7 +136,7 @@ RenameLog::Session::~Session()
     m_log.m_file.reset();
 }
 
-bool RenameLog::write(const QByteArray &lines)
+Status RenameLog::write(const QByteArray &lines)
 {
     Status status = append(lines);
     if (m_file && !m_keepOpen) {
@@ -147,7 +147,7 @@ bool RenameLog::write(const QByteArray &lines)
         }
     }
     if (status) {
-        return true;
+        return status;
     }
     if (status.failure().kind == FailureKind::DeviceUnavailable) {
         m_view.showMessage(
@@ -155,7 +155,7 @@ bool RenameLog::write(const QByteArray &lines)
     }
     m_view.showMessage(
         QStringLiteral("Fehler beim Erstellen des Logbuches"), MessageIcon::None, QString());
-    return false;
+    return status;
 }
 
 Status RenameLog::append(const QByteArray &lines)

@@ -31,8 +31,8 @@ QByteArray logFolder(const QByteArray &programFolder);
 // is unknown, the user's state folder.
 QByteArray logFolderFor(const Result<QByteArray> &programFolder);
 
-// Writes "Mit_Leerzeichen.log". Failures are reported to the user here and never reach the
-// caller.
+// Writes "Mit_Leerzeichen.log". Failures are reported to the user here, and their Status tells
+// the caller that the log misses what it was given.
 class RenameLog
 {
 public:
@@ -42,11 +42,10 @@ public:
     QByteArray path() const;
 
     // Appends the two header lines; called at start only when no log exists.
-    void log_neu();
-    // Appends one row for the file whose full old path is in datei; whether it was written.
-    // Written before the rename, so that a run killed in between has the row of every file it
-    // renamed.
-    bool logleerzeichen();
+    Status log_neu();
+    // Appends one row for datei, a file's full old path, with the date and time of now. Written
+    // before the rename, so that a run killed in between has the row of every file it renamed.
+    Status logleerzeichen(const QByteArray &datei);
     // Takes the last row back, after its rename failed: only where it is still the log's last
     // line. A row that stays is harmless: the restore finds the old name there.
     void takeBackRow();
@@ -66,13 +65,19 @@ public:
         RenameLog &m_log;
     };
 
+    // Date ("dd.mm.yyyy") and time ("hh:mm") of the last row.
+    const QByteArray &datum() const { return m_datum; }
+    const QByteArray &zeit() const { return m_zeit; }
+
 private:
-    bool write(const QByteArray &lines);
+    Status write(const QByteArray &lines);
     Status append(const QByteArray &lines);
 
     WindowState &m_state;
     RenameView &m_view;
     const Clock &m_clock;
+    QByteArray m_datum;
+    QByteArray m_zeit;
     std::optional<AppendFile> m_file;
     // What m_file was opened under.
     QByteArray m_fileFolder;

@@ -29,24 +29,12 @@ RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJo
 
 void RenameRun::cmdgo_Click()
 {
-    WindowState &s = m_state;
-    s.bereinigt = 0;
-    s.logged = 0;
-    s.fehlertext.clear();
-    s.neuername.clear();
-    s.fehlerzahl = 0;
-    s.antwort = 0;
-    s.altname.clear();
+    m_results = RunResults();
     m_view.clearFailures();
-    s.leerzeichengefunden = false;
-    s.meldung.clear();
-
     // Taken before the first rename: afterwards the references are broken already.
     const QString brokenLinks = m_view.brokenLinks();
-    // The list is not read again during the run, so renamed names do not disturb it.
-    const qsizetype last = m_view.fileCount() - 1;
     const RenameMode mode = m_view.chosenMode();
-    Result<Folder> folder = Folder::open(s.pfad);
+    Result<Folder> folder = Folder::open(m_state.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
     std::optional<RunJournal> own;
     if (!m_journal) {
@@ -58,96 +46,177 @@ void RenameRun::cmdgo_Click()
         folder->setJournal(&journal);
     }
     const RenameLog::Session logSession(m_log);
-    m_fullPath = s.pfad;
-    for (s.i = 0; s.i <= last; ++s.i) {
-        // The system is ending the program: the files done so far are renamed and logged, the
-        // others stay as they are, and no notice may hold the end up.
+    if (!renameFiles(mode, folder, brokenLinks)) {
+        return;
+    }
+    m_view.refreshFiles();
+    tellFailures(mode, brokenLinks);
+    tellWayBack();
+    tellUnjournaled(journal.unjournaled() - unjournaledBefore);
+}
+
+// Whether the run got through the list: it stops where the question is declined, and where the
+// system ends the program, so that no notice holds the end up. The files done so far stay renamed
+// and logged.
+bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const QString &brokenLinks)
+{
+    // The list is not read again during the run, so renamed names do not disturb it.
+    const qsizetype last = m_view.fileCount() - 1;
+    // Kept from file to file, so that a file costs no allocation of its own.
+    QByteArray neuername;
+    QByteArray datei = m_state.pfad;
+    for (qsizetype i = 0; i <= last; ++i) {
         if (systemEndRequested()) {
-            return;
+            return false;
         }
-        s.datei = m_view.fileName(s.i);
-        s.altname = s.datei;
+        const QByteArray altname = m_view.fileName(i);
         switch (mode) {
         case RenameMode::optklein:
-            setProgress(s.i + 1 - s.fehlerzahl);
-            setFullPath();
-            lowerCaseRule(s.altname, m_newName);
-            renameTo(folder, m_newName);
+            setProgress(i + 1 - m_results.fehlerzahl);
+            lowerCaseRule(altname, neuername);
+            renameTo(folder, i, altname, neuername);
             break;
         case RenameMode::optgroß:
-            setProgress(s.i + 1 - s.fehlerzahl);
-            setFullPath();
-            upperCaseRule(s.altname, m_newName);
-            renameTo(folder, m_newName);
+            setProgress(i + 1 - m_results.fehlerzahl);
+            upperCaseRule(altname, neuername);
+            renameTo(folder, i, altname, neuername);
             break;
-        case RenameMode::optspace: {
-            if (s.antwort != answerYes) {
-                s.antwort = m_view.ask(
-                    QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.") + lineBreak
-                        + QStringLiteral("Es werden ALLE Leerzeichen aus den "
-                                         "Dateinamen entfernt.")
-                        + lineBreak + (brokenLinks.isEmpty() ? QString() : brokenLinks + lineBreak)
-                        + QStringLiteral("Aktion durchführen?"),
-                    MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
-                if (systemEndRequested()) {
-                    return;
-                }
+        case RenameMode::optspace:
+            if (!blanksMayGo(brokenLinks)) {
+                return false;
             }
-            if (s.antwort == answerNo) {
-                m_view.setProgress(QStringLiteral("0 von"));
-                return;
-            }
-            setFullPath();
-            s.leerzeichengefunden = blankRule(s.altname, s.neuername);
-            // The row goes out before the rename, so that a run killed in between leaves no
-            // renamed file without its row; it is taken back where the rename fails.
-            const bool logged = s.leerzeichengefunden && m_log.logleerzeichen();
-            // Also for names without blanks, which stay as they are.
-            renameTo(folder, s.neuername);
-            if (s.leerzeichengefunden) {
-                if (logged) {
-                    ++s.logged;
-                }
-                ++s.bereinigt;
-                s.leerzeichengefunden = false;
-            } else if (logged) {
-                m_log.takeBackRow();
-            }
-            // Emptied, its block kept for the next name.
-            s.neuername.truncate(0);
-            setProgress(s.bereinigt);
+            removeBlanks(folder, i, altname, neuername, datei);
             break;
         }
-        }
-        s.datei.clear();
     }
+    return true;
+}
 
-    m_view.refreshFiles();
-    // The question of the blank rule has told it already.
+// Asks once a run, at its first file: whether the blanks may go. Not where the user declines, nor
+// where the system ends the program while the question waits.
+bool RenameRun::blanksMayGo(const QString &brokenLinks)
+{
+    RunResults &r = m_results;
+    if (r.antwort != answerYes) {
+        r.antwort = m_view.ask(QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
+                + lineBreak
+                + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.")
+                + lineBreak + (brokenLinks.isEmpty() ? QString() : brokenLinks + lineBreak)
+                + QStringLiteral("Aktion durchführen?"),
+            MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
+        if (systemEndRequested()) {
+            return false;
+        }
+    }
+    if (r.antwort == answerNo) {
+        m_view.setProgress(QStringLiteral("0 von"));
+        return false;
+    }
+    return true;
+}
+
+// datei: pfad followed by the name of the file before, its block kept for this one's full old
+// path, which the log row names.
+void RenameRun::removeBlanks(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
+    QByteArray &neuername, QByteArray &datei)
+{
+    RunResults &r = m_results;
+    datei.truncate(m_state.pfad.size());
+    datei.append(altname);
+    bool leerzeichengefunden = blankRule(altname, neuername);
+    // The row goes out before the rename, so that a run killed in between leaves no renamed file
+    // without its row; it is taken back where the rename fails.
+    const bool logged = leerzeichengefunden && m_log.logleerzeichen(datei).ok();
+    // Also for names without blanks, which stay as they are. No log row stays for a file that was
+    // not renamed.
+    if (!renameTo(folder, i, altname, neuername)) {
+        leerzeichengefunden = false;
+    }
+    if (leerzeichengefunden) {
+        if (logged) {
+            ++r.logged;
+        }
+        ++r.bereinigt;
+    } else if (logged) {
+        m_log.takeBackRow();
+    }
+    setProgress(r.bereinigt);
+}
+
+// Whether the file got its new name; where not, it is listed.
+bool RenameRun::renameTo(
+    Result<Folder> &folder, qsizetype i, const QByteArray &altname, const QByteArray &neuername)
+{
+    QByteArray nowNamed;
+    const Status status = folder ? folder->rename(altname, neuername, &nowNamed) : folder.failure();
+    if (!status) {
+        listFailure(status.failure(), i, altname, nowNamed);
+    }
+    m_view.renamed(altname, neuername, status);
+    if (!nowNamed.isEmpty()) {
+        m_view.leftUnder(altname, nowNamed);
+    }
+    return status.ok();
+}
+
+void RenameRun::listFailure(
+    const Failure &failure, qsizetype i, const QByteArray &altname, const QByteArray &nowNamed)
+{
+    RunResults &r = m_results;
+    ++r.fehlerzahl;
+    setProgress(i + 1 - r.fehlerzahl);
+    // Under the name the file has, so that the user finds it.
+    m_view.addFailure(nowNamed.isEmpty() ? altname : nowNamed);
+    r.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
+    if (failure.kind == FailureKind::AlreadyExists) {
+        r.meldung = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+    }
+}
+
+void RenameRun::setProgress(qsizetype count)
+{
+    setNumberText(m_caption, count, u" von ");
+    m_view.setProgress(m_caption);
+}
+
+// The failure notice, and what the run breaks of the site's references where the question has
+// not told it already.
+void RenameRun::tellFailures(RenameMode mode, const QString &brokenLinks)
+{
+    const RunResults &r = m_results;
     const bool linksTold = brokenLinks.isEmpty() || asksAndLogs(mode);
-    if (!s.fehlertext.isEmpty()) {
+    if (!r.fehlertext.isEmpty()) {
         m_view.showMessage(
-            s.fehlertext + s.meldung + (linksTold ? QString() : lineBreak + brokenLinks),
+            r.fehlertext + r.meldung + (linksTold ? QString() : lineBreak + brokenLinks),
             MessageIcon::Information, QStringLiteral("Hinweis"));
     } else if (!linksTold) {
         m_view.showMessage(brokenLinks, MessageIcon::Information, QStringLiteral("Hinweis"));
     }
-    // The log is named only where it holds rows of this run: where none could be written,
-    // naming it would promise a way back that is not there.
-    if (s.logged > 0) {
-        s.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
+}
+
+// Where the blanks can be put back from. The log is named only where it holds rows of this run:
+// where none could be written, naming it would promise a way back that is not there.
+void RenameRun::tellWayBack()
+{
+    RunResults &r = m_results;
+    if (r.logged > 0) {
+        r.meldung = QStringLiteral("Die von Leerzeichen befreiten Dateien wurden im Logbuch")
             + lineBreak + displayPath(m_log.path()) + lineBreak
             + QStringLiteral("mit ihren Originalnamen gespeichert.");
         m_view.showMessage(
-            s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
+            r.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
-    if (const qsizetype unlogged = s.bereinigt - s.logged; unlogged > 0) {
-        s.meldung = unloggedNotice(unlogged);
+    if (r.unlogged() > 0) {
+        r.meldung = unloggedNotice(r.unlogged());
         m_view.showMessage(
-            s.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
+            r.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
-    // Where the journal could not be written, the undo would not know these renames.
-    if (const qsizetype unjournaled = journal.unjournaled() - unjournaledBefore; unjournaled > 0) {
+}
+
+// Where the journal could not be written, the undo would not know these renames.
+void RenameRun::tellUnjournaled(qsizetype unjournaled)
+{
+    if (unjournaled > 0) {
         m_view.showMessage(QStringLiteral("Das Protokoll der Läufe fehlt bei")
                 + numberText(unjournaled)
                 + QStringLiteral(" Umbenennungen; sie lassen sich nicht rückgängig machen."),
@@ -164,50 +233,6 @@ QString unloggedNotice(qsizetype count)
         + lineBreak
         + QStringLiteral(
             "Ihre Leerzeichen lassen sich daher nicht aus dem Logbuch wiederherstellen.");
-}
-
-void RenameRun::setFullPath()
-{
-    // datei = pfad + datei, in a buffer that keeps its block from file to file: the rename itself
-    // goes by the folder's descriptor and the name alone.
-    m_fullPath.truncate(m_state.pfad.size());
-    m_fullPath.append(m_state.datei);
-    m_state.datei = m_fullPath;
-}
-
-void RenameRun::renameTo(Result<Folder> &folder, const QByteArray &neuername)
-{
-    QByteArray nowNamed;
-    const Status status
-        = folder ? folder->rename(m_state.altname, neuername, &nowNamed) : folder.failure();
-    if (!status) {
-        listFailure(status.failure(), nowNamed);
-    }
-    m_view.renamed(m_state.altname, neuername, status);
-    if (!nowNamed.isEmpty()) {
-        m_view.leftUnder(m_state.altname, nowNamed);
-    }
-}
-
-void RenameRun::listFailure(const Failure &failure, const QByteArray &nowNamed)
-{
-    WindowState &s = m_state;
-    // No log row for a file that was not renamed.
-    s.leerzeichengefunden = false;
-    ++s.fehlerzahl;
-    setProgress(s.i + 1 - s.fehlerzahl);
-    // Under the name the file has, so that the user finds it.
-    m_view.addFailure(nowNamed.isEmpty() ? s.altname : nowNamed);
-    s.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
-    if (failure.kind == FailureKind::AlreadyExists) {
-        s.meldung = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
-    }
-}
-
-void RenameRun::setProgress(qsizetype count)
-{
-    setNumberText(m_caption, count, u" von ");
-    m_view.setProgress(m_caption);
 }
 
 } // namespace tarvolin

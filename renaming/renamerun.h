@@ -17,6 +17,23 @@ struct WindowState;
 // written.
 QString unloggedNotice(qsizetype count);
 
+// What a run counted and answered, kept after it until the next run starts.
+struct RunResults
+{
+    qsizetype bereinigt = 0; // files freed of blanks
+    // of those, the files whose log row was written: only their blanks can be put back from it
+    qsizetype logged = 0;
+    qsizetype fehlerzahl = 0;
+    QString fehlertext;
+    QString meldung;
+    int antwort = 0;
+
+    // Files freed of blanks that the log misses.
+    qsizetype unlogged() const { return bereinigt - logged; }
+    // Every file renamed as its rule says and, where it lost blanks, logged.
+    bool complete() const { return fehlerzahl == 0 && unlogged() == 0; }
+};
+
 // The run behind "&Go !": renames every file the file list shows for pfad by the chosen rule.
 class RenameRun
 {
@@ -27,21 +44,30 @@ public:
 
     void cmdgo_Click();
 
+    const RunResults &results() const { return m_results; }
+
 private:
-    void setFullPath();
-    void renameTo(Result<Folder> &folder, const QByteArray &neuername);
+    bool renameFiles(RenameMode mode, Result<Folder> &folder, const QString &brokenLinks);
+    bool blanksMayGo(const QString &brokenLinks);
+    void removeBlanks(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
+        QByteArray &neuername, QByteArray &datei);
+    bool renameTo(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
+        const QByteArray &neuername);
     // nowNamed: the name the file has where it kept neither its old name nor got the new one.
-    void listFailure(const Failure &failure, const QByteArray &nowNamed);
+    void listFailure(
+        const Failure &failure, qsizetype i, const QByteArray &altname, const QByteArray &nowNamed);
     void setProgress(qsizetype count);
+    void tellFailures(RenameMode mode, const QString &brokenLinks);
+    void tellWayBack();
+    void tellUnjournaled(qsizetype unjournaled);
 
     WindowState &m_state;
     RenameView &m_view;
     RenameLog &m_log;
-    // Kept from file to file, so that a file costs no allocation of its own.
-    QByteArray m_fullPath;
-    QByteArray m_newName;
-    QString m_caption;
     RunJournal *m_journal;
+    RunResults m_results;
+    // Kept from file to file, so that a file costs no allocation of its own.
+    QString m_caption;
 };
 
 } // namespace tarvolin

@@ -197,18 +197,19 @@ private:
             m_stopped = true;
             return false;
         }
-        if (state.antwort == answerNo) {
+        const RunResults &results = run.results();
+        if (results.antwort == answerNo) {
             printLine(m_console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
             m_stopped = true;
             return false;
         }
         // Once for the whole tree.
-        m_asked = m_asked || state.antwort == answerYes;
+        m_asked = m_asked || results.antwort == answerYes;
         printLine(m_console.out,
             QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-        m_done += asksAndLogs(m_line.mode) ? state.bereinigt : total - state.fehlerzahl;
+        m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
         m_total += total;
-        m_refused = m_refused || state.fehlerzahl > 0 || view.logFailed();
+        m_refused = m_refused || !results.complete();
         return true;
     }
 
@@ -268,10 +269,7 @@ int renameTreeInTerminal(
         state.programmpfad = programmpfad;
         TerminalView view({}, line.mode, true, console);
         RenameLog log(state, view, clock);
-        if (!fileExists(log.path())) {
-            log.log_neu();
-        }
-        if (view.logFailed()) {
+        if (!fileExists(log.path()) && !log.log_neu()) {
             tree.refuse();
         }
     }

@@ -99,9 +99,8 @@ int renameInTerminal(
     state.programmpfad = programmpfad;
     state.pfad = *folder;
     RenameLog log(state, view, clock);
-    if (asksAndLogs(line.mode) && !fileExists(log.path())) {
-        log.log_neu();
-    }
+    const Status header
+        = asksAndLogs(line.mode) && !fileExists(log.path()) ? log.log_neu() : Status();
     RenameRun run(state, view, log);
     run.cmdgo_Click();
     if (systemEndRequested()) {
@@ -110,13 +109,13 @@ int renameInTerminal(
                 + view.progress() + QString::number(total));
         return exitRefused;
     }
-    if (state.antwort == answerNo) {
+    if (run.results().antwort == answerNo) {
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
     }
     printLine(
         console.out, QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-    return state.fehlerzahl > 0 || view.logFailed() ? exitRefused : exitDone;
+    return header && run.results().complete() ? exitDone : exitRefused;
 }
 
 namespace {

@@ -108,7 +108,6 @@ void TerminalView::showMessage(const QString &text, MessageIcon icon, const QStr
     // The run's notices carry an icon; only the log's failure boxes have none. These go to
     // standard error after the lines of the files before them.
     if (icon == MessageIcon::None) {
-        m_logFailed = true;
         m_console.out.flush();
         m_console.err.write(boxLine(title, text) + '\n');
     } else {

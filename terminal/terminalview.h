@@ -51,8 +51,6 @@ public:
 
     // The progress label's last caption, " 3 von " say.
     QString progress() const { return m_progress; }
-    // Whether a failure was reported in a box without icon: the log could not be written.
-    bool logFailed() const { return m_logFailed; }
 
 private:
     std::vector<QByteArray> m_files;
@@ -60,7 +58,6 @@ private:
     bool m_yes;
     Console &m_console;
     QString m_progress;
-    bool m_logFailed = false;
 };
 
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since

@@ -130,7 +130,7 @@ QByteArray removeBlanks(const QByteArray &folder, const QByteArray &programFolde
     state.programmpfad = programFolder;
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
-    log.log_neu();
+    EXPECT_TRUE(log.log_neu().ok());
     RenameRun(state, view, log).cmdgo_Click();
     return test::contentOf(log.path());
 }

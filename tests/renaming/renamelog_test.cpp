@@ -38,34 +38,33 @@ protected:
 
 TEST_F(RenameLogTest, NewLogHoldsExactlyTheHeader)
 {
-    log.log_neu();
+    EXPECT_TRUE(log.log_neu().ok());
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"), header);
     EXPECT_TRUE(view.events.isEmpty());
 }
 
 TEST_F(RenameLogTest, RowsInZonesWithTheirOwnTimeAndTheWholePath)
 {
-    log.log_neu();
-    state.datei = "/home/anna/Eigene Bilder/Urlaub am Meer/Meine Text Datei.txt";
-    log.logleerzeichen();
+    ASSERT_TRUE(log.log_neu().ok());
+    EXPECT_TRUE(
+        log.logleerzeichen("/home/anna/Eigene Bilder/Urlaub am Meer/Meine Text Datei.txt").ok());
     clock.now = { 2026, 12, 31, 23, 59 };
-    state.datei = "/a b";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/a b").ok());
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"),
         header
             + "07.03.2026    09:05         /home/anna/Eigene Bilder/Urlaub am Meer/Meine Text "
               "Datei.txt\r\n"
               "31.12.2026    23:59         /a b\r\n");
-    EXPECT_EQ(state.datum, QByteArray("31.12.2026"));
-    EXPECT_EQ(state.zeit, QByteArray("23:59"));
+    EXPECT_EQ(log.datum(), QByteArray("31.12.2026"));
+    EXPECT_EQ(log.zeit(), QByteArray("23:59"));
 }
 
 TEST_F(RenameLogTest, OldPathIsWrittenAsTheStoredBytes)
 {
     // Latin-1 bytes that are not UTF-8, and UTF-8 umlauts: both go in untouched.
-    state.datei = "/tmp/Gr\xfc"
-                  "n Bl\xc3\xa4tter.txt";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/tmp/Gr\xfc"
+                                   "n Bl\xc3\xa4tter.txt")
+                    .ok());
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"),
         QByteArray("07.03.2026    09:05         /tmp/Gr\xfc"
                    "n Bl\xc3\xa4tter.txt\r\n"));
@@ -73,10 +72,9 @@ TEST_F(RenameLogTest, OldPathIsWrittenAsTheStoredBytes)
 
 TEST_F(RenameLogTest, DeletedLogIsCreatedAgainWithoutHeader)
 {
-    log.log_neu();
+    ASSERT_TRUE(log.log_neu().ok());
     ASSERT_EQ(::unlink(log.path().constData()), 0);
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(
         dir.content("Mit_Leerzeichen.log"), QByteArray("07.03.2026    09:05         /x y\r\n"));
 }
@@ -84,9 +82,8 @@ TEST_F(RenameLogTest, DeletedLogIsCreatedAgainWithoutHeader)
 TEST_F(RenameLogTest, FolderGoneShowsTheErrorOncePerCall)
 {
     state.programmpfad = dir.path() + "fehlt/";
-    log.log_neu();
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_FALSE(log.log_neu().ok());
+    EXPECT_FALSE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(view.events, QStringList({ logFailed, logFailed }));
 }
 
@@ -108,16 +105,14 @@ TEST_F(RenameLogTest, ReadOnlyFolderShowsTheError)
             ::chmod(dir.path().constData(), 0755);
         }
     });
-    log.log_neu();
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_FALSE(log.log_neu().ok());
+    EXPECT_FALSE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(view.events, QStringList({ logFailed, logFailed }));
 }
 
 TEST_F(RenameLogTest, NameWithControlBytesStaysOneRowThatNamesTheFile)
 {
-    state.datei = "/tmp/x\r\n01.01.2000    00:00         Steuer\t2023.pdf";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/tmp/x\r\n01.01.2000    00:00         Steuer\t2023.pdf").ok());
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"),
         QByteArray("07.03.2026    09:05         \"/tmp/x\\r\\n01.01.2000    00:00         "
                    "Steuer\\t2023.pdf\"\r\n"));
@@ -137,8 +132,7 @@ class RenameLogLineEnd : public RenameLogTest, public testing::WithParamInterfac
 TEST_P(RenameLogLineEnd, NextRowStandsOnALineOfItsOwn)
 {
     dir.createFile("Mit_Leerzeichen.log", GetParam().before);
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(dir.content("Mit_Leerzeichen.log"), GetParam().after);
     EXPECT_TRUE(view.events.isEmpty());
 }
@@ -181,9 +175,8 @@ TEST_P(RenameLogNotAFile, FailsWithTheMessages)
             ::close(held);
         }
     });
-    log.log_neu();
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_FALSE(log.log_neu().ok());
+    EXPECT_FALSE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(view.events, QStringList({ logFailed, logFailed }));
 }
 
@@ -234,8 +227,7 @@ TEST_F(RenameLogTest, LinkToAFileOfTheUsersOwnIsFollowed)
 {
     dir.createFile("anderswo.log");
     ASSERT_EQ(::symlink("anderswo.log", log.path().constData()), 0);
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(dir.content("anderswo.log"), row);
     EXPECT_TRUE(view.events.isEmpty());
 }
@@ -253,7 +245,7 @@ TEST_F(RenameLogTest, RowThatDoesNotFitIsTakenBackWhole)
     }
     const auto unmount = qScopeGuard([&] { ::umount(disk.constData()); });
     state.programmpfad = disk;
-    log.log_neu();
+    ASSERT_TRUE(log.log_neu().ok());
     // Fills every page but the log's first one, which has room for part of a row at its end.
     const QByteArray filler = disk + "voll";
     {
@@ -263,11 +255,9 @@ TEST_F(RenameLogTest, RowThatDoesNotFitIsTakenBackWhole)
         while (::write(fd, block.constData(), size_t(block.size())) > 0) { }
         ::close(fd);
     }
-    state.datei = "/x y";
     QByteArray expected = header;
     while (view.events.isEmpty()) {
-        log.logleerzeichen();
-        if (view.events.isEmpty()) {
+        if (log.logleerzeichen("/x y")) {
             expected += row;
         }
     }
@@ -276,7 +266,7 @@ TEST_F(RenameLogTest, RowThatDoesNotFitIsTakenBackWhole)
     EXPECT_EQ(expected.size() % 4096 + row.size() > 4096, true) << "the last row did not straddle";
 
     ASSERT_EQ(::unlink(filler.constData()), 0);
-    log.logleerzeichen();
+    EXPECT_TRUE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(test::contentOf(log.path()), expected + row);
 }
 
@@ -318,8 +308,7 @@ TEST_P(RenameLogRedirect, LinkIsRefusedWhereOthersMayWrite)
         ASSERT_EQ(::chown(holder.constData(), 4242, 4242), 0);
     }
 
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_EQ(log.logleerzeichen("/x y").ok(), r.written);
 
     if (r.written) {
         EXPECT_TRUE(view.events.isEmpty());
@@ -376,8 +365,7 @@ TEST_P(RenameLogOwner, OnlyTheUsersOwnWhereOthersMayWrite)
     }
     ASSERT_EQ(::chmod(holder.constData(), r.folderMode), 0);
 
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_EQ(log.logleerzeichen("/x y").ok(), r.written);
 
     if (r.written) {
         EXPECT_TRUE(view.events.isEmpty());
@@ -413,11 +401,10 @@ TEST(RenameLogDevice, MediumGoneShowsBothMessages)
     test::FixedClock clock;
     RenameLog log(state, view, clock);
     state.programmpfad = fat.path();
-    log.log_neu();
+    EXPECT_TRUE(log.log_neu().ok());
     EXPECT_TRUE(view.events.isEmpty());
     fat.endDaemon();
-    state.datei = "/x y";
-    log.logleerzeichen();
+    EXPECT_FALSE(log.logleerzeichen("/x y").ok());
     EXPECT_EQ(view.events,
         QStringList(
             { QStringLiteral("message[none|] Kein Zugriff auf Datenträger möglich!"), logFailed }));

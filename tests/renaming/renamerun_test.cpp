@@ -130,6 +130,7 @@ struct Ran
 {
     test::RecordingView view;
     WindowState state;
+    RunResults results;
 };
 
 std::unique_ptr<Ran> runOver(const QByteArray &folder, Names files, RenameMode mode,
@@ -143,7 +144,9 @@ std::unique_ptr<Ran> runOver(const QByteArray &folder, Names files, RenameMode m
     ran->state.programmpfad = programFolder;
     const test::FixedClock clock;
     RenameLog log(ran->state, ran->view, clock);
-    RenameRun(ran->state, ran->view, log).cmdgo_Click();
+    RenameRun run(ran->state, ran->view, log);
+    run.cmdgo_Click();
+    ran->results = run.results();
     return ran;
 }
 
@@ -334,7 +337,7 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
     const auto ran = runOver(dir.path(), files, RenameMode::optspace, programDir.path());
 
     EXPECT_EQ(ran->view.progress, QStringLiteral(" 40000 von "));
-    EXPECT_EQ(ran->state.bereinigt, 40000);
+    EXPECT_EQ(ran->results.bereinigt, 40000);
     EXPECT_EQ(dir.entries().front(), QByteArray("Datei0"));
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
 }
@@ -355,7 +358,7 @@ TEST(RenameRun, FailuresPastThirtyTwoThousand)
     }
     const auto ran = runOver(dir.path(), files, RenameMode::optgroß, programDir.path());
 
-    EXPECT_EQ(ran->state.fehlerzahl, 33'000);
+    EXPECT_EQ(ran->results.fehlerzahl, 33'000);
     EXPECT_EQ(ran->view.failures.size(), 33'000u);
     EXPECT_EQ(ran->view.progress, QStringLiteral(" 33000 von "));
     EXPECT_EQ(ran->view.events.count(collision), 1);

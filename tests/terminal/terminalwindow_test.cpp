@@ -29,7 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarvolin {
 namespace {
@@ -150,6 +156,97 @@ TEST_F(TerminalQuestion, AsksUntilItGetsAnAnswerAndTakesTheEndOfInputAsNo)
         if (row.status == exitRefused) {
             EXPECT_EQ(terminal.out.data(), "Abgebrochen, keine Datei wurde umbenannt.\n");
         }
+    }
+}
+
+// Standard input on which the answer comes only after a step of the test, made while the question
+// waits for it.
+class AnswerAfter final : public QIODevice
+{
+public:
+    AnswerAfter(QByteArray answer, std::function<void()> meanwhile)
+        : m_answer(std::move(answer))
+        , m_meanwhile(std::move(meanwhile))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_meanwhile) {
+            std::exchange(m_meanwhile, {})();
+        }
+        const qint64 n = std::min(maxSize, qint64(m_answer.size()));
+        std::memcpy(data, m_answer.constData(), size_t(n));
+        m_answer.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_answer;
+    std::function<void()> m_meanwhile;
+};
+
+// Every write of the log that fails makes the end "refused", its header at the start as well as
+// a row, although each rename succeeded; where neither fails, the run is done.
+TEST_F(TerminalQuestion, ExitStatusTellsOfEveryWriteOfTheLogThatFailed)
+{
+    const QByteArray logFailed = "tarvolin: Fehler beim Erstellen des Logbuches\n";
+    struct Row
+    {
+        const char *tag;
+        bool headerFails;
+        bool rowsFail;
+        int status;
+    };
+    const Row rows[] = {
+        { "none", false, false, exitDone },
+        { "header", true, false, exitRefused },
+        { "rows", false, true, exitRefused },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.tag);
+        const test::TempDir dir;
+        const test::TempDir programDir;
+        dir.createFile("a b");
+        dir.createFile("c d");
+        // Something other than a file under the log's name keeps it from being written.
+        const QByteArray logPath = programDir.path() + logFileName;
+        if (row.headerFails) {
+            ASSERT_EQ(::mkdir(logPath.constData(), 0755), 0);
+        }
+        AnswerAfter in("j\n", [&] {
+            if (row.headerFails) {
+                EXPECT_EQ(::rmdir(logPath.constData()), 0);
+            } else {
+                EXPECT_EQ(test::contentOf(logPath), logHeader());
+            }
+            if (row.rowsFail) {
+                EXPECT_EQ(::unlink(logPath.constData()), 0);
+                EXPECT_EQ(::mkdir(logPath.constData(), 0755), 0);
+            }
+        });
+        FakeTerminal terminal;
+        Console console { terminal.lines, terminal.err, in, true };
+        CommandLine line;
+        line.action = Action::Rename;
+        line.mode = RenameMode::optspace;
+        line.path = dir.path();
+        const test::FixedClock clock;
+        EXPECT_EQ(renameInTerminal(line, clock, programDir.path(), console), row.status);
+        EXPECT_EQ(dir.entries(), Names({ "ab", "cd" }));
+        EXPECT_EQ(terminal.err.data().count(logFailed),
+            row.headerFails    ? 1
+                : row.rowsFail ? 2
+                               : 0)
+            << terminal.err.data().toStdString();
+        EXPECT_EQ(terminal.out.data().contains("konnten nicht ins Logbuch geschrieben werden"),
+            row.rowsFail)
+            << terminal.out.data().toStdString();
     }
 }
 
