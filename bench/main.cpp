@@ -13,6 +13,7 @@
 #include "mainwindow/previewlist.h"
 #include "platform/casemapping.h"
 #include "platform/clock.h"
+#include "platform/filesystem.h"
 #include "platform/journal.h"
 #include "platform/listing.h"
 #include "renaming/preview.h"
@@ -755,6 +756,8 @@ const std::vector<Measurement> measurements = {
             [](Stage &stage, const QByteArray &folder) {
                 FileListBox &list = stage.fileList();
                 return secondsOf([&] {
+                    // As the window shows a folder: what a run cut short there is tidied first.
+                    tidyLeftOversIn(folder);
                     check(list.setFolder(folder).ok(), "the file list is filled");
                     // The view lays its items out and paints them once control returns to the
                     // loop.

@@ -101,6 +101,7 @@ frm2::frm2(const Surroundings &surroundings, QWidget *parent)
     if (!inStartFolder) {
         const Result<QByteArray> current = currentWorkingFolder();
         returnTo(current ? withTrailingSeparator(*current) : homeFolder());
+        tidyLeftOversIn(withTrailingSeparator(Dir1->path()));
         static_cast<void>(filebox->setFolder(withTrailingSeparator(Dir1->path())));
     }
     Drive1->setDrive(Drive1->driveOf(Dir1->path()));
@@ -435,7 +436,9 @@ void frm2::Dir1_Change()
 {
     m_state.pfad = withTrailingSeparator(Dir1->path());
     // Where the folder cannot be read, the file list shows it without names: a list of another
-    // folder than pfad would send a run to the wrong names.
+    // folder than pfad would send a run to the wrong names. Wherever the list reads a folder,
+    // what a run cut short there is finished first, so that each file shows under its name.
+    tidyLeftOversIn(m_state.pfad);
     if (const Status listed = filebox->setFolder(m_state.pfad); !listed) {
         folderFailed(listed.failure());
     }
@@ -451,6 +454,7 @@ void frm2::Dir1_Click()
     if (m_state.pfad == previous) {
         // Entering the folder shown changes nothing and reads nothing; the click asks for what
         // the folder holds now.
+        tidyLeftOversIn(filebox->folder());
         if (const Status listed = filebox->refresh(); !listed) {
             folderFailed(listed.failure());
             filebox->clear();
@@ -578,6 +582,7 @@ void frm2::addFailure(const QByteArray &name)
 
 void frm2::refreshFiles()
 {
+    tidyLeftOversIn(filebox->folder());
     if (!filebox->refresh()) {
         filebox->clear();
     }

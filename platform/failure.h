@@ -6,8 +6,8 @@
 
 namespace tarvolin {
 
-// How a failed file-system or list operation is classified for the handlers. The numbers are
-// part of the interface: callers compare against them.
+// How a failed file-system or list operation is classified for the handlers. Nothing shows or
+// stores the numbers: callers compare the kinds.
 enum class FailureKind : int {
     AlreadyExists = 58,
     DeviceUnavailable = 68,

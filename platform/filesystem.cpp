@@ -80,4 +80,15 @@ QByteArray recordFolder()
     return programStateFolder();
 }
 
+void tidyLeftOversIn(const QByteArray &folder)
+{
+    const LeftOvers found = leftOversIn(folder);
+    if (found.placeholders.empty() && found.interrupted.empty()) {
+        return;
+    }
+    if (Result<Folder> renaming = Folder::open(folder)) {
+        renaming->tidyLeftOvers();
+    }
+}
+
 } // namespace tarvolin

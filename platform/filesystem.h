@@ -136,6 +136,9 @@ struct LeftOvers
 };
 // The left-overs of folder that are still on the disk; changes nothing.
 LeftOvers leftOversIn(const QByteArray &folder);
+// Tidies folder's left-overs (Folder::tidyLeftOvers) before it is listed, for whoever shows or
+// renames its files; where the folder cannot be opened, they stay as they are.
+void tidyLeftOversIn(const QByteArray &folder);
 
 class RunJournal;
 class UnfinishedRecord;

@@ -10,28 +10,27 @@
 namespace tarvolin {
 
 // Names of the folder's entries that are not folders and not hidden (dot names), as stored,
-// sorted by sortNames. What renames cut short left there (leftOversIn) is tidied first: a
-// placeholder is removed, a file under its interrupted name is given the name it was to become,
-// and listed. A name that merely looks like one of them is left alone.
+// sorted by sortNames. Only reads: what renames cut short left there (leftOversIn) is listed as
+// any other entry, so whoever shows or renames the files tidies it first (tidyLeftOversIn).
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder);
 
-// What listing a folder does with a file left under its interrupted name.
-enum class Interrupted {
-    Finish, // give it the name it was to become, and list it
-    Leave, // leave the disk as it is, and count the entry among the others
+// How a listing shows what renames cut short left in the folder.
+enum class LeftOversShown {
+    AsTheyAre, // as any other entry of the folder
+    AsTidied, // as tidyLeftOversIn will leave them: without the placeholders, each interrupted
+              // file under the name it will get
 };
 
 // The folder's file names as listFiles gives them, and beside them, in no order, the names of
-// its other entries ("." and ".." left out): everything a rename could run into. A probe leaves
-// the left-overs alone, since it must change nothing, and lists the folder as the tidying would
-// leave it: without the placeholders, each interrupted file under the name it will get.
+// its other entries ("." and ".." left out): everything a rename could run into. A probe, which
+// must change nothing, lists the folder as the tidying will leave it.
 struct FolderListing
 {
     std::vector<QByteArray> files;
     std::vector<QByteArray> others;
-    LeftOvers leftOvers; // found on the disk; after a tidying, what it could not tidy
+    LeftOvers leftOvers; // AsTidied: the left-overs found on the disk
 };
-Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted);
+Result<FolderListing> listFolder(const QByteArray &folder, LeftOversShown shown);
 
 // Names of the folder's subfolders that are not hidden, sorted by sortNames.
 Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder);

@@ -36,28 +36,12 @@ bool isFolder(int dirFd, const dirent &entry)
 
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
 // The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
-// every other entry goes to others where it is given. Left-overs of renames cut short are tidied
-// first, or, where the disk must stay as it is, listed as the tidying would leave them.
+// every other entry goes to others where it is given. Where asTidied is given, it gets the
+// left-overs of renames cut short, which are listed as the tidying will leave them.
 Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, Interrupted finishing = Interrupted::Finish,
-    LeftOvers *leftOvers = nullptr)
+    std::vector<QByteArray> *others = nullptr, LeftOvers *asTidied = nullptr)
 {
-    LeftOvers found;
-    if (!wantFolders) {
-        found = leftOversIn(folder);
-        if (finishing == Interrupted::Finish
-            && !(found.placeholders.empty() && found.interrupted.empty())) {
-            // Where the volume cannot be written, they stay as they are, and are listed as any
-            // other entry.
-            if (Result<Folder> renaming = Folder::open(folder)) {
-                renaming->tidyLeftOvers();
-            }
-            if (leftOvers) {
-                *leftOvers = leftOversIn(folder);
-            }
-            found = {};
-        }
-    }
+    LeftOvers found = asTidied ? leftOversIn(folder) : LeftOvers();
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
         return dir.failure();
@@ -85,8 +69,8 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     if (!read) {
         return read.failure();
     }
-    // What stays on a disk that is not tidied: a file under its interrupted name is listed
-    // under the name it will get.
+    // As the tidying will leave it: a file under its interrupted name is listed under the name it
+    // will get.
     for (const QByteArray &name : found.interrupted) {
         const QByteArray target = Folder::nameAfterInterruption(name);
         // Letter case ignored, as the stores that make interrupted names compare; the store's
@@ -99,8 +83,8 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
             || (others && std::any_of(others->begin(), others->end(), sameName));
         names.push_back(taken ? name.mid(1) : target);
     }
-    if (leftOvers && anyLeftOver) {
-        *leftOvers = std::move(found);
+    if (asTidied) {
+        *asTidied = std::move(found);
     }
     sortNames(names);
     return names;
@@ -113,11 +97,11 @@ Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
     return listEntries(folder, false);
 }
 
-Result<FolderListing> listFolder(const QByteArray &folder, Interrupted interrupted)
+Result<FolderListing> listFolder(const QByteArray &folder, LeftOversShown shown)
 {
     FolderListing listing;
-    Result<std::vector<QByteArray>> files
-        = listEntries(folder, false, &listing.others, interrupted, &listing.leftOvers);
+    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others,
+        shown == LeftOversShown::AsTidied ? &listing.leftOvers : nullptr);
     if (!files) {
         return files.failure();
     }

@@ -227,95 +227,159 @@ std::optional<QByteArray> NameIndex::otherSpelling(
     return result;
 }
 
+// Follows a series of renames through the index without changing it. Renaming entry by entry in
+// a copy of the index would cost two random look-ups in a large table for every file. Instead the
+// series keeps small bit sets of the names it has made and freed, and looks into a table only
+// where they or the index's own hashes say it may have to.
+class NameIndex::Series
+{
+public:
+    Series(const NameIndex &index, const std::vector<QByteArray> &from,
+        const std::vector<QByteArray> &to, bool ignoringCase)
+        : m_index(index)
+        , m_from(from)
+        , m_to(to)
+        , m_ignoringCase(ignoringCase)
+        , m_table(tableOf(index, ignoringCase))
+        , m_keys(ignoringCase ? index.m_folded : index.m_names)
+        , m_entries(size_t(index.m_size))
+        , m_made(from.size())
+        , m_freed(from.size())
+        , m_renamed(from.size(), 0)
+        , m_madeKeys(ignoringCase ? from.size() : 0)
+        , m_madeHashes(from.size(), 0)
+    {
+        for (const Slot &slot : m_table) {
+            if (slot.id != 0) {
+                m_entries.set(slot.hash);
+            }
+        }
+    }
+
+    // Renames from[k] to to[k] unless its new name is taken; else tells what holds that name.
+    std::optional<Blocked> rename(size_t k)
+    {
+        const QByteArray key = m_ignoringCase ? foldedName(m_to[k]) : m_to[k];
+        const uint32_t hash = hashOf(key);
+        std::optional<Blocked> block = madeBefore(k, key, hash);
+        if (!block) {
+            block = entryInTheWay(k, key, hash);
+        }
+        if (!block) {
+            m_renamed[k] = 1;
+            m_made.set(hash);
+            m_madeHashes[k] = hash;
+            if (m_ignoringCase) {
+                m_madeKeys[k] = key;
+            }
+            m_freed.set(hashOf(m_from[k]));
+        }
+        return block;
+    }
+
+private:
+    // The table of the keys a name is compared by, made first where letter case is ignored.
+    static const std::vector<Slot> &tableOf(const NameIndex &index, bool ignoringCase)
+    {
+        if (!ignoringCase) {
+            return index.m_byName;
+        }
+        index.makeFolded();
+        return index.m_byFolded;
+    }
+
+    // A rename before k in the series that gave a file the name of key.
+    std::optional<Blocked> madeBefore(size_t k, const QByteArray &key, uint32_t hash)
+    {
+        std::optional<Blocked> block;
+        if (!m_made.test(hash)) {
+            return block;
+        }
+        if (m_madeTable.empty()) {
+            m_madeTable.assign(std::bit_ceil(std::max<size_t>(16, m_from.size() * 2)), {});
+        }
+        // The names made, filled up to where they are needed.
+        for (; m_madeIndexed < k; ++m_madeIndexed) {
+            if (m_renamed[m_madeIndexed]) {
+                place(m_madeTable, m_madeHashes[m_madeIndexed], uint32_t(m_madeIndexed));
+            }
+        }
+        scan(m_madeTable, hash, [&](uint32_t j) {
+            if ((m_ignoringCase ? m_madeKeys[j] : m_to[j]) != key) {
+                return false;
+            }
+            block = Blocked { qsizetype(k), m_to[j], qsizetype(j) };
+            return true;
+        });
+        return block;
+    }
+
+    // An entry of the index with the name of key that no rename before k took away, other than
+    // the file itself where letter case is ignored.
+    std::optional<Blocked> entryInTheWay(size_t k, const QByteArray &key, uint32_t hash)
+    {
+        std::optional<Blocked> block;
+        if (!m_entries.test(hash)) {
+            return block;
+        }
+        scan(m_table, hash, [&](uint32_t id) {
+            const QByteArray &name = m_index.m_names[id];
+            if (m_keys[id] != key || (m_ignoringCase && name == m_from[k])
+                || renamedAway(name, k)) {
+                return false;
+            }
+            block = Blocked { qsizetype(k), name };
+            return true;
+        });
+        return block;
+    }
+
+    // Whether a rename before k took the entry name away.
+    bool renamedAway(const QByteArray &name, size_t k)
+    {
+        if (!m_freed.test(hashOf(name))) {
+            return false;
+        }
+        // Where each from name stands in the series, made when first needed.
+        if (m_fromTable.empty()) {
+            m_fromTable.assign(std::bit_ceil(std::max<size_t>(16, m_from.size() * 2)), {});
+            for (size_t j = 0; j < m_from.size(); ++j) {
+                place(m_fromTable, hashOf(m_from[j]), uint32_t(j));
+            }
+        }
+        return scan(m_fromTable, hashOf(name),
+            [&](uint32_t j) { return j < k && m_renamed[j] && m_from[j] == name; });
+    }
+
+    const NameIndex &m_index;
+    const std::vector<QByteArray> &m_from;
+    const std::vector<QByteArray> &m_to;
+    const bool m_ignoringCase;
+    const std::vector<Slot> &m_table;
+    const std::vector<QByteArray> &m_keys;
+    HashBits m_entries;
+    HashBits m_made;
+    HashBits m_freed;
+    std::vector<char> m_renamed;
+    std::vector<QByteArray> m_madeKeys;
+    std::vector<uint32_t> m_madeHashes;
+    std::vector<Slot> m_madeTable;
+    size_t m_madeIndexed = 0;
+    std::vector<Slot> m_fromTable;
+};
+
 std::vector<NameIndex::Blocked> NameIndex::blockedRenames(const std::vector<QByteArray> &from,
     const std::vector<QByteArray> &to, const std::vector<char> &tries, bool ignoringCase) const
 {
-    // Renaming entry by entry in a copy of the index would cost two random look-ups in a large
-    // table for every file. Instead the series keeps small bit sets of the names it has made and
-    // freed, and looks into a table only where they or the index's own hashes say it may have to.
-    if (ignoringCase) {
-        makeFolded();
-    }
-    const std::vector<Slot> &table = ignoringCase ? m_byFolded : m_byName;
-    const std::vector<QByteArray> &keys = ignoringCase ? m_folded : m_names;
-    const size_t n = from.size();
-
-    HashBits entries { size_t(m_size) };
-    for (const Slot &slot : table) {
-        if (slot.id != 0) {
-            entries.set(slot.hash);
-        }
-    }
-    HashBits made(n);
-    HashBits freed(n);
-    std::vector<char> renamed(n, 0);
-    // The keys of the names made, with their places, filled up to where they were last needed.
-    std::vector<QByteArray> madeKeys(ignoringCase ? n : 0);
-    std::vector<uint32_t> madeHashes(n, 0);
-    std::vector<Slot> madeTable;
-    size_t madeIndexed = 0;
-    // Where each from name stands in the series, made when first needed.
-    std::vector<Slot> fromTable;
-
+    Series series(*this, from, to, ignoringCase);
     std::vector<Blocked> blocked;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < from.size(); ++k) {
         if (!tries[k]) {
             continue;
         }
-        const QByteArray key = ignoringCase ? foldedName(to[k]) : to[k];
-        const uint32_t hash = hashOf(key);
-        std::optional<Blocked> block;
-        if (made.test(hash)) {
-            if (madeTable.empty()) {
-                madeTable.assign(std::bit_ceil(std::max<size_t>(16, n * 2)), {});
-            }
-            for (; madeIndexed < k; ++madeIndexed) {
-                if (renamed[madeIndexed]) {
-                    place(madeTable, madeHashes[madeIndexed], uint32_t(madeIndexed));
-                }
-            }
-            scan(madeTable, hash, [&](uint32_t j) {
-                if ((ignoringCase ? madeKeys[j] : to[j]) != key) {
-                    return false;
-                }
-                block = Blocked { qsizetype(k), to[j], qsizetype(j) };
-                return true;
-            });
-        }
-        if (!block && entries.test(hash)) {
-            scan(table, hash, [&](uint32_t id) {
-                const QByteArray &name = m_names[id];
-                if (keys[id] != key || (ignoringCase && name == from[k])) {
-                    return false;
-                }
-                if (freed.test(hashOf(name))) {
-                    if (fromTable.empty()) {
-                        fromTable.assign(std::bit_ceil(std::max<size_t>(16, n * 2)), {});
-                        for (size_t j = 0; j < n; ++j) {
-                            place(fromTable, hashOf(from[j]), uint32_t(j));
-                        }
-                    }
-                    const bool gone = scan(fromTable, hashOf(name),
-                        [&](uint32_t j) { return j < k && renamed[j] && from[j] == name; });
-                    if (gone) {
-                        return false;
-                    }
-                }
-                block = Blocked { qsizetype(k), name };
-                return true;
-            });
-        }
-        if (block) {
+        if (std::optional<Blocked> block = series.rename(k)) {
             blocked.push_back(std::move(*block));
-            continue;
         }
-        renamed[k] = 1;
-        made.set(hash);
-        madeHashes[k] = hash;
-        if (ignoringCase) {
-            madeKeys[k] = key;
-        }
-        freed.set(hashOf(from[k]));
     }
     return blocked;
 }

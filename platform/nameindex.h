@@ -48,6 +48,9 @@ public:
         const std::vector<QByteArray> &to, const std::vector<char> &tries, bool ignoringCase) const;
 
 private:
+    // The series of renames that blockedRenames follows, one rename at a time.
+    class Series;
+
     // Open addressing with linear probing over entry ids; a slot holds the key's hash and the id
     // plus one, 0 where the slot is free.
     struct Slot

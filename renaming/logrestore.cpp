@@ -237,6 +237,124 @@ Distrust distrustOf(
     return Distrust::None;
 }
 
+// The row's folder, old name and the name without blanks that the file got; false where the
+// old name has no blanks to put back, since the program logs only names that lost blanks.
+bool splitRow(RestoreStep &step)
+{
+    const qsizetype cut = step.line.path.lastIndexOf(separator) + 1;
+    step.folder = step.line.path.first(cut);
+    step.oldName = step.line.path.sliced(cut);
+    const BlankRuleResult withoutBlanks = blankRule(step.oldName);
+    if (!withoutBlanks.leerzeichengefunden || withoutBlanks.neuername.isEmpty()) {
+        return false;
+    }
+    step.blankFree = withoutBlanks.neuername;
+    return true;
+}
+
+// The names of path's folder, listed at the first row that names it.
+FolderNames &namesOf(std::map<QByteArray, FolderNames> &folders, const QByteArray &path)
+{
+    auto [place, isNew] = folders.try_emplace(path);
+    FolderNames &folder = place->second;
+    if (isNew) {
+        Result<std::vector<QByteArray>> names = listNames(path);
+        if (names) {
+            for (const QByteArray &name : *names) {
+                folder.names.insert(name);
+            }
+        } else {
+            folder.listed = names.failure();
+        }
+    }
+    return folder;
+}
+
+// Whether the folder's names decide the row's outcome before any rename: where the folder could
+// not be read, the row is not trusted, the file without blanks is not there, or the old name is
+// taken. Otherwise the rename decides.
+bool decidedByNames(RestoreStep &step, FolderNames &folder, const ReadFile &log)
+{
+    if (!folder.listed) {
+        step.outcome = RestoreOutcome::Failed;
+        step.failure = folder.listed.failure();
+        return true;
+    }
+    const bool fileThere = folder.names.contains(step.blankFree);
+    step.distrust = distrustOf(step, fileThere, log, folder);
+    if (step.distrust != Distrust::None) {
+        step.outcome = RestoreOutcome::Untrusted;
+        return true;
+    }
+    const bool oldNameThere = folder.names.contains(step.oldName);
+    if (fileThere && oldNameThere) {
+        step.outcome = RestoreOutcome::OldNameTaken;
+        return true;
+    }
+    if (fileThere) {
+        return false;
+    }
+    if (oldNameThere) {
+        step.outcome = RestoreOutcome::AlreadyRestored;
+        return true;
+    }
+    step.nowNamed
+        = folder.names.otherSpelling(step.blankFree, step.blankFree).value_or(QByteArray());
+    step.outcome = step.nowNamed.isEmpty() ? RestoreOutcome::Missing : RestoreOutcome::RenamedSince;
+    return true;
+}
+
+// What the store would answer to the rename, without making it: a store that cannot be written
+// refuses it, and one that ignores letter case finds the old name taken by another spelling.
+Status predictedRename(const RestoreStep &step, FolderNames &folder)
+{
+    if (!folder.store) {
+        const Result<StoreTraits> store = probeStore(step.folder, folder.names, { step.blankFree });
+        folder.store = store ? *store : StoreTraits();
+    }
+    if (!folder.store->writable) {
+        return Failure { FailureKind::Other, EACCES };
+    }
+    if (folder.names.otherSpelling(step.oldName, step.blankFree)
+        && folder.store->ignoresCase.value_or(false)) {
+        return Failure { FailureKind::AlreadyExists, EEXIST };
+    }
+    return {};
+}
+
+// The rename itself, through the folder opened at its first; a folder that cannot be opened
+// fails this row and every later one of it.
+Status madeRename(const RestoreStep &step, FolderNames &folder)
+{
+    if (!folder.folder) {
+        Result<Folder> opened = Folder::open(step.folder);
+        if (!opened) {
+            folder.listed = opened.failure();
+            return folder.listed;
+        }
+        folder.folder.emplace(std::move(*opened));
+    }
+    return folder.folder->rename(step.blankFree, step.oldName);
+}
+
+// Puts back the blanks of one row, or in a probe tells what that would do.
+void restoreRow(RestoreStep &step, FolderNames &folder, const ReadFile &log, bool probe)
+{
+    if (decidedByNames(step, folder, log)) {
+        return;
+    }
+    const Status renamed = probe ? predictedRename(step, folder) : madeRename(step, folder);
+    if (renamed) {
+        step.outcome = RestoreOutcome::Restored;
+        folder.names.rename(step.blankFree, step.oldName);
+    } else if (renamed.failure().kind == FailureKind::AlreadyExists) {
+        step.outcome = RestoreOutcome::OldNameTaken;
+    } else {
+        step.outcome = RestoreOutcome::Failed;
+        step.failure = renamed.failure();
+    }
+}
+
 } // namespace
 
 Status restoreBlanks(
@@ -256,94 +374,12 @@ Status restoreBlanks(
         }
         RestoreStep step;
         step.line = logLine(number, text);
-        const LogLine *line = &step.line;
-        if (line->kind == LogLine::Kind::Header) {
+        if (step.line.kind == LogLine::Kind::Header) {
             continue;
         }
-        if (line->kind == LogLine::Kind::Damaged) {
-            report(step);
-            continue;
-        }
-        const qsizetype cut = line->path.lastIndexOf(separator) + 1;
-        step.folder = line->path.first(cut);
-        step.oldName = line->path.sliced(cut);
-        const BlankRuleResult ohne = blankRule(step.oldName);
-        // The program logs only names that lost blanks.
-        if (!ohne.leerzeichengefunden || ohne.neuername.isEmpty()) {
-            report(step);
-            continue;
-        }
-        step.blankFree = ohne.neuername;
-
-        auto [place, isNew] = folders.try_emplace(step.folder);
-        FolderNames &folder = place->second;
-        if (isNew) {
-            Result<std::vector<QByteArray>> names = listNames(step.folder);
-            if (names) {
-                for (const QByteArray &name : *names) {
-                    folder.names.insert(name);
-                }
-            } else {
-                folder.listed = names.failure();
-            }
-        }
-        if (!folder.listed) {
-            step.outcome = RestoreOutcome::Failed;
-            step.failure = folder.listed.failure();
-        } else if (step.distrust
-                   = distrustOf(step, folder.names.contains(step.blankFree), log, folder);
-                   step.distrust != Distrust::None) {
-            step.outcome = RestoreOutcome::Untrusted;
-        } else if (!folder.names.contains(step.blankFree)) {
-            step.nowNamed
-                = folder.names.otherSpelling(step.blankFree, step.blankFree).value_or(QByteArray());
-            if (folder.names.contains(step.oldName)) {
-                step.outcome = RestoreOutcome::AlreadyRestored;
-                step.nowNamed.clear();
-            } else {
-                step.outcome = step.nowNamed.isEmpty() ? RestoreOutcome::Missing
-                                                       : RestoreOutcome::RenamedSince;
-            }
-        } else if (folder.names.contains(step.oldName)) {
-            step.outcome = RestoreOutcome::OldNameTaken;
-        } else if (probe) {
-            if (!folder.store) {
-                const Result<StoreTraits> store
-                    = probeStore(step.folder, folder.names, { step.blankFree });
-                folder.store = store ? *store : StoreTraits();
-            }
-            if (!folder.store->writable) {
-                step.outcome = RestoreOutcome::Failed;
-                step.failure = Failure { FailureKind::Other, EACCES };
-            } else if (folder.names.otherSpelling(step.oldName, step.blankFree)
-                && folder.store->ignoresCase.value_or(false)) {
-                step.outcome = RestoreOutcome::OldNameTaken;
-            } else {
-                step.outcome = RestoreOutcome::Restored;
-            }
-        } else {
-            if (!folder.folder) {
-                Result<Folder> opened = Folder::open(step.folder);
-                if (opened) {
-                    folder.folder.emplace(std::move(*opened));
-                } else {
-                    folder.listed = opened.failure();
-                }
-            }
-            const Status renamed = folder.folder
-                ? folder.folder->rename(step.blankFree, step.oldName)
-                : folder.listed;
-            if (renamed) {
-                step.outcome = RestoreOutcome::Restored;
-            } else if (renamed.failure().kind == FailureKind::AlreadyExists) {
-                step.outcome = RestoreOutcome::OldNameTaken;
-            } else {
-                step.outcome = RestoreOutcome::Failed;
-                step.failure = renamed.failure();
-            }
-        }
-        if (step.outcome == RestoreOutcome::Restored) {
-            folder.names.rename(step.blankFree, step.oldName);
+        // Anything but a row of a name that lost blanks is reported as damaged.
+        if (step.line.kind == LogLine::Kind::Row && splitRow(step)) {
+            restoreRow(step, namesOf(folders, step.folder), log, probe);
         }
         report(step);
     }

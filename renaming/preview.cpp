@@ -89,7 +89,7 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
 
 Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode)
 {
-    Result<FolderListing> listing = listFolder(pfad, Interrupted::Leave);
+    Result<FolderListing> listing = listFolder(pfad, LeftOversShown::AsTidied);
     if (!listing) {
         return listing.failure();
     }

@@ -57,13 +57,14 @@ std::vector<Forecast> forecast(
 void forecast(RenameMode mode, const std::vector<QByteArray> &files, const FolderState &state,
     std::vector<Forecast> &result);
 
-// Lists pfad as the file list does, but changing nothing on the disk (an interrupted change of
-// letter case stays as it is, in the way of its name), and predicts a run of mode over it.
+// Lists pfad as the file list shows it once its left-overs are tidied, but changing nothing on the
+// disk (an interrupted change of letter case stays as it is, in the way of its name), and predicts
+// a run of mode over it.
 struct Preview
 {
     std::vector<QByteArray> files;
     std::vector<Forecast> forecasts;
-    // What renames cut short left there, which the run's listing tidies first.
+    // What renames cut short left there, which is tidied before a run lists the folder.
     LeftOvers leftOvers;
 };
 Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode);

@@ -39,7 +39,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
-    // The run's listing first tidies what a run cut short left behind.
+    // The run first tidies what a run cut short left behind.
     for (const QByteArray &name : preview->leftOvers.placeholders) {
         console.out.writeLine(
             shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
@@ -83,6 +83,7 @@ int renameInTerminal(
     if (line.probe) {
         return probe(line, *folder, console);
     }
+    tidyLeftOversIn(*folder);
     Result<std::vector<QByteArray>> files = listFiles(*folder);
     if (!files) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());

@@ -177,7 +177,7 @@ Status FileListBox::refresh()
 
 Status FileListBox::list(const QByteArray &folder)
 {
-    Result<FolderListing> listing = listFolder(folder, Interrupted::Finish);
+    Result<FolderListing> listing = listFolder(folder, LeftOversShown::AsTheyAre);
     if (!listing.ok()) {
         return listing.failure();
     }

@@ -22,7 +22,8 @@ public:
 };
 
 // The file list: the file names of one folder as stored, sorted, hidden files and folders left
-// out. It reads the folder only when told to, so renames show once it is read again.
+// out. It reads the folder only when told to, so renames show once it is read again; it only
+// reads, so what renames cut short left there is tidied by whoever sets it (tidyLeftOversIn).
 class FileListBox : public QListView
 {
     Q_OBJECT

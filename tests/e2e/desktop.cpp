@@ -31,6 +31,24 @@ QString accessibilityLauncher()
     return {};
 }
 
+// The environment of the desktop's programs: nothing of the caller's own desktop (its session
+// manager, its buses, its display), its own home and runtime folders, accessibility on.
+QProcessEnvironment desktopEnvironment(const QString &home, const QString &runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "SESSION_MANAGER", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+             "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+             "XDG_SESSION_TYPE", "QT_QPA_PLATFORM" }) {
+        environment.remove(QString::fromUtf8(name));
+    }
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return environment;
+}
+
 } // namespace
 
 QString Desktop::logOf(const QString &name) const
@@ -86,53 +104,62 @@ bool Desktop::start()
     }
     const QString home = m_folder.filePath(QStringLiteral("home"));
     const QString runtime = m_folder.filePath(QStringLiteral("runtime"));
+    if (!makeFolders(home, runtime)) {
+        return false;
+    }
+    const std::optional<QStringList> sessionBus = sessionBusArguments();
+    if (!sessionBus) {
+        return false;
+    }
+    m_environment = desktopEnvironment(m_account ? m_account->home : home, runtime);
+    return startXServer() && startSessionBus(*sessionBus) && startAccessibilityBus()
+        && startWindowManager();
+}
+
+bool Desktop::makeFolders(const QString &home, const QString &runtime) const
+{
     if (!QDir().mkpath(home) || !QDir().mkpath(runtime)
         || !QFile::setPermissions(
             runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         ADD_FAILURE() << "cannot make the desktop's folders in " << m_folder.path().toStdString();
         return false;
     }
-    QStringList sessionBus = { QStringLiteral("--session") };
-    if (m_account) {
-        for (const QString &folder : { m_folder.path(), runtime }) {
-            if (::chown(QFile::encodeName(folder).constData(), m_account->uid, m_account->gid)
-                != 0) {
-                ADD_FAILURE() << "cannot give " << folder.toStdString() << " to the desktop's user";
-                return false;
-            }
-        }
-        const QString configuration = m_folder.filePath(QStringLiteral("session.conf"));
-        QFile file(configuration);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                   "busconfig.dtd\">\n"
-                   "<busconfig>\n"
-                   "  <include>/usr/share/dbus-1/session.conf</include>\n"
-                   "  <policy context=\"default\"><allow user=\"root\"/></policy>\n"
-                   "</busconfig>\n")
-                < 0) {
-            ADD_FAILURE() << "cannot write " << configuration.toStdString();
+    if (!m_account) {
+        return true;
+    }
+    for (const QString &folder : { m_folder.path(), runtime }) {
+        if (::chown(QFile::encodeName(folder).constData(), m_account->uid, m_account->gid) != 0) {
+            ADD_FAILURE() << "cannot give " << folder.toStdString() << " to the desktop's user";
             return false;
         }
-        file.close();
-        sessionBus = { QStringLiteral("--config-file=") + configuration };
     }
+    return true;
+}
 
-    m_environment = QProcessEnvironment::systemEnvironment();
-    // Nothing of the caller's own desktop: its session manager, its buses, its display.
-    for (const char *name : { "SESSION_MANAGER", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-             "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-             "XDG_SESSION_TYPE", "QT_QPA_PLATFORM" }) {
-        m_environment.remove(QString::fromUtf8(name));
+std::optional<QStringList> Desktop::sessionBusArguments() const
+{
+    if (!m_account) {
+        return QStringList { QStringLiteral("--session") };
     }
-    m_environment.insert(QStringLiteral("HOME"), m_account ? m_account->home : home);
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    m_environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    const QString configuration = m_folder.filePath(QStringLiteral("session.conf"));
+    QFile file(configuration);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                      "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                      "busconfig.dtd\">\n"
+                      "<busconfig>\n"
+                      "  <include>/usr/share/dbus-1/session.conf</include>\n"
+                      "  <policy context=\"default\"><allow user=\"root\"/></policy>\n"
+                      "</busconfig>\n")
+            < 0) {
+        ADD_FAILURE() << "cannot write " << configuration.toStdString();
+        return std::nullopt;
+    }
+    return QStringList { QStringLiteral("--config-file=") + configuration };
+}
 
+bool Desktop::startXServer()
+{
     // -displayfd: the server takes the first free display number and writes it to stdout.
     // -noreset: the clients come and go while the desktop starts (the accessibility bus's
     // launcher leaves a note on the root window and goes); a reset when the last one leaves
@@ -146,16 +173,24 @@ bool Desktop::start()
         return false;
     }
     m_environment.insert(QStringLiteral("DISPLAY"), u':' + display);
+    return true;
+}
 
-    QString sessionAddress;
+bool Desktop::startSessionBus(const QStringList &arguments)
+{
+    QString address;
     if (!startServer(m_sessionBus, QStringLiteral("dbus-daemon"),
-            sessionBus
+            arguments
                 + QStringList { QStringLiteral("--nofork"), QStringLiteral("--print-address=1") },
-            &sessionAddress)) {
+            &address)) {
         return false;
     }
-    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionAddress);
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    return true;
+}
 
+bool Desktop::startAccessibilityBus()
+{
     // Qt joins the accessibility bus only where it runs already; it does not start one.
     const QString launcher = accessibilityLauncher();
     if (launcher.isEmpty()) {
@@ -170,12 +205,17 @@ bool Desktop::start()
             launcher, { QStringLiteral("--launch-immediately") }, m_environment)) {
         return false;
     }
-    m_accessibility = std::make_unique<AccessibilityBus>(sessionAddress);
+    m_accessibility = std::make_unique<AccessibilityBus>(
+        m_environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
     if (!waitUntil([this] { return m_accessibility->connected(); }, startBound)) {
         ADD_FAILURE() << "the accessibility bus did not come up";
         return false;
     }
+    return true;
+}
 
+bool Desktop::startWindowManager()
+{
     runAsItsUser(m_windowManager.process());
     m_windowManager.process().setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.process().setStandardErrorFile(

@@ -68,7 +68,16 @@ public:
     std::optional<Accessible> application(const QString &name) const;
 
 private:
+    // Each step of the start reports its failure to the running test and returns false.
     bool start();
+    // The home and runtime folders, given to the account's user where there is one.
+    bool makeFolders(const QString &home, const QString &runtime) const;
+    // The session bus's arguments; for an account, its configuration lets the test's user in.
+    std::optional<QStringList> sessionBusArguments() const;
+    bool startXServer();
+    bool startSessionBus(const QStringList &arguments);
+    bool startAccessibilityBus();
+    bool startWindowManager();
     // What a server started here wrote to its log, for a failure message.
     QString logOf(const QString &name) const;
     bool startServer(MarkedProcess &server, const QString &program, const QStringList &arguments,

@@ -3,6 +3,7 @@
 #include "platform/drives.h"
 #include "platform/permissionguard.h"
 #include "support/environmentguard.h"
+#include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
@@ -23,6 +24,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -884,6 +886,52 @@ TEST_F(Frm2Test, ClickOnTheFolderShownReadsItAgain)
     EXPECT_EQ(files(), Names({ "a.txt", "b.txt" }));
     EXPECT_EQ(caption("lblgesamt"), QStringLiteral(" 2"));
     EXPECT_EQ(window->state().pfad, photos);
+}
+
+// A change of letter case of folder's oldName killed between its two steps (tarvolin_renameone):
+// the file stands under its interrupted name, which the program's record holds.
+void killBetweenTheSteps(
+    const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName)
+{
+    QProcess renaming;
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(folder), QFile::decodeName(oldName), QFile::decodeName(newName),
+            QStringLiteral("temporaryNamed"), QFile::decodeName(newName) });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    ASSERT_EQ(renaming.exitStatus(), QProcess::CrashExit) << "not killed between the steps";
+}
+
+// Wherever the window reads a folder, at start, at a click on another folder and at a click on
+// the folder shown, it first finishes what a run cut short there: the file shows under the name
+// it was to get, on the stick as well.
+TEST_F(Frm2Test, ShowingAFolderFinishesAChangeOfLetterCaseCutShort)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("Bild.JPG", "bild");
+    const QByteArray photos = exfat.path() + "Fotos/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(photos)));
+    test::createFileIn(photos, "Foto.PNG", "foto");
+    killBetweenTheSteps(exfat.path(), "Bild.JPG", "bild.jpg");
+    killBetweenTheSteps(photos, "Foto.PNG", "foto.png");
+    ASSERT_EQ(exfat.entries(), Names({ ".tarvolin~bild.jpg", "Fotos" }));
+
+    start(exfat.path());
+    EXPECT_EQ(files(), Names({ "bild.jpg" }));
+    EXPECT_EQ(exfat.entries(), Names({ "Fotos", "bild.jpg" }));
+    EXPECT_EQ(exfat.content("bild.jpg"), "bild");
+
+    clickFolder(photos);
+    EXPECT_EQ(files(), Names({ "foto.png" }));
+    EXPECT_EQ(test::entriesOf(photos), Names({ "foto.png" }));
+
+    killBetweenTheSteps(photos, "foto.png", "FOTO.PNG");
+    ASSERT_EQ(test::entriesOf(photos), Names({ ".tarvolin~FOTO.PNG" }));
+    clickFolder(photos);
+    EXPECT_EQ(files(), Names({ "FOTO.PNG" }));
+    EXPECT_EQ(test::entriesOf(photos), Names({ "FOTO.PNG" }));
+    EXPECT_EQ(test::contentOf(photos + "FOTO.PNG"), "foto");
 }
 
 // A click on another folder reads it once too.

@@ -49,12 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Errno, FailureKinds,
         KindRow { "EROFS", EROFS, FailureKind::Other }),
     [](const testing::TestParamInfo<KindRow> &info) { return std::string(info.param.tag); });
 
-TEST(FailureKinds, KeepTheirNumbers)
-{
-    EXPECT_EQ(int(FailureKind::AlreadyExists), 58);
-    EXPECT_EQ(int(FailureKind::DeviceUnavailable), 68);
-}
-
 TEST(ProgramFolder, IsTheExecutablesFolderWithOneSeparator)
 {
     const Result<QByteArray> folder = programFolder();

@@ -1,6 +1,7 @@
 #include "platform/listing.h"
 
 #include "permissionguard.h"
+#include "platform/filesystem.h"
 #include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
@@ -206,7 +207,7 @@ struct KilledRow
     Names probed; // the files a probe lists, changing nothing
     Names placeholders; // left-overs the probe finds
     Names interrupted;
-    Names listed; // the files the listing gives, having tidied
+    Names listed; // the files the listing gives after the tidying
     Names entries; // afterwards
     QByteArray finishedAs; // where the renamed file is afterwards
 };
@@ -240,7 +241,7 @@ class KilledOnExfat : public testing::TestWithParam<KilledRow>
 {
 };
 
-TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
+TEST_P(KilledOnExfat, TidyingFinishesOnlyWhatTheProgramMade)
 {
     TARVOLIN_REQUIRE_EXFAT();
     const KilledRow &row = GetParam();
@@ -260,13 +261,14 @@ TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
     }
     ASSERT_EQ(exfat.entries(), row.afterKill);
 
-    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::Leave);
+    const Result<FolderListing> probed = listFolder(exfat.path(), LeftOversShown::AsTidied);
     ASSERT_TRUE(probed.ok());
     EXPECT_EQ(probed->files, row.probed);
     EXPECT_EQ(probed->leftOvers.placeholders, row.placeholders);
     EXPECT_EQ(probed->leftOvers.interrupted, row.interrupted);
     EXPECT_EQ(exfat.entries(), row.afterKill) << "a probe changed the disk";
 
+    tidyLeftOversIn(exfat.path());
     const auto files = listFiles(exfat.path());
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(*files, row.listed);
@@ -274,7 +276,7 @@ TEST_P(KilledOnExfat, ListingTidiesOnlyWhatTheProgramMade)
     EXPECT_EQ(exfat.content(row.finishedAs), "run");
     EXPECT_EQ(exfat.content(".tarvolin~notes.txt"), "notes");
     // Tidied once: the record holds nothing more for the folder.
-    const Result<FolderListing> again = listFolder(exfat.path(), Interrupted::Leave);
+    const Result<FolderListing> again = listFolder(exfat.path(), LeftOversShown::AsTidied);
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(again->leftOvers.placeholders.empty());
     EXPECT_TRUE(again->leftOvers.interrupted.empty());
@@ -300,6 +302,7 @@ TEST(Listing, LeftOverFoundThroughAnotherPathToTheFolder)
     const TempDir dir;
     ASSERT_EQ(
         ::symlink(exfat.path().chopped(1).constData(), (dir.path() + "stick").constData()), 0);
+    tidyLeftOversIn(dir.path() + "stick/");
     const auto files = listFiles(dir.path() + "stick/");
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(*files, Names({ "bild.jpg" }));
@@ -314,6 +317,7 @@ TEST(Listing, LookAlikesOfLeftOversAreTheUsersOwn)
     for (const QByteArray name : { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
         dir.createFile(name, name == "leer.txt" ? QByteArray() : name);
     }
+    tidyLeftOversIn(dir.path());
     const auto files = listFiles(dir.path());
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(*files, Names({ "leer.txt" }));
@@ -327,10 +331,11 @@ TEST(Listing, LookAlikeOfAnInterruptedNameOnExfatIsTheUsersOwn)
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
     exfat.createFile(".tarvolin~notes.txt", "notes");
-    const Result<FolderListing> probed = listFolder(exfat.path(), Interrupted::Leave);
+    const Result<FolderListing> probed = listFolder(exfat.path(), LeftOversShown::AsTidied);
     ASSERT_TRUE(probed.ok());
     EXPECT_EQ(probed->files, Names());
     EXPECT_TRUE(probed->leftOvers.interrupted.empty());
+    tidyLeftOversIn(exfat.path());
     const auto files = listFiles(exfat.path());
     ASSERT_TRUE(files.ok());
     EXPECT_EQ(*files, Names());

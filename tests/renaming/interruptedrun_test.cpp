@@ -151,11 +151,12 @@ protected:
         return count;
     }
 
-    // After the next listing, each file is in the list under its old or its new name, or beside
-    // it where a cut-short step left it, and nothing is hidden. Returns how many files are
-    // missing.
+    // After the next tidying and listing, each file is in the list under its old or its new
+    // name, or beside it where a cut-short step left it, and nothing is hidden. Returns how many
+    // files are missing.
     qsizetype expectFilesListed()
     {
+        tidyLeftOversIn(exfat->path());
         const auto listed = listFiles(exfat->path());
         EXPECT_TRUE(listed.ok());
         std::set<QByteArray> numbers;
@@ -269,6 +270,7 @@ void killBlankRunsAtStaggeredMoments(const QByteArray &folder, int files)
         for (const QByteArray &name : test::entriesOf(folder)) {
             placeholdersLeft += test::contentOf(folder + name).isEmpty();
         }
+        tidyLeftOversIn(folder);
         const auto listed = listFiles(folder);
         ASSERT_TRUE(listed.ok());
         std::set<QByteArray> renamed;
@@ -324,7 +326,7 @@ TEST(KilledBlankRun, AtThePlaceholderLeavesARowTheRestoreFindsHarmless)
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
     const test::TempDir programDir;
-    for (const char *name : { "Datei 1", "Datei 2", "Datei 3" }) {
+    for (const QByteArray name : { "Datei 1", "Datei 2", "Datei 3" }) {
         exfat.createFile(name, name);
     }
     {
@@ -337,6 +339,7 @@ TEST(KilledBlankRun, AtThePlaceholderLeavesARowTheRestoreFindsHarmless)
     const QByteArray log = programDir.content("Mit_Leerzeichen.log");
     EXPECT_EQ(loggedPaths(log), Names({ exfat.path() + "Datei 1", exfat.path() + "Datei 2" }));
 
+    tidyLeftOversIn(exfat.path());
     const auto listed = listFiles(exfat.path());
     ASSERT_TRUE(listed.ok());
     EXPECT_EQ(*listed, Names({ "Datei 2", "Datei 3", "Datei1" }));

@@ -2,6 +2,7 @@
 // stores that tell letter case apart and on exFAT, which does not. Every name comes back byte for
 // byte, an undo never replaces a file, and a run or an undo killed at any rename is undone to
 // exactly what it did.
+#include "platform/filesystem.h"
 #include "platform/journal.h"
 #include "platform/listing.h"
 #include "recordingview.h"
@@ -129,6 +130,7 @@ void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &prog
 {
     test::RecordingView view;
     view.mode = mode;
+    tidyLeftOversIn(folder);
     const Result<Names> files = listFiles(folder);
     ASSERT_TRUE(files.ok());
     view.files = *files;
@@ -381,7 +383,9 @@ TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
         runKilled(place.path(), "klein", logFolder.path(), p.moment,
             "a" + QByteArray::number(p.file) + ".txt");
     }
-    // Listing tidies a file left under its interrupted name; nothing is lost.
+    // The tidying before a listing finishes a file left under its interrupted name; nothing is
+    // lost.
+    tidyLeftOversIn(place.path());
     ASSERT_TRUE(listFiles(place.path()).ok());
     const auto cut = place.state();
     EXPECT_EQ(contents(cut), contents(before));

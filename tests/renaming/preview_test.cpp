@@ -194,7 +194,7 @@ void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode
             std::fclose(file);
         }
     }
-    const Result<FolderListing> listing = listFolder(folder, Interrupted::Leave);
+    const Result<FolderListing> listing = listFolder(folder, LeftOversShown::AsTidied);
     ASSERT_TRUE(listing.ok());
     const Result<FolderState> before = folderState(folder, listing->files, listing->others);
     ASSERT_TRUE(before.ok());

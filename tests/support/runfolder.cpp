@@ -96,6 +96,7 @@ int main(int argc, char **argv)
         ? tarvolin::RenameMode::optklein
         : std::strcmp(argv[2], "space") == 0 ? tarvolin::RenameMode::optspace
                                              : tarvolin::RenameMode::optgroß;
+    tarvolin::tidyLeftOversIn(folder);
     auto files = tarvolin::listFiles(folder);
     if (!files) {
         std::fprintf(stderr, "cannot list %s\n", argv[1]);

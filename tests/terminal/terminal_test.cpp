@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitStatus, testing::ValuesIn(statusRows),
     });
 
 // A change of letter case killed between its two steps, on a stick: the probe tells what the
-// run's listing does about it, changing nothing, and the run finishes it first.
+// run's tidying does about it, changing nothing, and the run finishes it first.
 TEST_F(Terminal, ProbeTellsWhatTheRunDoesWithALeftOver)
 {
     TARVOLIN_REQUIRE_EXFAT();

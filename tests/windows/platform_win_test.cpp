@@ -341,7 +341,7 @@ TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
         L".tarvolin~seite.html", L".tarvolin~text.txt", L"TEXT.txt" };
     EXPECT_EQ(temp.names(), cut);
 
-    const Result<FolderListing> probe = listFolder(temp.path(), Interrupted::Leave);
+    const Result<FolderListing> probe = listFolder(temp.path(), LeftOversShown::AsTidied);
     ASSERT_TRUE(probe.ok());
     EXPECT_EQ(
         probe->files, (std::vector<QByteArray> { "bild.jpg", "tarvolin~text.txt", "TEXT.txt" }));
@@ -349,6 +349,7 @@ TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
         (std::vector<QByteArray> { ".tarvolin~bild.jpg", ".tarvolin~text.txt" }));
     EXPECT_EQ(temp.names(), cut);
 
+    tidyLeftOversIn(temp.path());
     EXPECT_EQ(listFiles(temp.path()).value(),
         (std::vector<QByteArray> { "bild.jpg", "tarvolin~text.txt", "TEXT.txt" }));
     EXPECT_EQ(temp.names(),
