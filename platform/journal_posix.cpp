@@ -8,9 +8,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +25,13 @@ namespace {
 
 constexpr char journalFolderName[] = "Laeufe/";
 constexpr char journalSuffix[] = ".txt";
-// The mapping grows by this much, each part written as zeros first, so that a full disk shows as
-// a failed write and never as a fault in a copy to the mapping.
-constexpr qint64 growth = 1 << 20;
+// The file grows in parts, each written as zeros first, so that a full disk shows as a failed
+// write and never as a fault in a copy to the mapping. The first part holds a run of a few hundred
+// files; each next one doubles the file, up to a mebibyte a part.
+constexpr qint64 firstPart = qint64(64) << 10;
+constexpr qint64 largestPart = qint64(1) << 20;
+// The zeros of a part come from one page, given as often as the part needs it.
+constexpr qint64 zeroPage = 4096;
 
 QByteArray journalFolder()
 {
@@ -44,14 +50,15 @@ bool isJournalName(QByteArrayView name)
         stem.begin(), stem.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::vector<QByteArray> journalNames(const QByteArray &folder)
+posix::Descriptor openFolder(const QByteArray &folder)
+{
+    return posix::Descriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::vector<QByteArray> journalNames(int folderFd)
 {
     std::vector<QByteArray> names;
-    const posix::Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) {
-        return names;
-    }
-    const Result<posix::Directory> dir = posix::openDirectoryAt(fd.get());
+    const Result<posix::Directory> dir = posix::openDirectoryAt(folderFd);
     if (!dir) {
         return names;
     }
@@ -96,12 +103,21 @@ public:
     static std::unique_ptr<File> make(const QByteArray &mode, const QByteArray &undoes)
     {
         const QByteArray folder = journalFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
+        if (folder.isEmpty()) {
             return nullptr;
         }
-        std::vector<QByteArray> old = journalNames(folder);
+        // The folder is made only the first time: looking for it is one call, making it one a
+        // folder of its path.
+        posix::Descriptor folderFd = openFolder(folder);
+        if (!folderFd.valid() && errno == ENOENT && createFolders(folder)) {
+            folderFd = openFolder(folder);
+        }
+        if (!folderFd.valid()) {
+            return nullptr;
+        }
+        std::vector<QByteArray> old = journalNames(folderFd.get());
         for (size_t k = 0; k + journalsKept <= old.size(); ++k) {
-            ::unlink((folder + old[k]).constData());
+            ::unlinkat(folderFd.get(), old[k].constData(), 0);
         }
         struct timespec now
         {
@@ -116,7 +132,7 @@ public:
         for (int attempt = 0; attempt < 100 && !file->m_fd.valid(); ++attempt) {
             file->m_name = QByteArray(stamp) + '-' + QByteArray::number(::getpid()) + '-'
                 + QByteArray::number(attempt) + journalSuffix;
-            file->m_fd.reset(::open((folder + file->m_name).constData(),
+            file->m_fd.reset(::openat(folderFd.get(), file->m_name.constData(),
                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
             if (!file->m_fd.valid() && errno != EEXIST) {
                 return nullptr;
@@ -175,13 +191,17 @@ private:
     {
         qint64 capacity = m_capacity;
         while (capacity < needed) {
-            capacity += growth;
+            capacity += std::clamp(capacity, firstPart, largestPart);
         }
-        static const QByteArray zeros(growth, '\0');
-        for (qint64 at = m_capacity; at < capacity; at += growth) {
-            if (::pwrite(m_fd.get(), zeros.constData(), size_t(growth), off_t(at)) != growth) {
+        static const char zeros[zeroPage] = {};
+        std::array<iovec, largestPart / zeroPage> pages;
+        pages.fill({ const_cast<char *>(zeros), size_t(zeroPage) });
+        for (qint64 at = m_capacity; at < capacity;) {
+            const qint64 part = std::min(capacity - at, largestPart);
+            if (::pwritev(m_fd.get(), pages.data(), int(part / zeroPage), off_t(at)) != part) {
                 return false;
             }
+            at += part;
         }
         // The mapping reaches far past the file, so that it is made again only seldom; only
         // what the file holds is ever touched.
@@ -321,7 +341,7 @@ std::vector<JournalRun> recentRuns()
     if (folder.isEmpty()) {
         return runs;
     }
-    std::vector<QByteArray> names = journalNames(folder);
+    std::vector<QByteArray> names = journalNames(openFolder(folder).get());
     std::reverse(names.begin(), names.end());
     for (const QByteArray &name : names) {
         if (Result<JournalRun> run

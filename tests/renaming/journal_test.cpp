@@ -545,6 +545,40 @@ TEST(Journal, RunWithoutAJournalSaysSo)
     EXPECT_TRUE(recentRuns().empty());
 }
 
+// A journal grows in parts as its rows come: every row is read back, across the small first
+// parts and the later ones of a mebibyte, and a row cut back is gone.
+TEST(Journal, KeepsEveryRowAsItGrows)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const QByteArray folder = "/Bilder/Urlaub/";
+    std::vector<JournalRow> written;
+    QByteArray id;
+    {
+        RunJournal journal("klein");
+        for (int k = 0; k < 20'000; ++k) {
+            const QByteArray old = "Bild Nummer " + QByteArray::number(k)
+                + " aus dem Urlaub am Meer mit einem langen Namen.JPG";
+            ASSERT_GE(journal.add(folder, old, old.toLower()), 0) << k;
+            written.push_back({ folder, old, old.toLower() });
+        }
+        const qint64 mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
+        ASSERT_GE(mark, 0);
+        journal.cutBack(mark);
+        id = journal.id();
+    }
+    const Result<JournalRun> read = readJournal(id);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->mode, "klein");
+    EXPECT_EQ(read->implausible, 0);
+    ASSERT_EQ(read->rows.size(), written.size());
+    for (size_t k = 0; k < written.size(); ++k) {
+        ASSERT_EQ(read->rows[k].oldName, written[k].oldName) << k;
+        ASSERT_EQ(read->rows[k].newName, written[k].newName) << k;
+        ASSERT_EQ(read->rows[k].folder, folder) << k;
+    }
+}
+
 // A journal is read only as the program writes it: a link, a file others may write, or rows no
 // run could have written are not acted on.
 TEST(Journal, IsReadWithDistrust)
