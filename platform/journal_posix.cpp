@@ -71,6 +71,16 @@ std::vector<QByteArray> journalNames(int folderFd)
     return names;
 }
 
+// Each byte's two hex digits, looked up at once.
+constexpr std::array<std::array<char, 2>, 256> hexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs {};
+    for (size_t b = 0; b < pairs.size(); ++b) {
+        pairs[b] = { digits[b >> 4], digits[b & 0xf] };
+    }
+    return pairs;
+}();
+
 bool plausibleFolder(const QByteArray &folder)
 {
     if (!folder.startsWith('/') || !folder.endsWith('/') || folder.contains('\0')) {
@@ -159,15 +169,14 @@ public:
         if (m_size + length > m_capacity && !grow(m_size + length)) {
             return -1;
         }
-        static constexpr char hexDigits[] = "0123456789abcdef";
         const qint64 mark = m_size;
         char *out = static_cast<char *>(m_map) + m_size;
         *out++ = kind;
         for (const QByteArrayView field : fields) {
             *out++ = ' ';
             for (const char c : field) {
-                *out++ = hexDigits[(uchar(c) >> 4) & 0xf];
-                *out++ = hexDigits[uchar(c) & 0xf];
+                std::memcpy(out, hexPairs[uchar(c)].data(), 2);
+                out += 2;
             }
         }
         *out = '\n';
