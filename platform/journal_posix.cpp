@@ -6,11 +6,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +26,13 @@ namespace {
 
 constexpr char journalFolderName[] = "Laeufe/";
 constexpr char journalSuffix[] = ".txt";
-// The mapping grows by this much, each part written as zeros first, so that a full disk shows as
-// a failed write and never as a fault in a copy to the mapping.
-constexpr qint64 growth = 1 << 20;
+// The file grows in parts, each written as zeros first, so that a full disk shows as a failed
+// write and never as a fault in a copy to the mapping. The first part holds a run of a few hundred
+// files; each next one doubles the file, up to a mebibyte a part.
+constexpr qint64 firstPart = qint64(64) << 10;
+constexpr qint64 largestPart = qint64(1) << 20;
+// The zeros of a part come from one page, given as often as the part needs it.
+constexpr qint64 zeroPage = 4096;
 
 QByteArray journalFolder()
 {
@@ -44,14 +51,15 @@ bool isJournalName(QByteArrayView name)
         stem.begin(), stem.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::vector<QByteArray> journalNames(const QByteArray &folder)
+posix::Descriptor openFolder(const QByteArray &folder)
+{
+    return posix::Descriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::vector<QByteArray> journalNames(int folderFd)
 {
     std::vector<QByteArray> names;
-    const posix::Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) {
-        return names;
-    }
-    const Result<posix::Directory> dir = posix::openDirectoryAt(fd.get());
+    const Result<posix::Directory> dir = posix::openDirectoryAt(folderFd);
     if (!dir) {
         return names;
     }
@@ -63,6 +71,16 @@ std::vector<QByteArray> journalNames(const QByteArray &folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Each byte's two hex digits, looked up at once.
+constexpr std::array<std::array<char, 2>, 256> hexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs {};
+    for (size_t b = 0; b < pairs.size(); ++b) {
+        pairs[b] = { digits[b >> 4], digits[b & 0xf] };
+    }
+    return pairs;
+}();
 
 bool plausibleFolder(const QByteArray &folder)
 {
@@ -89,19 +107,38 @@ public:
             ::munmap(m_map, size_t(m_mapped));
         }
         if (m_fd.valid()) {
-            [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(m_size));
+            [[maybe_unused]] const int cut
+                = ::ftruncate(m_fd.get(), off_t(std::max(m_size, m_kept)));
         }
     }
 
     static std::unique_ptr<File> make(const QByteArray &mode, const QByteArray &undoes)
     {
         const QByteArray folder = journalFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
+        if (folder.isEmpty()) {
             return nullptr;
         }
-        std::vector<QByteArray> old = journalNames(folder);
+        // The folder is made only the first time: looking for it is one call, making it one a
+        // folder of its path.
+        posix::Descriptor folderFd = openFolder(folder);
+        if (!folderFd.valid() && errno == ENOENT && createFolders(folder)) {
+            folderFd = openFolder(folder);
+        }
+        if (!folderFd.valid()) {
+            return nullptr;
+        }
+        std::vector<QByteArray> old = journalNames(folderFd.get());
+        auto file = std::make_unique<File>();
+        // The journals beyond the kept ones go, but those of runs still under way. The first of
+        // them becomes this run's: removing a file whose blocks are on the disk costs more than
+        // all of a small run's renames (on ext4 with discard, a millisecond), renaming and
+        // overwriting it a fraction of that.
         for (size_t k = 0; k + journalsKept <= old.size(); ++k) {
-            ::unlink((folder + old[k]).constData());
+            const Claim claim
+                = file->m_fd.valid() ? Claim::Other : file->takeOver(folderFd.get(), old[k]);
+            if (claim == Claim::Other && !(file->m_fd.valid() && inUse(folderFd.get(), old[k]))) {
+                ::unlinkat(folderFd.get(), old[k].constData(), 0);
+            }
         }
         struct timespec now
         {
@@ -112,13 +149,27 @@ public:
         char stamp[48];
         const size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
         std::snprintf(stamp + length, sizeof stamp - length, "-%09ld", long(now.tv_nsec));
-        auto file = std::make_unique<File>();
-        for (int attempt = 0; attempt < 100 && !file->m_fd.valid(); ++attempt) {
+        const QByteArray takenOver = file->m_name;
+        bool named = false;
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
             file->m_name = QByteArray(stamp) + '-' + QByteArray::number(::getpid()) + '-'
                 + QByteArray::number(attempt) + journalSuffix;
-            file->m_fd.reset(::open((folder + file->m_name).constData(),
-                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-            if (!file->m_fd.valid() && errno != EEXIST) {
+            if (file->m_fd.valid()) {
+                named = ::renameat2(folderFd.get(), takenOver.constData(), folderFd.get(),
+                            file->m_name.constData(), RENAME_NOREPLACE)
+                    == 0;
+                // Removed meanwhile (by hand, by an older version of the program): a new file.
+                if (!named && errno != EEXIST) {
+                    file->letGo();
+                }
+            }
+            if (!file->m_fd.valid()) {
+                file->m_fd.reset(::openat(folderFd.get(), file->m_name.constData(),
+                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+                // Held for the run, so that no other instance takes it over while it is written.
+                named = file->m_fd.valid() && ::flock(file->m_fd.get(), LOCK_EX | LOCK_NB) == 0;
+            }
+            if (!named && errno != EEXIST) {
                 return nullptr;
             }
         }
@@ -126,7 +177,7 @@ public:
         char time[16];
         std::strftime(date, sizeof date, "%Y-%m-%d", &local);
         std::strftime(time, sizeof time, "%H:%M:%S", &local);
-        if (!file->m_fd.valid() || file->add('L', { date, time, mode, undoes }) < 0) {
+        if (!named || file->add('L', { date, time, mode, undoes }) < 0) {
             return nullptr;
         }
         return file;
@@ -143,15 +194,14 @@ public:
         if (m_size + length > m_capacity && !grow(m_size + length)) {
             return -1;
         }
-        static constexpr char hexDigits[] = "0123456789abcdef";
         const qint64 mark = m_size;
         char *out = static_cast<char *>(m_map) + m_size;
         *out++ = kind;
         for (const QByteArrayView field : fields) {
             *out++ = ' ';
             for (const char c : field) {
-                *out++ = hexDigits[(uchar(c) >> 4) & 0xf];
-                *out++ = hexDigits[uchar(c) & 0xf];
+                std::memcpy(out, hexPairs[uchar(c)].data(), 2);
+                out += 2;
             }
         }
         *out = '\n';
@@ -171,17 +221,77 @@ public:
     QByteArray m_folder; // of the rows that follow
 
 private:
+    enum class Claim { Taken, InUse, Other };
+
+    static posix::Descriptor openJournal(int folderFd, const QByteArray &name)
+    {
+        return posix::Descriptor(::openat(
+            folderFd, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    }
+
+    // Whether a run still writes the journal: it holds its lock.
+    static bool inUse(int folderFd, const QByteArray &name)
+    {
+        const posix::Descriptor fd = openJournal(folderFd, name);
+        return fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
+
+    // Makes the journal name in folderFd this run's file, its rows overwritten with zeros before
+    // it gets the run's name, so that the old rows never stand under it. Only a regular file of
+    // this user's alone, which no running instance holds.
+    Claim takeOver(int folderFd, const QByteArray &name)
+    {
+        posix::Descriptor fd = openJournal(folderFd, name);
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK ? Claim::InUse : Claim::Other;
+        }
+        struct stat st;
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid() || st.st_nlink != 1 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+            return Claim::Other;
+        }
+        // Its blocks stay where the zeros of the first part cover them; a longer one is cut now,
+        // as its removal would have cut it.
+        const bool cut = st.st_size > firstPart;
+        if (cut && ::ftruncate(fd.get(), 0) != 0) {
+            return Claim::Other;
+        }
+        m_fd = std::move(fd);
+        m_kept = cut ? 0 : qint64(st.st_size);
+        if (!grow(1)) {
+            letGo();
+            return Claim::Other;
+        }
+        m_name = name;
+        return Claim::Taken;
+    }
+
+    // Gives up a journal taken over.
+    void letGo()
+    {
+        if (m_map) {
+            ::munmap(m_map, size_t(m_mapped));
+        }
+        m_map = nullptr;
+        m_mapped = m_capacity = m_kept = 0;
+        m_fd.reset();
+    }
+
     bool grow(qint64 needed)
     {
         qint64 capacity = m_capacity;
         while (capacity < needed) {
-            capacity += growth;
+            capacity += std::clamp(capacity, firstPart, largestPart);
         }
-        static const QByteArray zeros(growth, '\0');
-        for (qint64 at = m_capacity; at < capacity; at += growth) {
-            if (::pwrite(m_fd.get(), zeros.constData(), size_t(growth), off_t(at)) != growth) {
+        static const char zeros[zeroPage] = {};
+        std::array<iovec, largestPart / zeroPage> pages;
+        pages.fill({ const_cast<char *>(zeros), size_t(zeroPage) });
+        for (qint64 at = m_capacity; at < capacity;) {
+            const qint64 part = std::min(capacity - at, largestPart);
+            if (::pwritev(m_fd.get(), pages.data(), int(part / zeroPage), off_t(at)) != part) {
                 return false;
             }
+            at += part;
         }
         // The mapping reaches far past the file, so that it is made again only seldom; only
         // what the file holds is ever touched.
@@ -210,6 +320,8 @@ private:
     qint64 m_mapped = 0;
     qint64 m_capacity = 0; // the file's size
     qint64 m_size = 0;
+    // The length of a journal taken over that stays: zeros behind the rows, never read.
+    qint64 m_kept = 0;
 };
 
 RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
@@ -321,7 +433,7 @@ std::vector<JournalRun> recentRuns()
     if (folder.isEmpty()) {
         return runs;
     }
-    std::vector<QByteArray> names = journalNames(folder);
+    std::vector<QByteArray> names = journalNames(openFolder(folder).get());
     std::reverse(names.begin(), names.end());
     for (const QByteArray &name : names) {
         if (Result<JournalRun> run

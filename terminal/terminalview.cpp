@@ -5,6 +5,7 @@
 #include "platform/systemend.h"
 #include "renaming/logfield.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +31,12 @@ QByteArray shownName(const QByteArray &name)
 
 void appendShownName(QByteArray &to, const QByteArray &name)
 {
-    // logField hands a name without control bytes back as it is, without a copy.
+    // Printable ASCII, nearly every name, is the same in every character set and needs no quotes:
+    // it goes in as it is, without the copy that checking the character set makes.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c < 127; })) {
+        to.append(name);
+        return;
+    }
     to.append(logField(name));
 }
 

@@ -549,6 +549,100 @@ TEST(Journal, RunWithoutAJournalSaysSo)
     EXPECT_TRUE(recentRuns().empty());
 }
 
+// A journal grows in parts as its rows come: every row is read back, across the small first
+// parts and the later ones of a mebibyte, and a row cut back is gone.
+TEST(Journal, KeepsEveryRowAsItGrows)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const QByteArray folder = "/Bilder/Urlaub/";
+    std::vector<JournalRow> written;
+    QByteArray id;
+    {
+        RunJournal journal("klein");
+        for (int k = 0; k < 20'000; ++k) {
+            const QByteArray old = "Bild Nummer " + QByteArray::number(k)
+                + " aus dem Urlaub am Meer mit einem langen Namen.JPG";
+            ASSERT_GE(journal.add(folder, old, old.toLower()), 0) << k;
+            written.push_back({ folder, old, old.toLower() });
+        }
+        const qint64 mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
+        ASSERT_GE(mark, 0);
+        journal.cutBack(mark);
+        id = journal.id();
+    }
+    const Result<JournalRun> read = readJournal(id);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->mode, "klein");
+    EXPECT_EQ(read->implausible, 0);
+    ASSERT_EQ(read->rows.size(), written.size());
+    for (size_t k = 0; k < written.size(); ++k) {
+        ASSERT_EQ(read->rows[k].oldName, written[k].oldName) << k;
+        ASSERT_EQ(read->rows[k].newName, written[k].newName) << k;
+        ASSERT_EQ(read->rows[k].folder, folder) << k;
+    }
+}
+
+// Only the newest journals stay, and those of runs still under way. The oldest becomes the next
+// run's file without a row of its old run, a long one as well as a short one; one that a run still
+// writes is neither taken over nor removed.
+TEST(Journal, KeepsOnlyTheNewestRuns)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const QByteArray folder = "/Bilder/";
+    const auto rowName = [](int run, int row) {
+        return "Lauf " + QByteArray::number(run) + " Bild " + QByteArray::number(row) + ".JPG";
+    };
+    const auto write = [&](RunJournal &journal, int run, int rows) {
+        for (int row = 0; row < rows; ++row) {
+            ASSERT_GE(journal.add(folder, rowName(run, row), rowName(run, row).toLower()), 0);
+        }
+    };
+    std::vector<QByteArray> ids;
+    std::map<QByteArray, int> runOf;
+    const auto run = [&](int k, int rows) {
+        RunJournal journal("klein");
+        write(journal, k, rows);
+        ids.push_back(journal.id());
+        runOf[journal.id()] = k;
+    };
+    // The oldest is longer than a journal's first part; the second is still being written when
+    // it is the oldest.
+    run(0, 2000);
+    auto running = std::make_unique<RunJournal>("groß");
+    write(*running, 1, 3);
+    ids.push_back(running->id());
+    runOf[running->id()] = 1;
+    for (int k = 2; k < journalsKept + 3; ++k) {
+        run(k, 3);
+    }
+    write(*running, 1, 5);
+    running.reset();
+
+    // The newest journalsKept and, oldest of all now, the one that was still being written.
+    const std::vector<JournalRun> kept = recentRuns();
+    ASSERT_EQ(kept.size(), size_t(journalsKept + 1));
+    EXPECT_EQ(kept.back().id, ids[1]);
+    ASSERT_EQ(kept.back().rows.size(), size_t(8));
+    EXPECT_EQ(kept.back().rows.back().oldName, rowName(1, 4));
+    for (size_t k = 0; k + 1 < kept.size(); ++k) {
+        const JournalRun &journal = kept[k];
+        EXPECT_EQ(journal.id, ids[ids.size() - 1 - k]);
+        const int number = runOf.at(journal.id);
+        ASSERT_EQ(journal.rows.size(), size_t(3)) << number;
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(journal.rows[size_t(row)].oldName, rowName(number, row));
+        }
+    }
+    EXPECT_EQ(test::entriesOf(state.path() + "tarvolin/Laeufe/").size(), size_t(journalsKept + 1));
+    // Once it is done, it goes as the next run begins, with the one beyond the kept that it held
+    // back.
+    run(journalsKept + 3, 3);
+    EXPECT_EQ(recentRuns().size(), size_t(journalsKept));
+    EXPECT_EQ(recentRuns().back().id, ids[4]);
+}
+
 // A journal is read only as the program writes it: a link, a file others may write, or rows no
 // run could have written are not acted on.
 TEST(Journal, IsReadWithDistrust)
