@@ -311,8 +311,7 @@ TEST(Listing, LeftOverFoundThroughAnotherPathToTheFolder)
 TEST(Listing, LookAlikesOfLeftOversAreTheUsersOwn)
 {
     const TempDir dir;
-    for (const QByteArray &name :
-        { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
+    for (const QByteArray name : { ".tarvolin~notes.txt", ".tarvolin~", ".tarvolin", "leer.txt" }) {
         dir.createFile(name, name == "leer.txt" ? QByteArray() : name);
     }
     const auto files = listFiles(dir.path());

@@ -324,7 +324,7 @@ TEST(KilledBlankRun, AtThePlaceholderLeavesARowTheRestoreFindsHarmless)
     test::ExfatMount exfat;
     ASSERT_TRUE(exfat.mounted());
     const test::TempDir programDir;
-    for (const QByteArray &name : { "Datei 1", "Datei 2", "Datei 3" }) {
+    for (const QByteArray name : { "Datei 1", "Datei 2", "Datei 3" }) {
         exfat.createFile(name, name);
     }
     {
