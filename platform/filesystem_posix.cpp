@@ -163,9 +163,9 @@ bool countsWatchSignals()
     return counts;
 }
 
-// Has the system signal every report of the watch fd to the calling thread, before the thread
-// returns from the call that caused the report where it made that call itself. False where the
-// thread would not take the signal.
+// Has the system signal every report of the watch fd to the calling thread: a change the thread
+// makes itself is counted before its call returns, another program's before the thread's next
+// call returns. False where the thread would not take the signal.
 bool signalReportsToThisThread(int fd)
 {
     sigset_t blocked;
