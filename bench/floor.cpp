@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -62,6 +63,28 @@ int floorLowerCaseThroughTemporary(const QByteArray &folder, const std::vector<Q
         lowerCase(name.constData(), to);
         if (::renameat(dirFd, name.constData(), dirFd, ".t") != 0
             || ::renameat(dirFd, ".t", dirFd, to) != 0) {
+            ++failed;
+        }
+    }
+    ::close(dirFd);
+    return failed;
+}
+
+int floorLowerCaseReservedThroughTemporary(
+    const QByteArray &folder, const std::vector<QByteArray> &names)
+{
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failed = 0;
+    static constexpr char prefix[] = ".tarvolin~";
+    char temporary[sizeof prefix - 1 + NAME_MAX + 1];
+    std::memcpy(temporary, prefix, sizeof prefix - 1);
+    char *to = temporary + sizeof prefix - 1;
+    for (const QByteArray &name : names) {
+        lowerCase(name.constData(), to);
+        if (::mknodat(dirFd, temporary, S_IFREG | 0600, 0) != 0
+            || ::renameat(dirFd, name.constData(), dirFd, temporary) != 0
+            || ::mknodat(dirFd, to, S_IFREG | 0600, 0) != 0
+            || ::renameat(dirFd, temporary, dirFd, to) != 0) {
             ++failed;
         }
     }

@@ -23,6 +23,13 @@ int floorLowerCase(
 // number of renames that failed.
 int floorLowerCaseThroughTemporary(const QByteArray &folder, const std::vector<QByteArray> &names);
 
+// The same change with the system calls that never replace, on a store that knows neither
+// RENAME_NOREPLACE nor hard links: through the name ".tarvolin~" and the new name, each of the
+// two renames over an empty file made under its new name with mknodat, which fails where the
+// name is taken. Returns the number of steps that failed.
+int floorLowerCaseReservedThroughTemporary(
+    const QByteArray &folder, const std::vector<QByteArray> &names);
+
 // Renames every name of folder to the name without blanks. Unless logPath is empty, for each name
 // that had one it opens logPath for appending, writes one row of date, time and old path, and
 // closes it. Returns the number of renames that failed.

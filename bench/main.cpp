@@ -31,9 +31,11 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +173,15 @@ Work windowRunOf(RenameMode mode)
 {
     return
         [mode](Stage &stage, const QByteArray &folder) { return windowRun(stage, folder, mode); };
+}
+
+// The built program in a terminal, started where it was built: copied onto a FUSE store, it
+// would be read through the store at every start. For the rules that write no log.
+Work builtTerminalRunOf(const QStringList &arguments)
+{
+    return [arguments](Stage &, const QByteArray &folder) {
+        return tarvolinInTerminal(folder, QStringLiteral(TARVOLIN_EXECUTABLE), arguments);
+    };
 }
 
 // The program in a terminal with arguments, as a script runs it. The built program is copied
@@ -350,6 +361,10 @@ const QStringList grossArguments = { QStringLiteral("--gross") };
 const QStringList blankArguments = { QStringLiteral("--leerzeichen-weg"), QStringLiteral("--ja") };
 const std::string floorCaseThroughTemporary
     = "floor: 2 renameat to lower case through a temporary name";
+const std::string floorCaseReserved
+    = "floor: mknodat + renameat, twice, to lower case through the interrupted name";
+const std::string terminalKleinOnStick
+    = "terminal klein on a store that ignores case (tarvolin --klein, a process)";
 const std::string fileListFill = "file list fill (FileListBox::setFolder)";
 const std::string perFolderKlein = "per-folder runs klein (tarvolin --klein in each folder)";
 
@@ -724,7 +739,21 @@ const std::vector<Measurement> measurements = {
         .check = expectBlanksGoneAndLogged,
         .growth = false,
     },
-    // A change of letter case on exFAT through FUSE, which ignores case: two renames a file.
+    // A change of letter case on exFAT through FUSE, which ignores case and knows neither
+    // RENAME_NOREPLACE nor hard links: two renames a file, each over a placeholder. Beside it
+    // two plain renames and mmv's one, which cannot promise not to replace.
+    {
+        .label = floorCaseReserved,
+        .series = Series::CaseChange,
+        .work =
+            [](Stage &, const QByteArray &folder) {
+                const std::vector<QByteArray> names = bareListing(folder);
+                return secondsOf([&] {
+                    check(floorLowerCaseReservedThroughTemporary(folder, names) == 0, "floor");
+                });
+            },
+        .check = expectLower,
+    },
     {
         .label = floorCaseThroughTemporary,
         .series = Series::CaseChange,
@@ -737,13 +766,48 @@ const std::vector<Measurement> measurements = {
         .check = expectLower,
     },
     {
+        .label = mmvLower,
+        .series = Series::CaseChange,
+        .work = peerRunOf(mmvToLowerCase),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
         .label = "run klein on a store that ignores case (RenameRun, still view)",
+        .series = Series::CaseChange,
+        .against = "mknodat + renameat, twice",
+        .references = { floorCaseReserved },
+        .target = 1.15,
+        .work = programRunOf(RenameMode::optklein),
+        .check = expectLower,
+    },
+    {
+        .label = terminalKleinOnStick,
+        .series = Series::CaseChange,
+        .against = "mknodat + renameat, twice",
+        .references = { floorCaseReserved },
+        .target = 1.15,
+        .work = builtTerminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = "terminal klein on a store that ignores case beside 2 plain renames",
         .series = Series::CaseChange,
         .against = "2 renameat through a temporary name",
         .references = { floorCaseThroughTemporary },
-        .target = 1.3,
-        .work = programRunOf(RenameMode::optklein),
+        .work = builtTerminalRunOf(kleinArguments),
         .check = expectLower,
+        .growth = false,
+    },
+    {
+        .label = "terminal klein on a store that ignores case beside mmv",
+        .series = Series::CaseChange,
+        .against = mmvLower,
+        .references = { mmvLower },
+        .work = builtTerminalRunOf(kleinArguments),
+        .check = expectLower,
+        .growth = false,
     },
     { .label = floorListing, .series = Series::FileList, .work = listing, .shown = false },
     {
@@ -1067,6 +1131,18 @@ QByteArray cpuModel()
     return "unknown";
 }
 
+// Every request to a FUSE store is a round trip to its daemon: it runs on the processors the
+// benchmark was given, beside the measured programs, not wherever the machine's other work is.
+void keepOnOwnProcessors(pid_t daemon)
+{
+    cpu_set_t own;
+    check(daemon > 0 && ::sched_getaffinity(0, sizeof own, &own) == 0, "the store's daemon");
+    for (const QString &thread : QDir(QStringLiteral("/proc/%1/task").arg(daemon))
+                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ::sched_setaffinity(pid_t(thread.toInt()), sizeof own, &own);
+    }
+}
+
 int run(const Options &options)
 {
     std::string repetitions;
@@ -1122,6 +1198,7 @@ int run(const Options &options)
         } else {
             const test::ExfatVolume stick;
             check(stick.mounted(), "an exFAT volume: " + stick.failure().toStdString());
+            keepOnOwnProcessors(stick.daemonPid());
             measureOn(part, stick.mountPoint());
         }
     }

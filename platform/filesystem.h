@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,9 @@ QString userStateFolderInText();
 Status createFolders(const QByteArray &folder);
 
 // Tells cheaply whether a path may have come to name another file, by what the system reports of
-// the file and of its folder. A stat of the path costs a third of a rename on tmpfs; reading the
-// reports costs little while nothing happened. Kept for as long as the program may need it:
+// the file and of its folder. A stat of the path costs a third of a rename on tmpfs; where the
+// system signals each report to the watching thread, nothing is asked of it while nothing
+// happened, else one read that finds nothing. Kept for as long as the program may need it:
 // giving the system's watch up costs milliseconds.
 class PathWatch
 {
@@ -61,6 +63,11 @@ private:
     int m_fileWatch = -1;
     int m_folderWatch = -1;
     QByteArray m_name;
+    // Whether the reports are signalled to m_thread, and how many signals had come at the last
+    // read of the reports; until the first read, none counts.
+    bool m_signalled = false;
+    std::thread::id m_thread;
+    std::optional<unsigned> m_signalsAtRead;
 };
 
 // A text file opened for writing at its end; closed when the object goes.

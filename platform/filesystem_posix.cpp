@@ -6,7 +6,9 @@
 #include "posix.h"
 #include "unfinishedrecord.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -131,6 +133,52 @@ bool othersMayWrite(const QByteArray &folder)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
 }
 
+// The signals that tell of a watch's reports, counted by their handler. SIGIO is not queued: a
+// signal that comes while one is pending merges with it, so that a burst of reports costs one.
+std::atomic<unsigned> watchSignals { 0 };
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+
+void onWatchSignal(int)
+{
+    watchSignals.fetch_add(1);
+}
+
+// Whether SIGIO is the watches' to count: its handler is set once, where nothing else in the
+// program has taken the signal.
+bool countsWatchSignals()
+{
+    static const bool counts = [] {
+        struct sigaction before = {};
+        if (::sigaction(SIGIO, nullptr, &before) != 0 || before.sa_handler != SIG_DFL
+            || (before.sa_flags & SA_SIGINFO)) {
+            return false;
+        }
+        struct sigaction action = {};
+        action.sa_handler = onWatchSignal;
+        sigemptyset(&action.sa_mask);
+        // Calls in progress finish instead of failing with EINTR.
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    return counts;
+}
+
+// Has the system signal every report of the watch fd to the calling thread: a change the thread
+// makes itself is counted before its call returns, another program's before the thread's next
+// call returns. False where the thread would not take the signal.
+bool signalReportsToThisThread(int fd)
+{
+    sigset_t blocked;
+    if (!countsWatchSignals() || ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0
+        || sigismember(&blocked, SIGIO) != 0) {
+        return false;
+    }
+    const f_owner_ex owner { F_OWNER_TID, ::gettid() };
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETOWN_EX, &owner) == 0
+        && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
 } // namespace
 
 void PathWatch::watch(const QByteArray &path, bool followsLinks)
@@ -146,6 +194,10 @@ void PathWatch::watch(const QByteArray &path, bool followsLinks)
             ::inotify_rm_watch(m_fd.get(), std::exchange(*watch, -1));
         }
     }
+    // Before the watches begin, so that no report comes unsignalled; the first look reads.
+    m_thread = std::this_thread::get_id();
+    m_signalled = signalReportsToThisThread(int(m_fd.get()));
+    m_signalsAtRead.reset();
     const qsizetype slash = path.lastIndexOf(separator);
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
     m_name = path.mid(slash + 1);
@@ -161,12 +213,21 @@ bool PathWatch::nothingHappened()
     if (!m_fd.valid() || m_fileWatch < 0 || m_folderWatch < 0) {
         return false;
     }
+    // Taken before the read: a signal during it makes the next look read again.
+    const unsigned signals = watchSignals.load();
+    if (m_signalled && m_signalsAtRead == signals && m_thread == std::this_thread::get_id()) {
+        return true;
+    }
     alignas(inotify_event) char events[4096];
     bool nothing = true;
     for (;;) {
         const ssize_t n = ::read(m_fd.get(), events, sizeof events);
         if (n <= 0) {
-            return nothing && (n == 0 || errno == EAGAIN);
+            const bool allRead = n == 0 || errno == EAGAIN;
+            if (allRead) {
+                m_signalsAtRead = signals;
+            }
+            return nothing && allRead;
         }
         for (ssize_t at = 0; at < n;) {
             const auto *event = reinterpret_cast<const inotify_event *>(events + at);

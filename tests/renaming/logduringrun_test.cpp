@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarvolin {
@@ -115,33 +117,64 @@ TEST_F(LogDuringRun, ClosedWhenTheQuestionIsDeclined)
     EXPECT_EQ(programDir.entries(), Names());
 }
 
+// Runs the shell command with the log's path as $1 and its folder as $2 in a process of its
+// own, and waits for its end: a change that another program makes while this one writes no
+// row and asks the system nothing.
+void changeByAnotherProgram(
+    const char *command, const QByteArray &logPath, const QByteArray &folder)
+{
+    const char *argv[]
+        = { "sh", "-c", command, "sh", logPath.constData(), folder.constData(), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
 // Whatever happens to the log during a run, the rows that follow go to the file under its name.
 struct ChangeRow
 {
     const char *tag;
     void (*change)(const QByteArray &logPath, const QByteArray &folder);
+    // The same change as another program makes it: a shell command ($1 the log, $2 its folder).
+    const char *command;
     QByteArray before; // what the log under its name holds before the run's third row
     QByteArray aside = {}; // name of the file that keeps the first two rows, if any
 };
 
 class LogChangedDuringRun : public LogDuringRun, public testing::WithParamInterface<ChangeRow>
 {
+protected:
+    // A run in which change comes after the second file.
+    void expectLaterRowsUnderItsName(const std::function<void()> &change)
+    {
+        view.afterFile = [&](int file) {
+            if (file == 2) {
+                change();
+            }
+        };
+        run();
+        EXPECT_TRUE(view.events.filter(QStringLiteral("Logbuches")).isEmpty());
+        EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"),
+            GetParam().before + rowsFor({ "a 3", "a 4", "a 5" }));
+        if (!GetParam().aside.isEmpty()) {
+            EXPECT_EQ(programDir.content(GetParam().aside), rowsFor({ "a 1", "a 2" }));
+        }
+    }
 };
 
 TEST_P(LogChangedDuringRun, LaterRowsGoToTheFileUnderItsName)
 {
-    view.afterFile = [&](int file) {
-        if (file == 2) {
-            GetParam().change(logPath(), programDir.path());
-        }
-    };
-    run();
-    EXPECT_TRUE(view.events.filter(QStringLiteral("Logbuches")).isEmpty());
-    EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"),
-        GetParam().before + rowsFor({ "a 3", "a 4", "a 5" }));
-    if (!GetParam().aside.isEmpty()) {
-        EXPECT_EQ(programDir.content(GetParam().aside), rowsFor({ "a 1", "a 2" }));
-    }
+    expectLaterRowsUnderItsName([&] { GetParam().change(logPath(), programDir.path()); });
+}
+
+// Told by the system's signal, which reaches this program's thread outside its own calls.
+TEST_P(LogChangedDuringRun, LaterRowsGoToTheFileUnderItsNameWhenAnotherProgramChangesIt)
+{
+    expectLaterRowsUnderItsName(
+        [&] { changeByAnotherProgram(GetParam().command, logPath(), programDir.path()); });
 }
 
 const ChangeRow changeRows[] = {
@@ -149,24 +182,27 @@ const ChangeRow changeRows[] = {
         [](const QByteArray &logPath, const QByteArray &) {
             ASSERT_EQ(::unlink(logPath.constData()), 0);
         },
-        "" },
+        "rm \"$1\"", "" },
     { "moved_away",
         [](const QByteArray &logPath, const QByteArray &folder) {
             ASSERT_EQ(::rename(logPath.constData(), (folder + "alt.log").constData()), 0);
         },
-        "", "alt.log" },
+        "mv \"$1\" \"$2alt.log\"", "", "alt.log" },
     { "replaced",
         [](const QByteArray &logPath, const QByteArray &folder) {
             ASSERT_EQ(::link(logPath.constData(), (folder + "alt.log").constData()), 0);
             test::createFileIn(folder, "neu", "[eigener Kopf]\r\n");
             ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
         },
+        "ln \"$1\" \"$2alt.log\" && printf '[eigener Kopf]\\r\\n' > \"$2neu\" && mv \"$2neu\" "
+        "\"$1\"",
         "[eigener Kopf]\r\n", "alt.log" },
     { "replaced_by_one_cut_short",
         [](const QByteArray &logPath, const QByteArray &folder) {
             test::createFileIn(folder, "neu", "[eigener Kopf]");
             ASSERT_EQ(::rename((folder + "neu").constData(), logPath.constData()), 0);
         },
+        "printf '[eigener Kopf]' > \"$2neu\" && mv \"$2neu\" \"$1\"",
         // A bare line feed: a cut line stays damaged.
         "[eigener Kopf]\n" },
 };
