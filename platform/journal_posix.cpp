@@ -107,8 +107,7 @@ public:
             ::munmap(m_map, size_t(m_mapped));
         }
         if (m_fd.valid()) {
-            [[maybe_unused]] const int cut
-                = ::ftruncate(m_fd.get(), off_t(std::max(m_size, m_kept)));
+            [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(m_size));
         }
     }
 
@@ -128,15 +127,9 @@ public:
             return nullptr;
         }
         std::vector<QByteArray> old = journalNames(folderFd.get());
-        auto file = std::make_unique<File>();
-        // The journals beyond the kept ones go, but those of runs still under way. The first of
-        // them becomes this run's: removing a file whose blocks are on the disk costs more than
-        // all of a small run's renames (on ext4 with discard, a millisecond), renaming and
-        // overwriting it a fraction of that.
+        // The journals beyond the kept ones go, but those of runs still under way.
         for (size_t k = 0; k + journalsKept <= old.size(); ++k) {
-            const Claim claim
-                = file->m_fd.valid() ? Claim::Other : file->takeOver(folderFd.get(), old[k]);
-            if (claim == Claim::Other && !(file->m_fd.valid() && inUse(folderFd.get(), old[k]))) {
+            if (!inUse(folderFd.get(), old[k])) {
                 ::unlinkat(folderFd.get(), old[k].constData(), 0);
             }
         }
@@ -149,26 +142,15 @@ public:
         char stamp[48];
         const size_t length = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
         std::snprintf(stamp + length, sizeof stamp - length, "-%09ld", long(now.tv_nsec));
-        const QByteArray takenOver = file->m_name;
+        auto file = std::make_unique<File>();
         bool named = false;
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {
             file->m_name = QByteArray(stamp) + '-' + QByteArray::number(::getpid()) + '-'
                 + QByteArray::number(attempt) + journalSuffix;
-            if (file->m_fd.valid()) {
-                named = ::renameat2(folderFd.get(), takenOver.constData(), folderFd.get(),
-                            file->m_name.constData(), RENAME_NOREPLACE)
-                    == 0;
-                // Removed meanwhile (by hand, by an older version of the program): a new file.
-                if (!named && errno != EEXIST) {
-                    file->letGo();
-                }
-            }
-            if (!file->m_fd.valid()) {
-                file->m_fd.reset(::openat(folderFd.get(), file->m_name.constData(),
-                    O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-                // Held for the run, so that no other instance takes it over while it is written.
-                named = file->m_fd.valid() && ::flock(file->m_fd.get(), LOCK_EX | LOCK_NB) == 0;
-            }
+            file->m_fd.reset(::openat(folderFd.get(), file->m_name.constData(),
+                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+            // Held for the run, so that no other instance removes it while it is written.
+            named = file->m_fd.valid() && ::flock(file->m_fd.get(), LOCK_EX | LOCK_NB) == 0;
             if (!named && errno != EEXIST) {
                 return nullptr;
             }
@@ -221,8 +203,6 @@ public:
     QByteArray m_folder; // of the rows that follow
 
 private:
-    enum class Claim { Taken, InUse, Other };
-
     static posix::Descriptor openJournal(int folderFd, const QByteArray &name)
     {
         return posix::Descriptor(::openat(
@@ -234,47 +214,6 @@ private:
     {
         const posix::Descriptor fd = openJournal(folderFd, name);
         return fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    }
-
-    // Makes the journal name in folderFd this run's file, its rows overwritten with zeros before
-    // it gets the run's name, so that the old rows never stand under it. Only a regular file of
-    // this user's alone, which no running instance holds.
-    Claim takeOver(int folderFd, const QByteArray &name)
-    {
-        posix::Descriptor fd = openJournal(folderFd, name);
-        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            return errno == EWOULDBLOCK ? Claim::InUse : Claim::Other;
-        }
-        struct stat st;
-        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-            || st.st_uid != ::geteuid() || st.st_nlink != 1 || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-            return Claim::Other;
-        }
-        // Its blocks stay where the zeros of the first part cover them; a longer one is cut now,
-        // as its removal would have cut it.
-        const bool cut = st.st_size > firstPart;
-        if (cut && ::ftruncate(fd.get(), 0) != 0) {
-            return Claim::Other;
-        }
-        m_fd = std::move(fd);
-        m_kept = cut ? 0 : qint64(st.st_size);
-        if (!grow(1)) {
-            letGo();
-            return Claim::Other;
-        }
-        m_name = name;
-        return Claim::Taken;
-    }
-
-    // Gives up a journal taken over.
-    void letGo()
-    {
-        if (m_map) {
-            ::munmap(m_map, size_t(m_mapped));
-        }
-        m_map = nullptr;
-        m_mapped = m_capacity = m_kept = 0;
-        m_fd.reset();
     }
 
     bool grow(qint64 needed)
@@ -320,8 +259,6 @@ private:
     qint64 m_mapped = 0;
     qint64 m_capacity = 0; // the file's size
     qint64 m_size = 0;
-    // The length of a journal taken over that stays: zeros behind the rows, never read.
-    qint64 m_kept = 0;
 };
 
 RunJournal::RunJournal(QByteArray mode, QByteArray undoes)

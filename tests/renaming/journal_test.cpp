@@ -583,9 +583,8 @@ TEST(Journal, KeepsEveryRowAsItGrows)
     }
 }
 
-// Only the newest journals stay, and those of runs still under way. The oldest becomes the next
-// run's file without a row of its old run, a long one as well as a short one; one that a run still
-// writes is neither taken over nor removed.
+// Only the newest journals stay, and those of runs still under way: one that a run still writes is
+// not removed.
 TEST(Journal, KeepsOnlyTheNewestRuns)
 {
     const test::TempDir state;
