@@ -124,32 +124,12 @@ Result<SystemHandle> openByTheLogsRules(
     return opened;
 }
 
-// A folder as the record names it: the whole path, "." and ".." taken out, so that a run and a
-// listing find the same lines. Compared with letter case ignored, as the stores compare paths.
-// The store's final path of a handle would also resolve junctions, but Wine then loses track of
-// its drives where one has lost its target.
+// A folder as the record names it: the full path as the caller made it from the listed names,
+// never made anew by Win32, which would cut a trailing dot or blank off each of them. Compared
+// with letter case ignored, as the stores compare paths.
 QByteArray recordedForm(const QByteArray &folder)
 {
-    const std::wstring given = win::toWide(withTrailingSeparator(folder));
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            return withTrailingSeparator(folder);
-        }
-        if (n < full.size()) {
-            full.resize(n);
-            break;
-        }
-        full.resize(n);
-    }
-    QByteArray form = win::fromWide(full);
-    if (form.startsWith("\\\\?\\UNC\\")) {
-        form = "\\\\" + form.mid(8);
-    } else if (form.startsWith("\\\\?\\")) {
-        form.remove(0, 4);
-    }
-    return withTrailingSeparator(form);
+    return withTrailingSeparator(folder);
 }
 
 bool sameFolder(const QByteArray &a, const QByteArray &b)

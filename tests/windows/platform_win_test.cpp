@@ -225,6 +225,41 @@ TEST(WindowsRename, NamesWin32WouldChangeAreReachedExactlyAndNeverMade)
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"leer.txt", L"punkt am ende.txt" }));
 }
 
+// Win32's own full paths cut a trailing dot or blank off every name: "Ordner." became its
+// sibling "Ordner", and "Go !" renamed the sibling's files.
+TEST(WindowsNames, AFolderWhoseNameEndsInADotIsNotItsSibling)
+{
+    const TempFolder temp;
+    for (const wchar_t *folder : { L"Ordner", L"Ordner.", L"Leer " }) {
+        ASSERT_TRUE(::CreateDirectoryW((win::storePath(temp.path()) + folder).c_str(), nullptr));
+    }
+    temp.makeFile(L"Ordner\\Bild.JPG", "ohne Punkt");
+    temp.makeFile(L"Ordner.\\Bild.JPG", "mit Punkt");
+    temp.makeFile(L"Leer \\Bild.JPG", "mit Leerzeichen");
+    const QByteArray dotted = temp.path() + "Ordner.\\";
+    EXPECT_EQ(absoluteFolder(temp.path() + "Ordner.").value(), dotted);
+    EXPECT_EQ(absoluteFolder(temp.path() + "Ordner\\..\\.\\Ordner.\\").value(), dotted);
+    EXPECT_EQ(absoluteFolder(temp.path() + "Leer ").value(), temp.path() + "Leer \\");
+    for (const QByteArray &folder : { dotted, temp.path() + "Leer \\" }) {
+        Result<Folder> renaming = Folder::open(folder);
+        ASSERT_TRUE(renaming.ok()) << folder.constData();
+        EXPECT_EQ(renaming->path(), folder);
+        ASSERT_TRUE(renaming->rename("Bild.JPG", "bild.jpg").ok()) << folder.constData();
+        EXPECT_EQ(listFiles(folder).value(), std::vector<QByteArray> { "bild.jpg" });
+    }
+    EXPECT_EQ(listFiles(temp.path() + "Ordner\\").value(), std::vector<QByteArray> { "Bild.JPG" });
+    EXPECT_EQ(readOrdinaryFile(dotted + "bild.jpg").value(), QByteArray("mit Punkt"));
+    std::vector<QByteArray> walked;
+    ASSERT_TRUE(walkTree(temp.path(), [&](const WalkedFolder &folder) {
+        walked.push_back(folder.path + (folder.files.empty() ? "" : folder.files.front()));
+        return true;
+    }).ok());
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked,
+        (std::vector<QByteArray> {
+            "", "Leer \\bild.jpg", "Ordner.\\bild.jpg", "Ordner\\Bild.JPG" }));
+}
+
 TEST(WindowsRename, NamesOfUnitsThatAreNoValidUtf16AreListedAndRenamedExactly)
 {
     const TempFolder temp;

@@ -136,10 +136,36 @@ head -c 66 "$log" | LC_ALL=C grep -a -q -F $'[Auflistung der Dateien,aus denen L
 [ "$(LC_ALL=C grep -a -c $'\r$' "$log")" = "$(wc -l <"$log")" ] || fail "a line without CR LF"
 LC_ALL=C grep -a -q $'\xc3' "$log" && fail "UTF-8 in the log"
 
-# The restore from the console program puts the blanks back.
+# "Ordner." beside "Ordner", both made on the Linux side, are two folders: the window started in
+# the one with the dot renames there, and its log row names it.
+punkt=$work/Punkt
+mkdir "$punkt" "$punkt/Ordner" "$punkt/Ordner."
+printf ohne >"$punkt/Ordner/Ein Bild.JPG"
+printf mit >"$punkt/Ordner./Ein Bild.JPG"
+startWindow "$(winpath "$punkt/Ordner.")"
+clickTwips $((5400 + 120 + 967)) $((2985 + 600 + 135)) # "&Leerzeichen weg"
+go
+answer '^Aktion Leerzeichen entfernen$'
+answer '^Hinweis zu Wiederherstellung$'
+endWindow
+[ "$(cat "$punkt/Ordner./EinBild.JPG")" = mit ] || fail "Ordner.: $(ls "$punkt/Ordner.")"
+[ "$(cat "$punkt/Ordner/Ein Bild.JPG")" = ohne ] || fail "Ordner: $(ls "$punkt/Ordner")"
+LC_ALL=C grep -a -q -F -- " $(winpath "$punkt")\\Ordner.\\Ein Bild.JPG"$'\r' "$log" \
+    || fail "no row for Ordner.: $(cat -v "$log")"
+
+# The restore from the console program puts the blanks back, each file in its own folder.
 (cd "$work" && echo j | wine "$program/tarvolin.com" --wiederherstellen >"$work/restore.txt" 2>&1) \
     || fail "restore: $(cat "$work/restore.txt")"
 [ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "restore: $(listing)"
+[ "$(cat "$punkt/Ordner./Ein Bild.JPG")" = mit ] || fail "restore Ordner.: $(ls "$punkt/Ordner.")"
+[ "$(ls "$punkt/Ordner")" = "Ein Bild.JPG" ] || fail "restore Ordner: $(ls "$punkt/Ordner")"
+
+# A tree run takes each of the two as a folder of its own.
+(cd "$work" && wine "$program/tarvolin.com" --klein --unterordner "$(winpath "$punkt")" \
+    >"$work/tree.txt" 2>&1) || fail "tree: $(cat "$work/tree.txt")"
+[ "$(cat "$punkt/Ordner./ein bild.jpg")" = mit ] || fail "tree Ordner.: $(cat "$work/tree.txt")"
+[ "$(cat "$punkt/Ordner/ein bild.jpg")" = ohne ] || fail "tree Ordner: $(cat "$work/tree.txt")"
+grep -q -F "Ordner $(winpath "$punkt")\\Ordner.\\:" "$work/tree.txt" || fail "tree: $(cat "$work/tree.txt")"
 
 # Unpacked where it cannot write (a read-only mount: root may write anywhere else), the program
 # puts its log into the user's application-data folder.
