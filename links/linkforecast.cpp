@@ -22,7 +22,8 @@ QString pageList(const std::vector<QByteArray> &pages)
     constexpr size_t shown = 3;
     QStringList names;
     for (size_t k = 0; k < pages.size() && k < shown; ++k) {
-        names << displayPath(pages[k]);
+        // As the site's references write them, with "/" on every system.
+        names << displayName(pages[k]);
     }
     QString text = names.join(QStringLiteral(", "));
     if (pages.size() > shown) {

@@ -24,7 +24,8 @@ enum class LinkFate : unsigned char {
 // A run over the files of one folder of the site, as the preview foretells it.
 struct RunPlan
 {
-    QByteArray folderPath; // from the site's root: empty for the root, else "bilder/"
+    QByteArray folderPath; // from the site's root in its form (siteForm): empty for the root, else
+                           // "bilder/"
     const std::vector<QByteArray> *files = nullptr;
     const std::vector<Forecast> *forecasts = nullptr; // the refused ones stay as they are
 };

@@ -66,7 +66,7 @@ void Site::add(const WalkedFolder &walked)
     for (const QByteArray &name : walked.unentered) {
         folder->entries.insert(name, EntryKind::Unentered);
     }
-    m_folders.insert(walked.path, std::move(folder));
+    m_folders.insert(siteForm(walked.path), std::move(folder));
 }
 
 const Site::Folder *Site::folder(const QByteArray &folderPath) const
@@ -197,7 +197,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
     SiteLinks result;
     struct Page
     {
-        QByteArray path; // from the root
+        QByteArray path; // from the root, in the site's form
         PageKind kind;
         qsizetype folderLength; // of the path's folder part
     };
@@ -213,9 +213,10 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
             return false;
         }
         result.site.add(folder);
+        const QByteArray folderPath = siteForm(folder.path);
         for (const QByteArray &name : folder.files) {
             if (const std::optional<PageKind> kind = pageKindOf(name)) {
-                pages.push_back({ folder.path + name, *kind, folder.path.size() });
+                pages.push_back({ folderPath + name, *kind, folderPath.size() });
             }
         }
         return true;
@@ -228,7 +229,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
     }
     result.pages = qsizetype(pages.size());
     for (const Page &page : pages) {
-        if (const Result<QByteArray> bytes = readOrdinaryFile(root + page.path)) {
+        if (const Result<QByteArray> bytes = readOrdinaryFile(root + systemForm(page.path))) {
             addPageLinks(page.path, page.kind, *bytes,
                 folderNames(page.path.left(page.folderLength)), result.links);
         }

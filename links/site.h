@@ -45,7 +45,7 @@ public:
     Site(Site &&) noexcept;
     Site &operator=(Site &&) noexcept;
 
-    // Takes in one folder of the walk.
+    // Takes in one folder of the walk, under its path in the site's form (siteForm).
     void add(const WalkedFolder &folder);
 
     Lookup lookup(const SitePath &path) const;

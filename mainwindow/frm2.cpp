@@ -80,7 +80,7 @@ QSize neededSize(const QWidget &widget)
 
 QByteArray homeFolder()
 {
-    return withTrailingSeparator(QFile::encodeName(QDir::homePath()));
+    return withTrailingSeparator(nativePath(QDir::homePath()));
 }
 
 } // namespace

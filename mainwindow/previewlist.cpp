@@ -25,7 +25,7 @@ void PreviewList::forecast(FileListBox &list, RenameMode mode)
         if (!root.isEmpty()) {
             if (Result<SiteLinks> site = readSiteLinks(root, maxSiteEntries)) {
                 m_site = std::move(site).value();
-                m_folderInSite = list.folder().mid(root.size());
+                m_folderInSite = siteForm(list.folder().mid(root.size()));
             }
         }
     }

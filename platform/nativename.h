@@ -27,6 +27,9 @@ QString displayName(QByteArrayView name);
 // The path as a person reads it, with the native separator.
 QString displayPath(QByteArrayView path);
 
+// A path as Qt gives it, with "/" or the native separator, in the native bytes and separator.
+QByteArray nativePath(const QString &path);
+
 // Whether name can be the name of an entry of a folder: not empty, not "." or "..", no separator
 // and no NUL byte inside. Anything else would name the folder itself, its parent, or a path
 // elsewhere.

@@ -2,6 +2,7 @@
 
 #include "win.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvolin {
@@ -27,6 +28,14 @@ qsizetype rootLength(QByteArrayView path)
         return 3;
     }
     return path.startsWith(separator) ? 1 : 0;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    // QFile::encodeName would give the ANSI code page, which cannot hold every name.
+    std::wstring wide = path.toStdWString();
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return win::fromWide(wide);
 }
 
 } // namespace tarvolin

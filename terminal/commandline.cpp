@@ -1,7 +1,8 @@
 #include "commandline.h"
 
+#include "platform/nativename.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <cstring>
 
@@ -94,7 +95,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         // The parser and the bytes disagree on what is an option: take the parser's word.
         positional.clear();
         for (const QString &argument : parser.positionalArguments()) {
-            positional << QFile::encodeName(argument);
+            positional << nativePath(argument);
         }
     }
 

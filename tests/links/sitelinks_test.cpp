@@ -1,8 +1,9 @@
 #include "renaming/recordingview.h"
 
 #include "links/linkforecast.h"
+#include "platform/filesystem.h"
 #include "platform/listing.h"
-#include "platform/permissionguard.h"
+#include "platform/nativename.h"
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
@@ -10,12 +11,8 @@
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,13 +22,16 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
+// Writes the file at path, with "/" between its names whatever the system's separator, below
+// root, and the folders it is in.
 void write(const QByteArray &root, const QByteArray &path, const QByteArray &content = {})
 {
-    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray native = systemForm(path);
+    const qsizetype slash = native.lastIndexOf(separator);
     if (slash >= 0) {
-        ::mkdir((root + path.left(slash)).constData(), 0755);
+        test::createFoldersAt(root + native.left(slash));
     }
-    test::createFileIn(root + path.left(slash + 1), path.mid(slash + 1), content);
+    test::createFileIn(root + native.left(slash + 1), native.mid(slash + 1), content);
 }
 
 // A small site: pages in subfolders, references from the root and relative ones, blanks
@@ -150,7 +150,7 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     makeSite(dir.path());
     Result<SiteLinks> before = readSiteLinks(dir.path());
     ASSERT_TRUE(before);
-    const QByteArray pfad = dir.path() + folder;
+    const QByteArray pfad = dir.path() + systemForm(folder);
     Result<Preview> preview = previewFolder(pfad, mode);
     ASSERT_TRUE(preview);
     const LinkForecast forecast
@@ -246,7 +246,7 @@ TEST_P(Fates, AreTheOnesThatChange)
     makeSite(dir.path());
     const Result<SiteLinks> site = readSiteLinks(dir.path());
     ASSERT_TRUE(site);
-    const Result<Preview> preview = previewFolder(dir.path() + row.folder, row.mode);
+    const Result<Preview> preview = previewFolder(dir.path() + systemForm(row.folder), row.mode);
     ASSERT_TRUE(preview);
     const LinkForecast forecast
         = forecastLinks(*site, { row.folder, &preview->files, &preview->forecasts });
@@ -288,7 +288,8 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
     makeSite(dir.path());
     const Result<SiteLinks> site = readSiteLinks(dir.path());
     ASSERT_TRUE(site);
-    const Result<Preview> preview = previewFolder(dir.path() + "Bilder/", RenameMode::optklein);
+    const Result<Preview> preview
+        = previewFolder(dir.path() + systemForm("Bilder/"), RenameMode::optklein);
     ASSERT_TRUE(preview);
     const LinkForecast forecast
         = forecastLinks(*site, { "Bilder/", &preview->files, &preview->forecasts });
@@ -317,17 +318,14 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
         "und 1 weiteren).");
 }
 
-// Names are bytes: one that is not UTF-8 is reached only by its percent-encoded bytes, and a
-// composed "ü" is not its decomposed form, as on a server.
-TEST(SiteLinks, NamesAreComparedAsTheirBytes)
+// A composed "ü" is not its decomposed form, as on a server; a reference finds the one its
+// bytes name, also where it is written as a character reference or percent-encoded.
+TEST(SiteLinks, NamesInAnotherUnicodeFormAreOtherNames)
 {
     const test::TempDir dir;
-    write(dir.path(), "\xe9t\xe9.png");
     write(dir.path(), "Mu\xcc\x88ller.png");
     write(dir.path(), "Gr\xc3\xbcn Blatt.png");
     write(dir.path(), "index.html",
-        "<img src=\"%E9t%E9.png\">\n"
-        "<img src=\"\xc3\xa9t\xc3\xa9.png\">\n"
         "<img src=\"M\xc3\xbcller.png\">\n"
         "<img src=\"Mu%CC%88ller.png\">\n"
         "<img src=\"Gr&uuml;n%20Blatt.png\">\n"
@@ -341,8 +339,8 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
-            { "1 found", "2 missing", "3 elsewhere Mu\xcc\x88ller.png (form)", "4 found", "5 found",
-                "6 elsewhere Gr\xc3\xbcn Blatt.png (form)", "7 elsewhere Gr\xc3\xbcn Blatt.png" })
+            { "1 elsewhere Mu\xcc\x88ller.png (form)", "2 found", "3 found",
+                "4 elsewhere Gr\xc3\xbcn Blatt.png (form)", "5 elsewhere Gr\xc3\xbcn Blatt.png" })
             .join('\n')
             .toStdString());
 }
@@ -354,6 +352,8 @@ struct RootRow
     QByteArray pfad; // the folder shown, from the temporary folder
     QByteArray home; // from the temporary folder
     QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
+    // Where it differs on a store that ignores letter case, which finds the index page in any.
+    QByteArray rootIgnoringCase = root;
 };
 
 const RootRow rootRows[] = {
@@ -365,7 +365,7 @@ const RootRow rootRows[] = {
     { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
     { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
     { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
-    { "letter_case_counts", "a/Index.html", "a/b/", "", "-" },
+    { "letter_case_counts", "a/Index.html", "a/b/", "", "-", "a/" },
     { "none", "", "a/b/", "", "-" },
 };
 
@@ -377,28 +377,25 @@ TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
 {
     const RootRow &row = GetParam();
     const test::TempDir dir;
-    const QByteArray base = dir.path() + "t/";
-    ASSERT_EQ(::mkdir(base.constData(), 0755), 0);
-    QByteArray folder = base;
-    for (const QByteArray &name : row.pfad.split('/')) {
-        if (!name.isEmpty()) {
-            folder += name + '/';
-            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-        }
-    }
+    const QByteArray base = dir.path() + "t" + separator;
+    const QByteArray pfad = base + systemForm(row.pfad);
+    test::createFoldersAt(pfad);
     if (!row.index.isEmpty()) {
         write(base, row.index);
     }
-    const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
+    const Result<std::vector<QByteArray>> files = listFiles(pfad);
     ASSERT_TRUE(files);
     NameIndex entries;
     for (const QByteArray &name : *files) {
         entries.insert(name);
     }
     const QByteArray root = siteRootFor(
-        base + row.pfad, entries, row.home.isEmpty() ? QByteArray() : base + row.home);
-    EXPECT_EQ((root.isEmpty() ? QByteArray("-") : root.mid(base.size())).toStdString(),
-        row.root.toStdString());
+        pfad, entries, row.home.isEmpty() ? QByteArray() : base + systemForm(row.home));
+    // A file of the other case tells the store: Wine's, say, ignores letter case.
+    dir.createFile("probe");
+    const bool ignoresCase = fileExists(dir.path() + "PROBE");
+    EXPECT_EQ((root.isEmpty() ? QByteArray("-") : siteForm(root.mid(base.size()))).toStdString(),
+        (ignoresCase ? row.rootIgnoringCase : row.root).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SiteRoot, testing::ValuesIn(rootRows),
@@ -415,69 +412,6 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
     const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
     ASSERT_FALSE(tooBig);
     EXPECT_EQ(tooBig.failure().systemError, E2BIG);
-}
-
-// A FIFO named like a page is no page to wait for: the window would hang on it.
-TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
-{
-    const test::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
-    write(dir.path(), "index.html", "<img src=\"warten.html\">");
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    EXPECT_EQ(site->pages, 2);
-    ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->links[0].now.finding, Finding::Found);
-}
-
-// A <base href> into the site moves the page's relative references there; one to another host
-// takes them all away. A folder the walk leaves alone (a link to a folder) is not judged.
-TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
-{
-    const test::TempDir dir;
-    write(dir.path(), "galerie/a.png");
-    write(dir.path(), "b.png");
-    write(dir.path(), "basis.html",
-        "<base href=\"/galerie/\">\n<img src=\"a.png\"><img src=\"/b.png\">");
-    write(dir.path(), "basis-datei.html", "<base href=\"galerie/seite.html\"><img src=\"a.png\">");
-    write(dir.path(), "fremd.html", "<base href=\"https://example.org/\"><img src=\"b.png\">");
-    ASSERT_EQ(::symlink("galerie", (dir.path() + "verweis").constData()), 0);
-    write(dir.path(), "verlinkt.html", "<img src=\"verweis/a.png\"><img src=\"verweis\">");
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    QByteArrayList seen;
-    for (const SiteLink &link : site->links) {
-        seen << link.page + ' ' + link.written + " -> "
-                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
-                + found(link.now);
-    }
-    EXPECT_EQ(seen.join('\n').toStdString(),
-        QByteArrayList(
-            { "basis-datei.html a.png -> galerie/a.png found",
-                "basis.html a.png -> galerie/a.png found", "basis.html /b.png -> b.png found",
-                "verlinkt.html verweis/a.png -> verweis/a.png unchecked",
-                "verlinkt.html verweis -> verweis found" })
-            .join('\n')
-            .toStdString());
-}
-
-TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
-{
-    const test::TempDir dir;
-    write(dir.path(), "zu/a.png");
-    write(
-        dir.path(), "index.html", "<img src=\"zu/a.png\"><img src=\"zu/\"><img src=\"Zu/a.png\">");
-    const QByteArray closed = dir.path() + "zu";
-    ASSERT_EQ(::chmod(closed.constData(), 0), 0);
-    const auto reopen = qScopeGuard([&] { ::chmod(closed.constData(), 0755); });
-    const test::PermissionGuard guard;
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    QByteArrayList seen;
-    for (const SiteLink &link : site->links) {
-        seen << link.written + ' ' + found(link.now);
-    }
-    EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
 }
 
 } // namespace

@@ -15,6 +15,9 @@ void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteA
 std::vector<QByteArray> entriesOf(const QByteArray &folder);
 // The content of a file.
 QByteArray contentOf(const QByteArray &path);
+// Creates the folder at path (ending with the separator or not) and those above it that are
+// missing.
+void createFoldersAt(const QByteArray &path);
 
 // A temporary folder that tests fill with files; removed with everything in it at the end.
 class TempDir
