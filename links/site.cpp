@@ -8,8 +8,6 @@
 
 #include <QStringDecoder>
 
-#include <cerrno>
-
 namespace tarvolin {
 
 enum class EntryKind : unsigned char { File, Folder, Unentered };
@@ -225,7 +223,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries)
         return walked.failure();
     }
     if (tooBig) {
-        return Failure { FailureKind::Other, E2BIG };
+        return Failure { FailureKind::Other, 0, FailureReason::TooManyEntries };
     }
     result.pages = qsizetype(pages.size());
     for (const Page &page : pages) {

@@ -88,8 +88,8 @@ struct SiteLinks
 
 // Walks the site whose root is the folder root (ending with the separator) and reads every
 // page and style sheet in it. Fails where root cannot be read, and where maxEntries is given
-// and the tree holds more entries than that (E2BIG); a page that cannot be read counts with no
-// references.
+// and the tree holds more entries than that (TooManyEntries); a page that cannot be read counts
+// with no references.
 Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries = -1);
 
 } // namespace tarvolin

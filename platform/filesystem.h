@@ -75,12 +75,12 @@ class AppendFile
 {
 public:
     // Opens path for appending, creating it empty when missing. Anything but a regular file (a
-    // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
-    // but the user may write the folder that holds it, a symbolic link at path is refused too
-    // (another user could point it at one of this user's files), and so is a file that belongs
-    // to another user (who could read the rows) or that others may write (EPERM); a file made
-    // there is for its owner alone. With a watch, isStillAt looks the path up only once
-    // something happened.
+    // FIFO, a folder, a device) is refused at once, without waiting for a reader (NotAFile).
+    // Where anyone but the user may write the folder that holds it, a symbolic link at path is
+    // refused too (another user could point it at one of this user's files), and so is a file
+    // that belongs to another user (who could read the rows) or that others may write
+    // (Untrusted); a file made there is for its owner alone. With a watch, isStillAt looks the path
+    // up only once something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept = default;
@@ -222,9 +222,8 @@ private:
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never
-// waiting, a regular file only (else a failure with system error 0), and where others may write
-// the folder, no symbolic link and only a file of this user's that no one else may write (else
-// EPERM).
+// waiting, a regular file only (else NotAFile), and where others may write the folder, no
+// symbolic link and only a file of this user's that no one else may write (else Untrusted).
 class ReadFile
 {
 public:

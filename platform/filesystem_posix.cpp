@@ -273,21 +273,22 @@ Result<CheckedOpen> openByTheLogsRules(
     if (!opened.fd.valid()) {
         // A device without its driver is no medium that went missing; a link refused is
         // refused as another user's file is.
-        return errno == ENXIO                 ? Failure { FailureKind::Other, ENXIO }
-            : errno == ELOOP && !followsLinks ? Failure { FailureKind::Other, EPERM }
-                                              : lastFailure();
+        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO }
+            : errno == ELOOP && !followsLinks
+            ? Failure { FailureKind::Other, EPERM, FailureReason::Untrusted }
+            : lastFailure();
     }
     if (::fstat(opened.fd.get(), &opened.st) != 0) {
         return lastFailure();
     }
     if (!S_ISREG(opened.st.st_mode)) {
-        return Failure { FailureKind::Other, 0 };
+        return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
     }
     // Another user's file there could have been put in place to receive this user's rows, or
     // to make the restore act on rows the user never wrote.
     if (!followsLinks
         && (opened.st.st_uid != ::geteuid() || (opened.st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        return Failure { FailureKind::Other, EPERM };
+        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
     }
     return opened;
 }

@@ -8,8 +8,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -46,24 +44,6 @@ bool startsWithIgnoringCase(QByteArrayView path, QByteArrayView prefix)
         == CSTR_EQUAL;
 }
 
-// Reserved device names: Win32 opens the device for them in any folder, extension or not.
-bool isDeviceName(QByteArrayView name)
-{
-    QByteArray base
-        = name.first(name.contains('.') ? name.indexOf('.') : name.size()).toByteArray().toUpper();
-    while (base.endsWith(' ')) {
-        base.chop(1);
-    }
-    static constexpr std::array<QByteArrayView, 4> plain { "CON", "PRN", "AUX", "NUL" };
-    for (const QByteArrayView device : plain) {
-        if (base == device) {
-            return true;
-        }
-    }
-    return base.size() == 4 && (base.startsWith("COM") || base.startsWith("LPT")) && base[3] >= '1'
-        && base[3] <= '9';
-}
-
 // The spelling the store keeps for the entry path finds; empty where it finds none.
 QByteArray storedSpelling(const QByteArray &path)
 {
@@ -96,9 +76,9 @@ std::optional<DWORD> attributesAt(const QByteArray &path)
 }
 
 // Opens path by the rules for the log, whichever side opens it: a link or junction at the path
-// is never followed (it could lead to any file of this user) and refused as EPERM, as another
-// user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once
-// with system error 0. create: a file is made where none is.
+// is never followed (it could lead to any file of this user) and refused as untrusted, as another
+// user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once.
+// create: a file is made where none is.
 Result<SystemHandle> openByTheLogsRules(
     const QByteArray &path, DWORD access, bool create, bool *created = nullptr)
 {
@@ -116,10 +96,10 @@ Result<SystemHandle> openByTheLogsRules(
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Failure { FailureKind::Other, 0 };
+        return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return Failure { FailureKind::Other, EPERM };
+        return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
     }
     return opened;
 }
@@ -590,13 +570,12 @@ Status Folder::readEntries()
     return {};
 }
 
-// A name the store would hold but the rest of Windows would not reach as it is written: a
-// trailing dot or blank, which Win32 cuts off, or a device name such as NUL. Such a file could
-// not be opened, moved or deleted by other programs, so no rename makes one; one that has such a
-// name already is reached exactly through the store path.
+// A name the store would hold but the rest of Windows would not reach as it is written
+// (unreachableName): such a file could not be opened, moved or deleted by other programs, so no
+// rename makes one; one that has such a name already is reached exactly through the store path.
 Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (to.endsWith('.') || to.endsWith(' ') || isDeviceName(to)) {
+    if (unreachableName(to)) {
         return win::failureFromError(ERROR_INVALID_NAME);
     }
     // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of

@@ -94,7 +94,7 @@ struct JournalRun
 std::vector<JournalRun> recentRuns();
 
 // Reads one journal. Only a regular file itself (no symbolic link) of this user's that no one else
-// may write is read, else a failure with system error EPERM; rows are kept only where plausible:
+// may write is read, else a failure of the reason Untrusted; rows are kept only where plausible:
 // an absolute folder without "." or ".." folders and plain names.
 Result<JournalRun> readJournal(const QByteArray &id);
 

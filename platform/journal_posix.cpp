@@ -312,14 +312,15 @@ Result<JournalRun> readJournal(const QByteArray &id)
     const posix::Descriptor fd(::open(
         (folder + name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
-        return failureFromErrno(errno == ELOOP ? EPERM : errno);
+        return errno == ELOOP ? Failure { FailureKind::Other, EPERM, FailureReason::Untrusted }
+                              : failureFromErrno(errno);
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
         return failureFromErrno(errno);
     }
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        return Failure { FailureKind::Other, EPERM };
+        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
     }
     QByteArray text;
     char buffer[65536];
@@ -358,7 +359,7 @@ Result<JournalRun> readJournal(const QByteArray &id)
         }
     }
     if (run.date.isEmpty()) {
-        return Failure { FailureKind::Other, EPERM };
+        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
     }
     return run;
 }

@@ -1,8 +1,7 @@
 #include "journal.h"
 
 #include "filesystem.h"
-
-#include <cerrno>
+#include "win.h"
 #include <utility>
 
 // Windows keeps no journal yet: its renames are not recorded, and there is no run to undo.
@@ -33,7 +32,7 @@ QByteArray RunJournal::id() const
 
 Result<JournalRun> readJournal(const QByteArray &)
 {
-    return Failure { FailureKind::Other, ENOENT };
+    return Failure { FailureKind::Other, ERROR_FILE_NOT_FOUND };
 }
 
 std::vector<JournalRun> recentRuns()

@@ -22,6 +22,11 @@ qsizetype rootLength(QByteArrayView path)
     return path.startsWith(separator) ? 1 : 0;
 }
 
+std::optional<UnreachableName> unreachableName(QByteArrayView)
+{
+    return std::nullopt;
+}
+
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);

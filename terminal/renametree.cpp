@@ -14,7 +14,6 @@
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
 
-#include <cerrno>
 #include <optional>
 
 namespace tarvolin {
@@ -33,13 +32,14 @@ Status foretold(const Forecast &forecast)
     case Outcome::Unchanged:
         return {};
     case Outcome::Taken:
-        return Failure { FailureKind::AlreadyExists, EEXIST };
+        return Failure { FailureKind::AlreadyExists, 0, FailureReason::Unknown };
     case Outcome::Impossible:
-        return Failure { FailureKind::Other, EINVAL };
+    case Outcome::Unreachable:
+        return Failure { FailureKind::Other, 0, FailureReason::NameNotAllowed };
     case Outcome::TooLong:
-        return Failure { FailureKind::Other, ENAMETOOLONG };
+        return Failure { FailureKind::Other, 0, FailureReason::NameTooLong };
     case Outcome::ReadOnly:
-        return Failure { FailureKind::Other, EACCES };
+        return Failure { FailureKind::Other, 0, FailureReason::AccessDenied };
     }
     return {};
 }

@@ -67,7 +67,9 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, co
             boxLine(QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!")) + '\n');
     }
     console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
-        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
+        + (reasonOf(why) == FailureReason::NotFound ? QStringLiteral("Gibt es nicht.")
+                                                    : failureText(why))
+              .toUtf8()
         + '\n');
     return exitUsage;
 }
@@ -149,9 +151,9 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
         const Failure why = log.failure();
-        if (why.kind == FailureKind::Other && (why.systemError == 0 || why.systemError == EPERM)) {
+        if (reasonOf(why) == FailureReason::NotAFile || reasonOf(why) == FailureReason::Untrusted) {
             console.err.write("tarvolin: Logbuch nicht lesbar: " + shownName(logPath) + ": "
-                + (why.systemError == 0
+                + (reasonOf(why) == FailureReason::NotAFile
                         ? QStringLiteral("Das ist keine gewöhnliche Datei.")
                         : QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
                                          "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder "
@@ -196,8 +198,8 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
             break;
         case RestoreOutcome::Failed:
             ++refused;
-            text += "nicht wiederhergestellt, " + failureText(step.failure).toUtf8() + ": "
-                + oldPath;
+            text += "nicht wiederhergestellt, " + failureText(step.failure, step.oldName).toUtf8()
+                + ": " + oldPath;
             break;
         case RestoreOutcome::Damaged:
             ++refused;
@@ -291,7 +293,7 @@ int undoInTerminal(const CommandLine &line, Console &console)
             }
         } else {
             Result<JournalRun> read = readJournal(line.path);
-            if (!read && read.failure().systemError == EPERM) {
+            if (!read && reasonOf(read.failure()) == FailureReason::Untrusted) {
                 console.err.write(
                     (QStringLiteral("tarvolin: Lauf nicht lesbar: ") + displayName(line.path)
                         + QStringLiteral(": Das Protokoll ist keine gewöhnliche Datei, eine "
@@ -340,8 +342,8 @@ int undoInTerminal(const CommandLine &line, Console &console)
                 + " ist schon vergeben: " + newPath;
             break;
         case UndoOutcome::Failed:
-            text = "nicht rückgängig gemacht, " + failureText(step.failure).toUtf8() + ": "
-                + newPath;
+            text = "nicht rückgängig gemacht, "
+                + failureText(step.failure, step.row.oldName).toUtf8() + ": " + newPath;
             break;
         case UndoOutcome::Untrusted:
             text = "nichts getan, der Ordner führt nun über eine Verknüpfung, oder der Name ist "

@@ -2,12 +2,13 @@
 
 #include "commandline.h"
 
+#include "platform/nativename.h"
 #include "platform/systemend.h"
 #include "renaming/logfield.h"
+#include "renaming/preview.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 
 namespace tarvolin {
@@ -47,7 +48,7 @@ void endWhileAsking() noexcept
     }
 }
 
-QString failureText(const Failure &failure)
+QString failureText(const Failure &failure, const QByteArray &newName)
 {
     switch (failure.kind) {
     case FailureKind::AlreadyExists:
@@ -57,33 +58,46 @@ QString failureText(const Failure &failure)
     case FailureKind::Other:
         break;
     }
-    switch (failure.systemError) {
-    case ENOENT:
+    switch (reasonOf(failure)) {
+    case FailureReason::NotFound:
         return QStringLiteral("Die Datei gibt es nicht mehr.");
-    case EACCES:
-    case EPERM:
+    case FailureReason::AccessDenied:
         return QStringLiteral("Keine Berechtigung.");
-    case EBUSY:
-    case ETXTBSY:
+    case FailureReason::InUse:
         return QStringLiteral("Die Datei ist in Benutzung.");
-    case EROFS:
+    case FailureReason::ReadOnly:
         return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case ENOSPC:
+    case FailureReason::DiskFull:
         return QStringLiteral("Der Datenträger ist voll.");
-    case ENAMETOOLONG:
+    case FailureReason::NameTooLong:
         return QStringLiteral("Der neue Name ist zu lang.");
-    case EINVAL:
-    case EILSEQ:
+    case FailureReason::NameNotAllowed:
+        // The same words as the forecast's, where the program's own rule refused the name.
+        if (const std::optional<UnreachableName> why = unreachableName(newName)) {
+            return unreachableText(newName, *why) + u'.';
+        }
         return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
-    case ENOTDIR:
+    case FailureReason::NotAFolder:
         return QStringLiteral("Das ist kein Ordner.");
-    case EISDIR:
+    case FailureReason::IsAFolder:
         return QStringLiteral("Das ist ein Ordner, keine Datei.");
-    case ELOOP:
+    case FailureReason::TooManyLinks:
         return QStringLiteral("Zu viele symbolische Verknüpfungen.");
-    default:
-        return QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError);
+    case FailureReason::NotAFile:
+        return QStringLiteral("Das ist keine gewöhnliche Datei.");
+    case FailureReason::Untrusted:
+        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das ist eine "
+                              "Verknüpfung, gehört nicht Ihnen oder darf von anderen geändert "
+                              "werden.");
+    case FailureReason::TooManyEntries:
+        return QStringLiteral("Es sind zu viele Einträge.");
+    case FailureReason::Unknown:
+        break;
     }
+    const QString said = systemErrorText(failure.systemError);
+    return said.isEmpty()
+        ? QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError)
+        : QStringLiteral("Fehler Nummer %1 des Systems: %2.").arg(failure.systemError).arg(said);
 }
 
 QByteArray boxLine(const QString &title, const QString &text)
@@ -155,7 +169,8 @@ void TerminalView::renamed(
     QByteArray &line = m_console.out.line();
     if (!status) {
         appendShownName(line, altname);
-        line.append(": nicht umbenannt: ").append(failureText(status.failure()).toUtf8());
+        line.append(": nicht umbenannt: ")
+            .append(failureText(status.failure(), neuername).toUtf8());
         m_console.out.endLine();
     } else if (altname != neuername) {
         appendShownName(line, altname);

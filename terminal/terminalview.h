@@ -64,8 +64,9 @@ private:
 // nothing is renamed before it is answered. Does only what a signal handler may.
 void endWhileAsking() noexcept;
 
-// Why a file was not renamed, in German, as the window's notices say it.
-QString failureText(const Failure &failure);
+// Why a file was not renamed to newName (or a folder or log not read), in German, as the window's
+// notices say it.
+QString failureText(const Failure &failure, const QByteArray &newName = {});
 
 // A message box's title and text as one line: its line breaks become line ends.
 QByteArray boxLine(const QString &title, const QString &text);

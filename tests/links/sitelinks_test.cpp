@@ -411,7 +411,7 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
     EXPECT_TRUE(readSiteLinks(dir.path(), 11));
     const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
     ASSERT_FALSE(tooBig);
-    EXPECT_EQ(tooBig.failure().systemError, E2BIG);
+    EXPECT_EQ(reasonOf(tooBig.failure()), FailureReason::TooManyEntries);
 }
 
 } // namespace

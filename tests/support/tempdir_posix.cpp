@@ -26,6 +26,14 @@ void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteA
     ASSERT_EQ(written, content.size());
 }
 
+bool tryCreateFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content)
+{
+    const posix::Descriptor file(
+        ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    return file.valid()
+        && ::write(file.get(), content.constData(), size_t(content.size())) == content.size();
+}
+
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
     Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);

@@ -27,6 +27,20 @@ void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteA
     ASSERT_TRUE(wrote && written == DWORD(content.size())) << "cannot write " << full.constData();
 }
 
+bool tryCreateFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content)
+{
+    const HANDLE file = ::CreateFileW(win::storePath(folder + name).c_str(), GENERIC_WRITE, 0,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool wrote = content.isEmpty()
+        || ::WriteFile(file, content.constData(), DWORD(content.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return wrote && written == DWORD(content.size());
+}
+
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
     std::vector<QByteArray> names;
