@@ -27,7 +27,7 @@ QString lineEnds(QString text)
 
 QByteArray shownName(const QByteArray &name)
 {
-    return logField(name);
+    return terminalField(name);
 }
 
 void appendShownName(QByteArray &to, const QByteArray &name)
@@ -38,7 +38,7 @@ void appendShownName(QByteArray &to, const QByteArray &name)
         to.append(name);
         return;
     }
-    to.append(logField(name));
+    to.append(terminalField(name));
 }
 
 void endWhileAsking() noexcept

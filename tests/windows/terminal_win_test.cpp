@@ -1,4 +1,5 @@
 #include "platform/win.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,64 @@ TEST(WindowsTerminal, OptionsOutsideAsciiArriveWhole)
     ::RemoveDirectoryW(folder.c_str());
     EXPECT_EQ(probe.exitCode, 0u) << probe.output;
     EXPECT_EQ(probe.output.find("tarvolin: "), std::string::npos) << probe.output;
+}
+
+// A folder with names outside every code page, for the program to tell of.
+struct NamedFolder
+{
+    NamedFolder() { dir.createFile("Bild \xce\xa9 \xc3\xa4.jpg"); }
+    // Without its last separator, which would escape the closing quote of the argument.
+    std::wstring path() const { return win::toWide(dir.path().chopped(1)); }
+    const test::TempDir dir;
+};
+
+// Into a pipe the names and the messages go as UTF-8, in one stream.
+TEST(WindowsTerminal, NamesAndMessagesGoIntoAPipeAsUtf8)
+{
+    const NamedFolder folder;
+    const Outcome probe = runFromCmd(L"--gro\u00df --probe \"" + folder.path() + L"\"");
+    EXPECT_EQ(probe.exitCode, 0u) << probe.output;
+    EXPECT_NE(probe.output.find("Bild \xce\xa9 \xc3\xa4.jpg -> BILD \xce\xa9 \xc3\x84.JPG\n"),
+        std::string::npos)
+        << probe.output;
+    EXPECT_NE(probe.output.find("Probe, nichts wurde ge\xc3\xa4ndert."), std::string::npos)
+        << probe.output;
+}
+
+// To a console they go as UTF-16, whatever its code page: here 850, which has no "Ω". Wine keeps
+// a console's screen only where it can show it, on the X display the runner gives this test.
+TEST(WindowsTerminal, NamesAndMessagesReachAConsoleWhole)
+{
+    ::FreeConsole();
+    ASSERT_TRUE(::AllocConsole());
+    ::SetConsoleOutputCP(850);
+    const HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    const NamedFolder folder;
+    std::wstring command = win::toWide(TARVOLIN_CONSOLE_PROGRAM) + L" --gro\u00df --probe \""
+        + folder.path() + L"\"";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    ASSERT_TRUE(::CreateProcessW(
+        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &info));
+    std::wstring shown(size_t(info.dwSize.X) * size_t(info.dwCursorPosition.Y + 1), L' ');
+    DWORD read = 0;
+    ASSERT_TRUE(
+        ::ReadConsoleOutputCharacterW(screen, shown.data(), DWORD(shown.size()), {}, &read));
+    ::CloseHandle(screen);
+    ::FreeConsole();
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(shown.find(L"Bild \u03a9 \u00e4.jpg -> BILD \u03a9 \u00c4.JPG"), std::wstring::npos)
+        << win::fromWide(shown).toStdString();
+    EXPECT_NE(shown.find(L"Probe, nichts wurde ge\u00e4ndert."), std::wstring::npos)
+        << win::fromWide(shown).toStdString();
 }
