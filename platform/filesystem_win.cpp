@@ -78,14 +78,18 @@ std::optional<DWORD> attributesAt(const QByteArray &path)
 // Opens path by the rules for the log, whichever side opens it: a link or junction at the path
 // is never followed (it could lead to any file of this user) and refused as untrusted, as another
 // user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once.
-// create: a file is made where none is.
+// Another reparse point, a cloud drive's placeholder say, is the file it stands for. create: a
+// file is made where none is.
 Result<SystemHandle> openByTheLogsRules(
     const QByteArray &path, DWORD access, bool create, bool *created = nullptr)
 {
-    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), access,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        create ? OPEN_ALWAYS : OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::wstring store = win::storePath(path);
+    const auto open = [&](DWORD disposition, DWORD flags) {
+        return ::CreateFileW(store.c_str(), access,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    };
+    const HANDLE file = open(create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
         return win::lastFailure();
     }
@@ -98,10 +102,27 @@ Result<SystemHandle> openByTheLogsRules(
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return opened;
+    }
+    if (win::isLink(file)) {
         return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
     }
-    return opened;
+    // Opened again as itself, so that the store's filter gives its content; the same file, or
+    // one put at the path since (a link, say) is refused.
+    const HANDLE itself = open(OPEN_EXISTING, 0);
+    if (itself == INVALID_HANDLE_VALUE) {
+        return win::lastFailure();
+    }
+    SystemHandle reopened(valueOf(itself));
+    BY_HANDLE_FILE_INFORMATION again;
+    if (!::GetFileInformationByHandle(itself, &again)
+        || again.dwVolumeSerialNumber != info.dwVolumeSerialNumber
+        || again.nFileIndexHigh != info.nFileIndexHigh
+        || again.nFileIndexLow != info.nFileIndexLow) {
+        return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
+    }
+    return reopened;
 }
 
 // A folder as the record names it: the full path as the caller made it from the listed names,
@@ -728,10 +749,10 @@ bool ReadFile::isAt(const QByteArray &path) const
 
 bool isFileOrFolderAt(const QByteArray &path)
 {
-    // A link or junction is a reparse point; a device name such as NUL has no attributes of a
-    // file on a disk.
+    // A device name such as NUL has no attributes of a file on a disk.
     const std::optional<DWORD> attributes = attributesAt(path);
-    return attributes && !(*attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+    return attributes && !(*attributes & FILE_ATTRIBUTE_DEVICE)
+        && win::isLinkAt(win::storePath(path)) == std::optional(false);
 }
 
 Result<QByteArray> readOrdinaryFile(const QByteArray &path)

@@ -51,11 +51,11 @@ public:
         for (const QByteArray &name : folder.folders) {
             const QByteArray childPath = folder.path + name + separator;
             // A folder swapped for a junction since it was read is not entered.
+            const std::wstring store = win::storePath(m_root + childPath);
             const std::optional<DWORD> volume = volumeOf(m_root + childPath);
-            const DWORD attributes
-                = ::GetFileAttributesW(win::storePath(m_root + childPath).c_str());
+            const DWORD attributes = ::GetFileAttributesW(store.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || !volume
-                || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                || win::isLinkAt(store) != std::optional(false)
                 || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
                 const WalkedFolder unread = failed(childPath,
                     attributes == INVALID_FILE_ATTRIBUTES
@@ -106,9 +106,10 @@ private:
                 (name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN) ? folder.others
                                                                               : folder.files)
                     .push_back(std::move(name));
-            } else if (hidden || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            } else if (hidden || win::isLink(data)
                 || volumeOf(m_root + folder.path + name) != m_volume) {
-                // A junction, a link to a folder or a mounted volume: another tree.
+                // A junction, a link to a folder or a mounted volume: another tree. A folder a
+                // cloud drive keeps as a placeholder is walked as any other.
                 folder.unentered.push_back(std::move(name));
             } else {
                 folder.folders.push_back(std::move(name));

@@ -175,4 +175,40 @@ Failure lastFailure()
     return failureFromError(::GetLastError());
 }
 
+bool isLinkTag(DWORD tag)
+{
+    return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+bool isLink(const WIN32_FIND_DATAW &data)
+{
+    // The find data carry the reparse point's tag in their first reserved field.
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(data.dwReserved0);
+}
+
+bool isLink(HANDLE handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO info;
+    return ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)
+        && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(info.ReparseTag);
+}
+
+std::optional<bool> isLinkAt(const std::wstring &storePath)
+{
+    if (isRootPath(storePath)) {
+        return false;
+    }
+    std::wstring path = storePath;
+    while (path.size() > 7 && path.ends_with(L'\\')) {
+        path.pop_back();
+    }
+    WIN32_FIND_DATAW data;
+    const FindHandle find(::FindFirstFileExW(
+        path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (!find.valid()) {
+        return std::nullopt;
+    }
+    return isLink(data);
+}
+
 } // namespace tarvolin::win

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,18 @@ bool isRootPath(const std::wstring &path);
 
 Failure failureFromError(DWORD error);
 Failure lastFailure();
+
+// Whether a reparse point of this tag leads elsewhere: a symbolic link or a junction (a mount
+// point). Every other one (a cloud drive's placeholder, a deduplicated file) is the file or folder
+// it stands for.
+bool isLinkTag(DWORD tag);
+// Whether the entry these find data tell of is such a link.
+bool isLink(const WIN32_FIND_DATAW &data);
+// Whether the file open at handle, opened with FILE_FLAG_OPEN_REPARSE_POINT, is such a link.
+bool isLink(HANDLE handle);
+// Whether the entry at the store path itself is such a link; nothing where there is none. A
+// drive's root is none.
+std::optional<bool> isLinkAt(const std::wstring &storePath);
 
 // Owns a handle of FindFirstFileW.
 class FindHandle

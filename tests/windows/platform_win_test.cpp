@@ -123,6 +123,36 @@ TEST(WindowsNames, UnitsThatAreNoValidUtf16ComeBackUnchanged)
     EXPECT_FALSE(win::isWtf8("\xed\xa0\xbd\xed\xb8\x80"));
 }
 
+// Only symbolic links and junctions lead elsewhere; a cloud drive's placeholder or a deduplicated
+// file is the file or folder it stands for. Wine makes no reparse points, so the tags are tried
+// as the find data carry them.
+TEST(WindowsLinks, AreSymbolicLinksAndJunctionsOnly)
+{
+    const auto found = [](DWORD attributes, DWORD tag) {
+        WIN32_FIND_DATAW data {};
+        data.dwFileAttributes = attributes;
+        data.dwReserved0 = tag;
+        return win::isLink(data);
+    };
+    const DWORD folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    EXPECT_TRUE(found(folder, IO_REPARSE_TAG_MOUNT_POINT));
+    EXPECT_TRUE(found(folder, IO_REPARSE_TAG_SYMLINK));
+    EXPECT_TRUE(found(FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK));
+    constexpr DWORD cloud = 0x9000601A; // IO_REPARSE_TAG_CLOUD_6, OneDrive's placeholders
+    constexpr DWORD dedup = 0x80000013; // IO_REPARSE_TAG_DEDUP
+    EXPECT_FALSE(found(folder, cloud));
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_REPARSE_POINT, cloud));
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_REPARSE_POINT, dedup));
+    // Without the attribute the field holds nothing.
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT));
+    const TempFolder temp;
+    temp.makeFile(L"Seite.html");
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path() + "Seite.html")), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path())), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath("C:\\")), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path() + "fehlt")), std::nullopt);
+}
+
 TEST(WindowsPaths, DrivePartsAndSeparators)
 {
     EXPECT_EQ(separator, '\\');
