@@ -32,6 +32,7 @@ enum class FailureReason : unsigned char {
     // Refusals of the program's own, where no call of the system failed:
     NotAFile, // a folder, a pipe or a device where a file on a disk is wanted
     Untrusted, // in a folder others may write: a link, or a file another user has or may change
+    OwnerUnknown, // in such a folder, a file on a volume that keeps no owners (Windows: FAT)
     TooManyEntries, // more than the program reads
 };
 

@@ -27,6 +27,11 @@ bool fileExists(const QByteArray &path);
 // Whether this user may create and change files in folder (permissions, read-only mounts).
 bool canWriteIn(const QByteArray &folder);
 
+// Whether the owner check that the log's opening makes where others may write can be made for
+// files in folder: not on a Windows volume that keeps no access lists (FAT, exFAT), where anyone
+// may change any file and no file has an owner; on Linux always.
+bool ownersKnownIn(const QByteArray &folder);
+
 // Whether folder belongs to the system's installed software (/usr and below), which a running
 // program never writes into, whoever runs it.
 bool isSystemSoftwareFolder(QByteArrayView folder);

@@ -78,6 +78,11 @@ bool canWriteIn(const QByteArray &folder)
     return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool ownersKnownIn(const QByteArray &)
+{
+    return true;
+}
+
 bool isSystemSoftwareFolder(QByteArrayView folder)
 {
     return folder == "/usr" || folder.startsWith("/usr/");

@@ -75,18 +75,37 @@ std::optional<DWORD> attributesAt(const QByteArray &path)
     return data.dwFileAttributes;
 }
 
+// Whether someone other than this user may change which file a name in folder denotes, or that
+// cannot be told (a volume without access lists).
+bool othersMayWrite(const QByteArray &folder)
+{
+    return win::ownershipAt(folder, true) != win::Ownership::UsersAlone;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.left(path.lastIndexOf(separator) + 1);
+}
+
 // Opens path by the rules for the log, whichever side opens it: a link or junction at the path
 // is never followed (it could lead to any file of this user) and refused as untrusted, as another
 // user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once.
-// Another reparse point, a cloud drive's placeholder say, is the file it stands for. create: a
-// file is made where none is.
+// Another reparse point, a cloud drive's placeholder say, is the file it stands for. private_:
+// the file must be this user's alone (its owner the user, no one else allowed to change it),
+// and one made is; that is asked where others may write the folder. create: a file is made where
+// none is.
 Result<SystemHandle> openByTheLogsRules(
-    const QByteArray &path, DWORD access, bool create, bool *created = nullptr)
+    const QByteArray &path, DWORD access, bool private_, bool create, bool *created = nullptr)
 {
     const std::wstring store = win::storePath(path);
+    win::PrivateFile alone;
+    SECURITY_ATTRIBUTES *security = private_ ? alone.attributes() : nullptr;
+    if (private_) {
+        access |= READ_CONTROL;
+    }
     const auto open = [&](DWORD disposition, DWORD flags) {
         return ::CreateFileW(store.c_str(), access,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, disposition,
             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
     };
     const HANDLE file = open(create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -101,6 +120,16 @@ Result<SystemHandle> openByTheLogsRules(
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
+    }
+    if (private_) {
+        switch (win::ownershipOf(file, false)) {
+        case win::Ownership::UsersAlone:
+            break;
+        case win::Ownership::Others:
+            return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
+        case win::Ownership::Unknown:
+            return Failure { FailureKind::Other, 0, FailureReason::OwnerUnknown };
+        }
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         return opened;
@@ -186,6 +215,11 @@ bool canWriteIn(const QByteArray &folder)
     return true;
 }
 
+bool ownersKnownIn(const QByteArray &folder)
+{
+    return win::ownershipAt(folder, true) != win::Ownership::Unknown;
+}
+
 bool isSystemSoftwareFolder(QByteArrayView folder)
 {
     const QByteArray path = withTrailingSeparator(folder.toByteArray());
@@ -235,7 +269,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     // Others may delete or rename the log while it is open, as on any other file.
     bool created = false;
     Result<SystemHandle> file = openByTheLogsRules(path,
-        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, true, &created);
+        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+        othersMayWrite(folderOf(path)), true, &created);
     if (!file) {
         return file.failure();
     }
@@ -475,8 +510,9 @@ private:
         if (folder.isEmpty() || !createFolders(folder)) {
             return false;
         }
-        Result<SystemHandle> file = openByTheLogsRules(
-            folder + recordFileName, FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, true);
+        // The user's own, wherever it is: the next listing acts on its lines.
+        Result<SystemHandle> file = openByTheLogsRules(folder + recordFileName,
+            FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, true, true);
         if (file) {
             m_fd = std::move(file).value();
         }
@@ -505,7 +541,7 @@ LeftOvers leftOversIn(const QByteArray &folder)
         return found;
     }
     const Result<SystemHandle> record
-        = openByTheLogsRules(folderOfRecord + recordFileName, FILE_READ_DATA, false);
+        = openByTheLogsRules(folderOfRecord + recordFileName, FILE_READ_DATA, true, false);
     LARGE_INTEGER size;
     if (!record || !::GetFileSizeEx(handleOf(*record), &size) || size.QuadPart == 0) {
         return found;
@@ -686,8 +722,8 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
 
 Result<ReadFile> ReadFile::open(const QByteArray &path)
 {
-    Result<SystemHandle> opened
-        = openByTheLogsRules(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES, false);
+    Result<SystemHandle> opened = openByTheLogsRules(
+        path, FILE_READ_DATA | FILE_READ_ATTRIBUTES, othersMayWrite(folderOf(path)), false);
     if (!opened) {
         return opened.failure();
     }

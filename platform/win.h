@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the Windows side of the platform layer shares.
 namespace tarvolin::win {
@@ -44,6 +45,37 @@ bool isLink(HANDLE handle);
 // Whether the entry at the store path itself is such a link; nothing where there is none. A
 // drive's root is none.
 std::optional<bool> isLinkAt(const std::wstring &storePath);
+
+// Who may change a file or a folder, by its security descriptor: what the owner check of the
+// log, the journal and the record reads where Linux reads the owner and the mode.
+enum class Ownership {
+    UsersAlone, // owned by this user, and none but the user, the system and the administrators
+                // may change it
+    Others, // another owns it, or may change it (for a folder: put, take away or rename its
+            // entries)
+    Unknown, // the volume keeps no access lists (FAT, exFAT), or the descriptor cannot be read
+};
+// handle: opened with READ_CONTROL.
+Ownership ownershipOf(HANDLE handle, bool isFolder);
+// Of the entry at path itself, a link or junction not followed.
+Ownership ownershipAt(const QByteArray &path, bool isFolder);
+
+// The security attributes of a file made for this user alone (and the system), whatever the
+// folder would hand down to it; none where they cannot be made.
+class PrivateFile
+{
+public:
+    PrivateFile();
+    PrivateFile(const PrivateFile &) = delete;
+    PrivateFile &operator=(const PrivateFile &) = delete;
+
+    SECURITY_ATTRIBUTES *attributes();
+
+private:
+    std::vector<BYTE> m_acl;
+    SECURITY_DESCRIPTOR m_descriptor {};
+    SECURITY_ATTRIBUTES m_attributes {};
+};
 
 // Owns a handle of FindFirstFileW.
 class FindHandle

@@ -151,15 +151,27 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
         const Failure why = log.failure();
-        if (reasonOf(why) == FailureReason::NotAFile || reasonOf(why) == FailureReason::Untrusted) {
+        QString refused;
+        switch (reasonOf(why)) {
+        case FailureReason::NotAFile:
+            refused = QStringLiteral("Das ist keine gewöhnliche Datei.");
+            break;
+        case FailureReason::Untrusted:
+            refused = QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
+                                     "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder darf "
+                                     "von anderen geändert werden.");
+            break;
+        case FailureReason::OwnerUnknown:
+            refused = QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem das "
+                                     "Logbuch gehört und wer es ändern darf, lässt sich auf diesem "
+                                     "Datenträger nicht prüfen.");
+            break;
+        default:
+            break;
+        }
+        if (!refused.isEmpty()) {
             console.err.write("tarvolin: Logbuch nicht lesbar: " + shownName(logPath) + ": "
-                + (reasonOf(why) == FailureReason::NotAFile
-                        ? QStringLiteral("Das ist keine gewöhnliche Datei.")
-                        : QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
-                                         "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder "
-                                         "darf von anderen geändert werden."))
-                      .toUtf8()
-                + '\n');
+                + refused.toUtf8() + '\n');
             return exitUsage;
         }
         return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, why);

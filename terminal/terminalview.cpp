@@ -89,6 +89,10 @@ QString failureText(const Failure &failure, const QByteArray &newName)
         return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das ist eine "
                               "Verknüpfung, gehört nicht Ihnen oder darf von anderen geändert "
                               "werden.");
+    case FailureReason::OwnerUnknown:
+        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem die Datei "
+                              "gehört und wer sie ändern darf, lässt sich auf diesem Datenträger "
+                              "nicht prüfen.");
     case FailureReason::TooManyEntries:
         return QStringLiteral("Es sind zu viele Einträge.");
     case FailureReason::Unknown:

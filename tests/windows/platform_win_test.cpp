@@ -7,6 +7,9 @@
 #include "platform/win.h"
 #include "renaming/renamelog.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -359,6 +362,65 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
     EXPECT_FALSE(log->isStillAt(path));
     ASSERT_TRUE(log->close().ok());
     EXPECT_EQ(readOrdinaryFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
+}
+
+// Gives everyone the right to change the file or folder at path, as a folder shared on the machine
+// has it (Wine keeps it as the Linux mode).
+void letEveryoneWrite(const QByteArray &path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL acl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted));
+    std::wstring store = win::storePath(path);
+    EXPECT_EQ(::SetNamedSecurityInfoW(store.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                  nullptr, nullptr, acl, nullptr),
+        DWORD(ERROR_SUCCESS));
+    ::LocalFree(descriptor);
+}
+
+// Where others may write the folder, a log is used only where it is the user's alone, and one
+// made there is; elsewhere the folder's own rights stand, as on Linux.
+TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
+{
+    const TempFolder temp;
+    EXPECT_EQ(win::ownershipAt(temp.path(), true), win::Ownership::UsersAlone);
+    const QByteArray shared = temp.path() + "Geteilt\\";
+    ASSERT_TRUE(createFolders(shared).ok());
+    letEveryoneWrite(shared);
+    EXPECT_EQ(win::ownershipAt(shared, true), win::Ownership::Others);
+
+    const QByteArray made = shared + "Mit_Leerzeichen.log";
+    {
+        Result<AppendFile> log = AppendFile::open(made);
+        ASSERT_TRUE(log.ok());
+        ASSERT_TRUE(log->append("eins\r\n").ok());
+        ASSERT_TRUE(log->close().ok());
+    }
+    EXPECT_EQ(win::ownershipAt(made, false), win::Ownership::UsersAlone);
+    EXPECT_TRUE(AppendFile::open(made).ok());
+    EXPECT_TRUE(tarvolin::ReadFile::open(made).ok());
+
+    // Another could have written the rows the restore would act on.
+    letEveryoneWrite(made);
+    EXPECT_EQ(win::ownershipAt(made, false), win::Ownership::Others);
+    for (const Result<AppendFile> &appended : { AppendFile::open(made) }) {
+        ASSERT_FALSE(appended.ok());
+        EXPECT_EQ(reasonOf(appended.failure()), FailureReason::Untrusted);
+    }
+    const Result<tarvolin::ReadFile> read = tarvolin::ReadFile::open(made);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(reasonOf(read.failure()), FailureReason::Untrusted);
+
+    // In a folder of the user's own, such a file is the user's to use.
+    const QByteArray own = temp.path() + "Mit_Leerzeichen.log";
+    temp.makeFile(L"Mit_Leerzeichen.log", "eins\r\n");
+    letEveryoneWrite(own);
+    EXPECT_TRUE(AppendFile::open(own).ok());
+    EXPECT_TRUE(tarvolin::ReadFile::open(own).ok());
 }
 
 TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)

@@ -160,6 +160,27 @@ LC_ALL=C grep -a -q -F -- " $(winpath "$punkt")\\Ordner.\\Ein Bild.JPG"$'\r' "$l
 [ "$(cat "$punkt/Ordner./Ein Bild.JPG")" = mit ] || fail "restore Ordner.: $(ls "$punkt/Ordner.")"
 [ "$(ls "$punkt/Ordner")" = "Ein Bild.JPG" ] || fail "restore Ordner: $(ls "$punkt/Ordner")"
 
+# In a folder others may write (1777 on the Linux side, everyone's to change under Wine) a log is
+# read only where it is the user's alone: one everyone may change is refused with its reason, and
+# so is one of another user.
+shared=$work/Geteilt
+mkdir "$shared"
+chmod 1777 "$shared"
+cp "$log" "$shared/alle.log"
+chmod 666 "$shared/alle.log"
+(cd "$work" && wine "$program/tarvolin.com" --wiederherstellen --probe "$(winpath "$shared")\\alle.log" \
+    >"$work/shared.txt" 2>&1) && fail "a log everyone may change was read: $(cat "$work/shared.txt")"
+grep -q "darf von anderen geändert werden" "$work/shared.txt" || fail "shared: $(cat "$work/shared.txt")"
+if [ "$(id -u)" -eq 0 ]; then
+    cp "$log" "$shared/fremd.log"
+    chmod 644 "$shared/fremd.log"
+    chown 4711:4711 "$shared/fremd.log"
+    (cd "$work" && wine "$program/tarvolin.com" --wiederherstellen --probe \
+        "$(winpath "$shared")\\fremd.log" >"$work/foreign.txt" 2>&1) \
+        && fail "another user's log was read: $(cat "$work/foreign.txt")"
+    grep -q "gehört nicht Ihnen" "$work/foreign.txt" || fail "foreign: $(cat "$work/foreign.txt")"
+fi
+
 # A tree run takes each of the two as a folder of its own.
 (cd "$work" && wine "$program/tarvolin.com" --klein --unterordner "$(winpath "$punkt")" \
     >"$work/tree.txt" 2>&1) || fail "tree: $(cat "$work/tree.txt")"
