@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The test command (make test): builds the three trees and runs their suites, each suite as soon
 # as its own tree is built, beside the builds it does not need:
-#   - the Linux tree first; its suite runs while the Windows tree and then the sanitized tree are
-#     built behind it, and each of those suites starts once its tree is there;
+#   - the Linux tree first; its suite runs while the sanitized and the Windows trees are built
+#     behind it, the shorter build first (the Windows tree is the longer one only while Qt for
+#     Windows is not in the cache yet), and each of those suites starts once its tree is there;
 #   - last, with the machine to itself, the tests labelled "alone": runs killed at chosen moments,
 #     a stick pulled under a run, the installed package.
 # Most tests wait on a store, a window or Wine rather than compute, so each suite runs more tests
-# at once than there are processors. Each suite's report is printed once it has ended, and the
-# summaries of all come last, so that a failure names its suite and its test.
+# at once than there are processors. Each report is printed once its suite has ended; the
+# summaries of all come last, with when each step began and ended, so that a failure names its
+# suite and its test.
 #   scripts/run-tests.sh BUILD
 # JOBS: parallel compile jobs, by default the number of processors.
 set -uo pipefail
@@ -21,70 +23,94 @@ logs=$build/test-logs
 mkdir -p "$logs"
 rm -f "$logs"/*
 
-# ctest over one tree, with the variables in environment; its report into the log named, its
-# status into NAME.status.
-environment=()
+# Runs a step with its output into NAME.log (and onto the screen as well where live is set), its
+# status into NAME.status and the seconds since the start at which it began and ended into
+# NAME.time.
+step() {
+    local name=$1 began=$SECONDS status
+    shift
+    if [ -n "${live:-}" ]; then
+        "$@" 2>&1 | tee "$logs/$name.log"
+        status=${PIPESTATUS[0]}
+    else
+        "$@" >"$logs/$name.log" 2>&1
+        status=$?
+    fi
+    echo "$status" >"$logs/$name.status"
+    echo "$began $SECONDS" >"$logs/$name.time"
+}
+passed() { [ "$(cat "$logs/$1.status" 2>/dev/null)" = 0 ]; }
 suite() {
-    local name=$1 tree=$2
-    shift 2
-    env "${environment[@]}" ctest --test-dir "$tree" --output-on-failure --timeout 600 "$@" \
-        >"$logs/$name.log" 2>&1
-    echo $? >"$logs/$name.status"
+    local tree=$1
+    shift
+    ctest --test-dir "$tree" --output-on-failure --timeout 600 "$@"
 }
 # Any report of the sanitizers fails its test. The store refusal that some tests preload comes
 # before the sanitizer's runtime.
 sanitizedSuite() {
-    local environment=(ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1)
-    suite "$@"
+    ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 suite "$@"
+}
+# Builds a tree, then starts its suite in the background.
+buildAndTest() {
+    case "$1" in
+        sanitized)
+            step build-sanitized "$here/build-tree.sh" sanitized "$build"
+            passed build-sanitized \
+                && step sanitized sanitizedSuite "$build/sanitized" -j "$testjobs" -LE '^alone$' &
+            ;;
+        windows)
+            step build-windows "$here/build-tree.sh" windows "$build"
+            passed build-windows && step windows suite "$build/windows" -j "$testjobs" &
+            ;;
+    esac
 }
 
-"$here/build-tree.sh" linux "$build" || exit 1
+live=1 step build-linux "$here/build-tree.sh" linux "$build"
+passed build-linux || exit 1
 
-# Behind the Linux suite: the Windows tree, its suite, the sanitized tree, its suite.
+if "$here/windows/qt.sh" --cached; then
+    behind=(windows sanitized)
+else
+    behind=(sanitized windows)
+fi
 (
-    if "$here/build-tree.sh" windows "$build" >"$logs/build-windows.log" 2>&1; then
-        suite windows "$build/windows" -j "$testjobs" &
-    else
-        echo 1 >"$logs/build-windows.status"
-    fi
-    if "$here/build-tree.sh" sanitized "$build" >"$logs/build-sanitized.log" 2>&1; then
-        sanitizedSuite sanitized "$build/sanitized" -j "$testjobs" -LE '^alone$'
-    else
-        echo 1 >"$logs/build-sanitized.status"
-    fi
+    buildAndTest "${behind[0]}"
+    buildAndTest "${behind[1]}"
     wait
 ) &
-behind=$!
-
-suite linux "$build" -j "$testjobs" -LE '^alone$'
+chain=$!
+step linux suite "$build" -j "$testjobs" -LE '^alone$'
 cat "$logs/linux.log"
-wait "$behind"
-for name in build-windows build-sanitized; do
-    [ -f "$logs/$name.status" ] && cat "$logs/$name.log"
-done
-for name in windows sanitized; do
-    [ -f "$logs/$name.log" ] && cat "$logs/$name.log"
+wait "$chain"
+for name in build-windows build-sanitized windows sanitized; do
+    if [ -f "$logs/$name.log" ] && { [[ $name != build-* ]] || ! passed "$name"; }; then
+        cat "$logs/$name.log"
+    fi
 done
 
 # The package's build ran with the Linux suite, which its other tests need as well.
-suite alone-linux "$build" -L '^alone$' --fixture-exclude-setup tarvolin_package
+step alone-linux suite "$build" -L '^alone$' --fixture-exclude-setup tarvolin_package
 cat "$logs/alone-linux.log"
-if [ -f "$logs/sanitized.status" ]; then
-    sanitizedSuite alone-sanitized "$build/sanitized" -L '^alone$'
+if passed build-sanitized; then
+    step alone-sanitized sanitizedSuite "$build/sanitized" -L '^alone$'
     cat "$logs/alone-sanitized.log"
 fi
 
+clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 echo
-echo "Summaries:"
+echo "Summaries ($jobs processors, $testjobs tests at once; minutes:seconds since the start):"
 status=0
-for name in linux windows sanitized alone-linux alone-sanitized; do
-    if [ ! -f "$logs/$name.status" ]; then
-        echo "== $name: not run, its tree did not build"
+for name in build-linux build-windows build-sanitized linux windows sanitized alone-linux \
+    alone-sanitized; do
+    if [ ! -f "$logs/$name.time" ]; then
+        echo "== $name: not run, as its tree did not build"
         status=1
         continue
     fi
-    echo "== $name"
-    sed -n '/tests passed, /,$p' "$logs/$name.log" | grep -v '^Output from these tests are in\|^Use "--rerun-failed'
-    [ "$(cat "$logs/$name.status")" = 0 ] || status=1
+    read -r began ended <"$logs/$name.time"
+    if passed "$name"; then verdict=passed; else verdict=FAILED; status=1; fi
+    echo "== $name: $verdict, $(clock "$began") to $(clock "$ended")"
+    [[ $name == build-* ]] || sed -n '/tests passed, /,$p' "$logs/$name.log" \
+        | grep -v '^Output from these tests are in\|^Use "--rerun-failed\|^$'
 done
 exit "$status"
