@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
 # accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
-# blank removal byte for byte, the restore from the console, the drive list with a drive whose
-# target went away. Screenshots of what it shows go into SHOTS.
+# blank removal byte for byte, "Ordner." beside "Ordner", the restore and a tree run from the
+# console, the owner check of a log in a shared folder, the drive list with a drive whose target
+# went away. Screenshots of what it shows go into SHOTS.
 # ENDSESSION.exe asks the window whether the session may end, as a log-off does.
 #   window_test.sh ZIP SHOTS ENDSESSION.exe
 # TARVOLIN_WINE_TEMPLATE: the Wine prefix to start from (scripts/windows/wine-template.sh).
@@ -156,7 +157,7 @@ mkdir "$punkt" "$punkt/Ordner" "$punkt/Ordner."
 printf ohne >"$punkt/Ordner/Ein Bild.JPG"
 printf mit >"$punkt/Ordner./Ein Bild.JPG"
 startWindow "$(winpath "$punkt/Ordner.")"
-clickTwips $((5400 + 120 + 967)) $((2985 + 600 + 135)) # "&Leerzeichen weg"
+choose $((5400 + 120 + 967)) $((2985 + 600 + 135)) 'die Leerzeichen' # "&Leerzeichen weg"
 go
 answer '^Aktion Leerzeichen entfernen$'
 answer '^Hinweis zu Wiederherstellung$'
