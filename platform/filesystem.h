@@ -39,8 +39,10 @@ bool isSystemSoftwareFolder(QByteArrayView folder);
 // The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
 // default ~/.local/state/), ending with the separator. Empty when it has no place.
 QByteArray userStateFolder();
-// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%".
+// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%"; and the
+// variable that puts it elsewhere, where the name is not the variable itself: "$XDG_STATE_HOME".
 QString userStateFolderInText();
+QString userStateFolderVariable();
 
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);

@@ -111,6 +111,11 @@ QString userStateFolderInText()
     return QStringLiteral("~/.local/state");
 }
 
+QString userStateFolderVariable()
+{
+    return QStringLiteral("$XDG_STATE_HOME");
+}
+
 Status createFolders(const QByteArray &folder)
 {
     for (qsizetype end = folder.indexOf(separator, 1); end >= 0;

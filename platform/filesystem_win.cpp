@@ -243,6 +243,11 @@ QString userStateFolderInText()
     return QStringLiteral("%LOCALAPPDATA%");
 }
 
+QString userStateFolderVariable()
+{
+    return QString();
+}
+
 Status createFolders(const QByteArray &folder)
 {
     const QByteArray path = withTrailingSeparator(folder);

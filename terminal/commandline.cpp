@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "platform/filesystem.h"
 #include "platform/nativename.h"
 
 #include <QCommandLineParser>
@@ -251,7 +252,7 @@ QString commandLineHelp()
         "                      --wiederherstellen; 2 auch, wo es LAUF nicht gibt.\n"
         "  --läufe, --laeufe   nennt die letzten Läufe (Nummer, Datum, Zeit, Ordner, Art,\n"
         "                      Dateien); Tarvolin behält die letzten 50 im Ordner\n"
-        "                      ~/.local/state/tarvolin/Laeufe/ (oder $XDG_STATE_HOME).\n"
+        "                      %1.\n"
         "  --probe             zeigt nur, was geschähe, und ändert nichts\n"
         "  --ja                entfernt Leerzeichen ohne nachzufragen\n"
         "  -h, --help          diese Hilfe\n"
@@ -273,7 +274,12 @@ QString commandLineHelp()
         "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, "
         "--leerzeichen-weg ohne\n"
         "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
-        "     Fenster\n");
+        "     Fenster\n")
+        .arg(displayPath(userStateFolderInText().toUtf8() + separator + "tarvolin" + separator
+                 + "Laeufe" + separator)
+            + (userStateFolderVariable().isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (oder ") + userStateFolderVariable() + u')'));
 }
 
 QString versionText()

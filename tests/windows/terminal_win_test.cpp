@@ -59,6 +59,10 @@ TEST(WindowsTerminal, VersionAndHelpWriteTheirTextAndSucceed)
     const Outcome help = runFromCmd(L"--help");
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_NE(help.output.find("--leerzeichen-weg"), std::string::npos) << help.output;
+    // The journals' folder of Windows, not that of Linux.
+    EXPECT_NE(help.output.find("%LOCALAPPDATA%\\tarvolin\\Laeufe\\."), std::string::npos)
+        << help.output;
+    EXPECT_EQ(help.output.find("~/.local"), std::string::npos) << help.output;
 }
 
 TEST(WindowsTerminal, AWrongCommandLineFailsWithTheUsage)
