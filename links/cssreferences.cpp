@@ -3,6 +3,9 @@
 namespace tarvolin {
 namespace {
 
+// How often the tokenizer asks whether it is to stop, in bytes of the sheet.
+constexpr qsizetype stopCheckBytes = 64 * 1024;
+
 bool isHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -58,9 +61,10 @@ void appendUtf8(QByteArray &to, char32_t c)
 class Tokenizer
 {
 public:
-    Tokenizer(QByteArrayView css, int firstLine)
+    Tokenizer(QByteArrayView css, int firstLine, const StopRequest &stop)
         : m_css(css)
         , m_line(firstLine)
+        , m_stop(stop)
     { }
 
     std::vector<WrittenReference> references()
@@ -118,6 +122,17 @@ private:
 
     void advance()
     {
+        if (m_pos >= m_css.size()) {
+            return;
+        }
+        if (m_pos >= m_nextStopCheck) {
+            m_nextStopCheck = m_pos + stopCheckBytes;
+            if (stopRequested(m_stop)) {
+                // The rest is not read: every loop ends at the sheet's end.
+                m_pos = m_css.size();
+                return;
+            }
+        }
         const char c = m_css[m_pos++];
         // CR LF is one line end.
         if (c == '\n' || c == '\f' || (c == '\r' && peek(0) != '\n')) {
@@ -148,6 +163,9 @@ private:
     // After the backslash of a valid escape.
     void consumeEscape(QByteArray &to)
     {
+        if (m_pos >= m_css.size()) {
+            return;
+        }
         if (!isHex(m_css[m_pos])) {
             to += m_css[m_pos];
             advance();
@@ -298,13 +316,16 @@ private:
     QByteArrayView m_css;
     qsizetype m_pos = 0;
     int m_line;
+    const StopRequest &m_stop;
+    qsizetype m_nextStopCheck = 0;
 };
 
 } // namespace
 
-std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine)
+std::vector<WrittenReference> cssReferences(
+    QByteArrayView css, int firstLine, const StopRequest &stop)
 {
-    return Tokenizer(css, firstLine).references();
+    return Tokenizer(css, firstLine, stop).references();
 }
 
 } // namespace tarvolin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/stoprequest.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -17,7 +19,9 @@ struct WrittenReference
 
 // The references of a style sheet in UTF-8: every url(…), quoted or not, and the string of each
 // @import. css starts on line firstLine. Follows the tokenizer of CSS Syntax Level 3 as far as
-// these tokens need it: comments, strings and escapes hide nothing and invent nothing.
-std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine = 1);
+// these tokens need it: comments, strings and escapes hide nothing and invent nothing. stop is
+// asked now and then; once it asks to stop, the rest of the sheet is not read.
+std::vector<WrittenReference> cssReferences(
+    QByteArrayView css, int firstLine = 1, const StopRequest &stop = {});
 
 } // namespace tarvolin

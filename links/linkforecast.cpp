@@ -49,6 +49,9 @@ QString fateText(LinkFate fate, bool one)
     case LinkFate::Missing:
         return one ? QStringLiteral("passt auch danach nicht")
                    : QStringLiteral("passen auch danach nicht");
+    case LinkFate::Unjudged:
+        return one ? QStringLiteral("führt in einen Ordner, der nicht gelesen wird")
+                   : QStringLiteral("führen in einen Ordner, der nicht gelesen wird");
     }
     return QString();
 }
@@ -59,8 +62,6 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
 {
     const std::vector<QByteArray> &files = *run.files;
     const std::vector<Forecast> &forecasts = *run.forecasts;
-    LinkForecast result;
-    result.fates.reserve(site.links.size());
     // The run's names before and after, for the references into its folder.
     QHash<QByteArray, qsizetype> byOldName;
     QHash<QByteArray, qsizetype> byNewName;
@@ -76,17 +77,25 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
             }
         }
     }
-    for (const SiteLink &link : site.links) {
-        const bool before = link.now.finding == Finding::Found;
+    // What the run does to each target, and the file of the run it names (-1 for none).
+    struct TargetFate
+    {
+        LinkFate fate;
+        qsizetype file;
+    };
+    std::vector<TargetFate> targets;
+    targets.reserve(site.targets.size());
+    for (const LinkTarget &target : site.targets) {
+        const bool before = target.now.finding == Finding::Found;
         bool after = before;
         qsizetype file = -1;
-        if (runHasFolder && !link.target.folder && !link.target.names.empty()
-            && link.now.finding != Finding::Unchecked) {
+        if (runHasFolder && !target.path.folder && !target.path.names.empty()
+            && target.now.finding != Finding::Unchecked) {
             QByteArray folderPath;
-            for (size_t k = 0; k + 1 < link.target.names.size(); ++k) {
-                folderPath += link.target.names[k] + '/';
+            for (size_t k = 0; k + 1 < target.path.names.size(); ++k) {
+                folderPath += target.path.names[k] + '/';
             }
-            const QByteArray &name = link.target.names.back();
+            const QByteArray &name = target.path.names.back();
             if (folderPath == run.folderPath) {
                 if (const auto n = byNewName.constFind(name); n != byNewName.cend()) {
                     after = true;
@@ -105,14 +114,21 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
                 }
             }
         }
-        const LinkFate fate = before ? (after ? LinkFate::Fits : LinkFate::Broken)
-                                     : (after ? LinkFate::Mended : LinkFate::Missing);
-        result.fates.push_back(fate);
-        if (file >= 0) {
+        const LinkFate fate = target.now.finding == Finding::Unchecked ? LinkFate::Unjudged
+            : before ? (after ? LinkFate::Fits : LinkFate::Broken)
+                     : (after ? LinkFate::Mended : LinkFate::Missing);
+        targets.push_back({ fate, file });
+    }
+    LinkForecast result;
+    result.fates.reserve(site.links.size());
+    for (const SiteLink &link : site.links) {
+        const TargetFate &target = targets[size_t(link.target)];
+        result.fates.push_back(target.fate);
+        if (target.file >= 0) {
             if (result.files.empty()) {
                 result.files.resize(files.size());
             }
-            addPage(result.files[size_t(file)], fate, link.page);
+            addPage(result.files[size_t(target.file)], target.fate, site.page(link));
         }
     }
     return result;
@@ -141,9 +157,10 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         if (forecast.fates[k] == LinkFate::Broken) {
             ++broken;
-            if (!seen.contains(site.links[k].page)) {
-                seen.insert(site.links[k].page);
-                pages.push_back(site.links[k].page);
+            const QByteArray &page = site.page(site.links[k]);
+            if (!seen.contains(page)) {
+                seen.insert(page);
+                pages.push_back(page);
             }
         }
     }
@@ -154,6 +171,44 @@ QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
                         : QStringLiteral("Danach finden %1 Verweise ihre Datei nicht mehr (in ")
                               .arg(broken))
         + pageList(pages) + QStringLiteral(").");
+}
+
+QString unreadText(const UnreadPage &page)
+{
+    switch (page.why) {
+    case Unread::TooLarge:
+        return QStringLiteral("größer als %1 MiB").arg(maxPageBytes >> 20);
+    case Unread::TooManyReferences:
+        return QStringLiteral("mehr als %1 Verweise").arg(maxPageReferences);
+    case Unread::LeavesTheSite:
+        return QStringLiteral("eine Verknüpfung aus der Website hinaus");
+    case Unread::NotAFile:
+        return QStringLiteral("keine gewöhnliche Datei");
+    case Unread::Failed:
+        return QStringLiteral("nicht lesbar");
+    }
+    return QString();
+}
+
+QString unreadPagesText(const SiteLinks &site)
+{
+    constexpr size_t shown = 3;
+    if (site.unread.empty()) {
+        return QString();
+    }
+    QStringList pages;
+    for (size_t k = 0; k < site.unread.size() && k < shown; ++k) {
+        pages << displayPath(site.unread[k].page) + QStringLiteral(" (")
+                + unreadText(site.unread[k]) + u')';
+    }
+    QString text = (site.unread.size() == 1
+                           ? QStringLiteral("Nicht gelesen: ")
+                           : QStringLiteral("%1 Seiten nicht gelesen: ").arg(site.unread.size()))
+        + pages.join(QStringLiteral(", "));
+    if (site.unread.size() > shown) {
+        text += QStringLiteral(" und %1 weitere").arg(site.unread.size() - shown);
+    }
+    return text + u'.';
 }
 
 QByteArray siteRootFor(const QByteArray &pfad, const NameIndex &pfadEntries, const QByteArray &home)

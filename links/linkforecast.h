@@ -19,7 +19,9 @@ enum class LinkFate : unsigned char {
     Mended, // finds it only after
     Broken, // finds it only before
     Missing, // finds it neither before nor after
+    Unjudged, // leads into a folder the walk leaves alone or could not read: not looked up
 };
+inline constexpr size_t linkFateCount = 5;
 
 // A run over the files of one folder of the site, as the preview foretells it.
 struct RunPlan
@@ -32,10 +34,11 @@ struct RunPlan
 // The references that lead to one file of the run's folder, by what the run does to them.
 struct FileLinks
 {
-    std::array<int, 4> count {}; // by LinkFate
-    std::array<std::vector<QByteArray>, 4> pages; // by LinkFate, each page once, in page order
+    std::array<int, linkFateCount> count {}; // by LinkFate
+    // By LinkFate, each page once, in page order.
+    std::array<std::vector<QByteArray>, linkFateCount> pages;
 
-    bool empty() const { return count == std::array<int, 4> {}; }
+    bool empty() const { return count == std::array<int, linkFateCount> {}; }
 };
 
 struct LinkForecast
@@ -55,6 +58,12 @@ QString fileLinksText(const FileLinks &links);
 // What the run breaks, in German, for the question or notice of a run: empty where it breaks
 // nothing.
 QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
+
+// Why a page was not read, in German: "größer als 64 MiB".
+QString unreadText(const UnreadPage &page);
+// The pages of the site that were not read, in a sentence for the file list; empty where every
+// page was read.
+QString unreadPagesText(const SiteLinks &site);
 
 // The path of the site's root for pfad in the window: pfad itself or the nearest folder above it,
 // at most maxLevelsUp folders up and never above the home folder, that holds "index.html",

@@ -1,5 +1,7 @@
 #include "pagereferences.h"
 
+#include "htmlpieces.h"
+
 #include <QStringDecoder>
 
 #include <gumbo.h>
@@ -7,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
+#include <functional>
 
 namespace tarvolin {
 namespace {
@@ -21,19 +23,36 @@ constexpr std::array<char16_t, 32> windows1252High
 
 QByteArray fromWindows1252(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype k = 0; k < bytes.size(); ++k) {
-        const auto b = static_cast<unsigned char>(bytes[k]);
-        text[k] = QChar(b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : char16_t(b));
+    QByteArray text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char16_t unit = b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : char16_t(b);
+        if (unit < 0x80) {
+            text += char(unit);
+        } else if (unit < 0x800) {
+            text += char(0xC0 | (unit >> 6));
+            text += char(0x80 | (unit & 0x3F));
+        } else {
+            text += char(0xE0 | (unit >> 12));
+            text += char(0x80 | ((unit >> 6) & 0x3F));
+            text += char(0x80 | (unit & 0x3F));
+        }
     }
-    return text.toUtf8();
+    return text;
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+// The text in UTF-8 by decoder, a part at a time, so that the whole text is never held in
+// UTF-16 as well.
+QByteArray decodedToUtf8(QStringDecoder &decoder, QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
+    constexpr qsizetype part = 1 << 20;
+    QByteArray text;
+    text.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size(); at += part) {
+        text += QString(decoder(bytes.sliced(at, qMin(part, bytes.size() - at)))).toUtf8();
+    }
+    return text;
 }
 
 QByteArray trimmedLower(QByteArrayView name)
@@ -61,12 +80,13 @@ bool isWindows1252Name(const QByteArray &name)
     return false;
 }
 
-// The text in UTF-8, decoded by the character set declared for it (empty where none is).
-QByteArray utf8Text(QByteArrayView bytes, QByteArrayView declared)
+// The text in UTF-8, decoded by the character set declared for it (empty where none is);
+// nothing where the bytes are that text already.
+std::optional<QByteArray> utf8Text(QByteArrayView bytes, QByteArrayView declared)
 {
     const QByteArray name = trimmedLower(declared);
     if (isUtf8Name(name)) {
-        return bytes.toByteArray();
+        return std::nullopt;
     }
     if (isWindows1252Name(name)) {
         return fromWindows1252(bytes);
@@ -74,10 +94,13 @@ QByteArray utf8Text(QByteArrayView bytes, QByteArrayView declared)
     if (!name.isEmpty()) {
         QStringDecoder decoder(name.constData());
         if (decoder.isValid()) {
-            return QString(decoder(bytes)).toUtf8();
+            return decodedToUtf8(decoder, bytes);
         }
     }
-    return isValidUtf8(bytes) ? bytes.toByteArray() : fromWindows1252(bytes);
+    if (bytes.isValidUtf8()) {
+        return std::nullopt;
+    }
+    return fromWindows1252(bytes);
 }
 
 // The byte order mark's encoding, with the text after it; empty where there is none.
@@ -88,39 +111,9 @@ std::optional<QByteArray> byBom(QByteArrayView bytes)
     }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
-        return QString(decoder(bytes)).toUtf8();
+        return decodedToUtf8(decoder, bytes);
     }
     return std::nullopt;
-}
-
-// The value after "charset=" in a Content-Type such as "text/html; charset=iso-8859-1".
-QByteArray charsetOfContentType(QByteArrayView content)
-{
-    const QByteArray lower = content.toByteArray().toLower();
-    qsizetype at = lower.indexOf("charset");
-    if (at < 0) {
-        return {};
-    }
-    at += 7;
-    while (at < lower.size() && (lower[at] == ' ' || lower[at] == '\t')) {
-        ++at;
-    }
-    if (at >= lower.size() || lower[at] != '=') {
-        return {};
-    }
-    ++at;
-    while (at < lower.size() && (lower[at] == ' ' || lower[at] == '\t')) {
-        ++at;
-    }
-    if (at < lower.size() && (lower[at] == '"' || lower[at] == '\'')) {
-        ++at;
-    }
-    qsizetype end = at;
-    while (end < lower.size() && lower[end] != ';' && lower[end] != '"' && lower[end] != '\''
-        && lower[end] != ' ' && lower[end] != '\t') {
-        ++end;
-    }
-    return lower.mid(at, end - at);
 }
 
 // The encoding an XML declaration at the start names: <?xml version="1.0" encoding="…"?>.
@@ -151,37 +144,6 @@ QByteArray xmlDeclaredEncoding(QByteArrayView bytes)
 const GumboAttribute *attribute(const GumboElement &element, const char *name)
 {
     return gumbo_get_attribute(&element.attributes, name);
-}
-
-// The character set a page's <meta> names, in the first one that names any.
-QByteArray metaCharset(const GumboNode *root)
-{
-    std::vector<const GumboNode *> todo { root };
-    while (!todo.empty()) {
-        const GumboNode *node = todo.back();
-        todo.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT) {
-            continue;
-        }
-        const GumboElement &element = node->v.element;
-        if (element.tag == GUMBO_TAG_META) {
-            if (const GumboAttribute *charset = attribute(element, "charset")) {
-                return QByteArray(charset->value);
-            }
-            const GumboAttribute *equiv = attribute(element, "http-equiv");
-            const GumboAttribute *content = attribute(element, "content");
-            if (equiv && content && qstricmp(equiv->value, "content-type") == 0) {
-                if (QByteArray charset = charsetOfContentType(content->value); !charset.isEmpty()) {
-                    return charset;
-                }
-            }
-        }
-        // Children in reverse, so that the first in the page comes out first.
-        for (unsigned k = element.children.length; k > 0; --k) {
-            todo.push_back(static_cast<const GumboNode *>(element.children.data[k - 1]));
-        }
-    }
-    return {};
 }
 
 bool isHtmlSpace(char c)
@@ -243,9 +205,11 @@ void addSrcset(QByteArrayView value, int line, std::vector<WrittenReference> &to
     }
 }
 
-// The references in the attributes of one element.
-void readAttributes(const GumboElement &element, PageReferences &page)
+// The references in the attributes of one element; its lines count from firstLine.
+void readAttributes(const GumboElement &element, int firstLine, PageReferences &page)
 {
+    const auto lineOf
+        = [firstLine](const GumboAttribute *a) { return firstLine + int(a->value_start.line) - 1; };
     static const char *const plainAttributes[] = { "href", "src", "poster", "data", "background" };
     if (element.tag == GUMBO_TAG_BASE) {
         if (const GumboAttribute *href = attribute(element, "href"); href && !page.base) {
@@ -254,21 +218,21 @@ void readAttributes(const GumboElement &element, PageReferences &page)
     } else {
         for (const char *name : plainAttributes) {
             if (const GumboAttribute *a = attribute(element, name)) {
-                page.references.push_back({ QByteArray(a->value), int(a->value_start.line) });
+                page.references.push_back({ QByteArray(a->value), lineOf(a) });
             }
         }
     }
     if (const GumboAttribute *a = attribute(element, "srcset")) {
-        addSrcset(a->value, int(a->value_start.line), page.references);
+        addSrcset(a->value, lineOf(a), page.references);
     }
     if (const GumboAttribute *a = attribute(element, "style")) {
-        for (WrittenReference &r : cssReferences(a->value, int(a->value_start.line))) {
+        for (WrittenReference &r : cssReferences(a->value, lineOf(a))) {
             page.references.push_back(std::move(r));
         }
     }
 }
 
-void collect(const GumboNode *root, PageReferences &page)
+void collect(const GumboNode *root, int firstLine, PageReferences &page)
 {
     std::vector<const GumboNode *> todo { root };
     while (!todo.empty()) {
@@ -284,13 +248,13 @@ void collect(const GumboNode *root, PageReferences &page)
                 & (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED
                     | GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT))
             == 0) {
-            readAttributes(element, page);
+            readAttributes(element, firstLine, page);
         }
         for (unsigned k = element.children.length; k > 0; --k) {
             const auto *child = static_cast<const GumboNode *>(element.children.data[k - 1]);
             if (element.tag == GUMBO_TAG_STYLE && child->type == GUMBO_NODE_TEXT) {
-                for (WrittenReference &r :
-                    cssReferences(child->v.text.text, int(child->v.text.start_pos.line))) {
+                for (WrittenReference &r : cssReferences(
+                         child->v.text.text, firstLine + int(child->v.text.start_pos.line) - 1)) {
                     page.references.push_back(std::move(r));
                 }
             } else {
@@ -300,16 +264,22 @@ void collect(const GumboNode *root, PageReferences &page)
     }
 }
 
+std::function<void(int)> &pieceParsedHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 // Owns a parsed tree.
 class ParsedPage
 {
 public:
-    explicit ParsedPage(const QByteArray &utf8)
+    explicit ParsedPage(QByteArrayView utf8)
     {
         GumboOptions options = kGumboDefaultOptions;
         // Nobody reads the parse errors.
         options.max_errors = 0;
-        m_output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+        m_output = gumbo_parse_with_options(&options, utf8.data(), size_t(utf8.size()));
     }
     ~ParsedPage() { gumbo_destroy_output(&kGumboDefaultOptions, m_output); }
     ParsedPage(const ParsedPage &) = delete;
@@ -321,23 +291,72 @@ private:
     GumboOutput *m_output;
 };
 
-PageReferences htmlReferences(QByteArrayView bytes)
+// The references of one piece of the page's text.
+void addPiece(
+    QByteArrayView text, const HtmlPiece &piece, const StopRequest &stop, PageReferences &page)
+{
+    switch (piece.kind) {
+    case HtmlPiece::Kind::Style:
+        for (WrittenReference &r :
+            cssReferences(text.sliced(piece.begin, piece.end - piece.begin), piece.line, stop)) {
+            page.references.push_back(std::move(r));
+        }
+        return;
+    case HtmlPiece::Kind::Markup:
+        break;
+    }
+    if (piece.prefix.isEmpty() && piece.leftOut.empty()) {
+        collect(
+            ParsedPage(text.sliced(piece.begin, piece.end - piece.begin)).root(), piece.line, page);
+        return;
+    }
+    // What is left out keeps its line ends, so that the parser counts the lines of the page.
+    QByteArray input = piece.prefix;
+    qsizetype at = piece.begin;
+    for (const auto &[begin, end] : piece.leftOut) {
+        input += text.sliced(at, begin - at);
+        for (qsizetype k = begin; k < end; ++k) {
+            if (text[k] == '\n' || text[k] == '\r') {
+                input += text[k];
+            }
+        }
+        at = end;
+    }
+    input += text.sliced(at, piece.end - at);
+    collect(ParsedPage(input).root(), piece.line, page);
+}
+
+PageReferences htmlReferences(QByteArrayView bytes, const StopRequest &stop)
 {
     PageReferences page;
-    const std::optional<QByteArray> unmarked = byBom(bytes);
-    const QByteArray raw = bytes.toByteArray();
-    QByteArray declared = unmarked ? QByteArray("utf-8") : xmlDeclaredEncoding(bytes);
-    std::unique_ptr<ParsedPage> parsed;
-    if (declared.isEmpty()) {
-        parsed = std::make_unique<ParsedPage>(raw);
-        declared = metaCharset(parsed->root());
+    std::optional<QByteArray> decoded = byBom(bytes);
+    QByteArray declared = decoded ? QByteArray("utf-8") : xmlDeclaredEncoding(bytes);
+    HtmlPieces pieces;
+    if (!decoded) {
+        // The pieces of the bytes as they are, which are also where a <meta> names the set.
+        pieces = htmlPieces(bytes, stop);
+        if (declared.isEmpty()) {
+            declared = pieces.metaCharset;
+        }
+        decoded = utf8Text(bytes, declared);
+        if (decoded) {
+            pieces = htmlPieces(*decoded, stop);
+        }
+    } else {
+        pieces = htmlPieces(*decoded, stop);
     }
-    // Parsed again only where the text is not what was parsed.
-    const QByteArray text = unmarked ? *unmarked : utf8Text(bytes, declared);
-    if (!parsed || text != raw) {
-        parsed = std::make_unique<ParsedPage>(text);
+    const QByteArrayView text = decoded ? QByteArrayView(*decoded) : bytes;
+    int parsed = 0;
+    for (const HtmlPiece &piece : pieces.pieces) {
+        if (stopRequested(stop)) {
+            break;
+        }
+        addPiece(text, piece, stop, page);
+        if (const std::function<void(int)> &hook = pieceParsedHook()) {
+            hook(++parsed);
+        }
     }
-    collect(parsed->root(), page);
+    page.stopped = stopRequested(stop);
     // The tree's order, in the order of the page's lines: the parser moves a second <body>'s
     // attributes to the first, say.
     std::stable_sort(page.references.begin(), page.references.end(),
@@ -375,17 +394,28 @@ std::optional<PageKind> pageKindOf(QByteArrayView name)
     return std::nullopt;
 }
 
-PageReferences pageReferences(QByteArrayView bytes, PageKind kind)
+PageReferences pageReferences(QByteArrayView bytes, PageKind kind, const StopRequest &stop)
 {
     switch (kind) {
     case PageKind::Html:
-        return htmlReferences(bytes);
+        return htmlReferences(bytes, stop);
     case PageKind::Css: {
-        const std::optional<QByteArray> text = byBom(bytes);
-        return { cssReferences(text ? *text : utf8Text(bytes, cssDeclaredCharset(bytes))), {} };
+        std::optional<QByteArray> text = byBom(bytes);
+        if (!text) {
+            text = utf8Text(bytes, cssDeclaredCharset(bytes));
+        }
+        PageReferences sheet;
+        sheet.references = cssReferences(text ? QByteArrayView(*text) : bytes, 1, stop);
+        sheet.stopped = stopRequested(stop);
+        return sheet;
     }
     }
     return {};
+}
+
+void setPieceParsedHook(std::function<void(int)> hook)
+{
+    pieceParsedHook() = std::move(hook);
 }
 
 } // namespace tarvolin

@@ -3,6 +3,7 @@
 #include "sitepath.h"
 
 #include "platform/failure.h"
+#include "platform/stoprequest.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -68,28 +69,78 @@ private:
 // dropped, or in another Unicode form: the key by which a near name is found.
 QByteArray nearKey(const QByteArray &name);
 
-// A reference of one of the site's pages into the site.
+// A reference of one of the site's pages into the site. A site may hold millions, most of them
+// to a few files: a reference is four numbers, and its page, its text and where it leads are
+// kept once in SiteLinks for all references that share them.
 struct SiteLink
 {
-    QByteArray page; // the page's path from the root, "galerie/index.html"
-    int line = 0;
-    QByteArray written; // as the page writes it, in UTF-8
-    SitePath target;
+    qint32 page = 0;
+    qint32 line = 0;
+    qint32 written = 0;
+    qint32 target = 0;
+};
+
+// Where references lead, and what is found there now.
+struct LinkTarget
+{
+    SitePath path;
     Lookup now;
+};
+
+// Why a page of the site was not read.
+enum class Unread : unsigned char {
+    TooLarge, // larger than the most a page may hold
+    TooManyReferences, // more references than a page may hold
+    LeavesTheSite, // a link that leads out of the site, or onto another store
+    NotAFile, // a FIFO, a device
+    Failed, // the system refused it
+};
+
+struct UnreadPage
+{
+    QByteArray page; // from the root
+    Unread why = Unread::Failed;
+    qint64 size = 0; // TooLarge: how large the store says it is
+    Failure failure; // Failed
 };
 
 // The site's names and the references of its pages.
 struct SiteLinks
 {
     Site site;
-    std::vector<SiteLink> links;
-    qsizetype pages = 0;
+    std::vector<SiteLink> links; // in the pages' order, each page's in the order of its lines
+    qsizetype pages = 0; // every page found, read or not
+    std::vector<UnreadPage> unread; // in the walk's order
+    std::vector<QByteArray> pageNames; // from the root, "galerie/index.html"
+    std::vector<QByteArray> texts; // references as written, in UTF-8
+    std::vector<LinkTarget> targets;
+
+    const QByteArray &page(const SiteLink &link) const { return pageNames[size_t(link.page)]; }
+    const QByteArray &written(const SiteLink &link) const { return texts[size_t(link.written)]; }
+    const SitePath &target(const SiteLink &link) const { return targets[size_t(link.target)].path; }
+    const Lookup &now(const SiteLink &link) const { return targets[size_t(link.target)].now; }
+};
+
+// The most a page may hold to be read: far more than any page a person writes or a program
+// makes, and what is read of the largest costs a small multiple of it in memory.
+inline constexpr qint64 maxPageBytes = qint64(64) << 20;
+// The most references one page may hold to be read: a page that holds more is made to fill the
+// memory, each reference to a target of its own costing a hundred bytes or more.
+inline constexpr qsizetype maxPageReferences = 1'000'000;
+
+struct SiteReading
+{
+    // Where given, a tree of more entries is not read (E2BIG).
+    qsizetype maxEntries = -1;
+    qint64 maxPageBytes = tarvolin::maxPageBytes;
+    // Asked between folders, pages and parts of a page; once it says so, the reading ends with
+    // ECANCELED.
+    StopRequest stop;
 };
 
 // Walks the site whose root is the folder root (ending with the separator) and reads every
-// page and style sheet in it. Fails where root cannot be read, and where maxEntries is given
-// and the tree holds more entries than that (E2BIG); a page that cannot be read counts with no
-// references.
-Result<SiteLinks> readSiteLinks(const QByteArray &root, qsizetype maxEntries = -1);
+// page and style sheet in it, each found below the root without leaving it (SiteFolder). Fails
+// where root cannot be read; a page that cannot be read is listed as unread, with no references.
+Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &reading = {});
 
 } // namespace tarvolin

@@ -378,7 +378,14 @@ int linksInTerminal(const CommandLine &line, Console &console)
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
     }
-    const Result<SiteLinks> site = readSiteLinks(*root);
+    const QString stopped = QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft.");
+    SiteReading reading;
+    reading.stop = systemEndRequested;
+    const Result<SiteLinks> site = readSiteLinks(*root, reading);
+    if (!site && site.failure().systemError == ECANCELED) {
+        printLine(console.out, stopped);
+        return exitRefused;
+    }
     if (!site) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *root, site.failure());
     }
@@ -392,18 +399,28 @@ int linksInTerminal(const CommandLine &line, Console &console)
         }
         forecast = forecastLinks(*site, { {}, &preview->files, &preview->forecasts });
     }
+    for (const UnreadPage &page : site->unread) {
+        console.out.writeLine(shownName(page.page) + ": nicht gelesen, "
+            + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
+    }
     qsizetype without = 0;
-    std::array<qsizetype, 4> fates {};
+    std::array<qsizetype, linkFateCount> fates {};
     for (size_t k = 0; k < site->links.size(); ++k) {
+        // A site with a great many references that miss prints for a while.
+        if (k % 4096 == 0 && systemEndRequested()) {
+            printLine(console.out, stopped);
+            return exitRefused;
+        }
         const SiteLink &link = site->links[k];
+        const Lookup &now = site->now(link);
         QByteArray text;
-        switch (link.now.finding) {
+        switch (now.finding) {
         case Finding::Found:
         case Finding::Unchecked:
             break;
         case Finding::Elsewhere:
-            text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“"
-                + (link.now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
+            text = "findet keine Datei, sie heißt „" + shownName(now.nearName) + "“"
+                + (now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
             break;
         case Finding::Missing:
             text = "findet keine Datei, und nichts Ähnliches ist da";
@@ -421,15 +438,18 @@ int linksInTerminal(const CommandLine &line, Console &console)
             }
         }
         if (!text.isEmpty()) {
-            console.out.writeLine(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
-                + shownName(link.written) + "“ " + text);
+            console.out.writeLine(shownName(site->page(link)) + ':' + QByteArray::number(link.line)
+                + ": „" + shownName(site->written(link)) + "“ " + text);
         }
     }
     printLine(console.out,
         QStringLiteral("Seiten: %1, Verweise: %2, ohne Datei: %3")
-            .arg(site->pages)
-            .arg(site->links.size())
-            .arg(without));
+                .arg(site->pages)
+                .arg(site->links.size())
+                .arg(without)
+            + (site->unread.empty()
+                    ? QString()
+                    : QStringLiteral(", nicht gelesen: %1").arg(site->unread.size())));
     if (forecast) {
         printLine(console.out,
             QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
@@ -438,7 +458,7 @@ int linksInTerminal(const CommandLine &line, Console &console)
                 .arg(fates[size_t(LinkFate::Broken)])
                 .arg(fates[size_t(LinkFate::Missing)]));
     }
-    return without > 0 ? exitRefused : exitDone;
+    return without > 0 || !site->unread.empty() ? exitRefused : exitDone;
 }
 
 } // namespace tarvolin

@@ -92,9 +92,9 @@ QByteArray found(const Lookup &lookup)
     return {};
 }
 
-QByteArray line(const SiteLink &link)
+QByteArray line(const SiteLinks &site, const SiteLink &link)
 {
-    return link.page + ':' + QByteArray::number(link.line) + ' ' + link.written;
+    return site.page(link) + ':' + QByteArray::number(link.line) + ' ' + site.written(link);
 }
 
 TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
@@ -106,7 +106,7 @@ TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
     EXPECT_EQ(site->pages, 5);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << line(link) + " -> " + found(link.now);
+        seen << line(*site, link) + " -> " + found(site->now(link));
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen.join('\n').toStdString(),
@@ -175,8 +175,8 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const LinkFate fate = forecast.fates[k];
         const bool foretold = fate == LinkFate::Fits || fate == LinkFate::Mended;
-        EXPECT_EQ(after->links[k].now.finding == Finding::Found, foretold)
-            << line(before->links[k]).toStdString() << " fate " << int(fate);
+        EXPECT_EQ(after->now(after->links[k]).finding == Finding::Found, foretold)
+            << line(*before, before->links[k]).toStdString() << " fate " << int(fate);
     }
 }
 
@@ -253,24 +253,24 @@ TEST_P(Fates, AreTheOnesThatChange)
     QByteArrayList changes;
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const SiteLink &link = site->links[k];
-        const bool intoFolder = link.now.finding != Finding::Found && link.target.names.size() > 0
+        const std::vector<QByteArray> &names = site->target(link).names;
+        const bool intoFolder = site->now(link).finding != Finding::Found && !names.empty()
             && QByteArray(row.folder)
-                == (link.target.names.size() > 1
-                        ? link.target.names[link.target.names.size() - 2] + '/'
-                        : QByteArray());
+                == (names.size() > 1 ? names[names.size() - 2] + '/' : QByteArray());
         switch (forecast.fates[k]) {
         case LinkFate::Mended:
-            changes << line(link) + " mended";
+            changes << line(*site, link) + " mended";
             break;
         case LinkFate::Broken:
-            changes << line(link) + " broken";
+            changes << line(*site, link) + " broken";
             break;
         case LinkFate::Missing:
-            if (intoFolder && link.now.finding == Finding::Elsewhere) {
-                changes << line(link) + " missing";
+            if (intoFolder && site->now(link).finding == Finding::Elsewhere) {
+                changes << line(*site, link) + " missing";
             }
             break;
         case LinkFate::Fits:
+        case LinkFate::Unjudged:
             break;
         }
     }
@@ -337,7 +337,7 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << QByteArray::number(link.line) + ' ' + found(link.now);
+        seen << QByteArray::number(link.line) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -411,8 +411,11 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
         write(dir.path(), "f" + QByteArray::number(k));
     }
     write(dir.path(), "index.html", "<img src=f1>");
-    EXPECT_TRUE(readSiteLinks(dir.path(), 11));
-    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
+    SiteReading reading;
+    reading.maxEntries = 11;
+    EXPECT_TRUE(readSiteLinks(dir.path(), reading));
+    reading.maxEntries = 10;
+    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), reading);
     ASSERT_FALSE(tooBig);
     EXPECT_EQ(tooBig.failure().systemError, E2BIG);
 }
@@ -427,7 +430,7 @@ TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
     ASSERT_TRUE(site);
     EXPECT_EQ(site->pages, 2);
     ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->links[0].now.finding, Finding::Found);
+    EXPECT_EQ(site->now(site->links[0]).finding, Finding::Found);
 }
 
 // A <base href> into the site moves the page's relative references there; one to another host
@@ -447,9 +450,10 @@ TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.page + ' ' + link.written + " -> "
-                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
-                + found(link.now);
+        const std::vector<QByteArray> &names = site->target(link).names;
+        seen << site->page(link) + ' ' + site->written(link) + " -> "
+                + QByteArrayList(names.begin(), names.end()).join('/') + ' '
+                + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -475,7 +479,7 @@ TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.written + ' ' + found(link.now);
+        seen << site->written(link) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
 }

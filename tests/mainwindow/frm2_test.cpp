@@ -87,6 +87,9 @@ protected:
     Names files() const { return driver->files(); }
 
     Names failures() const { return driver->failures(); }
+
+    // The site's pages are read off the window's thread.
+    void waitForSite() { driver->waitForSite(); }
 };
 
 TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
@@ -1086,6 +1089,7 @@ TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
     const QByteArray bilder = siteWithPictures(work);
     start(work.path() + "Homepage/");
     clickFolder(bilder);
+    waitForSite();
     auto *box = control<FileListBox>("filebox");
     const QString foto
         = QStringLiteral("wird zu „foto.jpg“\n1 Verweis in index.html: passt danach");
@@ -1113,6 +1117,7 @@ TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
                        "index.html)."));
     EXPECT_EQ(files(), Names({ "foto.jpg", "urlaub.jpg", "x.png" }));
     // The list foretells the next run over what the run left.
+    waitForSite();
     EXPECT_EQ(eintrag(*box, 0).beschreibung,
         QStringLiteral("bleibt unverändert\n1 Verweis in index.html: passt auch danach"));
 }

@@ -2,6 +2,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/sitefolder.h"
 #include "platform/storeprobe.h"
 #include "platform/walktree.h"
 #include "platform/win.h"
@@ -34,6 +35,19 @@ public:
     TempFolder &operator=(const TempFolder &) = delete;
 
     const QByteArray &path() const { return m_path; }
+
+    // The content of the file name in the folder, read as the site's pages are.
+    QByteArray content(const QByteArray &name) const
+    {
+        const Result<SiteFolder> folder = SiteFolder::open(m_path);
+        EXPECT_TRUE(folder.ok());
+        if (!folder) {
+            return {};
+        }
+        const FileInFolder file = folder->read(name, 1 << 20, {});
+        EXPECT_EQ(file.outcome, FileInFolder::Outcome::Read) << name.toStdString();
+        return file.bytes;
+    }
 
     // Makes a file of the exact UTF-16 units given, through the store path.
     void makeFile(const std::wstring &name, const char *content = "") const
@@ -191,7 +205,7 @@ TEST(WindowsRename, NeverReplacesATakenNameOfAnyCase)
         EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists) << taken;
     }
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"a.txt", L"b.txt" }));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "b.txt").value(), QByteArray("b"));
+    EXPECT_EQ(temp.content("b.txt"), QByteArray("b"));
 }
 
 TEST(WindowsRename, AChangeOfLetterCaseAloneIsOneStepAndKeepsTheCaseGiven)
@@ -293,7 +307,7 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
         win::storePath(path).c_str(), win::storePath(temp.path() + "weg.log").c_str(), 0));
     EXPECT_FALSE(log->isStillAt(path));
     ASSERT_TRUE(log->close().ok());
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
+    EXPECT_EQ(temp.content("weg.log"), QByteArray("eins\r\nzwei\r\n"));
 }
 
 TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)
@@ -355,9 +369,9 @@ TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
     EXPECT_EQ(temp.names(),
         (std::vector<std::wstring> { L".tarvolin~notes.txt", L".tarvolin~seite.html", L"TEXT.txt",
             L"bild.jpg", L"tarvolin~text.txt" }));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "tarvolin~text.txt").value(), QByteArray("zwei"));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + ".tarvolin~notes.txt").value(), QByteArray("drei"));
+    EXPECT_EQ(temp.content("bild.jpg"), QByteArray("eins"));
+    EXPECT_EQ(temp.content("tarvolin~text.txt"), QByteArray("zwei"));
+    EXPECT_EQ(temp.content(".tarvolin~notes.txt"), QByteArray("drei"));
     // Finished: the record holds nothing more of this folder.
     EXPECT_TRUE(leftOversIn(temp.path()).interrupted.empty());
 }
@@ -375,7 +389,7 @@ TEST(WindowsAppendFile, TakesBackItsLastRowAndRemovesAFileItMadeThatIsEmptyAgain
         EXPECT_FALSE(log->takeBackLast().ok());
         ASSERT_TRUE(log->close().ok());
     }
-    EXPECT_EQ(readOrdinaryFile(path).value(), QByteArray("eins\r\n"));
+    EXPECT_EQ(temp.content("Mit_Leerzeichen.log"), QByteArray("eins\r\n"));
     const QByteArray made = temp.path() + "neu.log";
     {
         Result<AppendFile> log = AppendFile::open(made);
@@ -406,7 +420,6 @@ TEST(WindowsReadFile, ReadsByPartsAndRefusesWhatIsNoFile)
         const Result<tarvolin::ReadFile> refused = tarvolin::ReadFile::open(temp.path() + notAFile);
         ASSERT_FALSE(refused.ok()) << notAFile;
         EXPECT_EQ(refused.failure().systemError, 0) << notAFile;
-        EXPECT_FALSE(readOrdinaryFile(temp.path() + notAFile).ok()) << notAFile;
     }
     EXPECT_TRUE(isFileOrFolderAt(path));
     EXPECT_TRUE(isFileOrFolderAt(temp.path() + "Ordner"));
