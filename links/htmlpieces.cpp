@@ -321,6 +321,7 @@ private:
             m_piece.prefix += element.startTag;
         }
         m_stack = std::move(kept);
+        m_openForeignStyles = 0;
     }
 
     void cut(qsizetype at)
@@ -335,6 +336,11 @@ private:
     // first byte and never between CR and LF.
     void text(qsizetype begin, qsizetype end)
     {
+        if (m_openForeignStyles > 0) {
+            // An SVG style sheet is text with tags around it: cut, it would be read in parts.
+            m_cost += (end - begin) * costOfAByte;
+            return;
+        }
         qsizetype from = begin;
         while (from < end) {
             const qint64 room = (m_limits.cost - m_cost) / costOfAByte;
@@ -487,8 +493,9 @@ private:
                 }
                 value = m_page.sliced(valueBegin, valueEnd - valueBegin);
                 if (value.size() >= m_limits.valueBytes && runBegin < 0) {
-                    tag.leftOut.emplace_back(valueBegin, valueEnd);
-                    tag.leftOutBytes += value.size();
+                    // The whole attribute, so that the parser sees none in its place.
+                    tag.leftOut.emplace_back(attributeBegin, k);
+                    tag.leftOutBytes += k - attributeBegin;
                 }
             }
             lastEnd = k;
@@ -526,7 +533,8 @@ private:
             stretch(m_page.size());
             return;
         }
-        if (m_cost >= m_limits.cost || qsizetype(m_stack.size()) >= m_limits.depth) {
+        if ((m_cost >= m_limits.cost || qsizetype(m_stack.size()) >= m_limits.depth)
+            && m_openForeignStyles == 0) {
             if (m_pos > m_piece.begin) {
                 cut(m_pos);
             }
@@ -575,7 +583,7 @@ private:
                 }
             } else {
                 if (!tag.selfClosing) {
-                    m_stack.push_back({ tag.name, nullptr, true });
+                    push({ tag.name, nullptr, true });
                 }
                 return;
             }
@@ -661,7 +669,21 @@ private:
         }
     }
 
-    void pop() { m_stack.pop_back(); }
+    void push(const OpenElement &element)
+    {
+        if (element.foreign && element.name == "style"_tag) {
+            ++m_openForeignStyles;
+        }
+        m_stack.push_back(element);
+    }
+
+    void pop()
+    {
+        if (m_stack.back().foreign && m_stack.back().name == "style"_tag) {
+            --m_openForeignStyles;
+        }
+        m_stack.pop_back();
+    }
 
     void endTag()
     {
@@ -831,6 +853,7 @@ private:
     qsizetype m_pos = 0;
     qint64 m_cost = 0;
     int m_openFormatting = 0;
+    int m_openForeignStyles = 0;
     std::vector<OpenElement> m_stack;
     qsizetype m_nextStopCheck = 0;
     bool m_stopped = false;

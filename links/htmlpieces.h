@@ -25,8 +25,8 @@ struct HtmlPiece
     // the elements it goes on in ("<table><tr><td>", "<svg>"): the rows and cells of a table are
     // read as such only inside one.
     QByteArray prefix;
-    // Markup: attribute values (or runs of attributes) too long for the parser, left out but
-    // for their line ends, [begin, end) in the page, in order.
+    // Markup: attributes with values too long for the parser (or beyond the most a tag may
+    // have), left out but for their line ends, [begin, end) in the page, in order.
     std::vector<std::pair<qsizetype, qsizetype>> leftOut;
 };
 

@@ -1,7 +1,5 @@
 #include "pagereferences.h"
 
-#include "htmlpieces.h"
-
 #include <QStringDecoder>
 
 #include <gumbo.h>
@@ -326,7 +324,8 @@ void addPiece(
     collect(ParsedPage(input).root(), piece.line, page);
 }
 
-PageReferences htmlReferences(QByteArrayView bytes, const StopRequest &stop)
+PageReferences htmlReferences(
+    QByteArrayView bytes, const StopRequest &stop, const PieceLimits &limits)
 {
     PageReferences page;
     std::optional<QByteArray> decoded = byBom(bytes);
@@ -334,16 +333,16 @@ PageReferences htmlReferences(QByteArrayView bytes, const StopRequest &stop)
     HtmlPieces pieces;
     if (!decoded) {
         // The pieces of the bytes as they are, which are also where a <meta> names the set.
-        pieces = htmlPieces(bytes, stop);
+        pieces = htmlPieces(bytes, stop, limits);
         if (declared.isEmpty()) {
             declared = pieces.metaCharset;
         }
         decoded = utf8Text(bytes, declared);
         if (decoded) {
-            pieces = htmlPieces(*decoded, stop);
+            pieces = htmlPieces(*decoded, stop, limits);
         }
     } else {
-        pieces = htmlPieces(*decoded, stop);
+        pieces = htmlPieces(*decoded, stop, limits);
     }
     const QByteArrayView text = decoded ? QByteArrayView(*decoded) : bytes;
     int parsed = 0;
@@ -394,11 +393,12 @@ std::optional<PageKind> pageKindOf(QByteArrayView name)
     return std::nullopt;
 }
 
-PageReferences pageReferences(QByteArrayView bytes, PageKind kind, const StopRequest &stop)
+PageReferences pageReferences(
+    QByteArrayView bytes, PageKind kind, const StopRequest &stop, const PieceLimits &limits)
 {
     switch (kind) {
     case PageKind::Html:
-        return htmlReferences(bytes, stop);
+        return htmlReferences(bytes, stop, limits);
     case PageKind::Css: {
         std::optional<QByteArray> text = byBom(bytes);
         if (!text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cssreferences.h"
+#include "htmlpieces.h"
 
 #include "platform/stoprequest.h"
 
@@ -39,7 +40,9 @@ struct PageReferences
 // as Windows-1252. An HTML page is parsed in pieces of a bounded cost (htmlPieces), so that
 // neither its size nor its nesting make its parse take more than a constant time for each byte,
 // and stop is asked between them.
-PageReferences pageReferences(QByteArrayView bytes, PageKind kind, const StopRequest &stop = {});
+// limits: what each piece may cost.
+PageReferences pageReferences(QByteArrayView bytes, PageKind kind, const StopRequest &stop = {},
+    const PieceLimits &limits = {});
 
 // Called after each piece of an HTML page is parsed, with the number of pieces of that page parsed
 // so far; for the tests, which act at exactly that moment. An empty function: no call.

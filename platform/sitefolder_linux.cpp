@@ -48,6 +48,11 @@ int openWithoutLinks(int dirFd, const QByteArray &path, dev_t device)
             ::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
         if (!next.valid()) {
+            // A link in the folder's place may be refused as no folder: it is a link.
+            if (errno == ENOTDIR && ::fstatat(at, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(st.st_mode)) {
+                errno = ELOOP;
+            }
             return -1;
         }
         if (::fstat(next.get(), &st) != 0) {

@@ -1,6 +1,7 @@
 #include "renaming/recordingview.h"
 
 #include "links/linkforecast.h"
+#include "links/pagereferences.h"
 #include "platform/listing.h"
 #include "platform/permissionguard.h"
 #include "renaming/preview.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -420,17 +422,76 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
     EXPECT_EQ(tooBig.failure().systemError, E2BIG);
 }
 
-// A FIFO named like a page is no page to wait for: the window would hang on it.
-TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
+// A page is read only in bounds: not through a link out of the site or into /proc, not when it
+// is no regular file (a FIFO would keep the window waiting), not beyond the most a page may
+// hold, whatever size its store reports. Each such page is listed with its reason; the others
+// are read, also through a link that stays inside the site.
+TEST(SiteLinks, PagesOutOfBoundsAreListedAndNotRead)
 {
     const test::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
-    write(dir.path(), "index.html", "<img src=\"warten.html\">");
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    EXPECT_EQ(site->pages, 2);
-    ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->now(site->links[0]).finding, Finding::Found);
+    const QByteArray site = dir.createFolder("site");
+    const QByteArray outside = dir.createFolder("draussen");
+    write(outside, "geheim.html", "<img src=\"index.html\">");
+    write(site, "index.html", "<img src=\"bild.png\">");
+    write(site, "bild.png");
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    ASSERT_EQ(::symlink("../draussen/geheim.html", (site + "draussen.html").constData()), 0);
+    ASSERT_EQ(::mkfifo((site + "warten.html").constData(), 0644), 0);
+    // A terabyte that takes no room on the disk.
+    write(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    write(site, "voll.css", QByteArray("url(a)").repeated(maxPageReferences + 1));
+
+    const Result<SiteLinks> read = readSiteLinks(site);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pages, 7);
+    QByteArrayList seen;
+    for (const SiteLink &link : read->links) {
+        seen << line(*read, link) + " -> " + found(read->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "index.html:1 bild.png -> found", "verweis.html:1 bild.png -> found" }));
+    QStringList unread;
+    for (const UnreadPage &page : read->unread) {
+        unread << QString::fromUtf8(page.page) + QStringLiteral(": ") + unreadText(page);
+    }
+    EXPECT_EQ(unread.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("draussen.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("pagemap.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("riesig.html: größer als 64 MiB"),
+                        QStringLiteral("voll.css: mehr als 1000000 Verweise"),
+                        QStringLiteral("warten.html: keine gewöhnliche Datei") })
+            .join(u'\n')
+            .toStdString());
+    EXPECT_EQ(read->unread[2].size, qint64(1) << 40);
+    EXPECT_EQ(unreadPagesText(*read).toStdString(),
+        "5 Seiten nicht gelesen: draussen.html (eine Verknüpfung aus der Website hinaus), "
+        "pagemap.html (eine Verknüpfung aus der Website hinaus), riesig.html (größer als 64 MiB) "
+        "und 2 weitere.");
+}
+
+// Asked to stop, the reading gives up between folders, pages and the pieces of a page: once
+// told, it parses nothing more.
+TEST(SiteLinks, ReadingStopsWhenAsked)
+{
+    const test::TempDir dir;
+    for (int k = 0; k < 20; ++k) {
+        write(dir.path(), "seite" + QByteArray::number(k) + ".html",
+            QByteArray("<div><img src=a.png>").repeated(20'000));
+    }
+    for (const int after : { 1, 5, 50 }) {
+        int asked = 0;
+        int parsedAfterTheStop = 0;
+        setPieceParsedHook([&](int) { parsedAfterTheStop += asked > after ? 1 : 0; });
+        const auto unhook = qScopeGuard([] { setPieceParsedHook({}); });
+        SiteReading reading;
+        reading.stop = [&] { return ++asked > after; };
+        const Result<SiteLinks> stopped = readSiteLinks(dir.path(), reading);
+        ASSERT_FALSE(stopped) << after;
+        EXPECT_EQ(stopped.failure().systemError, ECANCELED);
+        EXPECT_EQ(parsedAfterTheStop, 0) << after;
+    }
 }
 
 // A <base href> into the site moves the page's relative references there; one to another host
@@ -482,6 +543,12 @@ TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
         seen << site->written(link) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
+    // Not judged, they are not told as staying without their file either.
+    const std::vector<QByteArray> files = { "index.html" };
+    const std::vector<Forecast> forecasts(1);
+    const LinkForecast forecast = forecastLinks(*site, { {}, &files, &forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>({ LinkFate::Unjudged, LinkFate::Fits, LinkFate::Unjudged }));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The built program in a terminal, as a script or a person there starts it: exit statuses, what
 // it writes, what it leaves alone.
 
+#include "platform/permissionguard.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,6 +26,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -504,6 +507,32 @@ TEST_F(Terminal, LinksTellWhichReferencesFindNoFileAndWhatARunDoesToThem)
         "Seiten: 2, Verweise: 5, ohne Datei: 3\n");
 }
 
+// A page out of bounds is not read and is named with its reason: a link out of the site, one to
+// /proc, a sparse terabyte. A link into a folder the check leaves alone (a hidden one) is not
+// judged, and not counted as one that stays without its file.
+TEST_F(Terminal, LinksNameThePagesNotReadAndLeaveUnjudgedOnesUncounted)
+{
+    const QByteArray site = folder("w", { "Foto.JPG" });
+    test::createFileIn(
+        site, "index.html", "<img src=\"foto.jpg\">\n<img src=\".versteckt/a.png\">\n");
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    test::createFileIn(work.path(), "fremd.html", "<img src=\"x.png\">");
+    ASSERT_EQ(::symlink("../fremd.html", (site + "fremd.html").constData()), 0);
+    test::createFileIn(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    work.createFolder("w/.versteckt");
+
+    const Ran checked = run({ "--verweise", "--klein", "--probe", "w" });
+    EXPECT_EQ(checked.status, 1) << checked.err.toStdString();
+    EXPECT_EQ(checked.out.toStdString(),
+        "fremd.html: nicht gelesen, eine Verknüpfung aus der Website hinaus\n"
+        "pagemap.html: nicht gelesen, eine Verknüpfung aus der Website hinaus\n"
+        "riesig.html: nicht gelesen, größer als 64 MiB\n"
+        "index.html:1: „foto.jpg“ findet keine Datei, sie heißt „Foto.JPG“; passt danach\n"
+        "Seiten: 4, Verweise: 2, ohne Datei: 1, nicht gelesen: 3\n"
+        "Probe, nichts wurde geändert. Danach repariert: 1, kaputt: 0, weiter ohne Datei: 0\n");
+}
+
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
 {
     const QByteArray d = folder("d", { "ab", "cd", "c d", "EF" });
@@ -878,6 +907,49 @@ TEST_P(RestoreEndedBySignal, StopsSaysSoAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RestoreEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
+
+// Ctrl-C, SIGTERM or SIGHUP in the middle of a page end the link check within that page: the
+// check is held by its seam after the second piece of a page nested 200,000 deep (some 400
+// pieces), the signal is sent then, and not one piece more is parsed.
+class LinksEndedBySignal : public Terminal, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LinksEndedBySignal, InTheMiddleOfAPage)
+{
+    const QByteArray site = folder("w", { "a.png" });
+    test::createFileIn(site, "index.html",
+        "<html><body>" + QByteArray("<div>").repeated(200'000) + "<img src=\"a.png\">");
+    QProcess check;
+    check.start(
+        QStringLiteral(TARVOLIN_CHECKLINKS), { QFile::decodeName(site), QStringLiteral("2") });
+    ASSERT_TRUE(check.waitForStarted());
+    check.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("im Parsen\n")) {
+        ASSERT_TRUE(check.waitForReadyRead(20'000)) << err.toStdString();
+        err += check.readAllStandardError();
+    }
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(check.processId()), GetParam());
+    ASSERT_TRUE(check.waitForFinished(20'000));
+    const qint64 endedMs = sinceSignal.elapsed();
+    EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_EQ(
+        check.readAllStandardOutput(), "Abgebrochen, die Verweise sind nicht alle geprüft.\n");
+    err += check.readAllStandardError();
+    EXPECT_TRUE(err.endsWith("danach geparst: 0\n")) << err.toStdString();
+    std::cout << "ended " << endedMs << " ms after the signal\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LinksEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
     [](const testing::TestParamInfo<int> &info) {
         return std::string(info.param == SIGTERM ? "SIGTERM"
                 : info.param == SIGHUP           ? "SIGHUP"
