@@ -170,8 +170,9 @@ namespace {
 class LinkCollector
 {
 public:
-    explicit LinkCollector(SiteLinks &site)
+    LinkCollector(SiteLinks &site, qsizetype maxReferences)
         : m_site(site)
+        , m_maxReferences(maxReferences)
     { }
 
     // The references of one page into the site, from its pages' bytes; folder: the page's folder
@@ -185,7 +186,7 @@ public:
         if (page.stopped) {
             return Added::Stopped;
         }
-        if (qsizetype(page.references.size()) > maxPageReferences) {
+        if (qsizetype(page.references.size()) > m_maxReferences) {
             return Added::TooMany;
         }
         std::vector<QByteArray> base = folder;
@@ -258,6 +259,7 @@ private:
     }
 
     SiteLinks &m_site;
+    qsizetype m_maxReferences;
     QHash<QByteArray, qint32> m_texts;
     QHash<QByteArray, qint32> m_targets;
     QSet<QByteArray> m_names;
@@ -314,7 +316,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
         return stopped;
     }
     result.pages = qsizetype(pages.size());
-    LinkCollector collector(result);
+    LinkCollector collector(result, reading.maxPageReferences);
     for (const Page &page : pages) {
         using Outcome = FileInFolder::Outcome;
         const FileInFolder file = folder->read(page.path, reading.maxPageBytes, reading.stop);

@@ -133,6 +133,7 @@ struct SiteReading
     // Where given, a tree of more entries is not read (E2BIG).
     qsizetype maxEntries = -1;
     qint64 maxPageBytes = tarvolin::maxPageBytes;
+    qsizetype maxPageReferences = tarvolin::maxPageReferences;
     // Asked between folders, pages and parts of a page; once it says so, the reading ends with
     // ECANCELED.
     StopRequest stop;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <winioctl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -40,8 +42,8 @@ public:
     QByteArray content(const QByteArray &name) const
     {
         const Result<SiteFolder> folder = SiteFolder::open(m_path);
-        EXPECT_TRUE(folder.ok());
         if (!folder) {
+            ADD_FAILURE() << "the folder not opened: " << folder.failure().systemError;
             return {};
         }
         const FileInFolder file = folder->read(name, 1 << 20, {});
@@ -425,6 +427,69 @@ TEST(WindowsReadFile, ReadsByPartsAndRefusesWhatIsNoFile)
     EXPECT_TRUE(isFileOrFolderAt(temp.path() + "Ordner"));
     EXPECT_FALSE(isFileOrFolderAt(temp.path() + "fehlt.log"));
     EXPECT_FALSE(tarvolin::ReadFile::open(temp.path() + "fehlt.log").ok());
+}
+
+// A page is read only where it is a file on a disk, never beyond the bound, whatever size the
+// store tells: a sparse gigabyte is not read at all.
+TEST(WindowsSiteFolder, ReadsOnlyFilesWithinTheBound)
+{
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "inhalt");
+    ASSERT_TRUE(
+        ::CreateDirectoryW((win::storePath(temp.path()) + L"ordner.html").c_str(), nullptr));
+    const HANDLE large = ::CreateFileW((win::storePath(temp.path()) + L"riesig.html").c_str(),
+        GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(large, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    ::DeviceIoControl(large, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = qint64(1) << 30;
+    const bool extended
+        = ::SetFilePointerEx(large, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(large);
+    ::CloseHandle(large);
+    ASSERT_TRUE(extended);
+
+    const Result<SiteFolder> folder = SiteFolder::open(temp.path());
+    ASSERT_TRUE(folder.ok());
+    const FileInFolder page = folder->read("seite.html", 1 << 20, {});
+    EXPECT_EQ(page.outcome, FileInFolder::Outcome::Read);
+    EXPECT_EQ(page.bytes, QByteArray("inhalt"));
+    EXPECT_EQ(folder->read("seite.html", 5, {}).outcome, FileInFolder::Outcome::TooLarge);
+    EXPECT_EQ(folder->read("ordner.html", 1 << 20, {}).outcome, FileInFolder::Outcome::NotAFile);
+    const FileInFolder tooLarge = folder->read("riesig.html", 1 << 20, {});
+    EXPECT_EQ(tooLarge.outcome, FileInFolder::Outcome::TooLarge);
+    EXPECT_EQ(tooLarge.size, qint64(1) << 30);
+    EXPECT_EQ(folder->read("fehlt.html", 1 << 20, {}).outcome, FileInFolder::Outcome::Failed);
+    EXPECT_EQ(folder->read("seite.html", 1 << 20, [] { return true; }).outcome,
+        FileInFolder::Outcome::Stopped);
+}
+
+// A link that leads out of the site's folder is not read; one that stays inside is.
+TEST(WindowsSiteFolder, ALinkOutOfTheFolderIsNotRead)
+{
+    const TempFolder outside;
+    outside.makeFile(L"geheim.html", "geheim");
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "inhalt");
+    const std::wstring site = win::storePath(temp.path());
+    if (!::CreateSymbolicLinkW((site + L"draussen.html").c_str(),
+            (win::storePath(outside.path()) + L"geheim.html").c_str(), 0)
+        || !::CreateSymbolicLinkW(
+            (site + L"verweis.html").c_str(), (site + L"seite.html").c_str(), 0)) {
+        GTEST_SKIP() << "no symbolic link can be made here: " << ::GetLastError();
+    }
+    const HANDLE followed = ::CreateFileW((site + L"verweis.html").c_str(), GENERIC_READ,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (followed == INVALID_HANDLE_VALUE) {
+        // Wine makes the link, but cannot follow one to a Windows path.
+        GTEST_SKIP() << "a symbolic link made here cannot be followed: " << ::GetLastError();
+    }
+    ::CloseHandle(followed);
+    const Result<SiteFolder> folder = SiteFolder::open(temp.path());
+    ASSERT_TRUE(folder.ok());
+    EXPECT_EQ(
+        folder->read("draussen.html", 1 << 20, {}).outcome, FileInFolder::Outcome::LeavesTheFolder);
+    EXPECT_EQ(folder->read("verweis.html", 1 << 20, {}).bytes, QByteArray("inhalt"));
 }
 
 TEST(WindowsWalkTree, EntersEachFolderOnceAndLeavesHiddenAndSystemFoldersAlone)
