@@ -941,6 +941,9 @@ TEST_F(Frm2Test, ShowingAFolderFinishesAChangeOfLetterCaseCutShort)
     EXPECT_EQ(files(), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::entriesOf(photos), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::contentOf(photos + "FOTO.PNG"), "foto");
+    // The window lets go of the stick before it is unmounted, as its user closes it before
+    // pulling the stick: a volume still in use would wait for its daemon.
+    driver.reset();
 }
 
 // A click on another folder reads it once too.
