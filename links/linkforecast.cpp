@@ -58,10 +58,51 @@ QString fateText(LinkFate fate, bool one)
 
 } // namespace
 
+void addRenames(const RunPlan &plan, SiteRenames &renames)
+{
+    for (size_t k = 0; k < plan.files->size(); ++k) {
+        const Forecast &forecast = (*plan.forecasts)[k];
+        if (forecast.outcome == Outcome::Renamed) {
+            renames.add(plan.folderPath, (*plan.files)[k], forecast.neuername);
+        }
+    }
+}
+
+namespace {
+
+LinkFate fateOf(const LinkTarget &target, const Site &site, const SiteRenames &renames)
+{
+    if (target.now.finding == Finding::Unchecked) {
+        return LinkFate::Unjudged;
+    }
+    const bool before = target.now.finding == Finding::Found;
+    const bool after = site.foundAfter(target.path, renames);
+    return before ? (after ? LinkFate::Fits : LinkFate::Broken)
+                  : (after ? LinkFate::Mended : LinkFate::Missing);
+}
+
+} // namespace
+
+std::vector<LinkFate> linkFates(const SiteLinks &site, const SiteRenames &renames)
+{
+    std::vector<LinkFate> targets;
+    targets.reserve(site.targets.size());
+    for (const LinkTarget &target : site.targets) {
+        targets.push_back(fateOf(target, site.site, renames));
+    }
+    std::vector<LinkFate> fates;
+    fates.reserve(site.links.size());
+    for (const SiteLink &link : site.links) {
+        fates.push_back(targets[size_t(link.target)]);
+    }
+    return fates;
+}
+
 LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
 {
     const std::vector<QByteArray> &files = *run.files;
-    const std::vector<Forecast> &forecasts = *run.forecasts;
+    SiteRenames renames;
+    addRenames(run, renames);
     // The run's names before and after, for the references into its folder.
     QHash<QByteArray, qsizetype> byOldName;
     QHash<QByteArray, qsizetype> byNewName;
@@ -72,12 +113,13 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
         byOldName.reserve(qsizetype(files.size()));
         for (size_t k = 0; k < files.size(); ++k) {
             byOldName.insert(files[k], qsizetype(k));
-            if (forecasts[k].outcome == Outcome::Renamed) {
-                byNewName.insert(forecasts[k].neuername, qsizetype(k));
+            if ((*run.forecasts)[k].outcome == Outcome::Renamed) {
+                byNewName.insert((*run.forecasts)[k].neuername, qsizetype(k));
             }
         }
     }
-    // What the run does to each target, and the file of the run it names (-1 for none).
+    // What the run does to each target, and the entry of the run it names (-1 for none): under
+    // its name now or after the run, or (for a target that misses) under a near name.
     struct TargetFate
     {
         LinkFate fate;
@@ -86,11 +128,10 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
     std::vector<TargetFate> targets;
     targets.reserve(site.targets.size());
     for (const LinkTarget &target : site.targets) {
-        const bool before = target.now.finding == Finding::Found;
-        bool after = before;
+        const LinkFate fate = fateOf(target, site.site, renames);
         qsizetype file = -1;
         if (runHasFolder && !target.path.folder && !target.path.names.empty()
-            && target.now.finding != Finding::Unchecked) {
+            && fate != LinkFate::Unjudged) {
             QByteArray folderPath;
             for (size_t k = 0; k + 1 < target.path.names.size(); ++k) {
                 folderPath += target.path.names[k] + '/';
@@ -98,12 +139,10 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
             const QByteArray &name = target.path.names.back();
             if (folderPath == run.folderPath) {
                 if (const auto n = byNewName.constFind(name); n != byNewName.cend()) {
-                    after = true;
                     file = *n;
                 } else if (const auto o = byOldName.constFind(name); o != byOldName.cend()) {
-                    after = forecasts[size_t(*o)].outcome != Outcome::Renamed;
                     file = *o;
-                } else if (!before) {
+                } else if (target.now.finding != Finding::Found) {
                     if (!keyed) {
                         for (size_t k = 0; k < files.size(); ++k) {
                             byKey.insert(nearKey(files[k]), qsizetype(k));
@@ -114,9 +153,6 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
                 }
             }
         }
-        const LinkFate fate = target.now.finding == Finding::Unchecked ? LinkFate::Unjudged
-            : before ? (after ? LinkFate::Fits : LinkFate::Broken)
-                     : (after ? LinkFate::Mended : LinkFate::Missing);
         targets.push_back({ fate, file });
     }
     LinkForecast result;
@@ -214,25 +250,28 @@ QString unreadPagesText(const SiteLinks &site)
 QByteArray siteRootFor(const QByteArray &pfad, const NameIndex &pfadEntries, const QByteArray &home)
 {
     static const QByteArray indexNames[] = { "index.html", "index.htm", "index.xhtml" };
+    QByteArray root;
     for (const QByteArray &index : indexNames) {
         if (pfadEntries.contains(index)) {
-            return pfad;
+            root = pfad;
         }
     }
     const QByteArray homeFolder = home.isEmpty() ? QByteArray() : withTrailingSeparator(home);
     QByteArray folder = withTrailingSeparator(pfad);
+    // The outermost folder with an index page: a folder of a site may have one of its own.
     for (int up = 1; up <= maxLevelsUp; ++up) {
         if (folder == homeFolder || folder.size() <= 1) {
-            return {};
+            break;
         }
         folder.truncate(folder.lastIndexOf(separator, folder.size() - 2) + 1);
         for (const QByteArray &index : indexNames) {
             if (fileExists(folder + index)) {
-                return folder;
+                root = folder;
+                break;
             }
         }
     }
-    return {};
+    return root;
 }
 
 } // namespace tarvolin

@@ -41,6 +41,23 @@ struct Site::Folder
     mutable bool keyed = false;
 };
 
+void SiteRenames::add(
+    const QByteArray &folderPath, const QByteArray &oldName, const QByteArray &newName)
+{
+    if (oldName == newName) {
+        return;
+    }
+    Folder &folder = m_folders[folderPath];
+    folder.oldNameOf.insert(newName, oldName);
+    folder.newNameOf.insert(oldName, newName);
+}
+
+const SiteRenames::Folder *SiteRenames::folder(const QByteArray &folderPath) const
+{
+    const auto it = m_folders.constFind(folderPath);
+    return it == m_folders.cend() ? nullptr : &*it;
+}
+
 Site::Site() = default;
 Site::~Site() = default;
 Site::Site(Site &&) noexcept = default;
@@ -157,6 +174,51 @@ Lookup Site::lookup(const SitePath &path) const
         return { Finding::Found, {}, false };
     }
     return { Finding::Elsewhere, nearName, unicodeFormOnly };
+}
+
+bool Site::foundAfter(const SitePath &path, const SiteRenames &renames) const
+{
+    // The folders are named by their paths before the run, through which the renames are found.
+    QByteArray folderPath;
+    for (size_t k = 0; k < path.names.size(); ++k) {
+        const Folder *f = folder(folderPath);
+        if (!f) {
+            // A folder the walk did not read: nothing the run does is known there.
+            return lookup(path).finding == Finding::Found;
+        }
+        const QByteArray &name = path.names[k];
+        QByteArray before = name;
+        if (const SiteRenames::Folder *renamed = renames.folder(folderPath)) {
+            if (const auto it = renamed->oldNameOf.constFind(name);
+                it != renamed->oldNameOf.cend()) {
+                before = *it;
+            } else if (renamed->newNameOf.contains(name)) {
+                // Its name is gone.
+                return false;
+            }
+        }
+        const auto entry = f->entries.constFind(before);
+        if (entry == f->entries.cend()) {
+            return false;
+        }
+        const bool last = k + 1 == path.names.size();
+        switch (*entry) {
+        case EntryKind::Unentered:
+            if (!last) {
+                return lookup(path).finding == Finding::Found;
+            }
+            break;
+        case EntryKind::File:
+            if (!last || path.folder) {
+                return false;
+            }
+            break;
+        case EntryKind::Folder:
+            break;
+        }
+        folderPath += before + '/';
+    }
+    return true;
 }
 
 QByteArray nearKey(const QByteArray &name)

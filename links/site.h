@@ -37,6 +37,26 @@ struct Lookup
     bool otherUnicodeForm = false;
 };
 
+// What a run renames in a site: in each folder, named by its path from the root before the run
+// ("bilder/", empty for the root), the entries it gives a new name.
+class SiteRenames
+{
+public:
+    void add(const QByteArray &folderPath, const QByteArray &oldName, const QByteArray &newName);
+    bool empty() const { return m_folders.isEmpty(); }
+
+    struct Folder
+    {
+        QHash<QByteArray, QByteArray> oldNameOf; // by new name
+        QHash<QByteArray, QByteArray> newNameOf; // by old name
+    };
+    // The renames in that folder, null where there are none.
+    const Folder *folder(const QByteArray &folderPath) const;
+
+private:
+    QHash<QByteArray, Folder> m_folders;
+};
+
 // The names of a site's folders, as a tree walk found them.
 class Site
 {
@@ -50,6 +70,10 @@ public:
     void add(const WalkedFolder &folder);
 
     Lookup lookup(const SitePath &path) const;
+    // Whether path finds its file or folder, exactly, once the run has made its renames. An
+    // entry renamed is found only under its new name; one that path reaches through a folder
+    // the walk left alone counts as found where it is found now.
+    bool foundAfter(const SitePath &path, const SiteRenames &renames) const;
 
     // Whether the site has the folder whose path from the root is folderPath ("a/b/"), walked.
     bool hasFolder(const QByteArray &folderPath) const;

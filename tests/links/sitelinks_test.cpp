@@ -319,6 +319,80 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
         "und 1 weiteren).");
 }
 
+// A file the run refuses keeps its name: its references still find it, a reference to the name
+// it would have had goes on finding the file that has that name, and each file's tooltip tells
+// of the references that name it, not of those that name its would-be name.
+TEST(SiteLinks, ARefusedFileKeepsItsNameAndItsReferences)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Bilder/Foto.JPG\">\n<img src=\"Bilder/foto.jpg\">\n"
+        "<img src=\"Bilder/FOTO.jpg\">\n<img src=\"Bilder/Urlaub.JPG\">\n");
+    write(dir.path(), "Bilder/Foto.JPG");
+    write(dir.path(), "Bilder/foto.jpg");
+    write(dir.path(), "Bilder/Urlaub.JPG");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    const Result<Preview> preview = previewFolder(dir.path() + "Bilder/", RenameMode::optklein);
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->files, Names({ "Foto.JPG", "foto.jpg", "Urlaub.JPG" }));
+    ASSERT_TRUE(preview->forecasts[0].refused());
+    const LinkForecast forecast
+        = forecastLinks(*site, { "Bilder/", &preview->files, &preview->forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>(
+            { LinkFate::Fits, LinkFate::Fits, LinkFate::Missing, LinkFate::Broken }));
+    QStringList texts;
+    for (size_t k = 0; k < preview->files.size(); ++k) {
+        texts << QString::fromUtf8(preview->files[k]) + QStringLiteral(": ")
+                + fileLinksText(forecast.files[k]);
+    }
+    EXPECT_EQ(texts.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("Foto.JPG: 1 Verweis in index.html: passt auch danach"),
+                        QStringLiteral("foto.jpg: 1 Verweis in index.html: passt auch danach\n1 "
+                                       "Verweis in index.html: passt auch danach nicht"),
+                        QStringLiteral("Urlaub.JPG: 1 Verweis in index.html: passt danach nicht "
+                                       "mehr") })
+            .join(u'\n')
+            .toStdString());
+}
+
+// A run over a tree that renames folders too: a reference through a folder renamed breaks, one
+// that names the folder's new name mends, whatever the file inside does. As the real run does it.
+TEST(SiteLinks, ReferencesThroughARenamedFolderAreForetold)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Neue Bilder/bild.png\">\n<img src=\"neue bilder/bild.png\">\n"
+        "<img src=\"Neue Bilder/Alt.PNG\">\n<img src=\"neue bilder/alt.png\">\n"
+        "<a href=\"Neue%20Bilder/\">o</a>\n");
+    write(dir.path(), "Neue Bilder/bild.png");
+    write(dir.path(), "Neue Bilder/Alt.PNG");
+    const Result<SiteLinks> before = readSiteLinks(dir.path());
+    ASSERT_TRUE(before);
+    SiteRenames renames;
+    renames.add("Neue Bilder/", "Alt.PNG", "alt.png");
+    renames.add("", "Neue Bilder", "neue bilder");
+    EXPECT_EQ(linkFates(*before, renames),
+        std::vector<LinkFate>({ LinkFate::Broken, LinkFate::Mended, LinkFate::Broken,
+            LinkFate::Mended, LinkFate::Broken }));
+    ASSERT_EQ(::rename((dir.path() + "Neue Bilder/Alt.PNG").constData(),
+                  (dir.path() + "Neue Bilder/alt.png").constData()),
+        0);
+    ASSERT_EQ(::rename((dir.path() + "Neue Bilder").constData(),
+                  (dir.path() + "neue bilder").constData()),
+        0);
+    const Result<SiteLinks> after = readSiteLinks(dir.path());
+    ASSERT_TRUE(after);
+    QByteArrayList seen;
+    for (const SiteLink &link : after->links) {
+        seen << found(after->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "elsewhere neue bilder/bild.png", "found", "elsewhere neue bilder/alt.png",
+            "found", "elsewhere neue bilder" }));
+}
+
 // Names are bytes: one that is not UTF-8 is reached only by its percent-encoded bytes, and a
 // composed "ü" is not its decomposed form, as on a server.
 TEST(SiteLinks, NamesAreComparedAsTheirBytes)
@@ -352,30 +426,35 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
 struct RootRow
 {
     const char *tag;
-    QByteArray index; // where the index page is, from the temporary folder; empty for none
+    QByteArrayList indexes; // where the index pages are, from the temporary folder
     QByteArray pfad; // the folder shown, from the temporary folder
     QByteArray home; // from the temporary folder
     QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
 };
 
 const RootRow rootRows[] = {
-    { "in_the_folder", "a/b/index.html", "a/b/", "", "a/b/" },
-    { "one_up", "a/index.html", "a/b/", "", "a/" },
-    { "nearest_wins", "a/index.htm", "a/b/c/", "", "a/" },
-    { "xhtml", "a/b/index.xhtml", "a/b/c/", "", "a/b/" },
-    { "three_up", "a/index.html", "a/b/c/d/", "", "a/" },
-    { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
-    { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
-    { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
-    { "letter_case_counts", "a/Index.html", "a/b/", "", "-" },
-    { "none", "", "a/b/", "", "-" },
+    { "in_the_folder", { "a/b/index.html" }, "a/b/", "", "a/b/" },
+    { "one_up", { "a/index.html" }, "a/b/", "", "a/" },
+    { "two_up", { "a/index.htm" }, "a/b/c/", "", "a/" },
+    // A folder of the site with an index page of its own is not a site of its own.
+    { "outermost_wins", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_above_the_folder", { "a/index.html", "a/b/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_within_reach", { "a/index.html", "a/b/index.html" }, "a/b/c/d/e/", "", "a/b/" },
+    { "xhtml", { "a/b/index.xhtml" }, "a/b/c/", "", "a/b/" },
+    { "three_up", { "a/index.html" }, "a/b/c/d/", "", "a/" },
+    { "four_up_is_too_far", { "a/index.html" }, "a/b/c/d/e/", "", "-" },
+    { "never_above_home", { "a/index.html" }, "a/b/c/", "a/b/", "-" },
+    { "outermost_below_home", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "a/b/", "a/b/c/" },
+    { "home_itself", { "a/b/index.html" }, "a/b/c/", "a/b/", "a/b/" },
+    { "letter_case_counts", { "a/Index.html" }, "a/b/", "", "-" },
+    { "none", {}, "a/b/", "", "-" },
 };
 
 class SiteRoot : public testing::TestWithParam<RootRow>
 {
 };
 
-TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
+TEST_P(SiteRoot, IsTheOutermostFolderWithAnIndexPageWithinReach)
 {
     const RootRow &row = GetParam();
     const test::TempDir dir;
@@ -388,8 +467,8 @@ TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
             ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
         }
     }
-    if (!row.index.isEmpty()) {
-        write(base, row.index);
+    for (const QByteArray &index : row.indexes) {
+        write(base, index);
     }
     const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
     ASSERT_TRUE(files);
