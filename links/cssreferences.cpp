@@ -61,10 +61,12 @@ void appendUtf8(QByteArray &to, char32_t c)
 class Tokenizer
 {
 public:
-    Tokenizer(QByteArrayView css, int firstLine, const StopRequest &stop)
+    Tokenizer(QByteArrayView css, int firstLine, const StopRequest &stop,
+        std::vector<std::vector<CssSource>> *traces)
         : m_css(css)
         , m_line(firstLine)
         , m_stop(stop)
+        , m_traces(traces)
     { }
 
     std::vector<WrittenReference> references()
@@ -84,9 +86,13 @@ public:
             const int line = m_line;
             if (c == '"' || c == '\'') {
                 QByteArray text;
+                std::vector<CssSource> sources;
+                m_sources = m_traces ? &sources : nullptr;
                 const bool whole = consumeString(text);
+                m_sources = nullptr;
                 if (afterImport && whole) {
                     found.push_back({ std::move(text), line });
+                    keep(std::move(sources));
                 }
                 afterImport = false;
                 continue;
@@ -96,8 +102,13 @@ public:
                 if (m_pos < m_css.size() && m_css[m_pos] == '(' && isUrl(name)) {
                     advance();
                     QByteArray text;
-                    if (consumeUrl(text)) {
+                    std::vector<CssSource> sources;
+                    m_sources = m_traces ? &sources : nullptr;
+                    const bool whole = consumeUrl(text);
+                    m_sources = nullptr;
+                    if (whole) {
                         found.push_back({ std::move(text), line });
+                        keep(std::move(sources));
                     }
                 }
                 afterImport = false;
@@ -115,6 +126,33 @@ public:
     }
 
 private:
+    void keep(std::vector<CssSource> sources)
+    {
+        if (m_traces) {
+            m_traces->push_back(std::move(sources));
+        }
+    }
+
+    // Appends the byte at m_pos to to, as it is written, and goes past it.
+    void takeLiteral(QByteArray &to)
+    {
+        if (m_sources) {
+            m_sources->push_back({ m_pos, m_pos + 1, false });
+        }
+        to += m_css[m_pos];
+        advance();
+    }
+
+    // The bytes of to from had on came from the escape that began at escape.
+    void tookEscape(const QByteArray &to, qsizetype had, qsizetype escape)
+    {
+        if (m_sources) {
+            for (qsizetype k = had; k < to.size(); ++k) {
+                m_sources->push_back({ escape, m_pos, true });
+            }
+        }
+    }
+
     char peek(qsizetype ahead) const
     {
         return m_pos + ahead < m_css.size() ? m_css[m_pos + ahead] : '\0';
@@ -220,6 +258,7 @@ private:
                 return false;
             }
             if (c == '\\') {
+                const qsizetype escape = m_pos;
                 advance();
                 if (m_pos >= m_css.size()) {
                     break;
@@ -231,12 +270,13 @@ private:
                         advance();
                     }
                 } else {
+                    const qsizetype had = to.size();
                     consumeEscape(to);
+                    tookEscape(to, had, escape);
                 }
                 continue;
             }
-            to += c;
-            advance();
+            takeLiteral(to);
         }
         return true;
     }
@@ -289,12 +329,14 @@ private:
                     skipBadUrl();
                     return false;
                 }
+                const qsizetype escape = m_pos;
                 advance();
+                const qsizetype had = to.size();
                 consumeEscape(to);
+                tookEscape(to, had, escape);
                 continue;
             }
-            to += c;
-            advance();
+            takeLiteral(to);
         }
         return true;
     }
@@ -318,14 +360,17 @@ private:
     int m_line;
     const StopRequest &m_stop;
     qsizetype m_nextStopCheck = 0;
+    std::vector<std::vector<CssSource>> *m_traces;
+    // The sources of the reference being read, where traced.
+    std::vector<CssSource> *m_sources = nullptr;
 };
 
 } // namespace
 
-std::vector<WrittenReference> cssReferences(
-    QByteArrayView css, int firstLine, const StopRequest &stop)
+std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine,
+    const StopRequest &stop, std::vector<std::vector<CssSource>> *traces)
 {
-    return Tokenizer(css, firstLine, stop).references();
+    return Tokenizer(css, firstLine, stop, traces).references();
 }
 
 } // namespace tarvolin
