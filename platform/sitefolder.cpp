@@ -6,7 +6,31 @@ namespace {
 // Read in parts of this size, so that a stop comes between them.
 constexpr qint64 partSize = 1 << 20;
 
+std::function<void(ReplaceMoment, const QByteArray &)> &replaceMomentHook()
+{
+    static std::function<void(ReplaceMoment, const QByteArray &)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)> hook)
+{
+    replaceMomentHook() = std::move(hook);
+}
+
+void SiteFolder::moment(ReplaceMoment moment, const QByteArray &path)
+{
+    if (const auto &hook = replaceMomentHook()) {
+        hook(moment, path);
+    }
+}
+
+QByteArray temporaryNameFor(const QByteArray &name, int attempt)
+{
+    return ".tarvolin-neu." + (attempt > 0 ? QByteArray::number(attempt + 1) + '.' : QByteArray())
+        + name;
+}
 
 FileInFolder SiteFolder::readAll(
     const ReadSome &readSome, qint64 sizeTold, qint64 maxSize, const StopRequest &stop)

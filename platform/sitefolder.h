@@ -5,6 +5,7 @@
 #include "systemhandle.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace tarvolin {
 
@@ -25,6 +26,35 @@ struct FileInFolder
     Failure failure; // Failed
 };
 
+// What replacing a file below a SiteFolder gave.
+struct FileReplacement
+{
+    enum class Outcome : unsigned char {
+        Replaced,
+        Changed, // it no longer holds the bytes it was read with: left as it is
+        Link, // a symbolic link, or reached through one: never written through
+        HardLinks, // the file has other names, which would keep the old content or get the new
+        NotAFile,
+        LeavesTheFolder, // reached through another store or mount
+        Failed, // the system refused it (a full store, a read-only one): left as it is
+    };
+    Outcome outcome = Outcome::Replaced;
+    Failure failure; // Failed
+};
+
+// The moments of a replacement where a program killed leaves the folder as it found it there.
+enum class ReplaceMoment {
+    TemporaryWritten, // the new content is in a file of its own beside the page, on the disk
+    Swapped, // the page holds the new content; the old one is under the temporary name
+};
+// Called at each such moment with the page's path below the folder; for the tests, which kill
+// the program at exactly that moment. An empty function: no call.
+void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)> hook);
+
+// The name a replacement gives the new content until it takes the page's place: hidden, so that
+// no listing shows it; where taken, the next of its form.
+QByteArray temporaryNameFor(const QByteArray &name, int attempt);
+
 // A folder opened once, below which files are read without ever leaving it: the folder of a web
 // site, whose pages may be links to anywhere. Closed when the object goes.
 class SiteFolder
@@ -40,6 +70,18 @@ public:
     FileInFolder read(
         const QByteArray &relativePath, qint64 maxSize, const StopRequest &stop) const;
 
+    // Replaces the file at relativePath with replacement, whole or not at all, and only while it
+    // holds exactly expected: the new content goes into a file of its own in the same folder,
+    // with the file's mode, owner and group, is flushed to the disk, and takes the file's place
+    // in one rename; where that is an exchange, the old content is checked once more after it
+    // and put back where it changed in between. A file that is a link or reached through one,
+    // that has other names, or that lies on another mount is not written. beforeSwap is called
+    // with the temporary's name once the new content is on the disk, before the file changes: a
+    // failure it returns leaves the file as it is.
+    FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
+        QByteArrayView replacement,
+        const std::function<Status(const QByteArray &temporary)> &beforeSwap = {}) const;
+
 private:
     SiteFolder() = default;
 
@@ -48,6 +90,8 @@ private:
     using ReadSome = std::function<Result<qint64>(char *buffer, qint64 count)>;
     static FileInFolder readAll(
         const ReadSome &readSome, qint64 sizeTold, qint64 maxSize, const StopRequest &stop);
+    // Tells setReplaceMomentHook's hook.
+    static void moment(ReplaceMoment moment, const QByteArray &path);
 
     SystemHandle m_handle;
     QByteArray m_path; // ending with the separator

@@ -2,6 +2,8 @@
 
 #include "posix.h"
 
+#include <QList>
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include <stdio.h> // renameat2
 
 namespace tarvolin {
 namespace {
@@ -66,6 +70,84 @@ int openWithoutLinks(int dirFd, const QByteArray &path, dev_t device)
         at = folder.get();
         start = slash + 1;
     }
+}
+
+// Opens the folder at path below dirFd ("" for dirFd itself) without following any link and
+// without leaving dirFd's mount: where a file is to be written, no link on the way is trusted.
+int openFolderBeneath(int dirFd, const QByteArray &path, dev_t device)
+{
+    if (path.isEmpty()) {
+        return ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    }
+    open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, dirFd, path.constData(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOSYS) {
+        return int(fd);
+    }
+    posix::Descriptor folder(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    for (const QByteArray &name : path.split('/')) {
+        if (name.isEmpty()) {
+            continue;
+        }
+        posix::Descriptor next(::openat(
+            folder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!next.valid()) {
+            if (errno == ENOTDIR
+                && ::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(st.st_mode)) {
+                errno = ELOOP;
+            }
+            return -1;
+        }
+        if (::fstat(next.get(), &st) != 0) {
+            return -1;
+        }
+        if (st.st_dev != device) {
+            errno = EXDEV;
+            return -1;
+        }
+        folder = std::move(next);
+    }
+    return folder.release();
+}
+
+// Whether the file fd reads holds exactly expected.
+bool holds(int fd, QByteArrayView expected)
+{
+    QByteArray bytes(expected.size() + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    return got == expected.size() && QByteArrayView(bytes.constData(), got) == expected;
+}
+
+Status writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return failureFromErrno(errno);
+        }
+        written += n;
+    }
+    return {};
 }
 
 } // namespace
@@ -128,6 +210,125 @@ FileInFolder SiteFolder::read(
             }
         },
         qint64(st.st_size), maxSize, stop);
+}
+
+FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
+    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &beforeSwap) const
+{
+    using Outcome = FileReplacement::Outcome;
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const QByteArray name = relativePath.mid(slash + 1);
+    const posix::Descriptor folder(openFolderBeneath(
+        int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
+    if (!folder.valid()) {
+        switch (errno) {
+        case EXDEV:
+            return { Outcome::LeavesTheFolder, {} };
+        case ELOOP:
+            return { Outcome::Link, {} };
+        default:
+            return { Outcome::Failed, failureFromErrno(errno) };
+        }
+    }
+    struct stat page;
+    if (::fstatat(folder.get(), name.constData(), &page, AT_SYMLINK_NOFOLLOW) != 0) {
+        return { Outcome::Failed, failureFromErrno(errno) };
+    }
+    if (S_ISLNK(page.st_mode)) {
+        return { Outcome::Link, {} };
+    }
+    if (!S_ISREG(page.st_mode)) {
+        return { Outcome::NotAFile, {} };
+    }
+    if (page.st_nlink > 1) {
+        return { Outcome::HardLinks, {} };
+    }
+    {
+        const posix::Descriptor old(::openat(
+            folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened;
+        if (!old.valid() || ::fstat(old.get(), &opened) != 0) {
+            return { Outcome::Failed, failureFromErrno(errno) };
+        }
+        if (opened.st_dev != page.st_dev || opened.st_ino != page.st_ino
+            || !holds(old.get(), expected)) {
+            return { Outcome::Changed, {} };
+        }
+    }
+    // The new content in a file of its own beside the page, for this user alone until it has
+    // the page's mode.
+    QByteArray temporary;
+    posix::Descriptor fresh;
+    for (int attempt = 0; attempt < 100 && !fresh.valid(); ++attempt) {
+        temporary = temporaryNameFor(name, attempt);
+        fresh = posix::Descriptor(::openat(folder.get(), temporary.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fresh.valid() && errno != EEXIST) {
+            return { Outcome::Failed, failureFromErrno(errno) };
+        }
+    }
+    if (!fresh.valid()) {
+        return { Outcome::Failed, failureFromErrno(EEXIST) };
+    }
+    const auto forget = [&](Failure failure) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return FileReplacement { Outcome::Failed, failure };
+    };
+    if (const Status written = writeAll(fresh.get(), replacement); !written) {
+        return forget(written.failure());
+    }
+    // The page's owner and group, which only they (or root) can give; where that is refused,
+    // the page stays rather than lose its group.
+    if ((page.st_uid != ::geteuid() || page.st_gid != ::getegid())
+        && ::fchown(fresh.get(), page.st_uid, page.st_gid) != 0) {
+        return forget(failureFromErrno(errno));
+    }
+    if (::fchmod(fresh.get(), page.st_mode & 07777) != 0 || ::fsync(fresh.get()) != 0) {
+        return forget(failureFromErrno(errno));
+    }
+    moment(ReplaceMoment::TemporaryWritten, relativePath);
+    if (beforeSwap) {
+        if (const Status ready = beforeSwap(temporary); !ready) {
+            return forget(ready.failure());
+        }
+    }
+    if (::renameat2(
+            folder.get(), temporary.constData(), folder.get(), name.constData(), RENAME_EXCHANGE)
+        == 0) {
+        moment(ReplaceMoment::Swapped, relativePath);
+        // The old content is under the temporary name now: where the page changed after it was
+        // checked, it goes back.
+        const posix::Descriptor old(::openat(
+            folder.get(), temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat swapped;
+        if (old.valid() && ::fstat(old.get(), &swapped) == 0 && swapped.st_ino == page.st_ino
+            && holds(old.get(), expected)) {
+            ::unlinkat(folder.get(), temporary.constData(), 0);
+            return { Outcome::Replaced, {} };
+        }
+        ::renameat2(
+            folder.get(), temporary.constData(), folder.get(), name.constData(), RENAME_EXCHANGE);
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return { Outcome::Changed, {} };
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return forget(failureFromErrno(errno));
+    }
+    // A store that cannot exchange two names: the page is looked at once more just before the
+    // rename, which replaces it.
+    const posix::Descriptor old(
+        ::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat again;
+    if (!old.valid() || ::fstat(old.get(), &again) != 0 || again.st_ino != page.st_ino
+        || !holds(old.get(), expected)) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return { Outcome::Changed, {} };
+    }
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
+        return forget(failureFromErrno(errno));
+    }
+    moment(ReplaceMoment::Swapped, relativePath);
+    return { Outcome::Replaced, {} };
 }
 
 } // namespace tarvolin

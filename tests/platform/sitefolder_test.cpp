@@ -4,8 +4,10 @@
 #include "platform/sitefolder.h"
 
 #include "permissionguard.h"
+#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 
@@ -245,6 +248,237 @@ TEST(SiteFolder, AFileThatTellsNoSizeIsReadNoFurtherThanTheBound)
     EXPECT_EQ(bounded.outcome, Outcome::TooLarge);
     EXPECT_LE(bounded.size, 16 + 4096);
 }
+
+using Replaced = FileReplacement::Outcome;
+
+// A page of a site whose content is to be replaced, owned by another user and with a mode of
+// its own, beside its links.
+class PageToReplace : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        site = dir.createFolder("site");
+        ASSERT_EQ(::mkdir((site + "unter").constData(), 0755), 0);
+        test::createFileIn(site + "unter/", "seite.html", "alt");
+        page = site + "unter/seite.html";
+        ASSERT_EQ(::chmod(page.constData(), 0604), 0);
+    }
+
+    struct stat statOf(const QByteArray &path) const
+    {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::lstat(path.constData(), &st), 0) << path.constData();
+        return st;
+    }
+
+    const test::TempDir dir;
+    QByteArray site;
+    QByteArray page;
+};
+
+TEST_F(PageToReplace, TakesThePagesPlaceWithItsModeOwnerAndGroup)
+{
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(page.constData(), 65534, 65534), 0);
+    }
+    const struct stat before = statOf(page);
+    QByteArray temporary;
+    const FileReplacement replaced = SiteFolder::open(site)->replace(
+        "unter/seite.html", "alt", "neu", [&](const QByteArray &name) {
+            temporary = name;
+            // The new content is on the disk beside the page, which holds the old one still.
+            EXPECT_EQ(test::contentOf(site + "unter/" + name), "neu");
+            EXPECT_EQ(test::contentOf(page), "alt");
+            return Status();
+        });
+    ASSERT_EQ(int(replaced.outcome), int(Replaced::Replaced));
+    EXPECT_EQ(temporary, ".tarvolin-neu.seite.html");
+    EXPECT_EQ(test::contentOf(page), "neu");
+    const struct stat after = statOf(page);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(test::entriesOf(site + "unter/"), std::vector<QByteArray>({ "seite.html" }));
+}
+
+// What is not written: a page that changed since it was read, one that is a link or reached
+// through one, one with a second name; each is left as it is, with no file made beside it.
+TEST_F(PageToReplace, LeavesWhatItMustNotWrite)
+{
+    ASSERT_EQ(::symlink("unter", (site + "verweis").constData()), 0);
+    ASSERT_EQ(::symlink("seite.html", (site + "unter/verknuepft.html").constData()), 0);
+    test::createFileIn(site + "unter/", "doppelt.html", "alt");
+    ASSERT_EQ(::link((site + "unter/doppelt.html").constData(),
+                  (site + "unter/zweiter.html").constData()),
+        0);
+    ASSERT_EQ(::mkdir((site + "unter/ordner.html").constData(), 0755), 0);
+    const auto entries = test::entriesOf(site + "unter/");
+    const Result<SiteFolder> folder = SiteFolder::open(site);
+    ASSERT_TRUE(folder);
+    const struct
+    {
+        const char *path;
+        Replaced outcome;
+    } rows[] = {
+        { "unter/seite.html", Replaced::Changed }, // expected differs below
+        { "verweis/seite.html", Replaced::Link },
+        { "unter/verknuepft.html", Replaced::Link },
+        { "unter/doppelt.html", Replaced::HardLinks },
+        { "unter/ordner.html", Replaced::NotAFile },
+        { "unter/fehlt.html", Replaced::Failed },
+    };
+    for (const auto &row : rows) {
+        const FileReplacement replaced = folder->replace(row.path, "anders", "neu");
+        EXPECT_EQ(int(replaced.outcome), int(row.outcome)) << row.path;
+    }
+    EXPECT_EQ(folder->replace("unter/doppelt.html", "alt", "neu").outcome, Replaced::HardLinks);
+    EXPECT_EQ(test::contentOf(page), "alt");
+    EXPECT_EQ(test::contentOf(site + "unter/doppelt.html"), "alt");
+    EXPECT_EQ(test::entriesOf(site + "unter/"), entries);
+}
+
+// Another program that writes the page after it was read and before it is replaced keeps what it
+// wrote: the replacement sees it and gives the page back.
+TEST_F(PageToReplace, APageChangedJustBeforeItsReplacementIsLeft)
+{
+    setReplaceMomentHook([&](ReplaceMoment moment, const QByteArray &) {
+        if (moment == ReplaceMoment::TemporaryWritten) {
+            QFile file(QFile::decodeName(page));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("von einem anderen");
+        }
+    });
+    const auto unhook = qScopeGuard([] { setReplaceMomentHook({}); });
+    const FileReplacement replaced
+        = SiteFolder::open(site)->replace("unter/seite.html", "alt", "neu");
+    EXPECT_EQ(int(replaced.outcome), int(Replaced::Changed));
+    EXPECT_EQ(test::contentOf(page), "von einem anderen");
+    EXPECT_EQ(test::entriesOf(site + "unter/"), std::vector<QByteArray>({ "seite.html" }));
+}
+
+TEST_F(PageToReplace, AStepThatCannotBeRecordedLeavesThePage)
+{
+    const FileReplacement replaced = SiteFolder::open(site)->replace("unter/seite.html", "alt",
+        "neu", [](const QByteArray &) { return Status(failureFromErrno(ENOSPC)); });
+    EXPECT_EQ(int(replaced.outcome), int(Replaced::Failed));
+    EXPECT_EQ(replaced.failure.systemError, ENOSPC);
+    EXPECT_EQ(test::contentOf(page), "alt");
+    EXPECT_EQ(test::entriesOf(site + "unter/"), std::vector<QByteArray>({ "seite.html" }));
+}
+
+TEST_F(PageToReplace, AFolderThatCannotBeWrittenLeavesThePage)
+{
+    ASSERT_EQ(::chmod((site + "unter").constData(), 0555), 0);
+    const auto reopen = qScopeGuard([&] { ::chmod((site + "unter").constData(), 0755); });
+    const test::PermissionGuard guard;
+    const FileReplacement replaced
+        = SiteFolder::open(site)->replace("unter/seite.html", "alt", "neu");
+    EXPECT_EQ(int(replaced.outcome), int(Replaced::Failed));
+    EXPECT_EQ(replaced.failure.systemError, EACCES);
+    EXPECT_EQ(test::contentOf(page), "alt");
+}
+
+// Mounts a tmpfs of a few pages on its folder while it lives, as root; unmounted also where the
+// test fails.
+class SmallTmpfs
+{
+public:
+    explicit SmallTmpfs(const QByteArray &onto)
+        : m_onto(onto)
+        , m_mounted(::mount("tarvolin-test", onto.constData(), "tmpfs", 0, "size=64k") == 0)
+        , m_error(m_mounted ? 0 : errno)
+    { }
+    ~SmallTmpfs()
+    {
+        if (m_mounted) {
+            ::umount2(m_onto.constData(), MNT_DETACH);
+        }
+    }
+    SmallTmpfs(const SmallTmpfs &) = delete;
+    SmallTmpfs &operator=(const SmallTmpfs &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_onto;
+    bool m_mounted;
+    int m_error;
+};
+
+// A store too full for the new content: the page stays, and nothing is left beside it.
+TEST_F(PageToReplace, AFullStoreLeavesThePage)
+{
+    const QByteArray full = dir.createFolder("voll");
+    const SmallTmpfs mount(full);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(mount.error());
+    }
+    test::createFileIn(full, "seite.html", "alt");
+    const QByteArray large(1 << 20, 'x');
+    const FileReplacement replaced = SiteFolder::open(full)->replace("seite.html", "alt", large);
+    EXPECT_EQ(int(replaced.outcome), int(Replaced::Failed));
+    EXPECT_EQ(replaced.failure.systemError, ENOSPC);
+    EXPECT_EQ(test::contentOf(full + "seite.html"), "alt");
+    EXPECT_EQ(test::entriesOf(full), std::vector<QByteArray>({ "seite.html" }));
+}
+
+// A store that cannot exchange two names (exFAT through FUSE): the page is looked at once more
+// just before the rename that replaces it.
+TEST(ReplaceOnExfat, ReplacesWhereNamesCannotBeExchanged)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    const test::ExfatMount stick;
+    ASSERT_TRUE(stick.mounted());
+    stick.createFile("seite.html", "alt");
+    const Result<SiteFolder> folder = SiteFolder::open(stick.path());
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(int(folder->replace("seite.html", "anders", "neu").outcome), int(Replaced::Changed));
+    EXPECT_EQ(int(folder->replace("seite.html", "alt", "neu").outcome), int(Replaced::Replaced));
+    EXPECT_EQ(stick.content("seite.html"), "neu");
+    EXPECT_EQ(stick.entries(), std::vector<QByteArray>({ "seite.html" }));
+}
+
+// Killed at each moment of the replacement, the program leaves the page whole: as it was, or
+// as it was to become, with the other content beside it under the temporary name.
+class KilledReplacement : public PageToReplace, public testing::WithParamInterface<ReplaceMoment>
+{
+};
+
+TEST_P(KilledReplacement, LeavesThePageWhole)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setReplaceMomentHook([](ReplaceMoment moment, const QByteArray &) {
+            if (moment == GetParam()) {
+                std::raise(SIGKILL);
+            }
+        });
+        static_cast<void>(SiteFolder::open(site)->replace("unter/seite.html", "alt", "neu"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const bool swapped = GetParam() == ReplaceMoment::Swapped;
+    EXPECT_EQ(test::contentOf(page), swapped ? "neu" : "alt");
+    EXPECT_EQ(test::entriesOf(site + "unter/"),
+        std::vector<QByteArray>({ ".tarvolin-neu.seite.html", "seite.html" }));
+    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), swapped ? "alt" : "neu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledReplacement,
+    testing::Values(ReplaceMoment::TemporaryWritten, ReplaceMoment::Swapped),
+    [](const testing::TestParamInfo<ReplaceMoment> &info) {
+        return std::string(
+            info.param == ReplaceMoment::TemporaryWritten ? "TemporaryWritten" : "Swapped");
+    });
 
 } // namespace
 } // namespace tarvolin

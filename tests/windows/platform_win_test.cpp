@@ -464,6 +464,40 @@ TEST(WindowsSiteFolder, ReadsOnlyFilesWithinTheBound)
         FileInFolder::Outcome::Stopped);
 }
 
+// A page is replaced whole, only while it holds what was read, and never where it has other
+// names; nothing is left beside it.
+TEST(WindowsSiteFolder, ReplacesAPageWholeOnlyWhereItMay)
+{
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "alt");
+    temp.makeFile(L"doppelt.html", "alt");
+    const std::wstring folder = win::storePath(temp.path());
+    const bool linked = ::CreateHardLinkW(
+        (folder + L"zweiter.html").c_str(), (folder + L"doppelt.html").c_str(), nullptr);
+    const Result<SiteFolder> site = SiteFolder::open(temp.path());
+    ASSERT_TRUE(site.ok());
+    EXPECT_EQ(
+        site->replace("seite.html", "anders", "neu").outcome, FileReplacement::Outcome::Changed);
+    QByteArray temporary;
+    EXPECT_EQ(site->replace("seite.html", "alt", "neu",
+                      [&](const QByteArray &name) {
+                          temporary = name;
+                          return Status();
+                      })
+                  .outcome,
+        FileReplacement::Outcome::Replaced);
+    EXPECT_EQ(temporary, QByteArray(".tarvolin-neu.seite.html"));
+    EXPECT_EQ(temp.content("seite.html"), QByteArray("neu"));
+    if (linked) {
+        EXPECT_EQ(site->replace("doppelt.html", "alt", "neu").outcome,
+            FileReplacement::Outcome::HardLinks);
+        EXPECT_EQ(temp.content("doppelt.html"), QByteArray("alt"));
+    }
+    EXPECT_EQ(temp.names(),
+        linked ? (std::vector<std::wstring> { L"doppelt.html", L"seite.html", L"zweiter.html" })
+               : (std::vector<std::wstring> { L"doppelt.html", L"seite.html" }));
+}
+
 // A link that leads out of the site's folder is not read; one that stays inside is.
 TEST(WindowsSiteFolder, ALinkOutOfTheFolderIsNotRead)
 {
