@@ -34,6 +34,7 @@ enum class FailureReason : unsigned char {
     Untrusted, // in a folder others may write: a link, or a file another user has or may change
     OwnerUnknown, // in such a folder, a file on a volume that keeps no owners (Windows: FAT)
     TooManyEntries, // more than the program reads
+    Stopped, // given up when asked to
 };
 
 struct Failure

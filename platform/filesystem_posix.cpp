@@ -283,22 +283,25 @@ Result<CheckedOpen> openByTheLogsRules(
     if (!opened.fd.valid()) {
         // A device without its driver is no medium that went missing; a link refused is
         // refused as another user's file is.
-        return errno == ENXIO ? Failure { FailureKind::Other, ENXIO }
-            : errno == ELOOP && !followsLinks
-            ? Failure { FailureKind::Other, EPERM, FailureReason::Untrusted }
-            : lastFailure();
+        return errno == ENXIO                 ? Failure { FailureKind::Other, ENXIO }
+            : errno == ELOOP && !followsLinks ? Failure { .kind = FailureKind::Other,
+                  .systemError = EPERM,
+                  .refusal = FailureReason::Untrusted }
+                                              : lastFailure();
     }
     if (::fstat(opened.fd.get(), &opened.st) != 0) {
         return lastFailure();
     }
     if (!S_ISREG(opened.st.st_mode)) {
-        return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotAFile };
     }
     // Another user's file there could have been put in place to receive this user's rows, or
     // to make the restore act on rows the user never wrote.
     if (!followsLinks
         && (opened.st.st_uid != ::geteuid() || (opened.st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
+        return Failure {
+            .kind = FailureKind::Other, .systemError = EPERM, .refusal = FailureReason::Untrusted
+        };
     }
     return opened;
 }
@@ -1012,23 +1015,6 @@ bool isFileOrFolderAt(const QByteArray &path)
     struct stat st;
     return ::fstatat(AT_FDCWD, path.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
         && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
-}
-
-Result<QByteArray> readOrdinaryFile(const QByteArray &path)
-{
-    // O_NONBLOCK: opening a FIFO would wait for a writer; for an ordinary file it changes nothing.
-    const posix::Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) {
-        return failureFromErrno(errno);
-    }
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0) {
-        return failureFromErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return failureFromErrno(EINVAL);
-    }
-    return posix::readToEnd(file.get(), qsizetype(st.st_size));
 }
 
 } // namespace tarvolin

@@ -119,23 +119,23 @@ Result<SystemHandle> openByTheLogsRules(
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Failure { FailureKind::Other, 0, FailureReason::NotAFile };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotAFile };
     }
     if (private_) {
         switch (win::ownershipOf(file, false)) {
         case win::Ownership::UsersAlone:
             break;
         case win::Ownership::Others:
-            return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
+            return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
         case win::Ownership::Unknown:
-            return Failure { FailureKind::Other, 0, FailureReason::OwnerUnknown };
+            return Failure { .kind = FailureKind::Other, .refusal = FailureReason::OwnerUnknown };
         }
     }
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         return opened;
     }
     if (win::isLink(file)) {
-        return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
     }
     // Opened again as itself, so that the store's filter gives its content; the same file, or
     // one put at the path since (a link, say) is refused.
@@ -149,7 +149,7 @@ Result<SystemHandle> openByTheLogsRules(
         || again.dwVolumeSerialNumber != info.dwVolumeSerialNumber
         || again.nFileIndexHigh != info.nFileIndexHigh
         || again.nFileIndexLow != info.nFileIndexLow) {
-        return Failure { FailureKind::Other, 0, FailureReason::Untrusted };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
     }
     return reopened;
 }
@@ -794,35 +794,6 @@ bool isFileOrFolderAt(const QByteArray &path)
     const std::optional<DWORD> attributes = attributesAt(path);
     return attributes && !(*attributes & FILE_ATTRIBUTE_DEVICE)
         && win::isLinkAt(win::storePath(path)) == std::optional(false);
-}
-
-Result<QByteArray> readOrdinaryFile(const QByteArray &path)
-{
-    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return win::lastFailure();
-    }
-    const SystemHandle closer(valueOf(file));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return win::failureFromError(ERROR_INVALID_FUNCTION);
-    }
-    QByteArray content;
-    content.reserve(qsizetype((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow));
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-            return win::lastFailure();
-        }
-        if (read == 0) {
-            return content;
-        }
-        content.append(buffer, qsizetype(read));
-    }
 }
 
 } // namespace tarvolin

@@ -312,7 +312,9 @@ Result<JournalRun> readJournal(const QByteArray &id)
     const posix::Descriptor fd(::open(
         (folder + name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
-        return errno == ELOOP ? Failure { FailureKind::Other, EPERM, FailureReason::Untrusted }
+        return errno == ELOOP ? Failure { .kind = FailureKind::Other,
+            .systemError = EPERM,
+            .refusal = FailureReason::Untrusted }
                               : failureFromErrno(errno);
     }
     struct stat st;
@@ -320,7 +322,9 @@ Result<JournalRun> readJournal(const QByteArray &id)
         return failureFromErrno(errno);
     }
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
+        return Failure {
+            .kind = FailureKind::Other, .systemError = EPERM, .refusal = FailureReason::Untrusted
+        };
     }
     QByteArray text;
     char buffer[65536];
@@ -359,7 +363,9 @@ Result<JournalRun> readJournal(const QByteArray &id)
         }
     }
     if (run.date.isEmpty()) {
-        return Failure { FailureKind::Other, EPERM, FailureReason::Untrusted };
+        return Failure {
+            .kind = FailureKind::Other, .systemError = EPERM, .refusal = FailureReason::Untrusted
+        };
     }
     return run;
 }

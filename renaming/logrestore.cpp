@@ -313,14 +313,14 @@ Status predictedRename(const RestoreStep &step, FolderNames &folder)
     }
     // In the order the rename meets them.
     if (unreachableName(step.oldName)) {
-        return Failure { FailureKind::Other, 0, FailureReason::NameNotAllowed };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
     }
     if (!folder.store->writable) {
-        return Failure { FailureKind::Other, 0, FailureReason::AccessDenied };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::AccessDenied };
     }
     if (folder.names.otherSpelling(step.oldName, step.blankFree)
         && folder.store->ignoresCase.value_or(false)) {
-        return Failure { FailureKind::AlreadyExists, 0, FailureReason::Unknown };
+        return Failure { FailureKind::AlreadyExists };
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "renametree.h"
 
 #include "commandline.h"
+#include "runlinks.h"
 #include "terminalmodes.h"
 #include "terminalview.h"
 
@@ -32,14 +33,14 @@ Status foretold(const Forecast &forecast)
     case Outcome::Unchanged:
         return {};
     case Outcome::Taken:
-        return Failure { FailureKind::AlreadyExists, 0, FailureReason::Unknown };
+        return Failure { FailureKind::AlreadyExists };
     case Outcome::Impossible:
     case Outcome::Unreachable:
-        return Failure { FailureKind::Other, 0, FailureReason::NameNotAllowed };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
     case Outcome::TooLong:
-        return Failure { FailureKind::Other, 0, FailureReason::NameTooLong };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameTooLong };
     case Outcome::ReadOnly:
-        return Failure { FailureKind::Other, 0, FailureReason::AccessDenied };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::AccessDenied };
     }
     return {};
 }
@@ -54,11 +55,12 @@ class TreeRun
 {
 public:
     TreeRun(const CommandLine &line, const Clock &clock, const QByteArray &programmpfad,
-        const QByteArray &root, Console &console)
+        const QByteArray &root, RunLinks *links, Console &console)
         : m_line(line)
         , m_clock(clock)
         , m_programmpfad(programmpfad)
         , m_root(root)
+        , m_links(links)
         , m_console(console)
         , m_asked(line.yes)
         , m_journal(journalMode(line.mode)
@@ -98,6 +100,9 @@ public:
         if (m_stopped) {
             return exitRefused;
         }
+        if (m_links) {
+            m_links->tell(m_console, m_line.probe);
+        }
         printLine(m_console.out,
             (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "
                                            "würden:")
@@ -135,6 +140,9 @@ private:
             return true;
         }
         const std::vector<Forecast> forecasts = forecast(m_line.mode, names, *state);
+        if (m_links) {
+            m_links->add(pfad, names, forecasts);
+        }
         TerminalView view(names, m_line.mode, true, m_console);
         const Foretold told = foretellInTerminal(names, forecasts, m_line.mode, view);
         printLine(m_console.out,
@@ -205,6 +213,11 @@ private:
         }
         // Once for the whole tree.
         m_asked = m_asked || results.antwort == answerYes;
+        if (m_links) {
+            for (const auto &[oldName, newName] : view.renames()) {
+                m_links->renamed(pfad, oldName, newName);
+            }
+        }
         printLine(m_console.out,
             QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
         m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
@@ -217,6 +230,7 @@ private:
     const Clock &m_clock;
     const QByteArray &m_programmpfad;
     const QByteArray &m_root;
+    RunLinks *m_links;
     Console &m_console;
     bool m_asked;
     // The whole tree is one run: one journal, undone as one.
@@ -263,7 +277,14 @@ int renameTreeInTerminal(
                 .toUtf8());
         return exitUsage;
     }
-    TreeRun tree(line, clock, programmpfad, *root, console);
+    // The site's pages as they are before the run, for what it does to their references.
+    Result<std::optional<RunLinks>> links = RunLinks::read(*root, console);
+    if (!links && reasonOf(links.failure()) == FailureReason::Stopped) {
+        printLine(
+            console.out, QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft."));
+        return exitRefused;
+    }
+    TreeRun tree(line, clock, programmpfad, *root, links && *links ? &**links : nullptr, console);
     if (!line.probe && asksAndLogs(line.mode)) {
         WindowState state;
         state.programmpfad = programmpfad;

@@ -93,6 +93,8 @@ QString failureText(const Failure &failure, const QByteArray &newName)
         return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem die Datei "
                               "gehört und wer sie ändern darf, lässt sich auf diesem Datenträger "
                               "nicht prüfen.");
+    case FailureReason::Stopped:
+        return QStringLiteral("Abgebrochen.");
     case FailureReason::TooManyEntries:
         return QStringLiteral("Es sind zu viele Einträge.");
     case FailureReason::Unknown:
@@ -181,6 +183,7 @@ void TerminalView::renamed(
         line.append(" -> ");
         appendShownName(line, neuername);
         m_console.out.endLine();
+        m_renames.emplace_back(altname, neuername);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -52,6 +53,8 @@ public:
 
     // The progress label's last caption, " 3 von " say.
     QString progress() const { return m_progress; }
+    // The renames made, old name and new name, in the run's order.
+    const std::vector<std::pair<QByteArray, QByteArray>> &renames() const { return m_renames; }
 
 private:
     std::vector<QByteArray> m_files;
@@ -59,6 +62,7 @@ private:
     bool m_yes;
     Console &m_console;
     QString m_progress;
+    std::vector<std::pair<QByteArray, QByteArray>> m_renames;
 };
 
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since

@@ -1,5 +1,7 @@
 #include "links/linkforecast.h"
+#include "links/pagereferences.h"
 #include "platform/permissionguard.h"
+#include "renaming/preview.h"
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
@@ -8,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
-// The links of a site where the store holds what Windows cannot: names that are not UTF-8, FIFOs,
-// symbolic links, folders this user may not read.
+// The links of a site where the store holds what Windows cannot: names that differ in letter case
+// alone, names that are not UTF-8, FIFOs, symbolic links, sparse files, folders this user may not
+// read, /proc.
 namespace tarvolin {
 namespace {
+
+using Names = std::vector<QByteArray>;
 
 void write(const QByteArray &root, const QByteArray &path, const QByteArray &content = {})
 {
@@ -39,6 +45,50 @@ QByteArray found(const Lookup &lookup)
     return {};
 }
 
+QByteArray line(const SiteLinks &site, const SiteLink &link)
+{
+    return site.page(link) + ':' + QByteArray::number(link.line) + ' ' + site.written(link);
+}
+
+// On a store that tells letter case apart, a file the run refuses keeps its name: its references
+// still find it, a reference to the name it would have had goes on finding the file that has that
+// name, and each file's tooltip tells of the references that name it, not of those that name its
+// would-be name.
+TEST(SiteLinks, ARefusedFileKeepsItsNameAndItsReferences)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Bilder/Foto.JPG\">\n<img src=\"Bilder/foto.jpg\">\n"
+        "<img src=\"Bilder/FOTO.jpg\">\n<img src=\"Bilder/Urlaub.JPG\">\n");
+    write(dir.path(), "Bilder/Foto.JPG");
+    write(dir.path(), "Bilder/foto.jpg");
+    write(dir.path(), "Bilder/Urlaub.JPG");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    const Result<Preview> preview = previewFolder(dir.path() + "Bilder/", RenameMode::optklein);
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->files, Names({ "Foto.JPG", "foto.jpg", "Urlaub.JPG" }));
+    ASSERT_TRUE(preview->forecasts[0].refused());
+    const LinkForecast forecast
+        = forecastLinks(*site, { "Bilder/", &preview->files, &preview->forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>(
+            { LinkFate::Fits, LinkFate::Fits, LinkFate::Missing, LinkFate::Broken }));
+    QStringList texts;
+    for (size_t k = 0; k < preview->files.size(); ++k) {
+        texts << QString::fromUtf8(preview->files[k]) + QStringLiteral(": ")
+                + fileLinksText(forecast.files[k]);
+    }
+    EXPECT_EQ(texts.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("Foto.JPG: 1 Verweis in index.html: passt auch danach"),
+                        QStringLiteral("foto.jpg: 1 Verweis in index.html: passt auch danach\n1 "
+                                       "Verweis in index.html: passt auch danach nicht"),
+                        QStringLiteral("Urlaub.JPG: 1 Verweis in index.html: passt danach nicht "
+                                       "mehr") })
+            .join(u'\n')
+            .toStdString());
+}
+
 // A name that is not UTF-8 is reached only by its percent-encoded bytes, as on a server.
 TEST(SiteLinks, NamesAreComparedAsTheirBytes)
 {
@@ -51,22 +101,58 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << QByteArray::number(link.line) + ' ' + found(link.now);
+        seen << QByteArray::number(link.line) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen, QByteArrayList({ "1 found", "2 missing" }));
 }
 
-// A FIFO named like a page is no page to wait for: the window would hang on it.
-TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
+// A page is read only in bounds: not through a link out of the site or into /proc, not when it
+// is no regular file (a FIFO would keep the window waiting), not beyond the most a page may
+// hold, whatever size its store reports. Each such page is listed with its reason; the others
+// are read, also through a link that stays inside the site.
+TEST(SiteLinks, PagesOutOfBoundsAreListedAndNotRead)
 {
     const test::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
-    write(dir.path(), "index.html", "<img src=\"warten.html\">");
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    EXPECT_EQ(site->pages, 2);
-    ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->links[0].now.finding, Finding::Found);
+    const QByteArray site = dir.createFolder("site");
+    const QByteArray outside = dir.createFolder("draussen");
+    write(outside, "geheim.html", "<img src=\"index.html\">");
+    write(site, "index.html", "<img src=\"bild.png\">");
+    write(site, "bild.png");
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    ASSERT_EQ(::symlink("../draussen/geheim.html", (site + "draussen.html").constData()), 0);
+    ASSERT_EQ(::mkfifo((site + "warten.html").constData(), 0644), 0);
+    // A terabyte that takes no room on the disk.
+    write(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    write(site, "voll.css", QByteArray("url(a)").repeated(maxPageReferences + 1));
+
+    const Result<SiteLinks> read = readSiteLinks(site);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pages, 7);
+    QByteArrayList seen;
+    for (const SiteLink &link : read->links) {
+        seen << line(*read, link) + " -> " + found(read->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "index.html:1 bild.png -> found", "verweis.html:1 bild.png -> found" }));
+    QStringList unread;
+    for (const UnreadPage &page : read->unread) {
+        unread << QString::fromUtf8(page.page) + QStringLiteral(": ") + unreadText(page);
+    }
+    EXPECT_EQ(unread.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("draussen.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("pagemap.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("riesig.html: größer als 64 MiB"),
+                        QStringLiteral("voll.css: mehr als 1000000 Verweise"),
+                        QStringLiteral("warten.html: keine gewöhnliche Datei") })
+            .join(u'\n')
+            .toStdString());
+    EXPECT_EQ(read->unread[2].size, qint64(1) << 40);
+    EXPECT_EQ(unreadPagesText(*read).toStdString(),
+        "5 Seiten nicht gelesen: draussen.html (eine Verknüpfung aus der Website hinaus), "
+        "pagemap.html (eine Verknüpfung aus der Website hinaus), riesig.html (größer als 64 MiB) "
+        "und 2 weitere.");
 }
 
 // A <base href> into the site moves the page's relative references there; one to another host
@@ -86,9 +172,10 @@ TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.page + ' ' + link.written + " -> "
-                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
-                + found(link.now);
+        const std::vector<QByteArray> &names = site->target(link).names;
+        seen << site->page(link) + ' ' + site->written(link) + " -> "
+                + QByteArrayList(names.begin(), names.end()).join('/') + ' '
+                + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -114,9 +201,15 @@ TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.written + ' ' + found(link.now);
+        seen << site->written(link) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
+    // Not judged, they are not told as staying without their file either.
+    const std::vector<QByteArray> files = { "index.html" };
+    const std::vector<Forecast> forecasts(1);
+    const LinkForecast forecast = forecastLinks(*site, { {}, &files, &forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>({ LinkFate::Unjudged, LinkFate::Fits, LinkFate::Unjudged }));
 }
 
 } // namespace

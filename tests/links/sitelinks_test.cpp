@@ -1,6 +1,7 @@
 #include "renaming/recordingview.h"
 
 #include "links/linkforecast.h"
+#include "links/pagereferences.h"
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
@@ -11,11 +12,11 @@
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -92,9 +93,9 @@ QByteArray found(const Lookup &lookup)
     return {};
 }
 
-QByteArray line(const SiteLink &link)
+QByteArray line(const SiteLinks &site, const SiteLink &link)
 {
-    return link.page + ':' + QByteArray::number(link.line) + ' ' + link.written;
+    return site.page(link) + ':' + QByteArray::number(link.line) + ' ' + site.written(link);
 }
 
 TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
@@ -106,7 +107,7 @@ TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
     EXPECT_EQ(site->pages, 5);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << line(link) + " -> " + found(link.now);
+        seen << line(*site, link) + " -> " + found(site->now(link));
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen.join('\n').toStdString(),
@@ -175,8 +176,8 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const LinkFate fate = forecast.fates[k];
         const bool foretold = fate == LinkFate::Fits || fate == LinkFate::Mended;
-        EXPECT_EQ(after->links[k].now.finding == Finding::Found, foretold)
-            << line(before->links[k]).toStdString() << " fate " << int(fate);
+        EXPECT_EQ(after->now(after->links[k]).finding == Finding::Found, foretold)
+            << line(*before, before->links[k]).toStdString() << " fate " << int(fate);
     }
 }
 
@@ -253,24 +254,24 @@ TEST_P(Fates, AreTheOnesThatChange)
     QByteArrayList changes;
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const SiteLink &link = site->links[k];
-        const bool intoFolder = link.now.finding != Finding::Found && link.target.names.size() > 0
+        const std::vector<QByteArray> &names = site->target(link).names;
+        const bool intoFolder = site->now(link).finding != Finding::Found && !names.empty()
             && QByteArray(row.folder)
-                == (link.target.names.size() > 1
-                        ? link.target.names[link.target.names.size() - 2] + '/'
-                        : QByteArray());
+                == (names.size() > 1 ? names[names.size() - 2] + '/' : QByteArray());
         switch (forecast.fates[k]) {
         case LinkFate::Mended:
-            changes << line(link) + " mended";
+            changes << line(*site, link) + " mended";
             break;
         case LinkFate::Broken:
-            changes << line(link) + " broken";
+            changes << line(*site, link) + " broken";
             break;
         case LinkFate::Missing:
-            if (intoFolder && link.now.finding == Finding::Elsewhere) {
-                changes << line(link) + " missing";
+            if (intoFolder && site->now(link).finding == Finding::Elsewhere) {
+                changes << line(*site, link) + " missing";
             }
             break;
         case LinkFate::Fits:
+        case LinkFate::Unjudged:
             break;
         }
     }
@@ -318,6 +319,39 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
         "und 1 weiteren).");
 }
 
+// A run over a tree that renames folders too: a reference through a folder renamed breaks, one
+// that names the folder's new name mends, whatever the file inside does. As the real run does it.
+TEST(SiteLinks, ReferencesThroughARenamedFolderAreForetold)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Neue Bilder/bild.png\">\n<img src=\"neue bilder/bild.png\">\n"
+        "<img src=\"Neue Bilder/Alt.PNG\">\n<img src=\"neue bilder/alt.png\">\n"
+        "<a href=\"Neue%20Bilder/\">o</a>\n");
+    write(dir.path(), "Neue Bilder/bild.png");
+    write(dir.path(), "Neue Bilder/Alt.PNG");
+    const Result<SiteLinks> before = readSiteLinks(dir.path());
+    ASSERT_TRUE(before);
+    SiteRenames renames;
+    renames.add("Neue Bilder/", "Alt.PNG", "alt.png");
+    renames.add("", "Neue Bilder", "neue bilder");
+    EXPECT_EQ(linkFates(*before, renames),
+        std::vector<LinkFate>({ LinkFate::Broken, LinkFate::Mended, LinkFate::Broken,
+            LinkFate::Mended, LinkFate::Broken }));
+    ASSERT_TRUE(
+        Folder::open(dir.path() + systemForm("Neue Bilder/"))->rename("Alt.PNG", "alt.png").ok());
+    ASSERT_TRUE(Folder::open(dir.path())->rename("Neue Bilder", "neue bilder").ok());
+    const Result<SiteLinks> after = readSiteLinks(dir.path());
+    ASSERT_TRUE(after);
+    QByteArrayList seen;
+    for (const SiteLink &link : after->links) {
+        seen << found(after->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "elsewhere neue bilder/bild.png", "found", "elsewhere neue bilder/alt.png",
+            "found", "elsewhere neue bilder" }));
+}
+
 // A composed "ü" is not its decomposed form, as on a server; a reference finds the one its
 // bytes name, also where it is written as a character reference or percent-encoded.
 TEST(SiteLinks, NamesInAnotherUnicodeFormAreOtherNames)
@@ -335,7 +369,7 @@ TEST(SiteLinks, NamesInAnotherUnicodeFormAreOtherNames)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << QByteArray::number(link.line) + ' ' + found(link.now);
+        seen << QByteArray::number(link.line) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -348,7 +382,7 @@ TEST(SiteLinks, NamesInAnotherUnicodeFormAreOtherNames)
 struct RootRow
 {
     const char *tag;
-    QByteArray index; // where the index page is, from the temporary folder; empty for none
+    QByteArrayList indexes; // where the index pages are, from the temporary folder
     QByteArray pfad; // the folder shown, from the temporary folder
     QByteArray home; // from the temporary folder
     QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
@@ -357,31 +391,36 @@ struct RootRow
 };
 
 const RootRow rootRows[] = {
-    { "in_the_folder", "a/b/index.html", "a/b/", "", "a/b/" },
-    { "one_up", "a/index.html", "a/b/", "", "a/" },
-    { "nearest_wins", "a/index.htm", "a/b/c/", "", "a/" },
-    { "xhtml", "a/b/index.xhtml", "a/b/c/", "", "a/b/" },
-    { "three_up", "a/index.html", "a/b/c/d/", "", "a/" },
-    { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
-    { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
-    { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
-    { "letter_case_counts", "a/Index.html", "a/b/", "", "-", "a/" },
-    { "none", "", "a/b/", "", "-" },
+    { "in_the_folder", { "a/b/index.html" }, "a/b/", "", "a/b/" },
+    { "one_up", { "a/index.html" }, "a/b/", "", "a/" },
+    { "two_up", { "a/index.htm" }, "a/b/c/", "", "a/" },
+    // A folder of the site with an index page of its own is not a site of its own.
+    { "outermost_wins", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_above_the_folder", { "a/index.html", "a/b/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_within_reach", { "a/index.html", "a/b/index.html" }, "a/b/c/d/e/", "", "a/b/" },
+    { "xhtml", { "a/b/index.xhtml" }, "a/b/c/", "", "a/b/" },
+    { "three_up", { "a/index.html" }, "a/b/c/d/", "", "a/" },
+    { "four_up_is_too_far", { "a/index.html" }, "a/b/c/d/e/", "", "-" },
+    { "never_above_home", { "a/index.html" }, "a/b/c/", "a/b/", "-" },
+    { "outermost_below_home", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "a/b/", "a/b/c/" },
+    { "home_itself", { "a/b/index.html" }, "a/b/c/", "a/b/", "a/b/" },
+    { "letter_case_counts", { "a/Index.html" }, "a/b/", "", "-", "a/" },
+    { "none", {}, "a/b/", "", "-" },
 };
 
 class SiteRoot : public testing::TestWithParam<RootRow>
 {
 };
 
-TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
+TEST_P(SiteRoot, IsTheOutermostFolderWithAnIndexPageWithinReach)
 {
     const RootRow &row = GetParam();
     const test::TempDir dir;
     const QByteArray base = dir.path() + "t" + separator;
     const QByteArray pfad = base + systemForm(row.pfad);
     test::createFoldersAt(pfad);
-    if (!row.index.isEmpty()) {
-        write(base, row.index);
+    for (const QByteArray &index : row.indexes) {
+        write(base, index);
     }
     const Result<std::vector<QByteArray>> files = listFiles(pfad);
     ASSERT_TRUE(files);
@@ -408,10 +447,36 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
         write(dir.path(), "f" + QByteArray::number(k));
     }
     write(dir.path(), "index.html", "<img src=f1>");
-    EXPECT_TRUE(readSiteLinks(dir.path(), 11));
-    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
+    SiteReading reading;
+    reading.maxEntries = 11;
+    EXPECT_TRUE(readSiteLinks(dir.path(), reading));
+    reading.maxEntries = 10;
+    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), reading);
     ASSERT_FALSE(tooBig);
     EXPECT_EQ(reasonOf(tooBig.failure()), FailureReason::TooManyEntries);
+}
+
+// Asked to stop, the reading gives up between folders, pages and the pieces of a page: once
+// told, it parses nothing more.
+TEST(SiteLinks, ReadingStopsWhenAsked)
+{
+    const test::TempDir dir;
+    for (int k = 0; k < 20; ++k) {
+        write(dir.path(), "seite" + QByteArray::number(k) + ".html",
+            QByteArray("<div><img src=a.png>").repeated(20'000));
+    }
+    for (const int after : { 1, 5, 50 }) {
+        int asked = 0;
+        int parsedAfterTheStop = 0;
+        setPieceParsedHook([&](int) { parsedAfterTheStop += asked > after ? 1 : 0; });
+        const auto unhook = qScopeGuard([] { setPieceParsedHook({}); });
+        SiteReading reading;
+        reading.stop = [&] { return ++asked > after; };
+        const Result<SiteLinks> stopped = readSiteLinks(dir.path(), reading);
+        ASSERT_FALSE(stopped) << after;
+        EXPECT_EQ(reasonOf(stopped.failure()), FailureReason::Stopped);
+        EXPECT_EQ(parsedAfterTheStop, 0) << after;
+    }
 }
 
 } // namespace
