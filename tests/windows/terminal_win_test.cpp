@@ -144,3 +144,33 @@ TEST(WindowsTerminal, NamesAndMessagesReachAConsoleWhole)
     EXPECT_NE(shown.find(L"Probe, nichts wurde ge\u00e4ndert."), std::wstring::npos)
         << win::fromWide(shown).toStdString();
 }
+
+// A page in a subfolder is judged as on Linux: its references find their files, the summary's
+// counts agree with its lines.
+TEST(WindowsTerminal, TheLinkCheckJudgesPagesInSubfoldersAsOnLinux)
+{
+    const test::TempDir dir;
+    dir.createFile("index.html", "<img src=\"Bild.JPG\">");
+    dir.createFile("Bild.JPG");
+    const QByteArray galerie = dir.createFolder("galerie");
+    test::createFileIn(galerie, "seite.html",
+        "<img src=\"../Bild.JPG\"> <img src=\"../bild.jpg\"> <img src=\"Foto.jpg\">");
+    test::createFileIn(galerie, "Foto.JPG");
+    const Outcome check
+        = runFromCmd(L"--verweise --klein --probe \"" + win::toWide(dir.path().chopped(1)) + L"\"");
+    EXPECT_EQ(check.exitCode, 1u) << check.output;
+    EXPECT_EQ(check.output,
+        "index.html:1: \xe2\x80\x9e"
+        "Bild.JPG\xe2\x80\x9c passt danach nicht mehr\n"
+        "galerie/seite.html:1: \xe2\x80\x9e../Bild.JPG\xe2\x80\x9c passt danach nicht mehr\n"
+        "galerie/seite.html:1: \xe2\x80\x9e../bild.jpg\xe2\x80\x9c findet keine Datei, sie "
+        "hei\xc3\x9ft "
+        "\xe2\x80\x9e"
+        "Bild.JPG\xe2\x80\x9c; passt danach\n"
+        "galerie/seite.html:1: \xe2\x80\x9e"
+        "Foto.jpg\xe2\x80\x9c findet keine Datei, sie hei\xc3\x9ft \xe2\x80\x9e"
+        "Foto.JPG\xe2\x80\x9c\n"
+        "Seiten: 2, Verweise: 4, ohne Datei: 2\n"
+        "Probe, nichts wurde ge\xc3\xa4ndert. Danach repariert: 1, kaputt: 2, weiter ohne Datei: "
+        "1\n");
+}
