@@ -157,6 +157,11 @@ class Folder
 {
 public:
     static Result<Folder> open(const QByteArray &path);
+    // The folder that handle is open on (as the walk opened it), named path (absolute, ending with
+    // the separator) in the journal and the record: every step goes through the handle, never
+    // through the path. The handle stays the caller's. Where the system has no handle for it, the
+    // folder is opened by its path.
+    static Result<Folder> open(SystemHandle::Value handle, QByteArray path);
 
     ~Folder();
     Folder(Folder &&other) noexcept;
@@ -190,9 +195,24 @@ public:
     // the separator.
     const QByteArray &path() const { return m_path; }
 
+    // The folder as the system holds it open; for what looks at the folder through it.
+    SystemHandle::Value handle() const { return m_fd.get(); }
+
+    // This folder's left-overs that are still on the disk, as the record names them (leftOversIn);
+    // changes nothing.
+    LeftOvers leftOvers() const;
+    // What the tidying did: the placeholders it removed, and for each interrupted name it
+    // finished the name the file has now.
+    struct Tidied
+    {
+        std::vector<QByteArray> removed;
+        std::vector<std::pair<QByteArray, QByteArray>> finished;
+
+        bool empty() const { return removed.empty() && finished.empty(); }
+    };
     // Removes this folder's recorded placeholders and finishes its recorded interrupted names
-    // (leftOversIn). Returns the names the finished files have now.
-    std::vector<QByteArray> tidyLeftOvers();
+    // (leftOvers): only what the record names, nothing that merely looks like it.
+    Tidied tidyLeftOvers();
 
 private:
     Folder(SystemHandle folder, QByteArray path);

@@ -582,7 +582,10 @@ private:
     int m_depth = 0;
 };
 
-LeftOvers leftOversIn(const QByteArray &folder)
+namespace {
+
+// The left-overs of the folder dirFd is open on, which the record names path.
+LeftOvers leftOversAt(int dirFd, const QByteArray &path)
 {
     LeftOvers found;
     const QByteArray recordPath = recordFolder() + recordFileName;
@@ -596,23 +599,14 @@ LeftOvers leftOversIn(const QByteArray &folder)
         || st.st_size == 0) {
         return found;
     }
-    const QByteArray own = recordedForm(folder);
-    const Result<QByteArray> text = posix::readWholeFile(recordPath);
+    const Result<QByteArray> text = posix::readToEnd(record.get());
     if (!text) {
         return found;
     }
-    std::optional<posix::Descriptor> dir;
     for (const RecordEntry &entry : parseRecord(*text)) {
-        if (entry.folder != own) {
-            continue;
+        if (entry.folder == path && stillLeftOver(dirFd, entry)) {
+            (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
         }
-        if (!dir) {
-            dir.emplace(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        }
-        if (!dir->valid() || !stillLeftOver(dir->get(), entry)) {
-            continue;
-        }
-        (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
     }
     // A placeholder under the interrupted name: the first step never came.
     std::erase_if(found.interrupted, [&](const QByteArray &name) {
@@ -622,13 +616,35 @@ LeftOvers leftOversIn(const QByteArray &folder)
     return found;
 }
 
+} // namespace
+
+LeftOvers leftOversIn(const QByteArray &folder)
+{
+    const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? leftOversAt(dir.get(), recordedForm(folder)) : LeftOvers();
+}
+
+LeftOvers Folder::leftOvers() const
+{
+    return leftOversAt(m_fd.get(), m_path);
+}
+
 Result<Folder> Folder::open(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return lastFailure();
+        return Failure { failureKindFromErrno(errno), errno, FailureSite::Path };
     }
     return Folder(fd, recordedForm(path));
+}
+
+Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
+{
+    const int fd = ::fcntl(int(handle), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    return Folder(fd, std::move(path));
 }
 
 Folder::Folder(SystemHandle folder, QByteArray path)
@@ -641,11 +657,11 @@ Folder::~Folder() = default;
 Folder::Folder(Folder &&other) noexcept = default;
 Folder &Folder::operator=(Folder &&other) noexcept = default;
 
-std::vector<QByteArray> Folder::tidyLeftOvers()
+Folder::Tidied Folder::tidyLeftOvers()
 {
-    std::vector<QByteArray> finished;
+    Tidied tidied;
     if (!m_record->lock()) {
-        return finished;
+        return tidied;
     }
     // Placeholders first: the interrupted file may be kept from its name by its own, and an
     // interrupted name may be held by a placeholder alone.
@@ -657,9 +673,15 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     for (RecordEntry &entry : ours) {
         bool isFolder = false;
         if (entry.kind == 'R' && entryExists(m_fd.get(), entry.source)
-            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)
-            && ::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) != 0) {
-            kept.push_back(std::move(entry));
+            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)) {
+            if (::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) == 0) {
+                tidied.removed.push_back(entry.name);
+                if (m_entriesRead) {
+                    m_entries.erase(entry.name);
+                }
+            } else {
+                kept.push_back(std::move(entry));
+            }
         }
     }
     std::vector<QByteArray> interrupted;
@@ -672,12 +694,12 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     m_record->replace(kept);
     m_record->unlock();
     if (interrupted.empty()) {
-        return finished;
+        return tidied;
     }
     std::vector<QByteArray> done;
     for (const QByteArray &name : interrupted) {
         if (Result<QByteArray> now = finishInterrupted(name)) {
-            finished.push_back(std::move(now).value());
+            tidied.finished.emplace_back(name, std::move(now).value());
             done.push_back(name);
         }
     }
@@ -690,7 +712,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         m_record->replace(left);
         m_record->unlock();
     }
-    return finished;
+    return tidied;
 }
 
 Status Folder::readEntries()

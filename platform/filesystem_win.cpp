@@ -557,6 +557,17 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(SystemHandle(), recordedForm(folder));
 }
 
+// Windows walks by paths: the folder is opened by its path.
+Result<Folder> Folder::open(SystemHandle::Value, QByteArray path)
+{
+    return open(path);
+}
+
+LeftOvers Folder::leftOvers() const
+{
+    return leftOversIn(m_path);
+}
+
 Folder::Folder(SystemHandle folder, QByteArray path)
     : m_fd(std::move(folder))
     , m_path(std::move(path))
@@ -567,11 +578,11 @@ Folder::~Folder() = default;
 Folder::Folder(Folder &&other) noexcept = default;
 Folder &Folder::operator=(Folder &&other) noexcept = default;
 
-std::vector<QByteArray> Folder::tidyLeftOvers()
+Folder::Tidied Folder::tidyLeftOvers()
 {
-    std::vector<QByteArray> finished;
+    Tidied tidied;
     if (!m_record->lock()) {
-        return finished;
+        return tidied;
     }
     std::vector<RecordEntry> kept;
     std::vector<QByteArray> interrupted;
@@ -589,7 +600,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     std::vector<QByteArray> done;
     for (const QByteArray &name : interrupted) {
         if (Result<QByteArray> now = finishInterrupted(name)) {
-            finished.push_back(std::move(now).value());
+            tidied.finished.emplace_back(name, std::move(now).value());
             done.push_back(name);
         }
     }
@@ -602,7 +613,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         m_record->replace(left);
         m_record->unlock();
     }
-    return finished;
+    return tidied;
 }
 
 Status Folder::readEntries()

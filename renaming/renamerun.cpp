@@ -29,12 +29,17 @@ RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJo
 
 void RenameRun::cmdgo_Click()
 {
+    Result<Folder> folder = Folder::open(m_state.pfad);
+    runIn(folder);
+}
+
+void RenameRun::runIn(Result<Folder> &folder)
+{
     m_results = RunResults();
     m_view.clearFailures();
     // Taken before the first rename: afterwards the references are broken already.
     const QString brokenLinks = m_view.brokenLinks();
     const RenameMode mode = m_view.chosenMode();
-    Result<Folder> folder = Folder::open(m_state.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
     std::optional<RunJournal> own;
     if (!m_journal) {

@@ -43,6 +43,8 @@ public:
     RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
 
     void cmdgo_Click();
+    // The same run through folder, which whoever walks the folders has opened: pfad only names it.
+    void runIn(Result<Folder> &folder);
 
     const RunResults &results() const { return m_results; }
 

@@ -2,6 +2,7 @@
 
 #include "lineoutput.h"
 
+#include "renaming/failuretext.h"
 #include "renaming/renameview.h"
 
 #include <QByteArray>
@@ -63,9 +64,6 @@ private:
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since
 // nothing is renamed before it is answered. Does only what a signal handler may.
 void endWhileAsking() noexcept;
-
-// Why a file was not renamed, in German, as the window's notices say it.
-QString failureText(const Failure &failure);
 
 // A message box's title and text as one line: its line breaks become line ends.
 QByteArray boxLine(const QString &title, const QString &text);
