@@ -40,14 +40,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
     // The run first tidies what a run cut short left behind.
-    for (const QByteArray &name : preview->leftOvers.placeholders) {
-        console.out.writeLine(
-            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
-    }
-    for (const QByteArray &name : preview->leftOvers.interrupted) {
-        console.out.writeLine(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
-            + shownName(Folder::nameAfterInterruption(name)));
-    }
+    tellLeftOvers(preview->leftOvers, console);
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
@@ -59,8 +52,12 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 
 } // namespace
 
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
+int unreadable(Console &console, const QString &what, const QByteArray &path, Failure why)
 {
+    // A folder or a log: a name too long is its path's.
+    if (why.site == FailureSite::Step) {
+        why.site = FailureSite::Path;
+    }
     console.out.flush();
     if (why.kind == FailureKind::DeviceUnavailable) {
         console.err.write(

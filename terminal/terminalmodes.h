@@ -12,7 +12,7 @@ struct Failure;
 
 // Reports a folder or log that cannot be read, as the window does where the medium is gone;
 // what says which. Returns the exit status for it.
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why);
+int unreadable(Console &console, const QString &what, const QByteArray &path, Failure why);
 
 // The run of the command line's mode over its folder, by the same core as "&Go !" in the window,
 // logging into the log in programmpfad (the log's folder, as logFolder gives it); with probe only

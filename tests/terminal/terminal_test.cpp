@@ -1,6 +1,8 @@
 // The built program in a terminal, as a script or a person there starts it: exit statuses, what
 // it writes, what it leaves alone.
 
+#include "platform/filesystem.h"
+#include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
@@ -1285,22 +1288,52 @@ TEST_F(Terminal, TreeAsksOnceOnATerminal)
             { "NeueBilder/Tief/ef", "Neue Bilder/Tief/e f" } }));
 }
 
-// A run cut short between the two steps of a change of letter case left a file and a folder
-// under their hidden interrupted names: the tree's run gives them the names they were to
-// become, and the file joins its folder's run. The probe leaves them as they are.
-TEST_F(Terminal, TreeFinishesNamesAChangeOfLetterCaseLeftCutShort)
+// A run killed between the two steps of a change of letter case left a file and a folder under
+// their hidden interrupted names, with the record's lines that a kill at that moment leaves. The
+// tree's run gives them the names they were to become, and the file joins its folder's run; the
+// user's own look-alikes beside them, in the tree's root and below it, are no run's and stay as
+// they are. The probe says beforehand what the tidying does, and changes nothing.
+TEST_F(Terminal, TreeFinishesOnlyTheNamesTheRecordNames)
 {
     const QByteArray root = work.createFolder("site");
-    makeTree(root, { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG" });
+    makeTree(root,
+        { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG", ".tarvolin~Eigen.TXT",
+            "Unten/", "Unten/.tarvolin~Notiz.TXT", "Unten/B.TXT" });
+    const QByteArray site = QByteArray(std::getenv("XDG_STATE_HOME")) + "/tarvolin/";
+    ASSERT_TRUE(createFolders(site));
+    QFile record(QFile::decodeName(site + recordFileName));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    const QByteArray real = QFileInfo(QFile::decodeName(root)).canonicalFilePath().toUtf8() + '/';
+    record.write(RecordEntry { 'I', real, ".tarvolin~Neu.TXT", {} }.line()
+        + RecordEntry { 'I', real, ".tarvolin~bilder", {} }.line());
+    record.close();
     const auto before = treeOf(root);
-    EXPECT_EQ(run({ "--klein", "--unterordner", "--probe", "site" }).status, 0);
+
+    const Ran probe = run({ "--klein", "--unterordner", "--probe", "site" });
+    EXPECT_EQ(probe.status, 0) << probe.out.toStdString() << probe.err.toStdString();
     EXPECT_EQ(treeOf(root), before);
+    EXPECT_TRUE(probe.out.contains(".tarvolin~Neu.TXT: von einem abgebrochenen Lauf, wird zu "
+                                   "Neu.TXT\n"))
+        << probe.out.toStdString();
+    EXPECT_TRUE(probe.out.contains("Neu.TXT -> neu.txt\n")) << probe.out.toStdString();
+    EXPECT_FALSE(probe.out.contains("Eigen")) << probe.out.toStdString();
+    EXPECT_FALSE(probe.out.contains("Notiz")) << probe.out.toStdString();
+
     const Ran ran = run({ "--klein", "--unterordner", "site" });
-    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString() << ran.err.toStdString();
     EXPECT_TRUE(ran.out.contains("Neu.TXT -> neu.txt\n")) << ran.out.toStdString();
+    EXPECT_EQ(treeLines(ran.out), treeLines(probe.out));
     EXPECT_EQ(treeOf(root),
-        (std::map<QByteArray, QByteArray> { { "bilder/", "" },
-            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" }, { "neu.txt", ".tarvolin~Neu.TXT" } }));
+        (std::map<QByteArray, QByteArray> {
+            { ".tarvolin~Eigen.TXT", ".tarvolin~Eigen.TXT" },
+            { "bilder/", "" },
+            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" },
+            { "neu.txt", ".tarvolin~Neu.TXT" },
+            { "Unten/", "" },
+            { "Unten/.tarvolin~Notiz.TXT", "Unten/.tarvolin~Notiz.TXT" },
+            { "Unten/b.txt", "Unten/B.TXT" },
+        }));
+    EXPECT_EQ(test::contentOf(site + recordFileName), "");
 }
 
 // The terminal modes, --help and --version load Qt Core and none of the window toolkit, the
