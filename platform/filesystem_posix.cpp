@@ -468,58 +468,88 @@ bool stillLeftOver(int dirFd, const RecordEntry &entry)
 
 } // namespace
 
+// Opens the record in the program's state folder, made for this user alone where flags ask to
+// create it: only a regular file of this user's that no one else may write (a link, a FIFO, a
+// folder or another user's file at its place could make the program write its entries elsewhere,
+// or act on entries the user never wrote).
+Result<posix::Descriptor> openRecord(int flags)
+{
+    const Result<SystemHandle> folder = openProgramStateFolder(flags & O_CREAT);
+    if (!folder) {
+        return folder.failure();
+    }
+    posix::Descriptor record(::openat(int(folder->get()), recordFileName,
+        flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!record.valid()) {
+        return failureFromErrno(errno == ELOOP ? EPERM : errno);
+    }
+    struct stat st;
+    if (::fstat(record.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        return Failure { FailureKind::Other, EPERM };
+    }
+    return record;
+}
+
 // The record of unfinished steps. Locked for each step, so that another instance of the program
 // neither overwrites the entry nor tidies it away while the step is under way; a killed
 // program's lock goes with it.
 class UnfinishedRecord
 {
 public:
-    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
-    // there is no record (no state folder, nothing can be written there).
-    qint64 add(const RecordEntry &entry)
+    // Adds entry before the step it is about; returns where to cut the record back to, or a
+    // failure at FailureSite::Record where the entry could not be written: then the step must
+    // not be taken.
+    Result<qint64> add(const RecordEntry &entry)
     {
-        if (!lock()) {
-            return -1;
+        if (const Status locked = lock(); !locked) {
+            return recordFailure(locked.failure());
         }
         const off_t end = ::lseek(m_fd.get(), 0, SEEK_END);
         const QByteArray line = entry.line();
-        if (end < 0 || ::write(m_fd.get(), line.constData(), size_t(line.size())) != line.size()) {
+        const ssize_t written
+            = end < 0 ? -1 : ::write(m_fd.get(), line.constData(), size_t(line.size()));
+        if (written != line.size()) {
+            const int err = written < 0 ? errno : ENOSPC;
+            // Part of a line would glue the next entry onto it.
+            if (end >= 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), end);
+            }
             unlock();
-            return -1;
+            return recordFailure(failureFromErrno(err));
         }
-        return end;
+        return qint64(end);
     }
     // After the step: the entry and everything after it go.
     void cutBack(qint64 mark)
     {
-        if (mark < 0) {
-            return;
-        }
         [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(mark));
         unlock();
     }
     // After a step that left its entry standing, for the next listing to finish.
-    void keep(qint64 mark)
-    {
-        if (mark >= 0) {
-            unlock();
-        }
-    }
+    void keep(qint64) { unlock(); }
 
-    bool lock()
+    Status lock()
     {
-        if (!m_fd.valid() && !open()) {
-            return false;
+        if (!m_fd.valid()) {
+            if (const Status opened = open(); !opened) {
+                return opened;
+            }
         }
         if (m_depth++ == 0) {
             while (::flock(m_fd.get(), LOCK_EX) != 0) {
                 if (errno != EINTR) {
                     --m_depth;
-                    return false;
+                    return failureFromErrno(errno);
                 }
             }
         }
-        return true;
+        return {};
     }
     void unlock()
     {
@@ -556,29 +586,29 @@ public:
     }
 
 private:
-    bool open()
+    static Failure recordFailure(Failure failure)
     {
-        if (m_triedOpen) {
-            return false;
+        if (failure.site != FailureSite::StateFolder) {
+            failure.site = FailureSite::Record;
         }
-        m_triedOpen = true;
-        const QByteArray folder = recordFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
-            return false;
+        return failure;
+    }
+
+    Status open()
+    {
+        if (!m_openFailure) {
+            Result<posix::Descriptor> record = openRecord(O_RDWR | O_CREAT);
+            if (record) {
+                m_fd = std::move(record).value();
+                return {};
+            }
+            m_openFailure = record.failure();
         }
-        m_fd.reset(::open((folder + recordFileName).constData(),
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
-        struct stat st;
-        if (m_fd.valid()
-            && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-                || st.st_uid != ::geteuid())) {
-            m_fd.reset();
-        }
-        return m_fd.valid();
+        return *m_openFailure;
     }
 
     posix::Descriptor m_fd;
-    bool m_triedOpen = false;
+    std::optional<Failure> m_openFailure;
     int m_depth = 0;
 };
 
@@ -588,18 +618,11 @@ namespace {
 LeftOvers leftOversAt(int dirFd, const QByteArray &path)
 {
     LeftOvers found;
-    const QByteArray recordPath = recordFolder() + recordFileName;
-    if (recordPath == recordFileName) {
+    const Result<posix::Descriptor> record = openRecord(O_RDONLY);
+    if (!record) {
         return found;
     }
-    const posix::Descriptor record(
-        ::open(recordPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st;
-    if (!record.valid() || ::fstat(record.get(), &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size == 0) {
-        return found;
-    }
-    const Result<QByteArray> text = posix::readToEnd(record.get());
+    const Result<QByteArray> text = posix::readToEnd(record->get());
     if (!text) {
         return found;
     }
@@ -746,25 +769,25 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     if (!m_journal) {
         return renameUnjournaled(oldName, newName, nowNamed);
     }
-    const qint64 mark = m_journal->add(m_path, oldName, newName);
+    // No rename without its row: an undo would not know it.
+    const Result<qint64> mark = m_journal->add(m_path, oldName, newName);
+    if (!mark) {
+        return mark.failure();
+    }
     reachMoment(RenameMoment::RowWritten, newName);
     QByteArray leftUnder;
     const Status status = renameUnjournaled(oldName, newName, &leftUnder);
     if (status) {
-        if (mark < 0) {
-            m_journal->countUnjournaled();
-        }
         return status;
     }
-    m_journal->cutBack(mark);
     // The file moved all the same, under a name of the program's: that rename is undone too.
     if (!leftUnder.isEmpty()) {
-        if (m_journal->add(m_path, oldName, leftUnder) < 0) {
-            m_journal->countUnjournaled();
-        }
+        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder));
         if (nowNamed) {
             *nowNamed = leftUnder;
         }
+    } else {
+        m_journal->cutBack(*mark);
     }
     return status;
 }
@@ -838,7 +861,11 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
     // spelling the file had a moment ago. The record, written first, lets the next listing
     // remove a placeholder that a kill left without its rename.
-    const qint64 mark = m_record->add({ 'R', m_path, to, from });
+    const Result<qint64> recorded = m_record->add({ 'R', m_path, to, from });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     // mknod makes the file without opening it: one request to a FUSE store instead of three.
     // A folder can take the place of an empty folder only, so its placeholder is one.
     int err = 0;
@@ -920,7 +947,11 @@ Status Folder::renameThroughTemporary(
     // them, and another program may save under it in that moment. The record tells the next
     // listing that a file under the interrupted name is the program's own.
     const QByteArray temporary = interruptedName(newName);
-    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    const Result<qint64> recorded = m_record->add({ 'I', m_path, temporary, {} });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     if (const Status first = renameNoReplace(oldName, temporary); !first) {
         // A store that went away in the middle (a stick pulled) may have renamed the file all
         // the same: the entry goes only where the interrupted name was taken before (by a file

@@ -380,39 +380,34 @@ Status AppendFile::close()
 class UnfinishedRecord
 {
 public:
-    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
-    // there is no record.
-    qint64 add(const RecordEntry &entry)
+    // Adds entry before the step it is about; returns where to cut the record back to, or a
+    // failure at FailureSite::Record where the entry could not be written: then the step must
+    // not be taken.
+    Result<qint64> add(const RecordEntry &entry)
     {
         if (!lock()) {
-            return -1;
+            return recordFailure(win::lastFailure());
         }
         LARGE_INTEGER end;
         const QByteArray line = entry.line();
         DWORD written = 0;
         if (!::GetFileSizeEx(handle(), &end) || !write(end.QuadPart, line, written)
             || written != DWORD(line.size())) {
+            const Failure failure = recordFailure(win::lastFailure());
+            truncate(end.QuadPart);
             unlock();
-            return -1;
+            return failure;
         }
-        return end.QuadPart;
+        return qint64(end.QuadPart);
     }
     // After the step: the entry and everything after it go.
     void cutBack(qint64 mark)
     {
-        if (mark < 0) {
-            return;
-        }
         truncate(mark);
         unlock();
     }
     // After a step that left its entry standing, for the next listing to finish.
-    void keep(qint64 mark)
-    {
-        if (mark >= 0) {
-            unlock();
-        }
-    }
+    void keep(qint64) { unlock(); }
 
     bool lock()
     {
@@ -467,6 +462,12 @@ public:
     }
 
 private:
+    static Failure recordFailure(Failure failure)
+    {
+        failure.site = FailureSite::Record;
+        return failure;
+    }
+
     HANDLE handle() const { return handleOf(m_fd); }
 
     bool write(qint64 at, const QByteArray &bytes, DWORD &written)
@@ -665,7 +666,11 @@ Status Folder::renameThroughTemporary(
     // The record tells the next listing that a file under the interrupted name is the
     // program's own.
     const QByteArray temporary = interruptedName(newName);
-    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    const Result<qint64> recorded = m_record->add({ 'I', m_path, temporary, {} });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     if (const Status first = renameNoReplace(oldName, temporary); !first) {
         m_record->cutBack(mark);
         return first;

@@ -19,12 +19,32 @@ RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
 
 RunJournal::~RunJournal() = default;
 
-qint64 RunJournal::add(QByteArrayView, QByteArrayView, QByteArrayView)
+Result<qint64> RunJournal::add(QByteArrayView, QByteArrayView, QByteArrayView)
 {
-    return -1;
+    return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
 }
 
 void RunJournal::cutBack(qint64) { }
+
+Result<qint64> RunJournal::rewrite(qint64, QByteArrayView, QByteArrayView)
+{
+    return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
+}
+
+// The state folder is reached by its path; its owner is not checked (that needs the access
+// lists).
+Result<SystemHandle> openProgramStateFolder(bool)
+{
+    if (programStateFolder().isEmpty()) {
+        return Failure { FailureKind::Other, ENOENT };
+    }
+    return SystemHandle();
+}
+
+Status checkProgramStateFolder()
+{
+    return {};
+}
 
 QByteArray RunJournal::id() const
 {

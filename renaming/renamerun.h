@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tarvolin {
 
 class RenameLog;
@@ -27,6 +29,8 @@ struct RunResults
     QString fehlertext;
     QString meldung;
     int antwort = 0;
+    // What ended the run before its last file: the journal could not take a row.
+    std::optional<Failure> stoppedBy;
 
     // Files freed of blanks that the log misses.
     qsizetype unlogged() const { return bereinigt - logged; }
@@ -61,7 +65,6 @@ private:
     void setProgress(qsizetype count);
     void tellFailures(RenameMode mode, const QString &brokenLinks);
     void tellWayBack();
-    void tellUnjournaled(qsizetype unjournaled);
 
     WindowState &m_state;
     RenameView &m_view;

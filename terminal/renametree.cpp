@@ -247,6 +247,14 @@ private:
         m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
         m_total += total;
         m_refused = m_refused || !results.complete();
+        if (results.stoppedBy) {
+            // Nothing more could be recorded, in this folder or any other.
+            printLine(m_console.out,
+                QStringLiteral("Abgebrochen, die übrigen Ordner sind nicht bearbeitet: ")
+                    + failureText(*results.stoppedBy));
+            m_stopped = true;
+            return false;
+        }
         return true;
     }
 

@@ -187,27 +187,25 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
 
-    // A blank removal goes on with the messages for each row; no notice names a log, and the
-    // last says that the journal of the runs could not be written either.
+    // A blank removal shows the message for the first row; with no journal of the runs to take
+    // its rename either, that file keeps its name, the run stops, and the notice says why.
     clickFolder(ordner);
     control<QRadioButton>("optspace")->click();
     QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
-    ASSERT_TRUE(answerer.waitForSeen(8));
+    ASSERT_TRUE(answerer.waitForSeen(4));
     QStringList texts;
     for (const auto &box : answerer.seen()) {
         texts << box.text;
     }
-    const QString logFailed = QStringLiteral("Fehler beim Erstellen des Logbuches");
     EXPECT_EQ(texts.mid(2),
-        QStringList({ logFailed, logFailed, logFailed, logFailed,
-            QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
-                           "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
-                           "wiederherstellen."),
-            QStringLiteral("Das Protokoll der Läufe fehlt bei 4 Umbenennungen; sie lassen sich "
-                           "nicht rückgängig machen.") }));
-    EXPECT_EQ(answerer.seen().at(6).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+        QStringList({ QStringLiteral("Fehler beim Erstellen des Logbuches"),
+            QStringLiteral("Es wurden nicht alle Dateien bearbeitet\nDas Protokoll der Läufe lässt "
+                           "sich nicht schreiben: Keine Berechtigung.\nOhne Protokoll ließe sich "
+                           "nichts rückgängig machen: die übrigen Dateien wurden nicht "
+                           "umbenannt.") }));
     EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis"));
-    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "a b", "c d", "e f", "g h" }));
+    EXPECT_EQ(control<SortedListBox>("listfehler")->count(), 1);
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
 }

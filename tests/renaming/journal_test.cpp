@@ -523,9 +523,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
         }),
     [](const testing::TestParamInfo<Tree> &info) { return std::string(info.param.name); });
 
-// Where the journal cannot be written the run still renames, as it does without its log, and
-// says how many renames no undo will know.
-TEST(Journal, RunWithoutAJournalSaysSo)
+// Where the journal cannot be made, no file is renamed without its row: the first is refused with
+// the reason, the run stops there, and the notice says so.
+TEST(Journal, RunWithoutAJournalRenamesNothing)
 {
     const test::TempDir work;
     work.createFile("Bild.JPG");
@@ -540,12 +540,17 @@ TEST(Journal, RunWithoutAJournalSaysSo)
     windowState.programmpfad = work.path();
     const test::FixedClock clock;
     RenameLog log(windowState, view, clock);
-    RenameRun(windowState, view, log).cmdgo_Click();
-    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "foto.png", "klein.txt" }));
+    RenameRun run(windowState, view, log);
+    run.cmdgo_Click();
+    EXPECT_EQ(work.entries(), (Names { "Bild.JPG", "Foto.PNG", "klein.txt" }));
+    EXPECT_EQ(view.failures, Names({ "Bild.JPG" }));
     EXPECT_EQ(view.events.filter(QStringLiteral("Protokoll")),
-        QStringList({ QStringLiteral("message[information|Hinweis] Das Protokoll der Läufe fehlt "
-                                     "bei 2 Umbenennungen; sie lassen sich nicht rückgängig "
-                                     "machen.") }));
+        QStringList({ QStringLiteral("message[information|Hinweis] Es wurden nicht alle Dateien "
+                                     "bearbeitet|Das Protokoll der Läufe lässt sich nicht "
+                                     "schreiben: Das ist kein Ordner.|Ohne Protokoll ließe sich "
+                                     "nichts rückgängig machen: die übrigen Dateien wurden nicht "
+                                     "umbenannt.") }));
+    EXPECT_FALSE(run.results().complete());
     EXPECT_TRUE(recentRuns().empty());
 }
 
@@ -563,12 +568,12 @@ TEST(Journal, KeepsEveryRowAsItGrows)
         for (int k = 0; k < 20'000; ++k) {
             const QByteArray old = "Bild Nummer " + QByteArray::number(k)
                 + " aus dem Urlaub am Meer mit einem langen Namen.JPG";
-            ASSERT_GE(journal.add(folder, old, old.toLower()), 0) << k;
+            ASSERT_TRUE(journal.add(folder, old, old.toLower()).ok()) << k;
             written.push_back({ folder, old, old.toLower() });
         }
-        const qint64 mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
-        ASSERT_GE(mark, 0);
-        journal.cutBack(mark);
+        const Result<qint64> mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
+        ASSERT_TRUE(mark.ok());
+        journal.cutBack(*mark);
         id = journal.id();
     }
     const Result<JournalRun> read = readJournal(id);
@@ -595,7 +600,7 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     };
     const auto write = [&](RunJournal &journal, int run, int rows) {
         for (int row = 0; row < rows; ++row) {
-            ASSERT_GE(journal.add(folder, rowName(run, row), rowName(run, row).toLower()), 0);
+            ASSERT_TRUE(journal.add(folder, rowName(run, row), rowName(run, row).toLower()).ok());
         }
     };
     std::vector<QByteArray> ids;
