@@ -26,8 +26,9 @@ QByteArray programStateFolder();
 // The folder is held open, so that what is opened in it is opened there and nowhere else. None
 // on a system that reaches the folder by its path.
 Result<SystemHandle> openProgramStateFolder(bool create);
-// Whether the state folder is the user's alone, as openProgramStateFolder checks it, without
-// making anything: for a message before anything is done.
+// Whether the state folder and the journals' folder in it are the user's alone, as
+// openProgramStateFolder checks them, without making anything: for a message before anything is
+// done.
 Status checkProgramStateFolder();
 
 // One line of a file in the program's state folder: a kind letter and fields, each field as hex

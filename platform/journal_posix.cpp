@@ -176,9 +176,9 @@ Result<SystemHandle> openProgramStateFolder(bool create)
 
 Status checkProgramStateFolder()
 {
-    const Result<SystemHandle> state = openProgramStateFolder(false);
-    if (!state && state.failure().site == FailureSite::StateFolder) {
-        return state.failure();
+    const Result<posix::Descriptor> journals = openJournalFolder(false);
+    if (!journals && journals.failure().site == FailureSite::StateFolder) {
+        return journals.failure();
     }
     return {};
 }

@@ -33,10 +33,16 @@ Result<qint64> RunJournal::rewrite(qint64, QByteArrayView, QByteArrayView)
 
 // The state folder is reached by its path; its owner is not checked (that needs the access
 // lists).
-Result<SystemHandle> openProgramStateFolder(bool)
+Result<SystemHandle> openProgramStateFolder(bool create)
 {
-    if (programStateFolder().isEmpty()) {
+    const QByteArray folder = programStateFolder();
+    if (folder.isEmpty()) {
         return Failure { FailureKind::Other, ENOENT };
+    }
+    if (create) {
+        if (const Status made = createFolders(folder); !made) {
+            return made.failure();
+        }
     }
     return SystemHandle();
 }

@@ -1,5 +1,8 @@
 #include "failuretext.h"
 
+#include "platform/journal.h"
+#include "platform/nativename.h"
+
 #include <cerrno>
 
 namespace tarvolin {
@@ -73,6 +76,14 @@ QString failureText(const Failure &failure)
         break;
     }
     return systemText(failure.systemError);
+}
+
+QString stateFolderRefusal()
+{
+    return QStringLiteral("Der Ordner, in dem Tarvolin die Protokolle der Läufe führt, ")
+        + displayPath(programStateFolder())
+        + QStringLiteral(", oder der Ordner, in dem er liegt, gehört nicht Ihnen oder darf auch "
+                         "von anderen geändert werden. Tarvolin hat nichts getan.");
 }
 
 } // namespace tarvolin

@@ -10,4 +10,7 @@ namespace tarvolin {
 // terminal's lines say it.
 QString failureText(const Failure &failure);
 
+// Why nothing was done where the program's state folder is not the user's alone, naming it.
+QString stateFolderRefusal();
+
 } // namespace tarvolin

@@ -30,6 +30,14 @@ RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJo
 
 void RenameRun::cmdgo_Click()
 {
+    // The journal and the record would be another user's to change: nothing is done.
+    if (const Status state = checkProgramStateFolder(); !state) {
+        m_results = RunResults();
+        m_results.stoppedBy = state.failure();
+        m_view.showMessage(
+            stateFolderRefusal(), MessageIcon::Information, QStringLiteral("Hinweis"));
+        return;
+    }
     Result<Folder> folder = Folder::open(m_state.pfad);
     runIn(folder);
 }

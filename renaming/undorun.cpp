@@ -1,5 +1,6 @@
 #include "undorun.h"
 
+#include "failuretext.h"
 #include "numbertext.h"
 #include "renameview.h"
 
@@ -147,6 +148,10 @@ std::optional<JournalRun> newestRunIn(const QByteArray &folder)
 void undoLastRunIn(const QByteArray &folder, RenameView &view)
 {
     const QString title = QStringLiteral("Rückgängig");
+    if (!checkProgramStateFolder()) {
+        view.showMessage(stateFolderRefusal(), MessageIcon::Information, title);
+        return;
+    }
     const Result<QByteArray> real = absoluteFolder(folder);
     const std::optional<JournalRun> run = real ? newestRunIn(*real) : std::optional<JournalRun>();
     if (!run) {

@@ -316,6 +316,9 @@ Foretold foretellInTerminal(const std::vector<QByteArray> &files,
 int renameTreeInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const Result<QByteArray> root = absoluteFolder(line.path);
     if (!root) {
         return unreadable(

@@ -6,6 +6,7 @@
 
 #include "links/linkforecast.h"
 #include "platform/filesystem.h"
+#include "platform/journal.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
@@ -69,9 +70,22 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, Fa
     return exitUsage;
 }
 
+bool stateFolderIsTheUsers(Console &console)
+{
+    if (checkProgramStateFolder()) {
+        return true;
+    }
+    console.out.flush();
+    console.err.write("tarvolin: " + stateFolderRefusal().toUtf8() + '\n');
+    return false;
+}
+
 int renameInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const Result<QByteArray> folder = absoluteFolder(line.path);
     if (!folder) {
         return unreadable(
@@ -142,6 +156,10 @@ QByteArray distrustText(Distrust distrust)
 
 int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console)
 {
+    // A restore may take steps that need the record of unfinished steps.
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const QByteArray logPath = line.path.isEmpty() ? programmpfad + logFileName : line.path;
     const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
@@ -254,6 +272,9 @@ QByteArray runMode(const JournalRun &run)
 
 int runsInTerminal(Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const std::vector<JournalRun> runs = recentRuns();
     if (runs.empty()) {
         printLine(console.out, QStringLiteral("Keine Läufe."));
@@ -272,6 +293,9 @@ int runsInTerminal(Console &console)
 
 int undoInTerminal(const CommandLine &line, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     std::optional<JournalRun> run;
     if (line.path.isEmpty()) {
         std::vector<JournalRun> runs = recentRuns();

@@ -594,6 +594,39 @@ TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
     EXPECT_EQ(answerer.seen().size(), 4);
 }
 
+// A state folder others may write: "&Go !" and the undo key say why and do nothing, and nothing
+// is made in that folder.
+TEST_F(Frm2Test, StateFolderOthersMayWriteIsRefusedAndNothingIsDone)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    ASSERT_EQ(::chmod(state.path().constData(), 0777), 0);
+    const QByteArray bilder = work.createFolder("Bilder");
+    test::createFileIn(bilder, "Bild.JPG");
+    start();
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("OK"));
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    const QString refusal = QStringLiteral("Der Ordner, in dem Tarvolin die Protokolle der Läufe "
+                                           "führt, ")
+        + QString::fromLocal8Bit(state.path())
+        + QStringLiteral("tarvolin/, oder der Ordner, in dem er "
+                         "liegt, gehört nicht Ihnen oder darf "
+                         "auch von anderen geändert werden. "
+                         "Tarvolin hat nichts getan.");
+    EXPECT_EQ(answerer.seen().at(0).text, refusal);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence::Undo);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text, refusal);
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Rückgängig"));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "Bild.JPG" }));
+    EXPECT_EQ(state.entries(), Names());
+}
+
 TEST_F(Frm2Test, DeclinedQuestionRenamesNothing)
 {
     const QByteArray ordner = work.createFolder("Ordner");
