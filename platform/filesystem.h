@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
 #include "nameindex.h"
 #include "systemhandle.h"
 
@@ -162,6 +163,10 @@ public:
     // through the path. The handle stays the caller's. Where the system has no handle for it, the
     // folder is opened by its path.
     static Result<Folder> open(SystemHandle::Value handle, QByteArray path);
+    // The folder at path (absolute, ending with the separator), reached one folder at a time
+    // from the root, or from inside where path lies below it, never through a symbolic link: a
+    // folder that was replaced by a link is not reached (a failure with ELOOP).
+    static Result<Folder> openWithoutLinks(const QByteArray &path, const Folder *inside = nullptr);
 
     ~Folder();
     Folder(Folder &&other) noexcept;
@@ -197,6 +202,17 @@ public:
 
     // The folder as the system holds it open; for what looks at the folder through it.
     SystemHandle::Value handle() const { return m_fd.get(); }
+
+    // The names of all the folder's entries but "." and "..", sorted by their bytes.
+    Result<std::vector<QByteArray>> entryNames() const;
+    // What the folder's entry name is, a link not followed: whether it is a regular file or a
+    // folder, and its identity; "." for the folder itself.
+    struct Entry
+    {
+        bool fileOrFolder = false;
+        FileIdentity identity;
+    };
+    Result<Entry> entry(const QByteArray &name) const;
 
     // This folder's left-overs that are still on the disk, as the record names them (leftOversIn);
     // changes nothing.
@@ -239,6 +255,8 @@ private:
     bool m_kernelChecksNoReplace = false;
     // A new spelling of an entry found the entry itself.
     bool m_ignoresCase = false;
+    // Whether the store keeps a file's number for good; asked at the first rename with a journal.
+    std::optional<bool> m_keepsNumbers;
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never

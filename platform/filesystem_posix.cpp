@@ -14,10 +14,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -661,6 +663,68 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(fd, recordedForm(path));
 }
 
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *inside)
+{
+    if (!path.startsWith(separator) || !path.endsWith(separator)) {
+        return Failure { FailureKind::Other, EINVAL, FailureSite::Path };
+    }
+    posix::allowManyDescriptors();
+    qsizetype from = 1;
+    posix::Descriptor fd;
+    if (inside && path.startsWith(inside->m_path)) {
+        from = inside->m_path.size();
+        fd.reset(::fcntl(inside->m_fd.get(), F_DUPFD_CLOEXEC, 0));
+    } else {
+        fd.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!fd.valid()) {
+        return lastFailure();
+    }
+    for (qsizetype end = path.indexOf(separator, from); end >= 0;
+         from = end + 1, end = path.indexOf(separator, from)) {
+        const QByteArray name = path.sliced(from, end - from);
+        posix::Descriptor next(::openat(fd.get(), name.constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!next.valid()) {
+            // A link where a folder was is told apart from a file there.
+            struct stat st;
+            const int err = errno == ENOTDIR
+                    && ::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK(st.st_mode)
+                ? ELOOP
+                : errno;
+            return Failure { failureKindFromErrno(err), err, FailureSite::Path };
+        }
+        fd = std::move(next);
+    }
+    return Folder(fd.release(), path);
+}
+
+Result<std::vector<QByteArray>> Folder::entryNames() const
+{
+    const Result<posix::Directory> dir = posix::openDirectoryAt(m_fd.get());
+    if (!dir) {
+        return dir.failure();
+    }
+    std::vector<QByteArray> names;
+    const Status read = posix::forEachEntry(
+        dir->get(), [&](const dirent &entry) { names.emplace_back(entry.d_name); });
+    if (!read) {
+        return read.failure();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result<Folder::Entry> Folder::entry(const QByteArray &name) const
+{
+    struct stat st;
+    if (::fstatat(m_fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return lastFailure();
+    }
+    return Entry { S_ISREG(st.st_mode) || S_ISDIR(st.st_mode), { st.st_dev, st.st_ino } };
+}
+
 Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
 {
     const int fd = ::fcntl(int(handle), F_DUPFD_CLOEXEC, 0);
@@ -769,8 +833,21 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     if (!m_journal) {
         return renameUnjournaled(oldName, newName, nowNamed);
     }
+    // The file's number goes into the row, so that an undo tells it from a file that took its
+    // name since; on a store that makes the numbers up anew, there is none to tell.
+    if (!m_keepsNumbers) {
+        struct statfs store;
+        m_keepsNumbers = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
+            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC;
+    }
+    std::optional<FileIdentity> identity;
+    struct stat st;
+    if (*m_keepsNumbers
+        && ::fstatat(m_fd.get(), oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        identity = FileIdentity { st.st_dev, st.st_ino };
+    }
     // No rename without its row: an undo would not know it.
-    const Result<qint64> mark = m_journal->add(m_path, oldName, newName);
+    const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
     if (!mark) {
         return mark.failure();
     }
@@ -782,7 +859,7 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     }
     // The file moved all the same, under a name of the program's: that rename is undone too.
     if (!leftUnder.isEmpty()) {
-        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder));
+        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder, identity));
         if (nowNamed) {
             *nowNamed = leftUnder;
         }

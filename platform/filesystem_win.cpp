@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "listing.h"
 #include "nativename.h"
 #include "unfinishedrecord.h"
 #include "win.h"
@@ -556,6 +557,30 @@ Result<Folder> Folder::open(const QByteArray &path)
         return win::failureFromError(ERROR_DIRECTORY);
     }
     return Folder(SystemHandle(), recordedForm(folder));
+}
+
+// Windows keeps no journal to undo: the folder is reached by its path, where that path is the
+// folder's own, with no link or junction on the way.
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *)
+{
+    if (!sameFolder(recordedForm(path), withTrailingSeparator(path))) {
+        return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path };
+    }
+    return open(path);
+}
+
+Result<std::vector<QByteArray>> Folder::entryNames() const
+{
+    return listNames(m_path);
+}
+
+Result<Folder::Entry> Folder::entry(const QByteArray &name) const
+{
+    const std::optional<DWORD> attributes = attributesAt(m_path + name);
+    if (!attributes) {
+        return win::lastFailure();
+    }
+    return Entry { !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT), {} };
 }
 
 // Windows walks by paths: the folder is opened by its path.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
 #include "systemhandle.h"
 
 #include <QByteArray>
@@ -63,12 +64,15 @@ public:
     // Writes the row of a rename in folder (ending with the separator) before it happens. Returns
     // where to cut the journal back to; a failure at FailureSite::Journal where the row could not
     // be written.
-    Result<qint64> add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName);
+    // identity: the file's, where the store keeps its numbers.
+    Result<qint64> add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity = std::nullopt);
     // After the rename failed: its row goes.
     void cutBack(qint64 mark);
     // After the rename failed but moved the file all the same: the row at mark, the last one,
     // gives way to the row of what happened, in its folder, which always fits.
-    Result<qint64> rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName);
+    Result<qint64> rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity = std::nullopt);
 
     // The journal's name, empty until its first row.
     QByteArray id() const;
@@ -93,6 +97,9 @@ struct JournalRow
     QByteArray folder; // absolute, ending with the separator
     QByteArray oldName;
     QByteArray newName;
+    // The file's at the rename; none where its store makes its numbers up anew (FAT, exFAT, FUSE
+    // volumes), and in the rows of journals written before rows carried it.
+    std::optional<FileIdentity> identity;
 };
 
 // A run as its journal tells it.

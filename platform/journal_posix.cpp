@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -146,6 +147,31 @@ bool plausibleFolder(const QByteArray &folder)
         parts.begin(), parts.end(), [](const QByteArray &part) { return isPlainName(part); });
 }
 
+// A number as a journal's field holds it: its decimal digits.
+struct NumberField
+{
+    explicit NumberField(quint64 number)
+    {
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+        length = end.ptr - digits;
+    }
+    QByteArrayView view() const { return QByteArrayView(digits, length); }
+
+    char digits[24];
+    qsizetype length = 0;
+};
+
+std::optional<quint64> numberOf(const QByteArray &field)
+{
+    quint64 number = 0;
+    const std::from_chars_result end
+        = std::from_chars(field.constData(), field.constData() + field.size(), number);
+    if (field.isEmpty() || end.ec != std::errc() || end.ptr != field.constData() + field.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 // Whether the journal's text, up to its unwritten rest, holds a rename.
 bool holdsARow(QByteArrayView text)
 {
@@ -273,6 +299,18 @@ public:
             ++m_rows;
         }
         return mark;
+    }
+
+    // A rename's row: old and new name, and the file's identity where it is known.
+    qint64 addRow(QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity, bool inSlack)
+    {
+        if (!identity) {
+            return add('U', { oldName, newName }, inSlack);
+        }
+        const NumberField device(identity->device);
+        const NumberField inode(identity->inode);
+        return add('U', { oldName, newName, device.view(), inode.view() }, inSlack);
     }
 
     // Only right after the add that gave mark.
@@ -415,8 +453,8 @@ Failure journalFailure(int err)
 
 } // namespace
 
-Result<qint64> RunJournal::add(
-    QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName)
+Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
+    QByteArrayView newName, const std::optional<FileIdentity> &identity)
 {
     if (!m_file) {
         if (m_failure) {
@@ -440,7 +478,7 @@ Result<qint64> RunJournal::add(
         }
         m_file->m_folder = folder.toByteArray();
     }
-    const qint64 mark = m_file->add('U', { oldName, newName });
+    const qint64 mark = m_file->addRow(oldName, newName, identity, false);
     if (mark < 0) {
         return journalFailure(errno);
     }
@@ -454,13 +492,14 @@ void RunJournal::cutBack(qint64 mark)
     }
 }
 
-Result<qint64> RunJournal::rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName)
+Result<qint64> RunJournal::rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName,
+    const std::optional<FileIdentity> &identity)
 {
     if (!m_file) {
         return journalFailure(ENOENT);
     }
     m_file->cutBack(mark);
-    const qint64 at = m_file->add('U', { oldName, newName }, true);
+    const qint64 at = m_file->addRow(oldName, newName, identity, true);
     if (at < 0) {
         return journalFailure(errno);
     }
@@ -552,10 +591,17 @@ Result<JournalRun> readJournalIn(int folderFd, const QByteArray &id)
             run.undoes = line.fields[3];
         } else if (line.kind == 'D' && line.fields.size() == 1) {
             rowFolder = std::move(line.fields[0]);
-        } else if (line.kind == 'U' && line.fields.size() == 2) {
-            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]) };
-            if (plausibleFolder(row.folder) && isPlainName(row.oldName) && isPlainName(row.newName)
-                && row.oldName != row.newName) {
+        } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
+            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
+            bool identified = true;
+            if (line.fields.size() == 4) {
+                const std::optional<quint64> device = numberOf(line.fields[2]);
+                const std::optional<quint64> inode = numberOf(line.fields[3]);
+                identified = device && inode;
+                row.identity = FileIdentity { device.value_or(0), inode.value_or(0) };
+            }
+            if (identified && plausibleFolder(row.folder) && isPlainName(row.oldName)
+                && isPlainName(row.newName) && row.oldName != row.newName) {
                 run.rows.push_back(std::move(row));
             } else {
                 ++run.implausible;

@@ -19,14 +19,16 @@ RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
 
 RunJournal::~RunJournal() = default;
 
-Result<qint64> RunJournal::add(QByteArrayView, QByteArrayView, QByteArrayView)
+Result<qint64> RunJournal::add(
+    QByteArrayView, QByteArrayView, QByteArrayView, const std::optional<FileIdentity> &)
 {
     return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
 }
 
 void RunJournal::cutBack(qint64) { }
 
-Result<qint64> RunJournal::rewrite(qint64, QByteArrayView, QByteArrayView)
+Result<qint64> RunJournal::rewrite(
+    qint64, QByteArrayView, QByteArrayView, const std::optional<FileIdentity> &)
 {
     return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
 }

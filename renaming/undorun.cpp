@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nameindex.h"
+#include "platform/nativename.h"
 #include "platform/storeprobe.h"
 #include "platform/systemend.h"
 
@@ -16,32 +17,42 @@
 namespace tarvolin {
 namespace {
 
-// A folder's entries as the undo finds them and changes them.
+// A folder's entries as the undo finds them and changes them, through the folder opened without
+// following a link: a folder replaced by a link since is not reached.
 struct FolderNames
 {
+    Result<Folder> folder = Failure {};
     Status listed;
-    bool trusted = false;
     NameIndex names;
-    std::optional<Result<Folder>> folder; // opened at its first rename
     std::optional<bool> ignoresCase; // probed at its first prediction
 };
 
-// Outside a probe the folder is opened first, and what renames cut short left there is tidied:
-// a file under its interrupted name gets the name its row gave it.
-FolderNames readFolder(const QByteArray &path, bool probe)
+// The folder that holds path, or lies on the way to it, nearest to it among those open already.
+const Folder *nearestOpen(const std::map<QByteArray, FolderNames> &folders, QByteArray path)
 {
-    FolderNames folder;
-    // The journal names each folder with every link resolved: where it now resolves elsewhere,
-    // the path leads through a link that came later.
-    const Result<QByteArray> real = absoluteFolder(path);
-    folder.trusted = real && *real == path;
-    if (!probe && folder.trusted) {
-        folder.folder = Folder::open(path);
-        if (*folder.folder) {
-            (*folder.folder)->tidyLeftOvers();
+    while (path.size() > 1) {
+        path.truncate(path.lastIndexOf(separator, path.size() - 2) + 1);
+        if (const auto found = folders.find(path); found != folders.end() && found->second.folder) {
+            return &*found->second.folder;
         }
     }
-    const Result<std::vector<QByteArray>> names = listNames(path);
+    return nullptr;
+}
+
+// Outside a probe, what renames cut short left there is tidied first: a file under its
+// interrupted name gets the name its row gave it.
+FolderNames readFolder(const QByteArray &path, bool probe, const Folder *inside)
+{
+    FolderNames folder;
+    folder.folder = Folder::openWithoutLinks(path, inside);
+    if (!folder.folder) {
+        folder.listed = folder.folder.failure();
+        return folder;
+    }
+    if (!probe) {
+        folder.folder->tidyLeftOvers();
+    }
+    const Result<std::vector<QByteArray>> names = folder.folder->entryNames();
     if (!names) {
         folder.listed = names.failure();
         return folder;
@@ -51,6 +62,21 @@ FolderNames readFolder(const QByteArray &path, bool probe)
         folder.names.insert(name);
     }
     return folder;
+}
+
+// Whether the entry is the file the row renamed: where the row knows the file's number, the same
+// number, on the device the row names or, where the folder now lies on another one (the store
+// mounted again), on the folder's.
+bool isTheRenamedFile(const JournalRow &row, const Folder &folder, const Folder::Entry &entry)
+{
+    if (!row.identity) {
+        return true;
+    }
+    const Result<Folder::Entry> self = folder.entry(".");
+    const quint64 device = self && self->identity.device != row.identity->device
+        ? self->identity.device
+        : row.identity->device;
+    return entry.identity == FileIdentity { device, row.identity->inode };
 }
 
 } // namespace
@@ -69,14 +95,22 @@ UndoCount undoRun(
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
         auto found = folders.find(row->folder);
         if (found == folders.end()) {
-            found = folders.emplace(row->folder, readFolder(row->folder, probe)).first;
+            FolderNames read = readFolder(row->folder, probe, nearestOpen(folders, row->folder));
+            found = folders.emplace(row->folder, std::move(read)).first;
         }
         FolderNames &folder = found->second;
         const bool hasNew = folder.names.contains(row->newName);
-        if (!folder.listed) {
-            step.failure = folder.listed.failure();
-        } else if (!folder.trusted || (hasNew && !isFileOrFolderAt(row->folder + row->newName))) {
+        const Result<Folder::Entry> entry = hasNew && folder.listed
+            ? folder.folder->entry(row->newName)
+            : Result<Folder::Entry>(Failure { FailureKind::Other, ENOENT });
+        if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
             step.outcome = UndoOutcome::Untrusted;
+        } else if (!folder.listed) {
+            step.failure = folder.listed.failure();
+        } else if (hasNew && (!entry || !entry->fileOrFolder)) {
+            step.outcome = UndoOutcome::Untrusted;
+        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder, *entry)) {
+            step.outcome = UndoOutcome::ReplacedSince;
         } else if (!hasNew) {
             if (folder.names.contains(row->oldName)) {
                 step.outcome = UndoOutcome::AlreadyBack;
@@ -92,7 +126,7 @@ UndoCount undoRun(
         } else if (probe) {
             if (!folder.ignoresCase) {
                 const Result<StoreTraits> store
-                    = probeStore(row->folder, folder.names, { row->newName });
+                    = probeStore(*folder.folder, folder.names, { row->newName });
                 folder.ignoresCase = store && store->ignoresCase.value_or(false);
             }
             step.outcome
@@ -100,13 +134,10 @@ UndoCount undoRun(
                 ? UndoOutcome::OldNameTaken
                 : UndoOutcome::Undone;
         } else {
-            Result<Folder> &open = *folder.folder;
-            if (open) {
-                open->setJournal(&journal);
-            }
+            Folder &open = *folder.folder;
+            open.setJournal(&journal);
             QByteArray nowNamed;
-            const Status status
-                = open ? open->rename(row->newName, row->oldName, &nowNamed) : open.failure();
+            const Status status = open.rename(row->newName, row->oldName, &nowNamed);
             if (status) {
                 step.outcome = UndoOutcome::Undone;
                 folder.names.rename(row->newName, row->oldName);
@@ -125,12 +156,22 @@ UndoCount undoRun(
             break;
         case UndoOutcome::AlreadyBack:
         case UndoOutcome::RenamedSince:
+        case UndoOutcome::ReplacedSince:
             ++count.skipped;
             break;
-        default:
+        case UndoOutcome::Missing:
+        case UndoOutcome::OldNameTaken:
+        case UndoOutcome::Failed:
+        case UndoOutcome::Untrusted:
             ++count.refused;
+            break;
         }
         report(step);
+        // Nothing more can be recorded: the undo's own journal takes no row.
+        if (step.outcome == UndoOutcome::Failed && step.failure.site == FailureSite::Journal) {
+            count.stoppedBy = step.failure;
+            break;
+        }
     }
     return count;
 }
@@ -179,10 +220,25 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     view.clearFailures();
     qsizetype left = run->implausible;
     const UndoCount count = undoRun(*run, false, [&](const UndoStep &step) {
-        if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
+        switch (step.outcome) {
+        case UndoOutcome::Undone:
+        case UndoOutcome::AlreadyBack:
+            break;
+        case UndoOutcome::ReplacedSince:
+            // The file under the name is not the run's: not listed as if it were.
             ++left;
-            view.addFailure(
-                step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
+            break;
+        case UndoOutcome::RenamedSince:
+            ++left;
+            view.addFailure(step.nowNamed);
+            break;
+        case UndoOutcome::Missing:
+        case UndoOutcome::OldNameTaken:
+        case UndoOutcome::Failed:
+        case UndoOutcome::Untrusted:
+            ++left;
+            view.addFailure(step.row.newName);
+            break;
         }
     });
     view.setProgress(numberText(count.undone, u" von "));

@@ -353,6 +353,9 @@ int undoInTerminal(const CommandLine &line, Console &console)
             text
                 = "übersprungen, seitdem umbenannt in " + shownName(step.nowNamed) + ": " + newPath;
             break;
+        case UndoOutcome::ReplacedSince:
+            text = "übersprungen, den Namen hat seitdem eine andere Datei: " + newPath;
+            break;
         case UndoOutcome::Missing:
             text = "nicht rückgängig gemacht, die Datei gibt es nicht mehr: " + newPath;
             break;
@@ -373,6 +376,11 @@ int undoInTerminal(const CommandLine &line, Console &console)
         console.out.writeLine(text);
     });
     qsizetype refused = count.refused;
+    if (count.stoppedBy) {
+        printLine(console.out,
+            QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet: ")
+                + failureText(*count.stoppedBy));
+    }
     if (systemEndRequested()) {
         printLine(
             console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));

@@ -248,6 +248,8 @@ struct Since
     Names madeSince; // another file, holding "andere"
     std::map<QByteArray, UndoOutcome> outcomes;
     std::map<QByteArray, QByteArray> after; // name: content
+    // Renamed files that another file, holding "andere", takes the place of.
+    Names replacedSince = {};
 };
 
 class UndoAfterChanges : public testing::TestWithParam<Since>
@@ -279,6 +281,15 @@ TEST_P(UndoAfterChanges, LeavesWhatChangedSinceAndSaysWhy)
         ASSERT_TRUE(file.open(QIODevice::NewOnly));
         file.write("andere");
     }
+    for (const QByteArray &name : p.replacedSince) {
+        // Saved beside it and moved over it, as an editor saves: a file of its own.
+        const QByteArray aside = place.path() + ".neu";
+        QFile file(QFile::decodeName(aside));
+        ASSERT_TRUE(file.open(QIODevice::NewOnly));
+        file.write("andere");
+        file.close();
+        ASSERT_EQ(::rename(aside.constData(), (place.path() + name).constData()), 0);
+    }
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(outcomesOf(runs.front(), true), p.outcomes);
@@ -300,6 +311,31 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
                 { "text.doc", UndoOutcome::Missing }, { "logo.gif", UndoOutcome::OldNameTaken } },
             { { "Bild.JPG", "Bild.JPG" }, { "FOTO.png", "Foto.PNG" }, { "Logo.GIF", "andere" },
                 { "logo.gif", "Logo.GIF" } },
+        },
+        Since {
+            "ext4_replaced",
+            Store::Ext4,
+            RenameMode::optklein,
+            { "Bild.JPG", "Foto.PNG" },
+            {},
+            {},
+            {},
+            { { "bild.jpg", UndoOutcome::ReplacedSince }, { "foto.png", UndoOutcome::Undone } },
+            { { "Foto.PNG", "Foto.PNG" }, { "bild.jpg", "andere" } },
+            { "bild.jpg" },
+        },
+        Since {
+            "tmpfs_blanks_replaced",
+            Store::Tmpfs,
+            RenameMode::optspace,
+            { "Mein Bild.jpg", "Dein Bild.jpg" },
+            {},
+            {},
+            {},
+            { { "MeinBild.jpg", UndoOutcome::ReplacedSince },
+                { "DeinBild.jpg", UndoOutcome::Undone } },
+            { { "Dein Bild.jpg", "Dein Bild.jpg" }, { "MeinBild.jpg", "andere" } },
+            { "MeinBild.jpg" },
         },
         Since {
             "exfat_blanks",
@@ -569,7 +605,7 @@ TEST(Journal, KeepsEveryRowAsItGrows)
             const QByteArray old = "Bild Nummer " + QByteArray::number(k)
                 + " aus dem Urlaub am Meer mit einem langen Namen.JPG";
             ASSERT_TRUE(journal.add(folder, old, old.toLower()).ok()) << k;
-            written.push_back({ folder, old, old.toLower() });
+            written.push_back({ folder, old, old.toLower(), {} });
         }
         const Result<qint64> mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
         ASSERT_TRUE(mark.ok());

@@ -1256,6 +1256,68 @@ TEST_F(Terminal, JournalThatCannotBeWrittenRenamesNothingWithoutItsRow)
     EXPECT_EQ(test::entriesOf(d), sorted);
 }
 
+// The undo leaves a file renamed since and a file that took a renamed file's name since, each
+// with its reason, and counts both as skipped: they are not refusals, and the exit status is 0.
+TEST_F(Terminal, UndoSkipsWhatChangedSinceAndEndsWithZero)
+{
+    const QByteArray d = folder("d", { "Bild.JPG", "Foto.PNG", "Text.DOC" });
+    ASSERT_EQ(run({ "--klein", d.constData() }).status, 0);
+    ASSERT_EQ(::rename((d + "foto.png").constData(), (d + "FOTO.png").constData()), 0);
+    test::createFileIn(d, ".neu", "andere");
+    ASSERT_EQ(::rename((d + ".neu").constData(), (d + "bild.jpg").constData()), 0);
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 0) << undo.out.toStdString() << undo.err.toStdString();
+    EXPECT_TRUE(undo.out.contains(
+        "übersprungen, den Namen hat seitdem eine andere Datei: " + d + "bild.jpg\n"))
+        << undo.out.toStdString();
+    EXPECT_TRUE(
+        undo.out.contains("übersprungen, seitdem umbenannt in FOTO.png: " + d + "foto.png\n"))
+        << undo.out.toStdString();
+    EXPECT_TRUE(
+        undo.out.endsWith("rückgängig gemacht: 1, übersprungen: 2, nicht rückgängig gemacht: 0\n"))
+        << undo.out.toStdString();
+    EXPECT_EQ(snapshot(d),
+        (std::map<QByteArray, QByteArray> {
+            { "FOTO.png", "Foto.PNG" }, { "Text.DOC", "Text.DOC" }, { "bild.jpg", "andere" } }));
+}
+
+struct SwapRow
+{
+    const char *tag;
+    QByteArray swapped; // the folder, below the data folder, that another user swaps for a link
+};
+
+class UndoThroughALink : public Terminal, public testing::WithParamInterface<SwapRow>
+{
+};
+
+// After a run in site/Bilder/, the folder itself or one on the way to it is swapped for a link to
+// the user's private folder, which holds files of the names the run gave: the undo renames
+// nothing there, says why, and ends with status 1.
+TEST_P(UndoThroughALink, RenamesNothingWhereTheLinkLeads)
+{
+    work.createFolder("site");
+    const QByteArray bilder = folder("site/Bilder", { "Bild.JPG" });
+    ASSERT_EQ(run({ "--klein", bilder.constData() }).status, 0);
+    const test::TempDir privat;
+    const QByteArray inside
+        = GetParam().swapped == "site" ? privat.createFolder("Bilder") : privat.path();
+    test::createFileIn(inside, "bild.jpg", "privat");
+    const QByteArray swapped = work.path() + GetParam().swapped;
+    ASSERT_EQ(::rename(swapped.constData(), (swapped + ".alt").constData()), 0);
+    ASSERT_EQ(::symlink(privat.path().chopped(1).constData(), swapped.constData()), 0);
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 1) << undo.out.toStdString();
+    EXPECT_TRUE(undo.out.contains("nichts getan, der Ordner führt nun über eine Verknüpfung"))
+        << undo.out.toStdString();
+    EXPECT_EQ(test::entriesOf(inside), Names({ "bild.jpg" }));
+    EXPECT_EQ(test::contentOf(inside + "bild.jpg"), "privat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, UndoThroughALink,
+    testing::Values(SwapRow { "the_folder", "site/Bilder" }, SwapRow { "its_parent", "site" }),
+    [](const testing::TestParamInfo<SwapRow> &info) { return std::string(info.param.tag); });
+
 // Every entry below root by its bytes: a folder as its path with a separator and no content, a
 // symbolic link as "-> " and its target, a file with its content.
 std::map<QByteArray, QByteArray> treeOf(const QByteArray &root, const QByteArray &below = {})
