@@ -559,6 +559,14 @@ public:
             ::flock(m_fd.get(), LOCK_UN);
         }
     }
+    // Gives the record's descriptor up while no step holds it: where many folders are open at
+    // once, as an undo of a deep tree has them, each one's own would add up.
+    void release()
+    {
+        if (m_depth == 0) {
+            m_fd.reset();
+        }
+    }
     // Only while locked.
     std::vector<RecordEntry> entries() const
     {
@@ -781,6 +789,7 @@ Folder::Tidied Folder::tidyLeftOvers()
     m_record->replace(kept);
     m_record->unlock();
     if (interrupted.empty()) {
+        m_record->release();
         return tidied;
     }
     std::vector<QByteArray> done;
@@ -799,6 +808,7 @@ Folder::Tidied Folder::tidyLeftOvers()
         m_record->replace(left);
         m_record->unlock();
     }
+    m_record->release();
     return tidied;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 #include <QList>
 
@@ -133,18 +134,75 @@ constexpr std::array<std::array<char, 2>, 256> hexPairs = [] {
     return pairs;
 }();
 
-bool plausibleFolder(const QByteArray &folder)
+bool plausibleFolder(QByteArrayView folder)
 {
     if (!folder.startsWith('/') || !folder.endsWith('/') || folder.contains('\0')) {
         return false;
     }
-    const QByteArray inner = folder.mid(1).chopped(1);
-    if (inner.isEmpty()) {
-        return folder == "/";
+    for (qsizetype from = 1; from < folder.size();) {
+        const qsizetype end = folder.indexOf('/', from);
+        if (!isPlainName(folder.sliced(from, end - from))) {
+            return false;
+        }
+        from = end + 1;
     }
-    const QList<QByteArray> parts = inner.split('/');
-    return std::all_of(
-        parts.begin(), parts.end(), [](const QByteArray &part) { return isPlainName(part); });
+    return true;
+}
+
+// The form of the journals this program writes: a folder may be named from the one before
+// (an 'E' line), which a reader of the first form would take for another, so the first line
+// tells the form and such a reader refuses the journal.
+constexpr char journalForm[] = "2";
+
+// The 'E' line's fields for folder, named from the folder before: how many folders up, then the
+// names down; none where the 'D' line, which names it whole, is no longer.
+std::optional<std::vector<QByteArray>> folderFromTheOneBefore(
+    QByteArrayView before, QByteArrayView folder)
+{
+    if (before.isEmpty()) {
+        return std::nullopt;
+    }
+    qsizetype common = 0;
+    for (qsizetype k = 0; k < std::min(before.size(), folder.size()) && before[k] == folder[k];
+         ++k) {
+        if (folder[k] == '/') {
+            common = k + 1;
+        }
+    }
+    const qsizetype up = before.sliced(common).count('/');
+    std::vector<QByteArray> fields { QByteArray::number(up) };
+    qsizetype length = 1 + 2 * fields.front().size();
+    for (qsizetype from = common; from < folder.size();) {
+        const qsizetype end = folder.indexOf('/', from);
+        fields.push_back(folder.sliced(from, end - from).toByteArray());
+        length += 1 + 2 * (end - from);
+        from = end + 1;
+    }
+    if (length >= 1 + 2 * folder.size()) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+// The folder an 'E' line names from the folder before it; empty where it names none.
+QByteArray folderNamedFrom(const QByteArray &before, const std::vector<QByteArray> &fields)
+{
+    bool isNumber = false;
+    const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
+    if (!isNumber || up < 0 || up >= before.count('/')) {
+        return {};
+    }
+    QByteArray folder = before;
+    for (qsizetype k = 0; k < up; ++k) {
+        folder.truncate(folder.lastIndexOf('/', folder.size() - 2) + 1);
+    }
+    for (size_t k = 1; k < fields.size(); ++k) {
+        if (!isPlainName(fields[k])) {
+            return {};
+        }
+        folder += fields[k] + '/';
+    }
+    return folder;
 }
 
 // A number as a journal's field holds it: its decimal digits.
@@ -263,7 +321,7 @@ public:
         char time[16];
         std::strftime(date, sizeof date, "%Y-%m-%d", &local);
         std::strftime(time, sizeof time, "%H:%M:%S", &local);
-        if (file->add('L', { date, time, mode, undoes }) < 0) {
+        if (file->add('L', { date, time, mode, undoes, journalForm }) < 0) {
             return failureFromErrno(errno);
         }
         return file;
@@ -274,6 +332,10 @@ public:
     // it is cut back, a longer one fits in its place (inSlack: the line takes that place). -1 with
     // errno set where the line does not fit.
     qint64 add(char kind, std::initializer_list<QByteArrayView> fields, bool inSlack = false)
+    {
+        return add(kind, std::span(fields.begin(), fields.size()), inSlack);
+    }
+    qint64 add(char kind, std::span<const QByteArrayView> fields, bool inSlack = false)
     {
         qint64 length = 2;
         for (const QByteArrayView field : fields) {
@@ -471,9 +533,16 @@ Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
         }
         m_file = std::move(made).value();
     }
-    // The folder goes in once for all the renames in it that follow.
+    // The folder goes in once for all the renames in it that follow, named from the one before
+    // where that is shorter: a tree's folders follow each other, and a deep one's path is long.
     if (folder != m_file->m_folder) {
-        if (m_file->add('D', { folder }) < 0) {
+        const std::optional<std::vector<QByteArray>> near
+            = folderFromTheOneBefore(m_file->m_folder, folder);
+        std::vector<QByteArrayView> fields;
+        if (near) {
+            fields.assign(near->begin(), near->end());
+        }
+        if ((near ? m_file->add('E', fields) : m_file->add('D', { folder })) < 0) {
             return journalFailure(errno);
         }
         m_file->m_folder = folder.toByteArray();
@@ -583,14 +652,21 @@ Result<JournalRun> readJournalIn(int folderFd, const QByteArray &id)
     JournalRun run;
     run.id = id;
     QByteArray rowFolder;
+    bool folderPlausible = false;
     for (StateLine &line : parseStateLines(text)) {
-        if (line.kind == 'L' && line.fields.size() == 4 && run.date.isEmpty()) {
+        if (line.kind == 'L' && run.date.isEmpty()
+            && (line.fields.size() == 4
+                || (line.fields.size() == 5 && line.fields[4] == journalForm))) {
             run.date = line.fields[0];
             run.time = line.fields[1];
             run.mode = line.fields[2];
             run.undoes = line.fields[3];
         } else if (line.kind == 'D' && line.fields.size() == 1) {
             rowFolder = std::move(line.fields[0]);
+            folderPlausible = plausibleFolder(rowFolder);
+        } else if (line.kind == 'E') {
+            rowFolder = folderNamedFrom(rowFolder, line.fields);
+            folderPlausible = plausibleFolder(rowFolder);
         } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
             JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
             bool identified = true;
@@ -600,7 +676,7 @@ Result<JournalRun> readJournalIn(int folderFd, const QByteArray &id)
                 identified = device && inode;
                 row.identity = FileIdentity { device.value_or(0), inode.value_or(0) };
             }
-            if (identified && plausibleFolder(row.folder) && isPlainName(row.oldName)
+            if (identified && folderPlausible && isPlainName(row.oldName)
                 && isPlainName(row.newName) && row.oldName != row.newName) {
                 run.rows.push_back(std::move(row));
             } else {

@@ -22,47 +22,82 @@ namespace {
 struct FolderNames
 {
     Result<Folder> folder = Failure {};
+    bool read = false; // else only opened, on the way to another
     Status listed;
     NameIndex names;
     std::optional<bool> ignoresCase; // probed at its first prediction
 };
 
-// The folder that holds path, or lies on the way to it, nearest to it among those open already.
-const Folder *nearestOpen(const std::map<QByteArray, FolderNames> &folders, QByteArray path)
+// The folders open, each opened from the one before it: the folder in hand and every folder on
+// the way to it from the root, outermost first. The rows of a tree come from the outside in or,
+// in an undo's own journal, from the inside out; either way each folder is opened once, from the
+// one it lies in.
+class OpenFolders
 {
-    while (path.size() > 1) {
-        path.truncate(path.lastIndexOf(separator, path.size() - 2) + 1);
-        if (const auto found = folders.find(path); found != folders.end() && found->second.folder) {
-            return &*found->second.folder;
+public:
+    explicit OpenFolders(bool probe)
+        : m_probe(probe)
+    { }
+
+    FolderNames &at(const QByteArray &path)
+    {
+        while (!m_open.empty() && !path.startsWith(m_open.back().first)) {
+            m_open.pop_back();
+        }
+        while (m_open.empty() || m_open.back().first != path) {
+            const Folder *inside = nullptr;
+            QByteArray next(1, separator);
+            if (!m_open.empty()) {
+                FolderNames &last = m_open.back().second;
+                if (!last.folder) {
+                    // The way is blocked there: the folder is not reached either.
+                    FolderNames blocked;
+                    blocked.read = true;
+                    blocked.listed = last.listed;
+                    m_open.emplace_back(path, std::move(blocked));
+                    break;
+                }
+                inside = &*last.folder;
+                next = path.left(path.indexOf(separator, m_open.back().first.size()) + 1);
+            }
+            FolderNames entry;
+            entry.folder = Folder::openWithoutLinks(next, inside);
+            if (!entry.folder) {
+                entry.read = true;
+                entry.listed = entry.folder.failure();
+            }
+            m_open.emplace_back(next, std::move(entry));
+        }
+        FolderNames &folder = m_open.back().second;
+        if (!folder.read) {
+            read(folder);
+        }
+        return folder;
+    }
+
+private:
+    // Outside a probe, what renames cut short left there is tidied first: a file under its
+    // interrupted name gets the name its row gave it.
+    void read(FolderNames &folder) const
+    {
+        folder.read = true;
+        if (!m_probe) {
+            folder.folder->tidyLeftOvers();
+        }
+        const Result<std::vector<QByteArray>> names = folder.folder->entryNames();
+        if (!names) {
+            folder.listed = names.failure();
+            return;
+        }
+        folder.names.reserve(qsizetype(names->size()));
+        for (const QByteArray &name : *names) {
+            folder.names.insert(name);
         }
     }
-    return nullptr;
-}
 
-// Outside a probe, what renames cut short left there is tidied first: a file under its
-// interrupted name gets the name its row gave it.
-FolderNames readFolder(const QByteArray &path, bool probe, const Folder *inside)
-{
-    FolderNames folder;
-    folder.folder = Folder::openWithoutLinks(path, inside);
-    if (!folder.folder) {
-        folder.listed = folder.folder.failure();
-        return folder;
-    }
-    if (!probe) {
-        folder.folder->tidyLeftOvers();
-    }
-    const Result<std::vector<QByteArray>> names = folder.folder->entryNames();
-    if (!names) {
-        folder.listed = names.failure();
-        return folder;
-    }
-    folder.names.reserve(qsizetype(names->size()));
-    for (const QByteArray &name : *names) {
-        folder.names.insert(name);
-    }
-    return folder;
-}
+    bool m_probe;
+    std::vector<std::pair<QByteArray, FolderNames>> m_open;
+};
 
 // Whether the entry is the file the row renamed: where the row knows the file's number, the same
 // number, on the device the row names or, where the folder now lies on another one (the store
@@ -87,18 +122,13 @@ UndoCount undoRun(
     UndoCount count;
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
-    std::map<QByteArray, FolderNames> folders;
+    OpenFolders folders(probe);
     for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
         if (systemEndRequested()) {
             break;
         }
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
-        auto found = folders.find(row->folder);
-        if (found == folders.end()) {
-            FolderNames read = readFolder(row->folder, probe, nearestOpen(folders, row->folder));
-            found = folders.emplace(row->folder, std::move(read)).first;
-        }
-        FolderNames &folder = found->second;
+        FolderNames &folder = folders.at(row->folder);
         const bool hasNew = folder.names.contains(row->newName);
         const Result<Folder::Entry> entry = hasNew && folder.listed
             ? folder.folder->entry(row->newName)
