@@ -50,7 +50,8 @@ public:
         const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
     void leftUnder(const QByteArray &altname, const QByteArray &nowNamed) override;
 
-    // The progress label's last caption, " 3 von " say.
+    // The progress label's last caption, " 3 von " say; " 0 von " before the first file, as a
+    // folder without files ends.
     QString progress() const { return m_progress; }
 
 private:
@@ -58,7 +59,7 @@ private:
     RenameMode m_mode;
     bool m_yes;
     Console &m_console;
-    QString m_progress;
+    QString m_progress = QStringLiteral(" 0 von ");
 };
 
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since

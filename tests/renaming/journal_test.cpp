@@ -683,6 +683,73 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     EXPECT_EQ(recentRuns().back().id, ids[4]);
 }
 
+// A run whose every rename was refused leaves no run to undo, however many there are, and
+// journals that hold no rename (a run killed before its first) are not counted among the runs
+// kept: the run that renamed something stays the one to undo.
+TEST(Journal, RunsThatRenamedNothingLeaveNoRunAndPushNoneOut)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    const QByteArray bilder = work.createFolder("Bilder");
+    test::createFileIn(bilder, "Bild.JPG");
+    runInCore(bilder, RenameMode::optklein, work.path());
+    const std::vector<JournalRun> first = recentRuns();
+    ASSERT_EQ(first.size(), size_t(1));
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    // Every rename refused: the lower-case name is taken.
+    const QByteArray taken = work.createFolder("Belegt");
+    test::createFileIn(taken, "A.txt");
+    test::createFileIn(taken, "a.txt");
+    for (int k = 0; k < journalsKept + 5; ++k) {
+        runInCore(taken, RenameMode::optklein, work.path());
+    }
+    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".txt" }));
+    // Journals that renamed nothing, newer than the first run.
+    const QByteArray header
+        = test::contentOf(journals + first.front().id + ".txt").split('\n').front() + '\n';
+    const QByteArray stem = first.front().id.left(first.front().id.lastIndexOf('-'));
+    for (int k = 1; k <= journalsKept + 5; ++k) {
+        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".txt", header);
+        ASSERT_EQ(
+            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".txt").constData(), 0600), 0);
+    }
+    EXPECT_EQ(recentRuns().size(), size_t(1));
+    const QByteArray fotos = work.createFolder("Fotos");
+    test::createFileIn(fotos, "Foto.PNG");
+    runInCore(fotos, RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(2));
+    EXPECT_EQ(runs.back().id, first.front().id);
+    EXPECT_EQ(test::entriesOf(journals).size(), size_t(2));
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.undone, 1);
+    EXPECT_EQ(test::entriesOf(fotos), Names({ "Foto.PNG" }));
+}
+
+// A journal of the form written before rows carried the file's number and folders were named
+// from the one before: it is read, and undone by the names as before.
+TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    work.createFile("bild.jpg", "bild");
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    ASSERT_TRUE(createFolders(journals));
+    const QByteArray name = "20260307-090500-000000000-1-0.txt";
+    test::createFileIn(journals, name,
+        stateLine('L', { "2026-03-07", "09:05:00", "klein", "" }) + stateLine('D', { work.path() })
+            + stateLine('U', { "Bild.JPG", "bild.jpg" }));
+    ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    ASSERT_EQ(runs.front().rows.size(), size_t(1));
+    EXPECT_FALSE(runs.front().rows.front().identity);
+    EXPECT_EQ(undoNewest().undone, 1);
+    EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
+}
+
 // A journal is read only as the program writes it: a link, a file others may write, or rows no
 // run could have written are not acted on.
 TEST(Journal, IsReadWithDistrust)

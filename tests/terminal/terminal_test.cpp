@@ -2,6 +2,7 @@
 // it writes, what it leaves alone.
 
 #include "platform/filesystem.h"
+#include "platform/posix.h"
 #include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/limits.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -1656,6 +1659,49 @@ TEST_F(Terminal, TreeFinishesOnlyTheNamesTheRecordNames)
             { "Unten/b.txt", "Unten/B.TXT" },
         }));
     EXPECT_EQ(test::contentOf(site + recordFileName), "");
+}
+
+// A tree whose paths are longer than the system takes in one call (60 folders of 100 letters,
+// 6 KB): the probe tells what the run then does, line by line, every file is renamed, and the undo
+// puts every name back. A folder named by such a path is refused as a path too long.
+TEST_F(Terminal, TreeDeeperThanAPathCanNameIsRunAsItsProbeSays)
+{
+    const QByteArray root = work.createFolder("site");
+    const QByteArray name(100, 'D');
+    QByteArray below;
+    {
+        posix::Descriptor fd(::open(root.constData(), O_RDONLY | O_DIRECTORY));
+        for (int k = 0; k < 60; ++k) {
+            const posix::Descriptor file(::openat(fd.get(), "A.TXT", O_CREAT | O_WRONLY, 0644));
+            ASSERT_TRUE(file.valid());
+            ASSERT_EQ(::mkdirat(fd.get(), name.constData(), 0755), 0);
+            fd = posix::Descriptor(::openat(fd.get(), name.constData(), O_RDONLY | O_DIRECTORY));
+            ASSERT_TRUE(fd.valid());
+            below += name + '/';
+        }
+    }
+    ASSERT_GT(root.size() + below.size(), PATH_MAX);
+    const Ran probe = run({ "--klein", "--unterordner", "--probe", "site" });
+    EXPECT_EQ(probe.status, 0) << probe.err.left(500).toStdString();
+    const Ran ran = run({ "--klein", "--unterordner", "site" });
+    EXPECT_EQ(ran.status, 0) << ran.err.left(500).toStdString();
+    // Lines of several kilobytes each: compared without printing them.
+    EXPECT_TRUE(treeLines(ran.out) == treeLines(probe.out));
+    EXPECT_TRUE(ran.out.endsWith("Insgesamt bearbeitet: 60 von 60 in 61 Ordnern\n"))
+        << ran.out.right(300).toStdString();
+    EXPECT_EQ(ran.out.count("A.TXT -> a.txt\n"), 60);
+
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 0) << undo.out.right(500).toStdString();
+    EXPECT_TRUE(
+        undo.out.endsWith("rückgängig gemacht: 60, übersprungen: 0, nicht rückgängig gemacht: 0\n"))
+        << undo.out.right(500).toStdString();
+    EXPECT_EQ(ran.out.count("A.TXT -> a.txt\n"), 60);
+
+    const Ran tooLong = run({ "--klein", ("site/" + below).constData() });
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_TRUE(tooLong.err.endsWith(": Der Pfad ist zu lang.\n"))
+        << tooLong.err.right(300).toStdString();
 }
 
 // The terminal modes, --help and --version load Qt Core and none of the window toolkit, the
