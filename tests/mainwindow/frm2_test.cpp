@@ -1,6 +1,7 @@
 #include "mainwindow/frm2.h"
 
 #include "platform/drives.h"
+#include "platform/filesystem.h"
 #include "platform/permissionguard.h"
 #include "support/environmentguard.h"
 #include "support/exfatmount.h"
@@ -963,6 +964,37 @@ TEST_F(Frm2Test, ShowingAFolderFinishesAChangeOfLetterCaseCutShort)
     EXPECT_EQ(files(), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::entriesOf(photos), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::contentOf(photos + "FOTO.PNG"), "foto");
+}
+
+// Another instance is killed between the two steps of its change of letter case in the folder
+// shown, while this window's run is under way: when the run reads the folder again, it finishes
+// that file first, so that the list shows it under its name.
+TEST_F(Frm2Test, ListAfterARunFinishesAChangeOfLetterCaseCutShortMeanwhile)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    const QByteArray photos = exfat.path() + "Fotos/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(photos)));
+    test::createFileIn(photos, "Bild.JPG", "bild");
+    test::createFileIn(photos, "Foto.PNG", "foto");
+    start(exfat.path());
+    clickFolder(photos);
+    control<QRadioButton>("optklein")->click();
+    bool killed = false;
+    setRenameMomentHook([&](RenameMoment moment, const QByteArray &name) {
+        if (moment == RenameMoment::RowWritten && name == "bild.jpg" && !killed) {
+            killed = true;
+            test::createFileIn(photos, "Neu.TXT", "neu");
+            killBetweenTheSteps(photos, "Neu.TXT", "neu.txt");
+        }
+    });
+    const auto unhook = qScopeGuard([] { setRenameMomentHook({}); });
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(files(), Names({ "bild.jpg", "foto.png", "neu.txt" }));
+    EXPECT_EQ(test::entriesOf(photos), Names({ "bild.jpg", "foto.png", "neu.txt" }));
+    EXPECT_EQ(test::contentOf(photos + "neu.txt"), "neu");
 }
 
 // A click on another folder reads it once too.

@@ -750,6 +750,33 @@ TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
     EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
 }
 
+// A journal of another user's in the user's journals' folder, which only root can have put
+// there, is not read: it is not listed, not undone, and named, the terminal says why and ends
+// with status 2.
+TEST(Journal, OfAnotherUserIsNotRead)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    const test::TempDir work;
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    work.createFile("Bild.JPG");
+    runInCore(work.path(), RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    const QByteArray id = runs.front().id;
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    EXPECT_TRUE(recentRuns().empty());
+    const Program program;
+    QByteArray out;
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig"), QString::fromLatin1(id) }, &out), 2);
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 2);
+    EXPECT_EQ(work.entries(), Names({ "bild.jpg" }));
+}
+
 // A journal is read only as the program writes it: a link, a file others may write, or rows no
 // run could have written are not acted on.
 TEST(Journal, IsReadWithDistrust)
