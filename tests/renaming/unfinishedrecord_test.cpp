@@ -54,16 +54,20 @@ TEST(UnfinishedRecord, RenamedEmptyFileIsNotTakenForItsPlaceholder)
     EXPECT_EQ(recordText(), "");
 }
 
-// The same interrupted name in two folders, of which the record names one: only that one is
-// finished; the other is the user's own, and stays, through either way of tidying.
+// The same interrupted name in three folders: the record names it in two of them, and the third
+// holds the user's own. Each is finished only in its own folder, through either way of tidying,
+// and finishing one leaves the other's line standing until that one is finished too.
 TEST(UnfinishedRecord, NamesEachEntryInItsOwnFolder)
 {
     const test::TempDir dir;
     const QByteArray ours = dir.createFolder("ours");
+    const QByteArray also = dir.createFolder("also");
     const QByteArray theirs = dir.createFolder("theirs");
-    test::createFileIn(ours, ".tarvolin~bild.jpg", "ours");
-    test::createFileIn(theirs, ".tarvolin~bild.jpg", "theirs");
-    writeRecord({ { 'I', ours, ".tarvolin~bild.jpg", {} } });
+    for (const QByteArray &folder : { ours, also, theirs }) {
+        test::createFileIn(folder, ".tarvolin~bild.jpg", folder);
+    }
+    writeRecord(
+        { { 'I', ours, ".tarvolin~bild.jpg", {} }, { 'I', also, ".tarvolin~bild.jpg", {} } });
     EXPECT_TRUE(leftOversIn(theirs).interrupted.empty());
     tidyLeftOversIn(theirs);
     Result<Folder> other = Folder::open(theirs);
@@ -71,11 +75,15 @@ TEST(UnfinishedRecord, NamesEachEntryInItsOwnFolder)
     EXPECT_TRUE(other->leftOvers().interrupted.empty());
     EXPECT_TRUE(other->tidyLeftOvers().empty());
     EXPECT_EQ(test::entriesOf(theirs), Names({ ".tarvolin~bild.jpg" }));
-    EXPECT_NE(recordText(), "");
 
     tidyLeftOversIn(ours);
     EXPECT_EQ(test::entriesOf(ours), Names({ "bild.jpg" }));
-    EXPECT_EQ(test::contentOf(ours + "bild.jpg"), "ours");
+    EXPECT_EQ(test::contentOf(ours + "bild.jpg"), ours);
+    EXPECT_EQ(leftOversIn(also).interrupted, Names({ ".tarvolin~bild.jpg" }));
+    Result<Folder> second = Folder::open(also);
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second->tidyLeftOvers().finished.size(), size_t(1));
+    EXPECT_EQ(test::entriesOf(also), Names({ "bild.jpg" }));
     EXPECT_EQ(test::entriesOf(theirs), Names({ ".tarvolin~bild.jpg" }));
     EXPECT_EQ(recordText(), "");
 }
