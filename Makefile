@@ -24,25 +24,20 @@ program:
 # The Windows build and its tests too, run under Wine.
 build:
 	scripts/install-deps.sh test windows
-	cmake -S . -B $(BUILD) -G Ninja -DBUILD_TESTING=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	JOBS=$(JOBS) scripts/windows/build.sh $(BUILD)/windows ON
+	JOBS=$(JOBS) scripts/build-tree.sh linux $(BUILD)
+	JOBS=$(JOBS) scripts/build-tree.sh windows $(BUILD)
 
-# The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer: any report
-# fails its test. The preloaded store refusal in the tests comes before the sanitizer's runtime.
+# The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized: build
-	cmake -S . -B $(BUILD)/sanitized -G Ninja -DBUILD_TESTING=ON -DTARVOLIN_SANITIZE=ON \
-		-DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)/sanitized -j $(JOBS)
+	JOBS=$(JOBS) scripts/build-tree.sh sanitized $(BUILD)
 
 run: program
 	$(BUILD)/app/tarvolin
 
-test: build sanitized
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
-	ASAN_OPTIONS=verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir $(BUILD)/sanitized --output-on-failure -j $(JOBS) --timeout 600
-	ctest --test-dir $(BUILD)/windows --output-on-failure -j $(JOBS) --timeout 600
+# Builds the three trees and runs their suites, overlapping what does not depend on each other.
+test:
+	scripts/install-deps.sh test windows
+	JOBS=$(JOBS) scripts/run-tests.sh $(BUILD)
 
 bench: build
 	$(BUILD)/bench/tarvolin_bench --disk $(abspath $(BUILD))

@@ -1196,10 +1196,10 @@ int run(const Options &options)
         if (const QString why = test::ExfatVolume::unavailableReason(); !why.isEmpty()) {
             caseChangeLeftOut = "The rows on exFAT are left out: " + why.toStdString() + ".\n\n";
         } else {
-            const test::ExfatVolume stick;
-            check(stick.mounted(), "an exFAT volume: " + stick.failure().toStdString());
-            keepOnOwnProcessors(stick.daemonPid());
-            measureOn(part, stick.mountPoint());
+            const std::unique_ptr<test::ExfatVolume> stick = test::ExfatVolume::take();
+            check(stick->mounted(), "an exFAT volume: " + stick->failure().toStdString());
+            keepOnOwnProcessors(stick->daemonPid());
+            measureOn(part, stick->mountPoint());
         }
     }
 

@@ -3,7 +3,8 @@
 # build folder that later builds and other clones share; prints the installed prefix.
 # The cache's name holds the version and a hash of everything the build depends on, so a change
 # of either builds anew beside the old one.
-#   scripts/windows/qt.sh        prints the prefix, building it first where it is missing
+#   scripts/windows/qt.sh           prints the prefix, building it first where it is missing
+#   scripts/windows/qt.sh --cached  says by its status whether it is there already
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${TARVOLIN_QT_JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
@@ -26,6 +27,10 @@ hash=$( { echo "$debversion"; printf '%s\n' "${options[@]}"; cat "$here/mingw-to
           x86_64-w64-mingw32-g++-posix --version | head -1; } | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/tarvolin
 prefix=$cache/qt-$version-$hash
+if [ "${1:-}" = --cached ]; then
+    [ -f "$prefix/.complete" ]
+    exit
+fi
 mkdir -p "$cache"
 
 if [ ! -f "$prefix/.complete" ]; then

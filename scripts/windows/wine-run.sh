@@ -4,6 +4,8 @@
 # this script's.
 #   scripts/windows/wine-run.sh PROGRAM.exe [ARGUMENT]...
 # TARVOLIN_WINE_PATH: the folders of the DLLs the program needs, separated by ";".
+# TARVOLIN_WINE_TEMPLATE: a prefix to copy (scripts/windows/wine-template.sh); without it the
+# prefix is made anew.
 # In the prefix, drive Q: leads to the folder TARVOLIN_WINE_Q_TARGET, which the tests may take
 # away: a mapped drive whose target went away.
 set -uo pipefail
@@ -19,11 +21,15 @@ export WINEPATH=${TARVOLIN_WINE_PATH:-}
 # Names reach the Linux folders as UTF-8; the ANSI code page is then Windows-1252, as on a German
 # system.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-wine wineboot -i >/dev/null 2>&1
+if [ -n "${TARVOLIN_WINE_TEMPLATE:-}" ]; then
+    cp -a --reflink=auto "$TARVOLIN_WINE_TEMPLATE/." "$prefix/"
+else
+    wine wineboot -i >/dev/null 2>&1
+    wineserver -k
+    wineserver -w
+fi
 export TARVOLIN_WINE_Q_TARGET=$prefix/drive-q
 mkdir "$TARVOLIN_WINE_Q_TARGET"
+# The drives are read when the server starts, which it does next.
 ln -s "$TARVOLIN_WINE_Q_TARGET" "$prefix/dosdevices/q:"
-# The drives are read when the server starts.
-wineserver -k
-wineserver -w
 wine "$@"

@@ -964,6 +964,9 @@ TEST_F(Frm2Test, ShowingAFolderFinishesAChangeOfLetterCaseCutShort)
     EXPECT_EQ(files(), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::entriesOf(photos), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::contentOf(photos + "FOTO.PNG"), "foto");
+    // The window lets go of the stick before it is unmounted, as its user closes it before
+    // pulling the stick: a volume still in use would wait for its daemon.
+    driver.reset();
 }
 
 // Another instance is killed between the two steps of its change of letter case in the folder

@@ -42,7 +42,7 @@ QByteArray newName(int k)
 using LargeFolder = test::WidgetTest;
 
 // A folder of 100,000 files through the real window: listed, renamed to lower case, counted and
-// read again.
+// read again. Slow by what it tests: about 4.5 s on two processors, 6 s sanitized.
 TEST_F(LargeFolder, HundredThousandFilesAreListedRunCountedAndReadAgain)
 {
     test::TempDir programDir;

@@ -181,6 +181,8 @@ protected:
     qsizetype emptyPlaceholders = 0;
 };
 
+// Slow by what it tests: five runs killed, the stick unmounted, checked and mounted again after
+// each, about 3.5 s on two processors.
 TEST_F(KilledRunOnExfat, NoFileIsHiddenAfterSigkill)
 {
     const test::TempDir programDir;
@@ -207,7 +209,8 @@ TEST_F(KilledRunOnExfat, NoFileIsHiddenAfterSigkill)
 }
 
 // exfat-fuse itself, killed in the middle of a rename, now and then loses the entry it was
-// writing: at most the file in hand may be missing after each pull.
+// writing: at most the file in hand may be missing after each pull. Slow by what it tests: the
+// stick pulled and put back again and again, about 2 s on two processors.
 TEST_F(KilledRunOnExfat, NoFileIsHiddenWhenTheStickIsPulled)
 {
     const test::TempDir programDir;

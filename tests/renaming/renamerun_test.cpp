@@ -323,7 +323,8 @@ TEST(RenameRun, NameTooLongAfterCaseMappingIsListed)
     EXPECT_EQ(view.progress, QStringLiteral(" 1 von "));
 }
 
-// Counts are not limited to 16 bits.
+// Counts are not limited to 16 bits. Slow by what it tests: 40,000 files made and renamed, about
+// 2 s on two processors, 2.5 s sanitized.
 TEST(RenameRun, CountsPastThirtyTwoThousand)
 {
     test::TempDir dir;
@@ -342,7 +343,8 @@ TEST(RenameRun, CountsPastThirtyTwoThousand)
     EXPECT_EQ(programDir.content("Mit_Leerzeichen.log").count("\r\n"), 40000);
 }
 
-// More failures than 16 bits can count: each "aN" finds "AN" taken.
+// More failures than 16 bits can count: each "aN" finds "AN" taken. Slow by what it tests: 66,000
+// files made, each tried, 33,000 listed as failed; about 4 s on two processors, 7 s sanitized.
 TEST(RenameRun, FailuresPastThirtyTwoThousand)
 {
     test::TempDir dir;

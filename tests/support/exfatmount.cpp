@@ -6,25 +6,25 @@ namespace tarvolin::test {
 
 ExfatMount::ExfatMount()
 {
-    if (!m_volume.mounted()) {
-        ADD_FAILURE() << "cannot mount an exFAT image: " << m_volume.failure().toStdString();
+    if (!m_volume->mounted()) {
+        ADD_FAILURE() << "cannot mount an exFAT image: " << m_volume->failure().toStdString();
     }
 }
 
 ExfatMount::~ExfatMount()
 {
-    const QString failure = m_volume.unmount();
+    const QString failure = m_volume->unmount();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     expectClean();
 }
 
 QByteArray ExfatMount::path() const
 {
-    if (!m_volume.mounted()) {
+    if (!m_volume->mounted()) {
         ADD_FAILURE() << "the exFAT image is not mounted";
         return QByteArrayLiteral("/dev/null/");
     }
-    return m_volume.mountPoint();
+    return m_volume->mountPoint();
 }
 
 void ExfatMount::createFile(const QByteArray &name, const QByteArray &content) const
@@ -44,18 +44,18 @@ QByteArray ExfatMount::content(const QByteArray &name) const
 
 void ExfatMount::endDaemon()
 {
-    const QString failure = m_volume.endDaemon();
+    const QString failure = m_volume->endDaemon();
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
 bool ExfatMount::remount()
 {
-    if (const QString failure = m_volume.unmount(); !failure.isEmpty()) {
+    if (const QString failure = m_volume->unmount(); !failure.isEmpty()) {
         ADD_FAILURE() << failure.toStdString();
         return false;
     }
     expectClean();
-    const QString failure = m_volume.mountAgain();
+    const QString failure = m_volume->mountAgain();
     EXPECT_TRUE(failure.isEmpty())
         << "cannot mount the exFAT volume again: " << failure.toStdString();
     return failure.isEmpty();
@@ -63,7 +63,7 @@ bool ExfatMount::remount()
 
 void ExfatMount::expectClean()
 {
-    const QString complaint = m_volume.check();
+    const QString complaint = m_volume->check();
     EXPECT_TRUE(complaint.isEmpty()) << "the exFAT volume is damaged:\n" << complaint.toStdString();
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <vector>
 
 namespace tarvolin::test {
@@ -27,7 +28,7 @@ public:
 
     static QString unavailableReason() { return ExfatVolume::unavailableReason(); }
 
-    bool mounted() const { return m_volume.mounted(); }
+    bool mounted() const { return m_volume->mounted(); }
     // The mount point, ending with the separator. Only while mounted: otherwise the test fails
     // and gets a path under which nothing can be made.
     QByteArray path() const;
@@ -37,7 +38,7 @@ public:
     std::vector<QByteArray> entries() const;
     QByteArray content(const QByteArray &name) const;
 
-    pid_t daemonPid() const { return m_volume.daemonPid(); }
+    pid_t daemonPid() const { return m_volume->daemonPid(); }
     // Kills the FUSE daemon, as a stick pulled out.
     void endDaemon();
     // Unmounts, checks the volume with fsck.exfat and mounts it again, as a stick put back in.
@@ -47,7 +48,7 @@ public:
 private:
     void expectClean();
 
-    ExfatVolume m_volume;
+    std::unique_ptr<ExfatVolume> m_volume = ExfatVolume::take();
 };
 
 } // namespace tarvolin::test

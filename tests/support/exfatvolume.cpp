@@ -2,10 +2,8 @@
 
 #include "mounttools.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <csignal>
 #include <cstring>
@@ -18,6 +16,12 @@ constexpr int commandBoundMs = 20'000;
 constexpr int daemonExitBoundMs = 5'000;
 // Room for the benchmark's folders of 8,000 files; the image file is sparse.
 constexpr qint64 imageBytes = 64 * 1024 * 1024;
+
+std::unique_ptr<ExfatVolume> &spareVolume()
+{
+    static std::unique_ptr<ExfatVolume> spare;
+    return spare;
+}
 
 QString findUnavailableReason()
 {
@@ -40,18 +44,21 @@ QString findUnavailableReason()
     if (findTool(QStringLiteral("losetup")).isEmpty()) {
         return QStringLiteral("no losetup (Debian package mount)");
     }
-    const ExfatVolume trial;
-    return mountRefused(trial.failure()) ? trial.failure() : QString();
+    auto trial = std::make_unique<ExfatVolume>();
+    if (mountRefused(trial->failure())) {
+        return trial->failure();
+    }
+    // Any other failure of the trial is left to the tests, which then fail and say why.
+    if (trial->mounted()) {
+        spareVolume() = std::move(trial);
+    }
+    return {};
 }
 
-// Waits until the process pid has gone, killing it once the bound is over.
+// Waits until the process pid has ended, killing it once the bound is over.
 void awaitEnd(pid_t pid)
 {
-    const QDeadlineTimer deadline(daemonExitBoundMs);
-    while (::kill(pid, 0) == 0 && !deadline.hasExpired()) {
-        QThread::msleep(5);
-    }
-    if (::kill(pid, 0) == 0) {
+    if (!awaitProcessEnd(pid, daemonExitBoundMs)) {
         ::kill(pid, SIGKILL);
     }
 }
@@ -74,6 +81,14 @@ QString ExfatVolume::unavailableReason()
 {
     static const QString reason = findUnavailableReason();
     return reason;
+}
+
+std::unique_ptr<ExfatVolume> ExfatVolume::take()
+{
+    if (std::unique_ptr<ExfatVolume> spare = std::move(spareVolume())) {
+        return spare;
+    }
+    return std::make_unique<ExfatVolume>();
 }
 
 pid_t ExfatVolume::daemonPid() const
@@ -112,9 +127,9 @@ QString ExfatVolume::endDaemon()
     }
     ::kill(pid, SIGKILL);
     // The kernel cuts the connection once the process has gone, not when the signal is sent.
-    awaitEnd(pid);
-    return ::kill(pid, 0) == 0 ? QStringLiteral("the exFAT daemon did not end after SIGKILL")
-                               : QString();
+    return awaitProcessEnd(pid, daemonExitBoundMs)
+        ? QString()
+        : QStringLiteral("the exFAT daemon did not end after SIGKILL");
 }
 
 QString ExfatVolume::mount()

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <memory>
+
 namespace tarvolin::test {
 
 // An exFAT volume as on a memory stick: an image on a loop device, mounted read-write through
@@ -22,8 +24,12 @@ public:
     ExfatVolume &operator=(const ExfatVolume &) = delete;
 
     // Why an exFAT volume cannot be mounted on this machine (not root, no /dev/fuse, a tool
-    // missing, the mount refused), or an empty text where it can. Found out once per process.
+    // missing, the mount refused), or an empty text where it can. Found out once per process, by
+    // mounting a volume that take() then hands out.
     static QString unavailableReason();
+    // A fresh volume: the one unavailableReason() mounted, while this process has not taken it,
+    // else a new one. Each test runs in a process of its own, so a test mounts only once.
+    static std::unique_ptr<ExfatVolume> take();
 
     bool mounted() const { return m_mounted; }
     QString failure() const { return m_failure; }

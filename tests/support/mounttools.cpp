@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +60,22 @@ bool listedInMountTable(const QByteArray &mountPoint)
     return table && std::any_of(table->begin(), table->end(), [&](const posix::MountEntry &entry) {
         return entry.mountPoint == mountPoint;
     });
+}
+
+bool awaitProcessEnd(pid_t pid, int boundMs)
+{
+    // A process descriptor becomes readable the moment its process ends, reaped or not.
+    // Through syscall(2): Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage.
+    const posix::Descriptor process(int(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!process.valid()) {
+        return errno == ESRCH;
+    }
+    pollfd ended { process.get(), POLLIN, 0 };
+    int ready = 0;
+    do {
+        ready = ::poll(&ended, 1, boundMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 bool mountRefused(const QString &failure)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace tarvolin::test {
 
 // What the FUSE volumes of the tests share: finding the system's tools, running them with a
@@ -27,6 +29,10 @@ CommandOutcome runCommand(
 // Whether the mount table lists a mount at mountPoint (without trailing separator, every
 // symbolic link resolved).
 bool listedInMountTable(const QByteArray &mountPoint);
+
+// Waits up to boundMs for the process pid to end, and says whether it did. A zombie has ended:
+// a daemon that went into the background is reaped by init, which may take its time.
+bool awaitProcessEnd(pid_t pid, int boundMs);
 
 // Whether a mount failed because the kernel or the sandbox will not mount at all.
 bool mountRefused(const QString &failure);

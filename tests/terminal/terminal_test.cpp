@@ -825,7 +825,8 @@ INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(hostileRows),
     [](const testing::TestParamInfo<HostileRow> &info) { return std::string(info.param.tag); });
 
 // A log far larger than the memory the restore may take: read by parts, it is restored all the
-// same.
+// same. Slow by what it tests: a log of 2,000,000 rows written and read, about 3 s on two
+// processors.
 TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
 {
     if (TARVOLIN_SANITIZED) {

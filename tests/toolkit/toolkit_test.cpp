@@ -626,6 +626,7 @@ TEST_F(FileListBoxTest, ClearEmptiesTheList)
     EXPECT_EQ(box.model()->rowCount(), 0);
 }
 
+// Slow by what it tests: 70,000 files made and listed, about 2.5 s on two processors.
 TEST_F(FileListBoxTest, CountsPastSixteenBits)
 {
     TempDir dir;
@@ -685,6 +686,7 @@ TEST_F(SortedListBoxTest, ClearEmptiesTheList)
     EXPECT_EQ(itemsOf(box), (Names { "b.txt" }));
 }
 
+// Each name goes to the top of the list: 0.1 s, but 2.5 s sanitized, which checks each move.
 TEST_F(SortedListBoxTest, TenThousandInReverseOrder)
 {
     SortedListBox box;

@@ -4,6 +4,7 @@
 # user's application-data folder, as Program Files is the system's software), uninstalled
 # silently, leaving only the user's log.
 #   installer_test.sh SETUP.exe
+# TARVOLIN_WINE_TEMPLATE: the Wine prefix to start from (scripts/windows/wine-template.sh).
 set -euo pipefail
 setup=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-installer.XXXXXX")
@@ -17,9 +18,10 @@ fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
+mkdir "$work/prefix"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-wine wineboot -i >/dev/null 2>&1
+cp -a --reflink=auto "$TARVOLIN_WINE_TEMPLATE/." "$WINEPREFIX/"
 drive_c=$WINEPREFIX/drive_c
 folder="$drive_c/Program Files/Tarvolin"
 entry="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvolin.lnk"
@@ -49,7 +51,6 @@ log=$(find "$drive_c/users" -path '*AppData/Local/tarvolin/Mit_Leerzeichen.log' 
 
 wine "$folder/uninstall.exe" /S
 wineserver -w
-sleep 2
 [ -e "$folder" ] && fail "left behind: $(find "$folder")"
 [ -e "$entry" ] && fail "the Start-menu entry is left"
 [ -f "$log" ] || fail "the user's log went too"

@@ -5,6 +5,7 @@
 # target went away. Screenshots of what it shows go into SHOTS.
 # ENDSESSION.exe asks the window whether the session may end, as a log-off does.
 #   window_test.sh ZIP SHOTS ENDSESSION.exe
+# TARVOLIN_WINE_TEMPLATE: the Wine prefix to start from (scripts/windows/wine-template.sh).
 set -euo pipefail
 zip=$(realpath "$1")
 shots=$(realpath -m "$2")
@@ -27,13 +28,13 @@ fail() {
     exit 1
 }
 
+mkdir "$work/prefix"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-wine wineboot -i >/dev/null 2>&1
+cp -a --reflink=auto "$TARVOLIN_WINE_TEMPLATE/." "$WINEPREFIX/"
 mkdir "$work/drive-q"
+# The drives are read when the server starts, which the first program does.
 ln -s "$work/drive-q" "$WINEPREFIX/dosdevices/q:"
-wineserver -k
-wineserver -w
 
 exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -52,51 +53,63 @@ for name in "Mein Bild.JPG" "Urlaub am See.jpg" "b.txt" "B.TXT" "Ä Ö.txt"; do
 done
 listing() { (cd "$bilder" && LC_ALL=C ls -1 | tr '\n' '|'); }
 
+# Waits until the command given holds, up to 20 s, else fails with what was awaited.
+waitFor() {
+    local what=$1
+    shift
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    fail "$what"
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+notShown() { ! shown "$1"; }
+# The colour of the screen at a place of the window given in pixels: srgb(255,224,192).
+colourAt() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "1x1+$((X + $1))+$((Y + $2))" txt:- 2>/dev/null \
+        | sed -n 's/.*\(srgb([0-9,]*)\).*/\1/p'
+}
+peach='srgb(255,224,192)'
+# The window has drawn itself: its background shows right of the failure list, below its label.
+drawn() { [ "$(colourAt 427 160)" = "$peach" ]; }
+
 # The main window's id once it is shown; its title is the mode's.
 window=
-waitWindow() {
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --name 'Tarvolin-Projekt' 2>/dev/null | tail -1) && [ -n "$window" ] \
-            && return 0
-        sleep 0.2
-    done
-    fail "no main window"
+found() {
+    window=$(xdotool search --onlyvisible --name 'Tarvolin-Projekt' 2>/dev/null | tail -1) \
+        && [ -n "$window" ]
 }
 # Clicks at a place of the window given in twips, as the layout states it (15 twips a pixel).
 clickTwips() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) click 1
-    sleep 0.5
 }
-# Answers every message box whose title matches with its default button, until none is left.
+# Answers the message box whose title matches with its default button, once it is shown.
 answer() {
     local box
-    for _ in $(seq 40); do
-        box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-        if [ -n "$box" ]; then
-            xdotool windowactivate --sync "$box" 2>/dev/null || true
-            xdotool key Return
-            sleep 0.7
-            return 0
-        fi
-        sleep 0.25
-    done
-    fail "no message box $1"
+    waitFor "no message box $1" shown "$1"
+    box=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    waitFor "the message box $1 stayed" notShown "$1"
 }
 startWindow() {
     (cd "$work" && wine "$program/tarvolin.exe" "$@" >/dev/null 2>&1 &)
-    waitWindow
-    sleep 1
+    waitFor "no main window" found
+    waitFor "the main window was not drawn" drawn
 }
 endWindow() {
     clickTwips $((6360 + 547)) $((4080 + 187)) # "&Ende"
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --name 'Tarvolin-Projekt' >/dev/null 2>&1 || return 0
-        sleep 0.2
-    done
-    fail "the window did not end"
+    waitFor "the window did not end" notShown 'Tarvolin-Projekt'
 }
 go() { clickTwips $((5040 + 547)) $((4080 + 187)); }
+# Chooses an option by a click and waits for the title it gives the window.
+choose() {
+    clickTwips "$1" "$2"
+    waitFor "no title with $3" shown "$3"
+}
 
 # Lower case: B.TXT cannot become b.txt, which is there.
 startWindow "$(winpath "$bilder")"
@@ -108,7 +121,7 @@ endWindow
 
 # Upper case: now b.txt cannot become B.TXT.
 startWindow "$(winpath "$bilder")"
-clickTwips $((5400 + 120 + 487)) $((2985 + 120 + 157)) # "&groß"
+choose $((5400 + 120 + 487)) $((2985 + 120 + 157)) Großbuchstaben # "&groß"
 go
 answer '^Hinweis$'
 [ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "groß: $(listing)"
@@ -116,7 +129,7 @@ endWindow
 
 # Blanks away: asked once, then told where the log is.
 startWindow "$(winpath "$bilder")"
-clickTwips $((5400 + 120 + 967)) $((2985 + 600 + 135)) # "&Leerzeichen weg"
+choose $((5400 + 120 + 967)) $((2985 + 600 + 135)) 'die Leerzeichen' # "&Leerzeichen weg"
 go
 answer '^Aktion Leerzeichen entfernen$'
 answer '^Hinweis zu Wiederherstellung$'
@@ -166,10 +179,15 @@ fi
 # The drive list shows the drives; a drive whose target went away is answered with the message
 # once, and the list goes back to the drive shown before, as the screen tells.
 startWindow "$(winpath "$bilder")"
-clickTwips 1327 3817 # the drive list opens
-sleep 1
+# The list opens below the drive list, where the window's background was.
+belowDrives() { colourAt 60 285; }
+clickTwips 1327 3817
+waitFor "the drive list did not open" eval '[ "$(belowDrives)" != "$peach" ]'
 import -window root "$shots/windows-drives.png"
 xdotool key Escape
+waitFor "the drive list did not close" eval '[ "$(belowDrives)" = "$peach" ]'
+# Wine paints the focus of the closed list a moment after its popup has gone, and nothing else
+# on the screen tells when: the one wait of this test that no condition can replace.
 sleep 0.5
 drivelist() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -179,28 +197,25 @@ drivelist before
 rmdir "$work/drive-q"
 # Chosen by its letter in the closed list, which keeps the focus.
 xdotool key q
-sleep 1
-box=$(xdotool search --onlyvisible --name '^Tarvolin$' 2>/dev/null | head -1) \
-    || fail "no message for the gone drive"
+waitFor "no message for the gone drive" shown '^Tarvolin$'
+box=$(xdotool search --onlyvisible --name '^Tarvolin$' 2>/dev/null | head -1)
 import -window root "$shots/windows-drive-message.png"
 eval "$(xdotool getwindowgeometry --shell "$box")"
-xdotool mousemove $((X + WIDTH - 50)) $((Y + HEIGHT - 22)) # "OK"
-sleep 0.3
+xdotool mousemove --sync $((X + WIDTH - 50)) $((Y + HEIGHT - 22)) # "OK"
 xdotool click 1
-sleep 2
-xdotool search --onlyvisible --name '^Tarvolin$' >/dev/null 2>&1 && fail "the message came twice"
-drivelist after
-[ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ] \
-    || fail "the drive list did not go back"
+# The list goes back to the drive shown before within the handler that showed the message, so a
+# second message would be up by the time the list shows it.
+wentBack() {
+    drivelist after
+    [ "$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)" = 0 ]
+}
+waitFor "the drive list did not go back" wentBack
+shown '^Tarvolin$' && fail "the message came twice"
 endWindow
 
 # A log-off reaches Form_QueryUnload with the system's reason: the window agrees and ends without
 # the refusal it gives the user's close.
 startWindow "$(winpath "$bilder")"
 wine "$endsession" Tarvolin-Projekt || fail "the window did not agree to the end of the session ($?)"
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 || break
-    sleep 0.2
-done
-xdotool search --onlyvisible --name 'Tarvolin' >/dev/null 2>&1 && fail "still open after the log-off"
+waitFor "still open after the log-off" notShown 'Tarvolin'
 echo "window under Wine: every step as expected"
