@@ -998,6 +998,9 @@ TEST_F(Frm2Test, ListAfterARunFinishesAChangeOfLetterCaseCutShortMeanwhile)
     EXPECT_EQ(files(), Names({ "bild.jpg", "foto.png", "neu.txt" }));
     EXPECT_EQ(test::entriesOf(photos), Names({ "bild.jpg", "foto.png", "neu.txt" }));
     EXPECT_EQ(test::contentOf(photos + "neu.txt"), "neu");
+    // The window lets go of the stick before it is unmounted, as its user closes it before
+    // pulling the stick: a volume still in use would wait for its daemon.
+    driver.reset();
 }
 
 // A click on another folder reads it once too.
