@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -205,14 +206,12 @@ public:
 
     // The names of all the folder's entries but "." and "..", sorted by their bytes.
     Result<std::vector<QByteArray>> entryNames() const;
-    // What the folder's entry name is, a link not followed: whether it is a regular file or a
-    // folder, and its identity; "." for the folder itself.
-    struct Entry
-    {
-        bool fileOrFolder = false;
-        FileIdentity identity;
-    };
-    Result<Entry> entry(const QByteArray &name) const;
+    // Whether the folder's entry name is a regular file or a folder itself, not a link to one.
+    bool isFileOrFolder(const QByteArray &name) const;
+    // Which file the entry name was when this object first asked, where the store keeps its
+    // numbers for good (not FUSE stores, FAT or exFAT, which make them up anew): the folder's
+    // entries are read for it once. A run asks for each file once, before its rename.
+    std::optional<FileIdentity> identityOf(const QByteArray &name);
 
     // This folder's left-overs that are still on the disk, as the record names them (leftOversIn);
     // changes nothing.
@@ -255,8 +254,10 @@ private:
     bool m_kernelChecksNoReplace = false;
     // A new spelling of an entry found the entry itself.
     bool m_ignoresCase = false;
-    // Whether the store keeps a file's number for good; asked at the first rename with a journal.
-    std::optional<bool> m_keepsNumbers;
+    // The entries' numbers on the folder's device, where the store keeps them; read once.
+    bool m_numbersRead = false;
+    quint64 m_device = 0;
+    QHash<QByteArray, quint64> m_numbers;
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never

@@ -724,13 +724,40 @@ Result<std::vector<QByteArray>> Folder::entryNames() const
     return names;
 }
 
-Result<Folder::Entry> Folder::entry(const QByteArray &name) const
+bool Folder::isFileOrFolder(const QByteArray &name) const
 {
     struct stat st;
-    if (::fstatat(m_fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return lastFailure();
+    return ::fstatat(m_fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
+{
+    if (!m_numbersRead) {
+        m_numbersRead = true;
+        // One reading of the folder's entries costs less than a look at each file renamed.
+        struct statfs store;
+        struct stat self;
+        const bool keeps = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
+            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC
+            && ::fstat(m_fd.get(), &self) == 0;
+        const Result<posix::Directory> dir
+            = keeps ? posix::openDirectoryAt(m_fd.get()) : Result<posix::Directory>(Failure {});
+        if (dir) {
+            m_device = self.st_dev;
+            const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+                m_numbers.insert(QByteArray(entry.d_name), quint64(entry.d_ino));
+            });
+            if (!read) {
+                m_numbers.clear();
+            }
+        }
     }
-    return Entry { S_ISREG(st.st_mode) || S_ISDIR(st.st_mode), { st.st_dev, st.st_ino } };
+    const auto found = m_numbers.constFind(name);
+    if (found == m_numbers.cend()) {
+        return std::nullopt;
+    }
+    return FileIdentity { m_device, *found };
 }
 
 Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
@@ -844,18 +871,8 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
         return renameUnjournaled(oldName, newName, nowNamed);
     }
     // The file's number goes into the row, so that an undo tells it from a file that took its
-    // name since; on a store that makes the numbers up anew, there is none to tell.
-    if (!m_keepsNumbers) {
-        struct statfs store;
-        m_keepsNumbers = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
-            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC;
-    }
-    std::optional<FileIdentity> identity;
-    struct stat st;
-    if (*m_keepsNumbers
-        && ::fstatat(m_fd.get(), oldName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        identity = FileIdentity { st.st_dev, st.st_ino };
-    }
+    // name since.
+    const std::optional<FileIdentity> identity = identityOf(oldName);
     // No rename without its row: an undo would not know it.
     const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
     if (!mark) {

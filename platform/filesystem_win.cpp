@@ -574,13 +574,16 @@ Result<std::vector<QByteArray>> Folder::entryNames() const
     return listNames(m_path);
 }
 
-Result<Folder::Entry> Folder::entry(const QByteArray &name) const
+bool Folder::isFileOrFolder(const QByteArray &name) const
 {
     const std::optional<DWORD> attributes = attributesAt(m_path + name);
-    if (!attributes) {
-        return win::lastFailure();
-    }
-    return Entry { !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT), {} };
+    return attributes && !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// No journal: no row needs a file's number.
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &)
+{
+    return std::nullopt;
 }
 
 // Windows walks by paths: the folder is opened by its path.

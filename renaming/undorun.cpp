@@ -100,18 +100,15 @@ private:
 };
 
 // Whether the entry is the file the row renamed: where the row knows the file's number, the same
-// number, on the device the row names or, where the folder now lies on another one (the store
-// mounted again), on the folder's.
-bool isTheRenamedFile(const JournalRow &row, const Folder &folder, const Folder::Entry &entry)
+// number. The row's device is not asked: a medium mounted again, a file system after a restart,
+// may get another.
+bool isTheRenamedFile(const JournalRow &row, Folder &folder)
 {
     if (!row.identity) {
         return true;
     }
-    const Result<Folder::Entry> self = folder.entry(".");
-    const quint64 device = self && self->identity.device != row.identity->device
-        ? self->identity.device
-        : row.identity->device;
-    return entry.identity == FileIdentity { device, row.identity->inode };
+    const std::optional<FileIdentity> now = folder.identityOf(row.newName);
+    return now && now->inode == row.identity->inode;
 }
 
 } // namespace
@@ -130,16 +127,13 @@ UndoCount undoRun(
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
         FolderNames &folder = folders.at(row->folder);
         const bool hasNew = folder.names.contains(row->newName);
-        const Result<Folder::Entry> entry = hasNew && folder.listed
-            ? folder.folder->entry(row->newName)
-            : Result<Folder::Entry>(Failure { FailureKind::Other, ENOENT });
         if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
             step.outcome = UndoOutcome::Untrusted;
         } else if (!folder.listed) {
             step.failure = folder.listed.failure();
-        } else if (hasNew && (!entry || !entry->fileOrFolder)) {
+        } else if (hasNew && !folder.folder->isFileOrFolder(row->newName)) {
             step.outcome = UndoOutcome::Untrusted;
-        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder, *entry)) {
+        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder)) {
             step.outcome = UndoOutcome::ReplacedSince;
         } else if (!hasNew) {
             if (folder.names.contains(row->oldName)) {
