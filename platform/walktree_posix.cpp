@@ -23,46 +23,56 @@ public:
         , m_leave(leave)
     { }
 
-    // Reads the folder fd is open on, shows it to visit, goes into its subfolders and shows it to
-    // leave. Returns false where visit or leave ended the walk.
-    bool enter(int fd, QByteArray path)
+    // Reads the folder fd is open on, whose path below the root m_path holds, shows it to visit,
+    // goes into its subfolders and shows it to leave. Returns false where visit or leave ended the
+    // walk. The folder's own copy of its path is given up while its subfolders are walked, so that
+    // a deep tree holds one path, not one for each folder on the way down.
+    bool enter(int fd)
     {
         WalkedFolder folder;
-        folder.path = std::move(path);
+        folder.path = m_path;
         if (const Status read = readFolder(fd, folder); !read) {
-            folder = failed(std::move(folder.path), read.failure());
+            folder = failed(m_path, read.failure());
         }
         folder.handle = fd;
         if (!m_visit(folder)) {
             return false;
         }
+        folder.path = QByteArray();
+        const qsizetype depth = m_path.size();
         for (const QByteArray &name : folder.folders) {
-            const QByteArray childPath = folder.path + name + separator;
-            // Opened from this folder without following a link: a folder swapped for a link
-            // since it was read is not entered, and neither is one that became a mount.
-            posix::Descriptor child(::openat(fd, name.constData(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-            std::optional<Failure> refused;
-            if (!child.valid()) {
-                refused = failureFromErrno(errno);
-            } else if (posix::mountIdentityOf(child.get(), "") != m_root) {
-                refused = failureFromErrno(EXDEV);
-            }
-            if (refused) {
-                const WalkedFolder unread = failed(childPath, *refused);
-                if (!m_visit(unread) || (m_leave && !m_leave(unread))) {
-                    return false;
-                }
-                continue;
-            }
-            if (!enter(child.get(), childPath)) {
+            m_path.append(name).append(separator);
+            const bool goOn = enterChild(fd, name);
+            m_path.truncate(depth);
+            if (!goOn) {
                 return false;
             }
         }
+        folder.path = m_path;
         return !m_leave || m_leave(folder);
     }
 
 private:
+    // Goes into the subfolder name of the folder fd is open on, whose path m_path holds now.
+    bool enterChild(int fd, const QByteArray &name)
+    {
+        // Opened from this folder without following a link: a folder swapped for a link since it
+        // was read is not entered, and neither is one that became a mount.
+        posix::Descriptor child(::openat(
+            fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        std::optional<Failure> refused;
+        if (!child.valid()) {
+            refused = failureFromErrno(errno);
+        } else if (posix::mountIdentityOf(child.get(), "") != m_root) {
+            refused = failureFromErrno(EXDEV);
+        }
+        if (refused) {
+            const WalkedFolder unread = failed(m_path, *refused);
+            return m_visit(unread) && (!m_leave || m_leave(unread));
+        }
+        return enter(child.get());
+    }
+
     static WalkedFolder failed(QByteArray path, Failure failure)
     {
         WalkedFolder folder;
@@ -130,6 +140,8 @@ private:
     }
 
     posix::MountIdentity m_root;
+    // The path of the folder the walk is in, relative to the root.
+    QByteArray m_path;
     const FolderVisitor &m_visit;
     const FolderVisitor &m_leave;
 };
@@ -148,7 +160,7 @@ Status walkTree(const QByteArray &root, const FolderVisitor &visit, const Folder
         return failureFromErrno(errno);
     }
     Walk walk(*mount, visit, leave);
-    walk.enter(fd.get(), QByteArray());
+    walk.enter(fd.get());
     return {};
 }
 
