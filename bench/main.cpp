@@ -33,6 +33,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sched.h>
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,13 +55,14 @@ namespace {
 {
     std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
                "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] "
-               "[--site N] [--tree N] [--memory N] [--files N] [--only TEXT] [--shm FOLDER] "
-               "[--disk FOLDER]\n"
+               "[--site N] [--tree N] [--memory N] [--nestings N,N,...] [--page-megabytes N] "
+               "[--files N] [--only TEXT] [--shm FOLDER] [--disk FOLDER]\n"
                "  --files N sets every size to N, for a quick check.\n"
                "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
                "measured against, and the start and the peak memories only where their text "
                "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
-               "of the window\") holds it; it may be given more than once.\n",
+               "of the window\", \"the link check of a deep or large page\") holds it; it may "
+               "be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -99,11 +102,23 @@ Options parseOptions(const QStringList &arguments)
             options.treeSize = value.toInt(&ok);
         } else if (option == QLatin1String("--memory")) {
             options.memorySize = value.toInt(&ok);
+        } else if (option == QLatin1String("--nestings")) {
+            options.nestings.clear();
+            for (const QString &depth : value.split(u',')) {
+                options.nestings.push_back(depth.toInt(&ok));
+                if (!ok) {
+                    break;
+                }
+            }
+        } else if (option == QLatin1String("--page-megabytes")) {
+            options.pageMegabytes = value.toInt(&ok);
         } else if (option == QLatin1String("--files")) {
             const int n = value.toInt(&ok);
             options.sizes = options.blankSizes = options.caseSizes = options.peerSizes = { n };
             options.listSize = options.failureSize = options.memorySize = options.siteSize
                 = options.treeSize = n;
+            options.nestings = { 100 * n };
+            options.pageMegabytes = 1;
         } else if (option == QLatin1String("--only")) {
             options.only.push_back(value.toStdString());
         } else if (option == QLatin1String("--shm")) {
@@ -959,7 +974,9 @@ const std::vector<Measurement> measurements = {
 const std::string startLabel = "start: tarvolin --version against an empty Qt Core program";
 const std::string peersMemoryLabel = "peak memory of the terminal beside mmv";
 const std::string windowMemoryLabel = "peak memory of the window";
-const std::vector<std::string> sections = { startLabel, peersMemoryLabel, windowMemoryLabel };
+const std::string pagesLabel = "the link check of a deep or large page";
+const std::vector<std::string> sections
+    = { startLabel, peersMemoryLabel, windowMemoryLabel, pagesLabel };
 
 // Whether --only asks for the measurement called label, or is not given.
 bool wanted(const Options &options, const std::string &label)
@@ -1118,6 +1135,127 @@ long memoryOf(BenchRoot &root, int n)
     return kib;
 }
 
+// A site of one page holding a picture's reference after depth elements: nested, each inside
+// the one before, or side by side.
+QByteArray pageOfDepth(BenchRoot &root, int depth, bool nested)
+{
+    const QByteArray folder = root.makeFolder({ "a.png" });
+    QFile page(QFile::decodeName(folder + "index.html"));
+    check(page.open(QIODevice::WriteOnly)
+            && page.write("<html><body>"
+                   + QByteArray(nested ? "<div>" : "<div></div>").repeated(depth)
+                   + "<img src=\"a.png\">")
+                > 0,
+        "the page written");
+    return folder;
+}
+
+// A site of one page of megabytes MB, of paragraphs with a reference in each.
+QByteArray largePage(BenchRoot &root, int megabytes)
+{
+    const QByteArray folder = root.makeFolder({ "a.png" });
+    QFile page(QFile::decodeName(folder + "index.html"));
+    check(page.open(QIODevice::WriteOnly), "the page opened");
+    const QByteArray paragraphs
+        = QByteArray("<p>Ein Absatz mit etwas Text und <a href=\"a.png\">einem Verweis</a> "
+                     "darin.</p>\n")
+              .repeated(13'000);
+    for (qint64 written = 0; written < qint64(megabytes) * 1'000'000;
+         written += paragraphs.size()) {
+        check(page.write(paragraphs) == paragraphs.size(), "the page written");
+    }
+    return folder;
+}
+
+// The child's part of the large page's measurement: the site read with at most bound bytes a page,
+// and where that is raised, any number of references.
+int pageChild(const QByteArray &folder, qint64 bound)
+{
+    SiteReading reading;
+    reading.maxPageBytes = bound;
+    if (bound > maxPageBytes) {
+        reading.maxPageReferences = std::numeric_limits<qsizetype>::max();
+    }
+    const Result<SiteLinks> site = readSiteLinks(folder, reading);
+    check(site.ok(), "the site read");
+    std::printf("%ld %zu\n", peakResidentKiB(), site->links.size());
+    return 0;
+}
+
+// The peak memory of reading folder's site in a process of its own, in KiB, and how many
+// references it found.
+std::pair<long, long> pageMemoryOf(const QByteArray &folder, qint64 bound)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--page-child"), QFile::decodeName(folder), QString::number(bound) });
+    check(child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+            && child.exitCode() == 0,
+        "the page's measurement process");
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    check(figures.size() == 2, "the peak memory figure");
+    return { figures[0].toLong(), figures[1].toLong() };
+}
+
+// `tarvolin --verweise` on a page nested deep against the same elements side by side, in turns;
+// and the peak memory of reading a large page, against its size.
+void measurePages(const Options &options)
+{
+    std::fprintf(stderr, "  deep and large pages\n");
+    BenchRoot root(options.disk);
+    std::printf("\n| `tarvolin --verweise` on a page of | against the same elements side by side "
+                "| nested | side by side | target |\n|---|---|---:|---:|---|\n");
+    for (const int depth : options.nestings) {
+        const QByteArray nested = pageOfDepth(root, depth, true);
+        const QByteArray flat = pageOfDepth(root, depth, false);
+        std::vector<double> deep;
+        std::vector<double> wide;
+        std::vector<double> ratios;
+        for (int repetition = 0; repetition < options.repetitions; ++repetition) {
+            const auto once = [&](const QByteArray &folder, std::vector<double> &to) {
+                to.push_back(runProgram(QStringLiteral(TARVOLIN_EXECUTABLE),
+                    { QStringLiteral("--verweise"), QFile::decodeName(folder) }));
+            };
+            if (repetition % 2 == 0) {
+                once(nested, deep);
+                once(flat, wide);
+            } else {
+                once(flat, wide);
+                once(nested, deep);
+            }
+            ratios.push_back(deep.back() / wide.back());
+        }
+        const double ratio = median(ratios);
+        std::printf("| %d elements nested | %s | %.3f s | %.3f s | ≤ 2.0 |\n", depth,
+            (ratio <= 2.0 ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**").c_str(),
+            median(deep), median(wide));
+        root.removeFolder(nested);
+        root.removeFolder(flat);
+    }
+    const QByteArray large = largePage(root, options.pageMegabytes);
+    const qint64 size = QFileInfo(QFile::decodeName(large + "index.html")).size();
+    const QByteArray empty = root.makeFolder({ "a.png" });
+    const long baseKiB = pageMemoryOf(empty, maxPageBytes).first;
+    root.removeFolder(empty);
+    const auto [readKiB, references] = pageMemoryOf(large, qint64(1) << 40);
+    const auto [boundKiB, withinBound] = pageMemoryOf(large, maxPageBytes);
+    const bool tooLarge = size > maxPageBytes;
+    check(references > 0 && (tooLarge ? withinBound == 0 : withinBound == references),
+        "the page read only where it is within the bound");
+    const double times = double(readKiB - baseKiB) * 1024 / double(size);
+    std::printf("\nPeak memory (VmHWM) of reading a site of one page of %.0f MB with %ld "
+                "references, the program's bound of %lld MiB a page raised for it: %.1f MiB, "
+                "%.1f MiB more than a site without pages, %s × the page (target ≤ 3.0)%s.\n",
+        double(size) / 1e6, references, static_cast<long long>(maxPageBytes >> 20),
+        double(readKiB) / 1024, double(readKiB - baseKiB) / 1024,
+        (times <= 3.0 ? format("%.2f", times) : "**" + format("%.2f", times) + "**").c_str(),
+        tooLarge
+            ? format("; with the bound it is not read: %.1f MiB", double(boundKiB) / 1024).c_str()
+            : "");
+    root.removeFolder(large);
+}
+
 QByteArray cpuModel()
 {
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
@@ -1213,6 +1351,9 @@ int run(const Options &options)
     if (wanted(options, peersMemoryLabel)) {
         measurePeersMemory(options);
     }
+    if (wanted(options, pagesLabel)) {
+        measurePages(options);
+    }
     if (!wanted(options, windowMemoryLabel)) {
         return 0;
     }
@@ -1245,6 +1386,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     try {
+        if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--page-child")) {
+            return tarvolin::bench::pageChild(
+                QFile::encodeName(arguments.at(2)), arguments.at(3).toLongLong());
+        }
         if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory-child")) {
             return tarvolin::bench::memoryChild(
                 QFile::encodeName(arguments.at(2)), QFile::encodeName(arguments.at(3)));

@@ -3,6 +3,9 @@
 namespace tarvolin {
 namespace {
 
+// How often the tokenizer asks whether it is to stop, in bytes of the sheet.
+constexpr qsizetype stopCheckBytes = 64 * 1024;
+
 bool isHex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -58,9 +61,12 @@ void appendUtf8(QByteArray &to, char32_t c)
 class Tokenizer
 {
 public:
-    Tokenizer(QByteArrayView css, int firstLine)
+    Tokenizer(QByteArrayView css, int firstLine, const StopRequest &stop,
+        std::vector<std::vector<CssSource>> *traces)
         : m_css(css)
         , m_line(firstLine)
+        , m_stop(stop)
+        , m_traces(traces)
     { }
 
     std::vector<WrittenReference> references()
@@ -80,9 +86,13 @@ public:
             const int line = m_line;
             if (c == '"' || c == '\'') {
                 QByteArray text;
+                std::vector<CssSource> sources;
+                m_sources = m_traces ? &sources : nullptr;
                 const bool whole = consumeString(text);
+                m_sources = nullptr;
                 if (afterImport && whole) {
                     found.push_back({ std::move(text), line });
+                    keep(std::move(sources));
                 }
                 afterImport = false;
                 continue;
@@ -92,8 +102,13 @@ public:
                 if (m_pos < m_css.size() && m_css[m_pos] == '(' && isUrl(name)) {
                     advance();
                     QByteArray text;
-                    if (consumeUrl(text)) {
+                    std::vector<CssSource> sources;
+                    m_sources = m_traces ? &sources : nullptr;
+                    const bool whole = consumeUrl(text);
+                    m_sources = nullptr;
+                    if (whole) {
                         found.push_back({ std::move(text), line });
+                        keep(std::move(sources));
                     }
                 }
                 afterImport = false;
@@ -111,6 +126,33 @@ public:
     }
 
 private:
+    void keep(std::vector<CssSource> sources)
+    {
+        if (m_traces) {
+            m_traces->push_back(std::move(sources));
+        }
+    }
+
+    // Appends the byte at m_pos to to, as it is written, and goes past it.
+    void takeLiteral(QByteArray &to)
+    {
+        if (m_sources) {
+            m_sources->push_back({ m_pos, m_pos + 1, false });
+        }
+        to += m_css[m_pos];
+        advance();
+    }
+
+    // The bytes of to from had on came from the escape that began at escape.
+    void tookEscape(const QByteArray &to, qsizetype had, qsizetype escape)
+    {
+        if (m_sources) {
+            for (qsizetype k = had; k < to.size(); ++k) {
+                m_sources->push_back({ escape, m_pos, true });
+            }
+        }
+    }
+
     char peek(qsizetype ahead) const
     {
         return m_pos + ahead < m_css.size() ? m_css[m_pos + ahead] : '\0';
@@ -118,6 +160,17 @@ private:
 
     void advance()
     {
+        if (m_pos >= m_css.size()) {
+            return;
+        }
+        if (m_pos >= m_nextStopCheck) {
+            m_nextStopCheck = m_pos + stopCheckBytes;
+            if (stopRequested(m_stop)) {
+                // The rest is not read: every loop ends at the sheet's end.
+                m_pos = m_css.size();
+                return;
+            }
+        }
         const char c = m_css[m_pos++];
         // CR LF is one line end.
         if (c == '\n' || c == '\f' || (c == '\r' && peek(0) != '\n')) {
@@ -148,6 +201,9 @@ private:
     // After the backslash of a valid escape.
     void consumeEscape(QByteArray &to)
     {
+        if (m_pos >= m_css.size()) {
+            return;
+        }
         if (!isHex(m_css[m_pos])) {
             to += m_css[m_pos];
             advance();
@@ -202,6 +258,7 @@ private:
                 return false;
             }
             if (c == '\\') {
+                const qsizetype escape = m_pos;
                 advance();
                 if (m_pos >= m_css.size()) {
                     break;
@@ -213,12 +270,13 @@ private:
                         advance();
                     }
                 } else {
+                    const qsizetype had = to.size();
                     consumeEscape(to);
+                    tookEscape(to, had, escape);
                 }
                 continue;
             }
-            to += c;
-            advance();
+            takeLiteral(to);
         }
         return true;
     }
@@ -271,12 +329,14 @@ private:
                     skipBadUrl();
                     return false;
                 }
+                const qsizetype escape = m_pos;
                 advance();
+                const qsizetype had = to.size();
                 consumeEscape(to);
+                tookEscape(to, had, escape);
                 continue;
             }
-            to += c;
-            advance();
+            takeLiteral(to);
         }
         return true;
     }
@@ -298,13 +358,19 @@ private:
     QByteArrayView m_css;
     qsizetype m_pos = 0;
     int m_line;
+    const StopRequest &m_stop;
+    qsizetype m_nextStopCheck = 0;
+    std::vector<std::vector<CssSource>> *m_traces;
+    // The sources of the reference being read, where traced.
+    std::vector<CssSource> *m_sources = nullptr;
 };
 
 } // namespace
 
-std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine)
+std::vector<WrittenReference> cssReferences(QByteArrayView css, int firstLine,
+    const StopRequest &stop, std::vector<std::vector<CssSource>> *traces)
 {
-    return Tokenizer(css, firstLine).references();
+    return Tokenizer(css, firstLine, stop, traces).references();
 }
 
 } // namespace tarvolin

@@ -19,9 +19,12 @@ enum class LinkFate : unsigned char {
     Mended, // finds it only after
     Broken, // finds it only before
     Missing, // finds it neither before nor after
+    Unjudged, // leads into a folder the walk leaves alone or could not read: not looked up
 };
+inline constexpr size_t linkFateCount = 5;
 
-// A run over the files of one folder of the site, as the preview foretells it.
+// A run over the entries of one folder of the site (its files, and with folder names its
+// subfolders), as the preview foretells it.
 struct RunPlan
 {
     QByteArray folderPath; // from the site's root: empty for the root, else "bilder/"
@@ -29,13 +32,21 @@ struct RunPlan
     const std::vector<Forecast> *forecasts = nullptr; // the refused ones stay as they are
 };
 
+// Adds the renames of plan (the refused entries keep their names) to renames.
+void addRenames(const RunPlan &plan, SiteRenames &renames);
+
+// What a run that makes renames does to each of the site's references, in their order: each is
+// looked up before and after it exactly, through every folder it renames.
+std::vector<LinkFate> linkFates(const SiteLinks &site, const SiteRenames &renames);
+
 // The references that lead to one file of the run's folder, by what the run does to them.
 struct FileLinks
 {
-    std::array<int, 4> count {}; // by LinkFate
-    std::array<std::vector<QByteArray>, 4> pages; // by LinkFate, each page once, in page order
+    std::array<int, linkFateCount> count {}; // by LinkFate
+    // By LinkFate, each page once, in page order.
+    std::array<std::vector<QByteArray>, linkFateCount> pages;
 
-    bool empty() const { return count == std::array<int, 4> {}; }
+    bool empty() const { return count == std::array<int, linkFateCount> {}; }
 };
 
 struct LinkForecast
@@ -56,10 +67,16 @@ QString fileLinksText(const FileLinks &links);
 // nothing.
 QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
 
-// The path of the site's root for pfad in the window: pfad itself or the nearest folder above it,
-// at most maxLevelsUp folders up and never above the home folder, that holds "index.html",
-// "index.htm" or "index.xhtml". Empty where none does. pfadEntries: the names in pfad, so that a
-// folder holding its index needs no look at the disk.
+// Why a page was not read, in German: "größer als 64 MiB".
+QString unreadText(const UnreadPage &page);
+// The pages of the site that were not read, in a sentence for the file list; empty where every
+// page was read.
+QString unreadPagesText(const SiteLinks &site);
+
+// The path of the site's root for pfad: pfad itself or a folder above it, at most maxLevelsUp
+// folders up and never above the home folder, the outermost that holds "index.html",
+// "index.htm" or "index.xhtml" (a site's folder may have an index page of its own). Empty where
+// none does. pfadEntries: the names in pfad, so that pfad needs no look at the disk.
 inline constexpr int maxLevelsUp = 3;
 // The most entries a site may have for the window to read its pages: a folder above that only
 // happens to hold an index.html is no site, and the file list must not wait for it.

@@ -68,8 +68,9 @@ bool isDoubleDot(QByteArrayView segment)
 }
 
 // The reference as a URL parser takes it: C0 controls and blanks around it dropped, tabs and
-// line ends inside it too, and "\" a "/" as in every http URL.
-QByteArray cleaned(QByteArrayView reference)
+// line ends inside it too, and "\\" a "/" as in every http URL. at, where given, gets for each
+// byte of the text where it stands in reference.
+QByteArray cleaned(QByteArrayView reference, std::vector<qsizetype> *at)
 {
     qsizetype start = 0;
     qsizetype end = reference.size();
@@ -87,15 +88,20 @@ QByteArray cleaned(QByteArrayView reference)
             continue;
         }
         text += c == '\\' ? '/' : c;
+        if (at) {
+            at->push_back(k);
+        }
     }
     return text;
 }
 
 } // namespace
 
-std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QByteArray> &folder)
+std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QByteArray> &folder,
+    std::vector<std::pair<qsizetype, qsizetype>> *sources)
 {
-    QByteArray text = cleaned(reference);
+    std::vector<qsizetype> at;
+    QByteArray text = cleaned(reference, sources ? &at : nullptr);
     if (hasScheme(text) || text.startsWith("//")) {
         return std::nullopt;
     }
@@ -110,6 +116,9 @@ std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QBy
     const bool fromRoot = text.startsWith('/');
     if (!fromRoot) {
         path.names = folder;
+    }
+    if (sources) {
+        sources->assign(path.names.size(), { -1, -1 });
     }
     const QByteArrayView rest = QByteArrayView(text).sliced(fromRoot ? 1 : 0);
     qsizetype start = 0;
@@ -129,6 +138,9 @@ std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QBy
                 }
             } else {
                 path.names.pop_back();
+                if (sources) {
+                    sources->pop_back();
+                }
             }
             path.folder = true;
         } else if (isSingleDot(segment)) {
@@ -138,6 +150,12 @@ std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QBy
             path.folder = path.folder || last;
         } else {
             path.names.push_back(percentDecoded(segment));
+            if (sources) {
+                // In reference: from the first byte of the segment to just after its last.
+                const qsizetype first = (fromRoot ? 1 : 0) + start;
+                const qsizetype last = first + segment.size() - 1;
+                sources->emplace_back(at[size_t(first)], at[size_t(last)] + 1);
+            }
             path.folder = false;
         }
         start = end + 1;

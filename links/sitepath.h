@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -20,7 +21,10 @@ struct SitePath
 // the names of that folder from the root. Nothing where it leads out of the site: another host
 // or scheme (mailto:, javascript:, http://…), a fragment or query of the page alone, above the
 // root. A leading "/" counts from the site's root; query and fragment are cut off.
-std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QByteArray> &folder);
+// sources, where given, gets for each name where its segment stands in reference, [begin, end);
+// (-1, -1) for a name that comes from folder.
+std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QByteArray> &folder,
+    std::vector<std::pair<qsizetype, qsizetype>> *sources = nullptr);
 
 // The site path the site-relative folder path ("bilder/fotos/", empty for the root) names.
 std::vector<QByteArray> folderNames(QByteArrayView folderPath);

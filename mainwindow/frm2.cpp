@@ -373,6 +373,16 @@ void frm2::endBySystem()
     m_unloadMode = closedBySystem;
 }
 
+void frm2::waitForSite()
+{
+    m_preview->waitForSite();
+}
+
+SiteReader &frm2::siteReader()
+{
+    return m_preview->reader();
+}
+
 // Puts the folder list on folder, before the handlers listen.
 bool frm2::enterStartFolder(const QByteArray &folder)
 {
@@ -418,6 +428,8 @@ void frm2::cmdgo_Click()
     const RunGuard guard(*this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    // The run tells what it breaks of the site's references before it begins.
+    waitForSite();
     m_run.cmdgo_Click();
     showProgress();
 }

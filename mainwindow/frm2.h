@@ -25,6 +25,7 @@ class DriveListBox;
 class FileListBox;
 class SortedListBox;
 class PreviewList;
+class SiteReader;
 
 // What the window takes from its surroundings; a test puts in a clock and a folder of its own.
 struct Surroundings
@@ -57,6 +58,12 @@ public:
 
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
+
+    // The pages of the site of the folder shown are read off the window's thread; the file list's
+    // notes tell their references once they are. Until then, where they are being read:
+    void waitForSite();
+    // Tells each site read.
+    SiteReader &siteReader();
 
     // RenameView
     qsizetype fileCount() const override;

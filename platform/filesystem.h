@@ -287,8 +287,4 @@ private:
 // Whether path names a regular file or a folder itself, not a symbolic link to one.
 bool isFileOrFolderAt(const QByteArray &path);
 
-// The whole content of the ordinary file at path (a symbolic link followed). Anything else, a
-// FIFO or a device, is a failure at once, never a wait.
-Result<QByteArray> readOrdinaryFile(const QByteArray &path);
-
 } // namespace tarvolin

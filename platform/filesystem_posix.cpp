@@ -1160,21 +1160,4 @@ bool isFileOrFolderAt(const QByteArray &path)
         && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
-Result<QByteArray> readOrdinaryFile(const QByteArray &path)
-{
-    // O_NONBLOCK: opening a FIFO would wait for a writer; for an ordinary file it changes nothing.
-    const posix::Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) {
-        return failureFromErrno(errno);
-    }
-    struct stat st;
-    if (::fstat(file.get(), &st) != 0) {
-        return failureFromErrno(errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return failureFromErrno(EINVAL);
-    }
-    return posix::readToEnd(file.get(), qsizetype(st.st_size));
-}
-
 } // namespace tarvolin

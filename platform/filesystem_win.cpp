@@ -819,33 +819,4 @@ bool isFileOrFolderAt(const QByteArray &path)
     return attributes && !(*attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
 }
 
-Result<QByteArray> readOrdinaryFile(const QByteArray &path)
-{
-    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return win::lastFailure();
-    }
-    const SystemHandle closer(valueOf(file));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return win::failureFromError(ERROR_INVALID_FUNCTION);
-    }
-    QByteArray content;
-    content.reserve(qsizetype((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow));
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
-            return win::lastFailure();
-        }
-        if (read == 0) {
-            return content;
-        }
-        content.append(buffer, qsizetype(read));
-    }
-}
-
 } // namespace tarvolin

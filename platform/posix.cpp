@@ -104,10 +104,9 @@ Result<QByteArray> readWholeFile(const QByteArray &path)
     return readToEnd(file.get());
 }
 
-Result<QByteArray> readToEnd(int fd, qsizetype expected)
+Result<QByteArray> readToEnd(int fd)
 {
     QByteArray data;
-    data.reserve(expected);
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

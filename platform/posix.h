@@ -99,8 +99,8 @@ Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder);
 
 // The whole content of the file at path.
 Result<QByteArray> readWholeFile(const QByteArray &path);
-// Everything fd reads from where it stands to its end; expected: the size to make room for.
-Result<QByteArray> readToEnd(int fd, qsizetype expected = 0);
+// Everything fd reads from where it stands to its end.
+Result<QByteArray> readToEnd(int fd);
 
 // Undoes the octal escapes with which the mount table writes blank, tab, line feed and backslash
 // in a path: "\040", "\011", "\012" and "\134".

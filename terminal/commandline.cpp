@@ -126,8 +126,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     line.yes = parser.isSet(yesOption);
     line.subfolders = parser.isSet(subfoldersOption);
     line.folderNames = parser.isSet(folderNamesOption);
-    if ((line.subfolders || line.folderNames)
-        && (line.action != CommandLine::Action::Rename || parser.isSet(linksOption))) {
+    if ((line.subfolders || line.folderNames) && line.action != CommandLine::Action::Rename) {
         return usage(
             (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))
             + QStringLiteral(" gilt nur mit --klein, --gross oder --leerzeichen-weg."));

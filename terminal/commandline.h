@@ -32,8 +32,8 @@ struct CommandLine
     bool modeGiven = false; // with Links: a mode was given
     bool probe = false; // report only, touch nothing
     bool yes = false; // blank removal without the question
-    bool subfolders = false; // with Rename: every folder below folder too
-    bool folderNames = false; // with Rename: the names of the folders too
+    bool subfolders = false; // with Rename (and Links with a mode): every folder below folder too
+    bool folderNames = false; // with Rename (and Links with a mode): the names of the folders too
     // The folder, the log file, or the run to undo (its number in the list of runs or its name);
     // native bytes, empty where none is given.
     QByteArray path;

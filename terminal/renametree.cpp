@@ -1,6 +1,7 @@
 #include "renametree.h"
 
 #include "commandline.h"
+#include "runlinks.h"
 #include "terminalmodes.h"
 #include "terminalview.h"
 
@@ -108,11 +109,12 @@ class TreeRun
 {
 public:
     TreeRun(const CommandLine &line, const Clock &clock, const QByteArray &programmpfad,
-        const QByteArray &root, Console &console)
+        const QByteArray &root, RunLinks *links, Console &console)
         : m_line(line)
         , m_clock(clock)
         , m_programmpfad(programmpfad)
         , m_root(root)
+        , m_links(links)
         , m_console(console)
         , m_asked(line.yes)
         , m_journal(journalMode(line.mode)
@@ -149,6 +151,9 @@ public:
         }
         if (m_stopped) {
             return exitRefused;
+        }
+        if (m_links) {
+            m_links->tell(m_console, m_line.probe);
         }
         printLine(m_console.out,
             (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "
@@ -194,6 +199,9 @@ private:
             return unreadableBelow(pfad, state.failure());
         }
         const std::vector<Forecast> forecasts = forecast(m_line.mode, names, *state);
+        if (m_links) {
+            m_links->add(pfad, names, forecasts);
+        }
         TerminalView view(names, m_line.mode, true, m_console);
         const Foretold told = foretellInTerminal(names, forecasts, m_line.mode, view);
         printLine(m_console.out,
@@ -242,6 +250,11 @@ private:
         }
         // Once for the whole tree.
         m_asked = m_asked || results.antwort == answerYes;
+        if (m_links) {
+            for (const auto &[oldName, newName] : view.renames()) {
+                m_links->renamed(pfad, oldName, newName);
+            }
+        }
         printLine(m_console.out,
             QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
         m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
@@ -270,6 +283,7 @@ private:
     const Clock &m_clock;
     const QByteArray &m_programmpfad;
     const QByteArray &m_root;
+    RunLinks *m_links;
     Console &m_console;
     bool m_asked;
     // The whole tree is one run: one journal, undone as one.
@@ -331,7 +345,14 @@ int renameTreeInTerminal(
                 .toUtf8());
         return exitUsage;
     }
-    TreeRun tree(line, clock, programmpfad, *root, console);
+    // The site's pages as they are before the run, for what it does to their references.
+    Result<std::optional<RunLinks>> links = RunLinks::read(*root, console);
+    if (!links && links.failure().systemError == ECANCELED) {
+        printLine(
+            console.out, QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft."));
+        return exitRefused;
+    }
+    TreeRun tree(line, clock, programmpfad, *root, links && *links ? &**links : nullptr, console);
     if (!line.probe && asksAndLogs(line.mode)) {
         WindowState state;
         state.programmpfad = programmpfad;

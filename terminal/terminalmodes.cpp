@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "renametree.h"
+#include "runlinks.h"
 #include "terminalview.h"
 
 #include "links/linkforecast.h"
@@ -10,6 +11,7 @@
 #include "platform/listing.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
+#include "platform/walktree.h"
 #include "renaming/logrestore.h"
 #include "renaming/numbertext.h"
 #include "renaming/preview.h"
@@ -32,7 +34,10 @@ void printLine(LineOutput &to, const QString &text)
     to.writeLine(text.toUtf8());
 }
 
-// What the run would do, told as the run tells it, by the prediction the window's preview shows.
+const QString linksStopped = QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft.");
+
+// What the run would do, told as the run tells it, by the prediction the window's preview shows;
+// and what it does to the references of the site the folder belongs to.
 int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 {
     Result<Preview> preview = previewFolder(folder, line.mode);
@@ -40,11 +45,20 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
+    Result<std::optional<RunLinks>> links = RunLinks::read(folder, console);
+    if (!links && links.failure().systemError == ECANCELED) {
+        printLine(console.out, linksStopped);
+        return exitRefused;
+    }
     // The run first tidies what a run cut short left behind.
     tellLeftOvers(preview->leftOvers, console);
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
+    if (links && *links) {
+        (*links)->add(folder, preview->files, preview->forecasts);
+        (*links)->tell(console, true);
+    }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
             + numberText(told.progress, u" von ") + QString::number(total));
@@ -104,6 +118,12 @@ int renameInTerminal(
                           "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
     }
+    // The site's pages as they are before the run, for what it does to their references.
+    Result<std::optional<RunLinks>> links = RunLinks::read(*folder, console);
+    if (!links && links.failure().systemError == ECANCELED) {
+        printLine(console.out, linksStopped);
+        return exitRefused;
+    }
     const qsizetype total = qsizetype(files->size());
     TerminalView view(std::move(*files), line.mode, line.yes, console);
 
@@ -124,6 +144,12 @@ int renameInTerminal(
     if (run.results().antwort == answerNo) {
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
+    }
+    if (links && *links) {
+        for (const auto &[oldName, newName] : view.renames()) {
+            (*links)->renamed(*folder, oldName, newName);
+        }
+        (*links)->tell(console, false);
     }
     printLine(
         console.out, QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
@@ -400,39 +426,92 @@ int undoInTerminal(const CommandLine &line, Console &console)
     return refused > 0 ? exitRefused : exitDone;
 }
 
+namespace {
+
+// What the run of the command line's mode over folder (and with subfolders the folders below it,
+// with folder names theirs too) would rename, into links.
+Status foretellFor(const CommandLine &line, const QByteArray &folder, RunLinks &links)
+{
+    if (!line.subfolders && !line.folderNames) {
+        const Result<Preview> preview = previewFolder(folder, line.mode);
+        if (!preview) {
+            return preview.failure();
+        }
+        links.add(folder, preview->files, preview->forecasts);
+        return {};
+    }
+    return walkTree(folder, [&](const WalkedFolder &walked) {
+        if (systemEndRequested()) {
+            return false;
+        }
+        if (walked.failure) {
+            return true;
+        }
+        // As the tree's run takes them: the files, and with folder names the subfolders.
+        std::vector<QByteArray> names = walked.files;
+        std::vector<QByteArray> others = walked.others;
+        others.insert(others.end(), walked.unentered.begin(), walked.unentered.end());
+        std::vector<QByteArray> &withFolders = line.folderNames ? names : others;
+        withFolders.insert(withFolders.end(), walked.folders.begin(), walked.folders.end());
+        const QByteArray pfad = folder + walked.path;
+        if (const Result<FolderState> state = folderState(pfad, names, others)) {
+            links.add(pfad, names, forecast(line.mode, names, *state));
+        }
+        return line.subfolders;
+    });
+}
+
+} // namespace
+
 int linksInTerminal(const CommandLine &line, Console &console)
 {
-    const Result<QByteArray> root = absoluteFolder(line.path);
-    if (!root) {
+    const Result<QByteArray> folder = absoluteFolder(line.path);
+    if (!folder) {
         return unreadable(
-            console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
+            console, QStringLiteral("Ordner nicht lesbar"), line.path, folder.failure());
     }
-    const Result<SiteLinks> site = readSiteLinks(*root);
-    if (!site) {
-        return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *root, site.failure());
+    Result<RunLinks> links = RunLinks::readAsRoot(*folder);
+    if (!links && links.failure().systemError == ECANCELED) {
+        printLine(console.out, linksStopped);
+        return exitRefused;
     }
-    std::optional<LinkForecast> forecast;
-    Result<Preview> preview = Preview();
+    if (!links) {
+        return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, links.failure());
+    }
     if (line.modeGiven) {
-        preview = previewFolder(*root, line.mode);
-        if (!preview) {
+        if (const Status foretold = foretellFor(line, *folder, *links); !foretold) {
             return unreadable(
-                console, QStringLiteral("Ordner nicht lesbar"), *root, preview.failure());
+                console, QStringLiteral("Ordner nicht lesbar"), *folder, foretold.failure());
         }
-        forecast = forecastLinks(*site, { {}, &preview->files, &preview->forecasts });
+        if (systemEndRequested()) {
+            printLine(console.out, linksStopped);
+            return exitRefused;
+        }
+    }
+    const SiteLinks &site = links->site();
+    const std::vector<LinkFate> fates = links->fates();
+    for (const UnreadPage &page : site.unread) {
+        console.out.writeLine(shownName(page.page) + ": nicht gelesen, "
+            + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
     }
     qsizetype without = 0;
-    std::array<qsizetype, 4> fates {};
-    for (size_t k = 0; k < site->links.size(); ++k) {
-        const SiteLink &link = site->links[k];
+    std::array<qsizetype, linkFateCount> counts {};
+    for (size_t k = 0; k < site.links.size(); ++k) {
+        // A site with a great many references that miss prints for a while.
+        if (k % 4096 == 0 && systemEndRequested()) {
+            printLine(console.out, linksStopped);
+            return exitRefused;
+        }
+        const SiteLink &link = site.links[k];
+        const Lookup &now = site.now(link);
         QByteArray text;
-        switch (link.now.finding) {
+        switch (now.finding) {
         case Finding::Found:
         case Finding::Unchecked:
             break;
         case Finding::Elsewhere:
-            text = "findet keine Datei, sie heißt „" + shownName(link.now.nearName) + "“"
-                + (link.now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
+            text = "findet keine Datei, sie heißt „" + shownName(now.nearName) + "“"
+                + (now.otherUnicodeForm ? " (in anderer Unicode-Form)" : "");
             break;
         case Finding::Missing:
             text = "findet keine Datei, und nichts Ähnliches ist da";
@@ -441,33 +520,42 @@ int linksInTerminal(const CommandLine &line, Console &console)
         if (!text.isEmpty()) {
             ++without;
         }
-        if (forecast) {
-            const LinkFate fate = forecast->fates[k];
-            ++fates[size_t(fate)];
+        if (line.modeGiven) {
+            const LinkFate fate = fates[k];
+            ++counts[size_t(fate)];
             if (fate == LinkFate::Mended || fate == LinkFate::Broken) {
                 text += QByteArray(text.isEmpty() ? "" : "; ")
                     + (fate == LinkFate::Mended ? "passt danach" : "passt danach nicht mehr");
             }
         }
         if (!text.isEmpty()) {
-            console.out.writeLine(shownName(link.page) + ':' + QByteArray::number(link.line) + ": „"
-                + shownName(link.written) + "“ " + text);
+            console.out.writeLine(shownName(site.page(link)) + ':' + QByteArray::number(link.line)
+                + ": „" + shownName(site.written(link)) + "“ " + text);
         }
     }
     printLine(console.out,
         QStringLiteral("Seiten: %1, Verweise: %2, ohne Datei: %3")
-            .arg(site->pages)
-            .arg(site->links.size())
-            .arg(without));
-    if (forecast) {
-        printLine(console.out,
-            QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
-                           "weiter ohne Datei: %3")
-                .arg(fates[size_t(LinkFate::Mended)])
-                .arg(fates[size_t(LinkFate::Broken)])
-                .arg(fates[size_t(LinkFate::Missing)]));
+                .arg(site.pages)
+                .arg(site.links.size())
+                .arg(without)
+            + (site.unread.empty()
+                    ? QString()
+                    : QStringLiteral(", nicht gelesen: %1").arg(site.unread.size())));
+    if (!line.modeGiven) {
+        return without > 0 || !site.unread.empty() ? exitRefused : exitDone;
     }
-    return without > 0 ? exitRefused : exitDone;
+    printLine(console.out,
+        QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
+                       "weiter ohne Datei: %3")
+            .arg(counts[size_t(LinkFate::Mended)])
+            .arg(counts[size_t(LinkFate::Broken)])
+            .arg(counts[size_t(LinkFate::Missing)]));
+    // Some reference would find no file after the run, or what the pages not read hold is not
+    // known.
+    return counts[size_t(LinkFate::Broken)] + counts[size_t(LinkFate::Missing)] > 0
+            || !site.unread.empty()
+        ? exitRefused
+        : exitDone;
 }
 
 } // namespace tarvolin

@@ -123,6 +123,7 @@ void TerminalView::renamed(
         line.append(" -> ");
         appendShownName(line, neuername);
         m_console.out.endLine();
+        m_renames.emplace_back(altname, neuername);
     }
 }
 

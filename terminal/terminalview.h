@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -53,6 +54,8 @@ public:
     // The progress label's last caption, " 3 von " say; " 0 von " before the first file, as a
     // folder without files ends.
     QString progress() const { return m_progress; }
+    // The renames made, old name and new name, in the run's order.
+    const std::vector<std::pair<QByteArray, QByteArray>> &renames() const { return m_renames; }
 
 private:
     std::vector<QByteArray> m_files;
@@ -60,6 +63,7 @@ private:
     bool m_yes;
     Console &m_console;
     QString m_progress = QStringLiteral(" 0 von ");
+    std::vector<std::pair<QByteArray, QByteArray>> m_renames;
 };
 
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since

@@ -1,6 +1,7 @@
 #include "renaming/recordingview.h"
 
 #include "links/linkforecast.h"
+#include "links/pagereferences.h"
 #include "platform/listing.h"
 #include "platform/permissionguard.h"
 #include "renaming/preview.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,9 +94,9 @@ QByteArray found(const Lookup &lookup)
     return {};
 }
 
-QByteArray line(const SiteLink &link)
+QByteArray line(const SiteLinks &site, const SiteLink &link)
 {
-    return link.page + ':' + QByteArray::number(link.line) + ' ' + link.written;
+    return site.page(link) + ':' + QByteArray::number(link.line) + ' ' + site.written(link);
 }
 
 TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
@@ -106,7 +108,7 @@ TEST(SiteLinks, FindsEachReferenceOfThePagesAsAServerWould)
     EXPECT_EQ(site->pages, 5);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << line(link) + " -> " + found(link.now);
+        seen << line(*site, link) + " -> " + found(site->now(link));
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen.join('\n').toStdString(),
@@ -175,8 +177,8 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const LinkFate fate = forecast.fates[k];
         const bool foretold = fate == LinkFate::Fits || fate == LinkFate::Mended;
-        EXPECT_EQ(after->links[k].now.finding == Finding::Found, foretold)
-            << line(before->links[k]).toStdString() << " fate " << int(fate);
+        EXPECT_EQ(after->now(after->links[k]).finding == Finding::Found, foretold)
+            << line(*before, before->links[k]).toStdString() << " fate " << int(fate);
     }
 }
 
@@ -253,24 +255,24 @@ TEST_P(Fates, AreTheOnesThatChange)
     QByteArrayList changes;
     for (size_t k = 0; k < forecast.fates.size(); ++k) {
         const SiteLink &link = site->links[k];
-        const bool intoFolder = link.now.finding != Finding::Found && link.target.names.size() > 0
+        const std::vector<QByteArray> &names = site->target(link).names;
+        const bool intoFolder = site->now(link).finding != Finding::Found && !names.empty()
             && QByteArray(row.folder)
-                == (link.target.names.size() > 1
-                        ? link.target.names[link.target.names.size() - 2] + '/'
-                        : QByteArray());
+                == (names.size() > 1 ? names[names.size() - 2] + '/' : QByteArray());
         switch (forecast.fates[k]) {
         case LinkFate::Mended:
-            changes << line(link) + " mended";
+            changes << line(*site, link) + " mended";
             break;
         case LinkFate::Broken:
-            changes << line(link) + " broken";
+            changes << line(*site, link) + " broken";
             break;
         case LinkFate::Missing:
-            if (intoFolder && link.now.finding == Finding::Elsewhere) {
-                changes << line(link) + " missing";
+            if (intoFolder && site->now(link).finding == Finding::Elsewhere) {
+                changes << line(*site, link) + " missing";
             }
             break;
         case LinkFate::Fits:
+        case LinkFate::Unjudged:
             break;
         }
     }
@@ -317,6 +319,80 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
         "und 1 weiteren).");
 }
 
+// A file the run refuses keeps its name: its references still find it, a reference to the name
+// it would have had goes on finding the file that has that name, and each file's tooltip tells
+// of the references that name it, not of those that name its would-be name.
+TEST(SiteLinks, ARefusedFileKeepsItsNameAndItsReferences)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Bilder/Foto.JPG\">\n<img src=\"Bilder/foto.jpg\">\n"
+        "<img src=\"Bilder/FOTO.jpg\">\n<img src=\"Bilder/Urlaub.JPG\">\n");
+    write(dir.path(), "Bilder/Foto.JPG");
+    write(dir.path(), "Bilder/foto.jpg");
+    write(dir.path(), "Bilder/Urlaub.JPG");
+    const Result<SiteLinks> site = readSiteLinks(dir.path());
+    ASSERT_TRUE(site);
+    const Result<Preview> preview = previewFolder(dir.path() + "Bilder/", RenameMode::optklein);
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->files, Names({ "Foto.JPG", "foto.jpg", "Urlaub.JPG" }));
+    ASSERT_TRUE(preview->forecasts[0].refused());
+    const LinkForecast forecast
+        = forecastLinks(*site, { "Bilder/", &preview->files, &preview->forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>(
+            { LinkFate::Fits, LinkFate::Fits, LinkFate::Missing, LinkFate::Broken }));
+    QStringList texts;
+    for (size_t k = 0; k < preview->files.size(); ++k) {
+        texts << QString::fromUtf8(preview->files[k]) + QStringLiteral(": ")
+                + fileLinksText(forecast.files[k]);
+    }
+    EXPECT_EQ(texts.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("Foto.JPG: 1 Verweis in index.html: passt auch danach"),
+                        QStringLiteral("foto.jpg: 1 Verweis in index.html: passt auch danach\n1 "
+                                       "Verweis in index.html: passt auch danach nicht"),
+                        QStringLiteral("Urlaub.JPG: 1 Verweis in index.html: passt danach nicht "
+                                       "mehr") })
+            .join(u'\n')
+            .toStdString());
+}
+
+// A run over a tree that renames folders too: a reference through a folder renamed breaks, one
+// that names the folder's new name mends, whatever the file inside does. As the real run does it.
+TEST(SiteLinks, ReferencesThroughARenamedFolderAreForetold)
+{
+    const test::TempDir dir;
+    write(dir.path(), "index.html",
+        "<img src=\"Neue Bilder/bild.png\">\n<img src=\"neue bilder/bild.png\">\n"
+        "<img src=\"Neue Bilder/Alt.PNG\">\n<img src=\"neue bilder/alt.png\">\n"
+        "<a href=\"Neue%20Bilder/\">o</a>\n");
+    write(dir.path(), "Neue Bilder/bild.png");
+    write(dir.path(), "Neue Bilder/Alt.PNG");
+    const Result<SiteLinks> before = readSiteLinks(dir.path());
+    ASSERT_TRUE(before);
+    SiteRenames renames;
+    renames.add("Neue Bilder/", "Alt.PNG", "alt.png");
+    renames.add("", "Neue Bilder", "neue bilder");
+    EXPECT_EQ(linkFates(*before, renames),
+        std::vector<LinkFate>({ LinkFate::Broken, LinkFate::Mended, LinkFate::Broken,
+            LinkFate::Mended, LinkFate::Broken }));
+    ASSERT_EQ(::rename((dir.path() + "Neue Bilder/Alt.PNG").constData(),
+                  (dir.path() + "Neue Bilder/alt.png").constData()),
+        0);
+    ASSERT_EQ(::rename((dir.path() + "Neue Bilder").constData(),
+                  (dir.path() + "neue bilder").constData()),
+        0);
+    const Result<SiteLinks> after = readSiteLinks(dir.path());
+    ASSERT_TRUE(after);
+    QByteArrayList seen;
+    for (const SiteLink &link : after->links) {
+        seen << found(after->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "elsewhere neue bilder/bild.png", "found", "elsewhere neue bilder/alt.png",
+            "found", "elsewhere neue bilder" }));
+}
+
 // Names are bytes: one that is not UTF-8 is reached only by its percent-encoded bytes, and a
 // composed "ü" is not its decomposed form, as on a server.
 TEST(SiteLinks, NamesAreComparedAsTheirBytes)
@@ -337,7 +413,7 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << QByteArray::number(link.line) + ' ' + found(link.now);
+        seen << QByteArray::number(link.line) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -350,30 +426,35 @@ TEST(SiteLinks, NamesAreComparedAsTheirBytes)
 struct RootRow
 {
     const char *tag;
-    QByteArray index; // where the index page is, from the temporary folder; empty for none
+    QByteArrayList indexes; // where the index pages are, from the temporary folder
     QByteArray pfad; // the folder shown, from the temporary folder
     QByteArray home; // from the temporary folder
     QByteArray root; // what siteRootFor gives, from the temporary folder; "-" for none
 };
 
 const RootRow rootRows[] = {
-    { "in_the_folder", "a/b/index.html", "a/b/", "", "a/b/" },
-    { "one_up", "a/index.html", "a/b/", "", "a/" },
-    { "nearest_wins", "a/index.htm", "a/b/c/", "", "a/" },
-    { "xhtml", "a/b/index.xhtml", "a/b/c/", "", "a/b/" },
-    { "three_up", "a/index.html", "a/b/c/d/", "", "a/" },
-    { "four_up_is_too_far", "a/index.html", "a/b/c/d/e/", "", "-" },
-    { "never_above_home", "a/index.html", "a/b/c/", "a/b/", "-" },
-    { "home_itself", "a/b/index.html", "a/b/c/", "a/b/", "a/b/" },
-    { "letter_case_counts", "a/Index.html", "a/b/", "", "-" },
-    { "none", "", "a/b/", "", "-" },
+    { "in_the_folder", { "a/b/index.html" }, "a/b/", "", "a/b/" },
+    { "one_up", { "a/index.html" }, "a/b/", "", "a/" },
+    { "two_up", { "a/index.htm" }, "a/b/c/", "", "a/" },
+    // A folder of the site with an index page of its own is not a site of its own.
+    { "outermost_wins", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_above_the_folder", { "a/index.html", "a/b/index.html" }, "a/b/c/", "", "a/" },
+    { "outermost_within_reach", { "a/index.html", "a/b/index.html" }, "a/b/c/d/e/", "", "a/b/" },
+    { "xhtml", { "a/b/index.xhtml" }, "a/b/c/", "", "a/b/" },
+    { "three_up", { "a/index.html" }, "a/b/c/d/", "", "a/" },
+    { "four_up_is_too_far", { "a/index.html" }, "a/b/c/d/e/", "", "-" },
+    { "never_above_home", { "a/index.html" }, "a/b/c/", "a/b/", "-" },
+    { "outermost_below_home", { "a/index.html", "a/b/c/index.html" }, "a/b/c/", "a/b/", "a/b/c/" },
+    { "home_itself", { "a/b/index.html" }, "a/b/c/", "a/b/", "a/b/" },
+    { "letter_case_counts", { "a/Index.html" }, "a/b/", "", "-" },
+    { "none", {}, "a/b/", "", "-" },
 };
 
 class SiteRoot : public testing::TestWithParam<RootRow>
 {
 };
 
-TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
+TEST_P(SiteRoot, IsTheOutermostFolderWithAnIndexPageWithinReach)
 {
     const RootRow &row = GetParam();
     const test::TempDir dir;
@@ -386,8 +467,8 @@ TEST_P(SiteRoot, IsTheNearestFolderWithAnIndexPage)
             ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
         }
     }
-    if (!row.index.isEmpty()) {
-        write(base, row.index);
+    for (const QByteArray &index : row.indexes) {
+        write(base, index);
     }
     const Result<std::vector<QByteArray>> files = listFiles(base + row.pfad);
     ASSERT_TRUE(files);
@@ -411,23 +492,85 @@ TEST(SiteLinks, ASiteLargerThanTheBoundIsNotRead)
         write(dir.path(), "f" + QByteArray::number(k));
     }
     write(dir.path(), "index.html", "<img src=f1>");
-    EXPECT_TRUE(readSiteLinks(dir.path(), 11));
-    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), 10);
+    SiteReading reading;
+    reading.maxEntries = 11;
+    EXPECT_TRUE(readSiteLinks(dir.path(), reading));
+    reading.maxEntries = 10;
+    const Result<SiteLinks> tooBig = readSiteLinks(dir.path(), reading);
     ASSERT_FALSE(tooBig);
     EXPECT_EQ(tooBig.failure().systemError, E2BIG);
 }
 
-// A FIFO named like a page is no page to wait for: the window would hang on it.
-TEST(SiteLinks, APageThatIsNoOrdinaryFileIsNotWaitedFor)
+// A page is read only in bounds: not through a link out of the site or into /proc, not when it
+// is no regular file (a FIFO would keep the window waiting), not beyond the most a page may
+// hold, whatever size its store reports. Each such page is listed with its reason; the others
+// are read, also through a link that stays inside the site.
+TEST(SiteLinks, PagesOutOfBoundsAreListedAndNotRead)
 {
     const test::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() + "warten.html").constData(), 0644), 0);
-    write(dir.path(), "index.html", "<img src=\"warten.html\">");
-    const Result<SiteLinks> site = readSiteLinks(dir.path());
-    ASSERT_TRUE(site);
-    EXPECT_EQ(site->pages, 2);
-    ASSERT_EQ(site->links.size(), 1u);
-    EXPECT_EQ(site->links[0].now.finding, Finding::Found);
+    const QByteArray site = dir.createFolder("site");
+    const QByteArray outside = dir.createFolder("draussen");
+    write(outside, "geheim.html", "<img src=\"index.html\">");
+    write(site, "index.html", "<img src=\"bild.png\">");
+    write(site, "bild.png");
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    ASSERT_EQ(::symlink("../draussen/geheim.html", (site + "draussen.html").constData()), 0);
+    ASSERT_EQ(::mkfifo((site + "warten.html").constData(), 0644), 0);
+    // A terabyte that takes no room on the disk.
+    write(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    write(site, "voll.css", QByteArray("url(a)").repeated(maxPageReferences + 1));
+
+    const Result<SiteLinks> read = readSiteLinks(site);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pages, 7);
+    QByteArrayList seen;
+    for (const SiteLink &link : read->links) {
+        seen << line(*read, link) + " -> " + found(read->now(link));
+    }
+    EXPECT_EQ(seen,
+        QByteArrayList({ "index.html:1 bild.png -> found", "verweis.html:1 bild.png -> found" }));
+    QStringList unread;
+    for (const UnreadPage &page : read->unread) {
+        unread << QString::fromUtf8(page.page) + QStringLiteral(": ") + unreadText(page);
+    }
+    EXPECT_EQ(unread.join(u'\n').toStdString(),
+        QStringList({ QStringLiteral("draussen.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("pagemap.html: eine Verknüpfung aus der Website hinaus"),
+                        QStringLiteral("riesig.html: größer als 64 MiB"),
+                        QStringLiteral("voll.css: mehr als 1000000 Verweise"),
+                        QStringLiteral("warten.html: keine gewöhnliche Datei") })
+            .join(u'\n')
+            .toStdString());
+    EXPECT_EQ(read->unread[2].size, qint64(1) << 40);
+    EXPECT_EQ(unreadPagesText(*read).toStdString(),
+        "5 Seiten nicht gelesen: draussen.html (eine Verknüpfung aus der Website hinaus), "
+        "pagemap.html (eine Verknüpfung aus der Website hinaus), riesig.html (größer als 64 MiB) "
+        "und 2 weitere.");
+}
+
+// Asked to stop, the reading gives up between folders, pages and the pieces of a page: once
+// told, it parses nothing more.
+TEST(SiteLinks, ReadingStopsWhenAsked)
+{
+    const test::TempDir dir;
+    for (int k = 0; k < 20; ++k) {
+        write(dir.path(), "seite" + QByteArray::number(k) + ".html",
+            QByteArray("<div><img src=a.png>").repeated(20'000));
+    }
+    for (const int after : { 1, 5, 50 }) {
+        int asked = 0;
+        int parsedAfterTheStop = 0;
+        setPieceParsedHook([&](int) { parsedAfterTheStop += asked > after ? 1 : 0; });
+        const auto unhook = qScopeGuard([] { setPieceParsedHook({}); });
+        SiteReading reading;
+        reading.stop = [&] { return ++asked > after; };
+        const Result<SiteLinks> stopped = readSiteLinks(dir.path(), reading);
+        ASSERT_FALSE(stopped) << after;
+        EXPECT_EQ(stopped.failure().systemError, ECANCELED);
+        EXPECT_EQ(parsedAfterTheStop, 0) << after;
+    }
 }
 
 // A <base href> into the site moves the page's relative references there; one to another host
@@ -447,9 +590,10 @@ TEST(SiteLinks, BaseAndFoldersLeftAloneAreHonoured)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.page + ' ' + link.written + " -> "
-                + QByteArrayList(link.target.names.begin(), link.target.names.end()).join('/') + ' '
-                + found(link.now);
+        const std::vector<QByteArray> &names = site->target(link).names;
+        seen << site->page(link) + ' ' + site->written(link) + " -> "
+                + QByteArrayList(names.begin(), names.end()).join('/') + ' '
+                + found(site->now(link));
     }
     EXPECT_EQ(seen.join('\n').toStdString(),
         QByteArrayList(
@@ -475,9 +619,15 @@ TEST(SiteLinks, LinksIntoAFolderThatCannotBeReadAreNotJudged)
     ASSERT_TRUE(site);
     QByteArrayList seen;
     for (const SiteLink &link : site->links) {
-        seen << link.written + ' ' + found(link.now);
+        seen << site->written(link) + ' ' + found(site->now(link));
     }
     EXPECT_EQ(seen, QByteArrayList({ "zu/a.png unchecked", "zu/ found", "Zu/a.png unchecked" }));
+    // Not judged, they are not told as staying without their file either.
+    const std::vector<QByteArray> files = { "index.html" };
+    const std::vector<Forecast> forecasts(1);
+    const LinkForecast forecast = forecastLinks(*site, { {}, &files, &forecasts });
+    EXPECT_EQ(forecast.fates,
+        std::vector<LinkFate>({ LinkFate::Unjudged, LinkFate::Fits, LinkFate::Unjudged }));
 }
 
 } // namespace

@@ -25,6 +25,11 @@ const PathRow pathRows[] = {
     { "percent_bytes_not_utf8", "%E9t%E9.png", "", "\xe9t\xe9.png" },
     { "percent_upper_and_lower", "%c3%BC.png", "", "\xc3\xbc.png" },
     { "percent_broken_stays", "100%.png", "", "100%.png" },
+    // An escape that ends its segment, or the reference, counts as any other.
+    { "percent_ends_a_folder", "Caf%C3%A9/", "", "Caf\xc3\xa9/" },
+    { "percent_ends_a_folder_on_the_way", "Caf%C3%A9/a.png", "", "Caf\xc3\xa9|a.png" },
+    { "percent_ends_the_reference", "a%41", "", "aA" },
+    { "percent_cut_short_at_the_end", "a%4", "", "a%4" },
     { "percent_slash_is_in_the_name", "a%2Fb.png", "", "a/b.png" },
     { "query_cut", "a.html?x=1", "", "a.html" },
     { "fragment_cut", "a.html#oben", "", "a.html" },

@@ -1,5 +1,8 @@
 #include "mainwindow/frm2.h"
 
+#include "links/pagereferences.h"
+#include "mainwindow/sitereader.h"
+
 #include "platform/drives.h"
 #include "platform/filesystem.h"
 #include "platform/permissionguard.h"
@@ -39,7 +42,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -88,6 +94,9 @@ protected:
     Names files() const { return driver->files(); }
 
     Names failures() const { return driver->failures(); }
+
+    // The site's pages are read off the window's thread.
+    void waitForSite() { driver->waitForSite(); }
 };
 
 TEST_F(Frm2Test, StartsInTheCurrentFolderWithGoDisabled)
@@ -1155,6 +1164,7 @@ TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
     const QByteArray bilder = siteWithPictures(work);
     start(work.path() + "Homepage/");
     clickFolder(bilder);
+    waitForSite();
     auto *box = control<FileListBox>("filebox");
     const QString foto
         = QStringLiteral("wird zu „foto.jpg“\n1 Verweis in index.html: passt danach");
@@ -1182,7 +1192,119 @@ TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
                        "index.html)."));
     EXPECT_EQ(files(), Names({ "foto.jpg", "urlaub.jpg", "x.png" }));
     // The list foretells the next run over what the run left.
+    waitForSite();
     EXPECT_EQ(eintrag(*box, 0).beschreibung,
+        QStringLiteral("bleibt unverändert\n1 Verweis in index.html: passt auch danach"));
+}
+
+// Holds the reading of the site's pages at its first piece, on the reading's own thread, until
+// the test lets it go; counts the pieces parsed after that. Unhooked when it goes.
+class HeldReading
+{
+public:
+    HeldReading()
+    {
+        setPieceParsedHook([this](int) {
+            std::unique_lock lock(m_mutex);
+            if (m_released) {
+                ++m_afterRelease;
+                return;
+            }
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+        });
+    }
+    ~HeldReading()
+    {
+        release();
+        setPieceParsedHook({});
+    }
+    HeldReading(const HeldReading &) = delete;
+    HeldReading &operator=(const HeldReading &) = delete;
+
+    // Until the reading is held.
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_held; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int parsedAfterRelease()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_afterRelease;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    int m_afterRelease = 0;
+};
+
+// A site that no page of may keep the window from showing: one nested 200,000 deep, a sparse
+// terabyte, a link to /proc/self/pagemap. The window shows at once, while the reading is held in
+// its first page; the file list tells that the pages are being read, and their references once
+// they are, with the pages not read.
+TEST_F(Frm2Test, AppearsAtOnceWhateverTheSitesPages)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    const QByteArray site = work.path() + "Homepage/";
+    test::createFileIn(site, "tief.html",
+        QByteArray("<div>").repeated(200'000) + "<img src=\"Bilder/Urlaub.JPG\">");
+    test::createFileIn(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    HeldReading held;
+    driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path(), bilder);
+    window = &driver->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(held.waitUntilHeld());
+    EXPECT_TRUE(window->siteReader().reading());
+    auto *box = control<FileListBox>("filebox");
+    EXPECT_EQ(eintrag(*box, 1).beschreibung,
+        QStringLiteral("wird zu „urlaub.jpg“\nDie Seiten der Website werden noch gelesen."));
+
+    QSignalSpy read(&window->siteReader(), &SiteReader::siteRead);
+    held.release();
+    ASSERT_TRUE(read.wait(20'000));
+    EXPECT_EQ(eintrag(*box, 1).beschreibung,
+        QStringLiteral("wird zu „urlaub.jpg“\n3 Verweise in galerie.html, index.html, tief.html: "
+                       "passen danach nicht mehr\n2 Seiten nicht gelesen: pagemap.html (eine "
+                       "Verknüpfung aus der Website hinaus), riesig.html (größer als 64 MiB)."));
+}
+
+// A folder of another site chosen while the first is read: the first reading stops, parses
+// nothing more, and what it found is never shown (it would have been handed back before the
+// second, which the reading's thread takes after it).
+TEST_F(Frm2Test, AFolderChosenWhileTheSiteIsReadDropsThatReading)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    const QByteArray andere = work.createFolder("Andere");
+    test::createFileIn(andere, "index.html", "<img src=\"Bilder/x.png\">");
+    const QByteArray andereBilder = work.createFolder("Andere/Bilder");
+    test::createFileIn(andereBilder, "x.png");
+    HeldReading held;
+    driver = std::make_unique<test::WindowDriver>(clock, programDir.path(), work.path(), bilder);
+    window = &driver->window();
+    ASSERT_TRUE(held.waitUntilHeld());
+    QSignalSpy read(&window->siteReader(), &SiteReader::siteRead);
+
+    driver->enter(andereBilder);
+    held.release();
+    ASSERT_TRUE(read.wait(20'000));
+    // The other site's one page, and nothing of the first.
+    EXPECT_EQ(held.parsedAfterRelease(), 1);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.at(0).at(0).toByteArray(), andere);
+    EXPECT_EQ(eintrag(*control<FileListBox>("filebox"), 0).beschreibung,
         QStringLiteral("bleibt unverändert\n1 Verweis in index.html: passt auch danach"));
 }
 

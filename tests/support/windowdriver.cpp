@@ -117,6 +117,11 @@ void WindowDriver::go()
     control<QPushButton>("cmdgo")->click();
 }
 
+void WindowDriver::waitForSite()
+{
+    m_window->waitForSite();
+}
+
 std::vector<QByteArray> WindowDriver::files() const
 {
     return entriesOf(*control<FileListBox>("filebox"), &FileListBox::name);

@@ -54,6 +54,9 @@ public:
     void choose(RenameMode mode);
     // Presses "&Go !" and returns when the run and its notices are done.
     void go();
+    // Returns once the pages of the folder's site are read and the file list tells their
+    // references (at once where the folder belongs to no site).
+    void waitForSite();
 
     // What the file list and the failure list hold, and the progress label's text.
     std::vector<QByteArray> files() const;

@@ -2,6 +2,7 @@
 // it writes, what it leaves alone.
 
 #include "platform/filesystem.h"
+#include "platform/permissionguard.h"
 #include "platform/posix.h"
 #include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
@@ -9,6 +10,7 @@
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -250,7 +253,9 @@ const StatusRow statusRows[] = {
         "--unterordner gilt nur mit --klein, --gross oder --leerzeichen-weg." },
     { "folder_names_with_restore", { "--ordnernamen", "--wiederherstellen" }, {}, 2,
         "--ordnernamen gilt nur mit" },
-    { "subfolders_with_links", { "--unterordner", "--verweise", "--klein", "--probe", "d" }, {}, 2,
+    { "subfolders_with_links", { "--unterordner", "--verweise", "--klein", "--probe", "d" },
+        { "index.html" }, 0, "Danach repariert: 0, kaputt: 0, weiter ohne Datei: 0\n" },
+    { "subfolders_with_links_without_mode", { "--unterordner", "--verweise", "d" }, {}, 2,
         "--unterordner gilt nur mit" },
     { "subfolders_all_done", { "--klein", "--unterordner", "d" }, { "a.txt" }, 0,
         "Insgesamt bearbeitet: 1 von 1 in 1 Ordner\n" },
@@ -510,6 +515,160 @@ TEST_F(Terminal, LinksTellWhichReferencesFindNoFileAndWhatARunDoesToThem)
         "sub/Seite.html:1: „../Foto.JPG“ findet keine Datei, sie heißt „foto.jpg“\n"
         "sub/Seite.html:2: „/fehlt.png“ findet keine Datei, und nichts Ähnliches ist da\n"
         "Seiten: 2, Verweise: 5, ohne Datei: 3\n");
+}
+
+// A page out of bounds is not read and is named with its reason: a link out of the site, one to
+// /proc, a sparse terabyte. A link into a folder the check leaves alone (a hidden one) is not
+// judged, and not counted as one that stays without its file.
+TEST_F(Terminal, LinksNameThePagesNotReadAndLeaveUnjudgedOnesUncounted)
+{
+    const QByteArray site = folder("w", { "Foto.JPG" });
+    test::createFileIn(
+        site, "index.html", "<img src=\"foto.jpg\">\n<img src=\".versteckt/a.png\">\n");
+    ASSERT_EQ(::symlink("/proc/self/pagemap", (site + "pagemap.html").constData()), 0);
+    test::createFileIn(work.path(), "fremd.html", "<img src=\"x.png\">");
+    ASSERT_EQ(::symlink("../fremd.html", (site + "fremd.html").constData()), 0);
+    test::createFileIn(site, "riesig.html");
+    ASSERT_EQ(::truncate((site + "riesig.html").constData(), qint64(1) << 40), 0);
+    work.createFolder("w/.versteckt");
+
+    const Ran checked = run({ "--verweise", "--klein", "--probe", "w" });
+    EXPECT_EQ(checked.status, 1) << checked.err.toStdString();
+    EXPECT_EQ(checked.out.toStdString(),
+        "fremd.html: nicht gelesen, eine Verknüpfung aus der Website hinaus\n"
+        "pagemap.html: nicht gelesen, eine Verknüpfung aus der Website hinaus\n"
+        "riesig.html: nicht gelesen, größer als 64 MiB\n"
+        "index.html:1: „foto.jpg“ findet keine Datei, sie heißt „Foto.JPG“; passt danach\n"
+        "Seiten: 4, Verweise: 2, ohne Datei: 1, nicht gelesen: 3\n"
+        "Probe, nichts wurde geändert. Danach repariert: 1, kaputt: 0, weiter ohne Datei: 0\n");
+}
+
+// The references a link check or a run's lines tell of ("page:line: „written“"), by what they say:
+// "missing" for one that finds no file now, the fate for one that a run mends or breaks.
+std::map<QByteArray, QByteArrayList> linkLines(const QByteArray &out)
+{
+    std::map<QByteArray, QByteArrayList> told;
+    for (const QByteArray &line : out.split('\n')) {
+        const qsizetype close = line.indexOf("“");
+        if (close < 0) {
+            continue;
+        }
+        const QByteArray reference = line.left(close + qsizetype(strlen("“")));
+        if (line.contains("findet keine Datei")) {
+            told["missing"] << reference;
+        }
+        for (const char *fate :
+            { "passt danach nicht mehr", "passt danach", "passt nicht mehr", "passt jetzt" }) {
+            if (line.endsWith(fate)) {
+                told[fate] << reference;
+                break;
+            }
+        }
+    }
+    return told;
+}
+
+// Every page of the site counts, also for a folder below its root that has an index page of its
+// own; a probe of the run says what it does to them, the link check with the run's mode exits 1
+// only where a reference would find no file after the run.
+TEST_F(Terminal, TheWholeSiteCountsForARunInOneOfItsFolders)
+{
+    const QByteArray site = folder("site", {});
+    test::createFileIn(site, "index.html", "<img src=\"galerie/Bild.JPG\">\n");
+    const QByteArray galerie = folder("site/galerie", { "Bild.JPG" });
+    test::createFileIn(galerie, "index.html", "<img src=\"bild.jpg\">\n");
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+
+    const Ran check = run({ "--verweise", "--klein", "--probe", "site/galerie" }, {}, {}, {}, home);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out.toStdString(),
+        "index.html:1: „galerie/Bild.JPG“ passt danach nicht mehr\n"
+        "galerie/index.html:1: „bild.jpg“ findet keine Datei, sie heißt „Bild.JPG“; passt danach\n"
+        "Seiten: 2, Verweise: 2, ohne Datei: 1\n"
+        "Probe, nichts wurde geändert. Danach repariert: 1, kaputt: 1, weiter ohne Datei: 0\n");
+
+    const Ran probe = run({ "--klein", "--probe", "site/galerie" }, {}, {}, {}, home);
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.out.toStdString(),
+        "Bild.JPG -> bild.jpg\n"
+        "index.html:1: „galerie/Bild.JPG“ passt danach nicht mehr\n"
+        "galerie/index.html:1: „bild.jpg“ passt danach\n"
+        "Verweise der Website: danach repariert: 1, kaputt: 1, weiter ohne Datei: 0\n"
+        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 2\n");
+
+    QFile index(QFile::decodeName(site + "index.html"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    index.write("<img src=\"galerie/bild.jpg\">\n");
+    index.close();
+    EXPECT_EQ(
+        run({ "--verweise", "--klein", "--probe", "site/galerie" }, {}, {}, {}, home).status, 0);
+
+    const Ran real = run({ "--klein", "site/galerie" }, {}, {}, {}, home);
+    EXPECT_EQ(real.status, 0);
+    EXPECT_EQ(real.out.toStdString(),
+        "Bild.JPG -> bild.jpg\n"
+        "index.html:1: „galerie/bild.jpg“ passt jetzt\n"
+        "galerie/index.html:1: „bild.jpg“ passt jetzt\n"
+        "Verweise der Website: repariert: 2, kaputt: 0, ohne Datei: 0\n"
+        "bearbeitet: 2 von 2\n");
+}
+
+// What a tree run with folder names is foretold to break is what the real run breaks, and what it
+// is foretold to mend finds its file after it, reference by reference.
+TEST_F(Terminal, TreeRunBreaksTheReferencesItsProbeForetells)
+{
+    const QByteArray site = folder("site", { "Logo.PNG" });
+    folder("site/Neue Bilder", { "Urlaub.JPG", "strand.jpg" });
+    const QByteArray galerie = folder("site/Galerie", {});
+    folder("site/Neue Bilder/Alt", { "Foto 1.JPG" });
+    test::createFileIn(site, "index.html",
+        "<img src=\"Logo.PNG\"> <img src=\"logo.png\">\n"
+        "<a href=\"Galerie/seite.html\">g</a> <a href=\"galerie/seite.html\">g</a>\n"
+        "<img src=\"Neue%20Bilder/Urlaub.JPG\"> <img src=\"neue bilder/urlaub.jpg\">\n"
+        "<img src=\"Neue Bilder/strand.jpg\"> <img src=\"/Neue Bilder/Alt/Foto%201.JPG\">\n"
+        "<img src=\"neue bilder/alt/foto 1.jpg\"> <img src=\"fehlt.png\">\n");
+    test::createFileIn(galerie, "seite.html",
+        "<img src=\"../Neue Bilder/Urlaub.JPG\">\n<img src=\"../logo.png\">\n"
+        "<img src=\"/Neue Bilder/Alt/\">\n");
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    const Args tree = { "--klein", "--unterordner", "--ordnernamen", "site" };
+
+    const Ran before = run({ "--verweise", "site" }, {}, {}, {}, home);
+    const Ran foretold
+        = run({ "--verweise", "--klein", "--probe", "--unterordner", "--ordnernamen", "site" }, {},
+            {}, {}, home);
+    EXPECT_EQ(foretold.status, 1) << foretold.out.toStdString();
+    const Ran real = run(tree, {}, {}, {}, home);
+    EXPECT_EQ(real.status, 0) << real.out.toStdString();
+    const Ran after = run({ "--verweise", "site" }, {}, {}, {}, home);
+
+    // The pages are named as after the run, which gives them lower-case names too.
+    const auto lowered = [](QByteArrayList lines) {
+        for (QByteArray &line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            line = line.left(colon).toLower() + line.mid(colon);
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    auto foretoldLines = linkLines(foretold.out);
+    const QByteArrayList broken = lowered(foretoldLines["passt danach nicht mehr"]);
+    const QByteArrayList mended = lowered(foretoldLines["passt danach"]);
+    EXPECT_EQ(broken.size(), 7) << foretold.out.toStdString();
+    EXPECT_EQ(mended.size(), 5) << foretold.out.toStdString();
+    QByteArrayList missingAfter = lowered(linkLines(after.out)["missing"]);
+    QByteArrayList expected = broken;
+    for (const QByteArray &line : lowered(linkLines(before.out)["missing"])) {
+        if (!mended.contains(line)) {
+            expected << line;
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(missingAfter, expected);
+    EXPECT_TRUE(real.out.contains("Die Umbenennung hat 7 Verweise in 2 Seiten kaputt gemacht.\n"))
+        << real.out.toStdString();
 }
 
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
@@ -887,6 +1046,49 @@ TEST_P(RestoreEndedBySignal, StopsSaysSoAndExitsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RestoreEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+    [](const testing::TestParamInfo<int> &info) {
+        return std::string(info.param == SIGTERM ? "SIGTERM"
+                : info.param == SIGHUP           ? "SIGHUP"
+                                                 : "SIGINT");
+    });
+
+// Ctrl-C, SIGTERM or SIGHUP in the middle of a page end the link check within that page: the
+// check is held by its seam after the second piece of a page nested 200,000 deep (some 400
+// pieces), the signal is sent then, and not one piece more is parsed.
+class LinksEndedBySignal : public Terminal, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LinksEndedBySignal, InTheMiddleOfAPage)
+{
+    const QByteArray site = folder("w", { "a.png" });
+    test::createFileIn(site, "index.html",
+        "<html><body>" + QByteArray("<div>").repeated(200'000) + "<img src=\"a.png\">");
+    QProcess check;
+    check.start(
+        QStringLiteral(TARVOLIN_CHECKLINKS), { QFile::decodeName(site), QStringLiteral("2") });
+    ASSERT_TRUE(check.waitForStarted());
+    check.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("im Parsen\n")) {
+        ASSERT_TRUE(check.waitForReadyRead(20'000)) << err.toStdString();
+        err += check.readAllStandardError();
+    }
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(check.processId()), GetParam());
+    ASSERT_TRUE(check.waitForFinished(20'000));
+    const qint64 endedMs = sinceSignal.elapsed();
+    EXPECT_EQ(check.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(check.exitCode(), 1);
+    EXPECT_EQ(
+        check.readAllStandardOutput(), "Abgebrochen, die Verweise sind nicht alle geprüft.\n");
+    err += check.readAllStandardError();
+    EXPECT_TRUE(err.endsWith("danach geparst: 0\n")) << err.toStdString();
+    std::cout << "ended " << endedMs << " ms after the signal\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LinksEndedBySignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
     [](const testing::TestParamInfo<int> &info) {
         return std::string(info.param == SIGTERM ? "SIGTERM"
                 : info.param == SIGHUP           ? "SIGHUP"

@@ -2,12 +2,15 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nativename.h"
+#include "platform/sitefolder.h"
 #include "platform/storeprobe.h"
 #include "platform/walktree.h"
 #include "platform/win.h"
 #include "renaming/renamelog.h"
 
 #include <gtest/gtest.h>
+
+#include <winioctl.h>
 
 #include <algorithm>
 #include <string>
@@ -34,6 +37,19 @@ public:
     TempFolder &operator=(const TempFolder &) = delete;
 
     const QByteArray &path() const { return m_path; }
+
+    // The content of the file name in the folder, read as the site's pages are.
+    QByteArray content(const QByteArray &name) const
+    {
+        const Result<SiteFolder> folder = SiteFolder::open(m_path);
+        if (!folder) {
+            ADD_FAILURE() << "the folder not opened: " << folder.failure().systemError;
+            return {};
+        }
+        const FileInFolder file = folder->read(name, 1 << 20, {});
+        EXPECT_EQ(file.outcome, FileInFolder::Outcome::Read) << name.toStdString();
+        return file.bytes;
+    }
 
     // Makes a file of the exact UTF-16 units given, through the store path.
     void makeFile(const std::wstring &name, const char *content = "") const
@@ -191,7 +207,7 @@ TEST(WindowsRename, NeverReplacesATakenNameOfAnyCase)
         EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists) << taken;
     }
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"a.txt", L"b.txt" }));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "b.txt").value(), QByteArray("b"));
+    EXPECT_EQ(temp.content("b.txt"), QByteArray("b"));
 }
 
 TEST(WindowsRename, AChangeOfLetterCaseAloneIsOneStepAndKeepsTheCaseGiven)
@@ -293,7 +309,7 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
         win::storePath(path).c_str(), win::storePath(temp.path() + "weg.log").c_str(), 0));
     EXPECT_FALSE(log->isStillAt(path));
     ASSERT_TRUE(log->close().ok());
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "weg.log").value(), QByteArray("eins\r\nzwei\r\n"));
+    EXPECT_EQ(temp.content("weg.log"), QByteArray("eins\r\nzwei\r\n"));
 }
 
 TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)
@@ -355,9 +371,9 @@ TEST(WindowsListing, FinishesOnlyTheChangesOfLetterCaseItCutShortItself)
     EXPECT_EQ(temp.names(),
         (std::vector<std::wstring> { L".tarvolin~notes.txt", L".tarvolin~seite.html", L"TEXT.txt",
             L"bild.jpg", L"tarvolin~text.txt" }));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "bild.jpg").value(), QByteArray("eins"));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + "tarvolin~text.txt").value(), QByteArray("zwei"));
-    EXPECT_EQ(readOrdinaryFile(temp.path() + ".tarvolin~notes.txt").value(), QByteArray("drei"));
+    EXPECT_EQ(temp.content("bild.jpg"), QByteArray("eins"));
+    EXPECT_EQ(temp.content("tarvolin~text.txt"), QByteArray("zwei"));
+    EXPECT_EQ(temp.content(".tarvolin~notes.txt"), QByteArray("drei"));
     // Finished: the record holds nothing more of this folder.
     EXPECT_TRUE(leftOversIn(temp.path()).interrupted.empty());
 }
@@ -375,7 +391,7 @@ TEST(WindowsAppendFile, TakesBackItsLastRowAndRemovesAFileItMadeThatIsEmptyAgain
         EXPECT_FALSE(log->takeBackLast().ok());
         ASSERT_TRUE(log->close().ok());
     }
-    EXPECT_EQ(readOrdinaryFile(path).value(), QByteArray("eins\r\n"));
+    EXPECT_EQ(temp.content("Mit_Leerzeichen.log"), QByteArray("eins\r\n"));
     const QByteArray made = temp.path() + "neu.log";
     {
         Result<AppendFile> log = AppendFile::open(made);
@@ -406,12 +422,108 @@ TEST(WindowsReadFile, ReadsByPartsAndRefusesWhatIsNoFile)
         const Result<tarvolin::ReadFile> refused = tarvolin::ReadFile::open(temp.path() + notAFile);
         ASSERT_FALSE(refused.ok()) << notAFile;
         EXPECT_EQ(refused.failure().systemError, 0) << notAFile;
-        EXPECT_FALSE(readOrdinaryFile(temp.path() + notAFile).ok()) << notAFile;
     }
     EXPECT_TRUE(isFileOrFolderAt(path));
     EXPECT_TRUE(isFileOrFolderAt(temp.path() + "Ordner"));
     EXPECT_FALSE(isFileOrFolderAt(temp.path() + "fehlt.log"));
     EXPECT_FALSE(tarvolin::ReadFile::open(temp.path() + "fehlt.log").ok());
+}
+
+// A page is read only where it is a file on a disk, never beyond the bound, whatever size the
+// store tells: a sparse gigabyte is not read at all.
+TEST(WindowsSiteFolder, ReadsOnlyFilesWithinTheBound)
+{
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "inhalt");
+    ASSERT_TRUE(
+        ::CreateDirectoryW((win::storePath(temp.path()) + L"ordner.html").c_str(), nullptr));
+    const HANDLE large = ::CreateFileW((win::storePath(temp.path()) + L"riesig.html").c_str(),
+        GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(large, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    ::DeviceIoControl(large, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = qint64(1) << 30;
+    const bool extended
+        = ::SetFilePointerEx(large, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(large);
+    ::CloseHandle(large);
+    ASSERT_TRUE(extended);
+
+    const Result<SiteFolder> folder = SiteFolder::open(temp.path());
+    ASSERT_TRUE(folder.ok());
+    const FileInFolder page = folder->read("seite.html", 1 << 20, {});
+    EXPECT_EQ(page.outcome, FileInFolder::Outcome::Read);
+    EXPECT_EQ(page.bytes, QByteArray("inhalt"));
+    EXPECT_EQ(folder->read("seite.html", 5, {}).outcome, FileInFolder::Outcome::TooLarge);
+    EXPECT_EQ(folder->read("ordner.html", 1 << 20, {}).outcome, FileInFolder::Outcome::NotAFile);
+    const FileInFolder tooLarge = folder->read("riesig.html", 1 << 20, {});
+    EXPECT_EQ(tooLarge.outcome, FileInFolder::Outcome::TooLarge);
+    EXPECT_EQ(tooLarge.size, qint64(1) << 30);
+    EXPECT_EQ(folder->read("fehlt.html", 1 << 20, {}).outcome, FileInFolder::Outcome::Failed);
+    EXPECT_EQ(folder->read("seite.html", 1 << 20, [] { return true; }).outcome,
+        FileInFolder::Outcome::Stopped);
+}
+
+// A page is replaced whole, only while it holds what was read, and never where it has other
+// names; nothing is left beside it.
+TEST(WindowsSiteFolder, ReplacesAPageWholeOnlyWhereItMay)
+{
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "alt");
+    temp.makeFile(L"doppelt.html", "alt");
+    const std::wstring folder = win::storePath(temp.path());
+    const bool linked = ::CreateHardLinkW(
+        (folder + L"zweiter.html").c_str(), (folder + L"doppelt.html").c_str(), nullptr);
+    const Result<SiteFolder> site = SiteFolder::open(temp.path());
+    ASSERT_TRUE(site.ok());
+    EXPECT_EQ(
+        site->replace("seite.html", "anders", "neu").outcome, FileReplacement::Outcome::Changed);
+    QByteArray temporary;
+    EXPECT_EQ(site->replace("seite.html", "alt", "neu",
+                      [&](const QByteArray &name) {
+                          temporary = name;
+                          return Status();
+                      })
+                  .outcome,
+        FileReplacement::Outcome::Replaced);
+    EXPECT_EQ(temporary, QByteArray(".tarvolin-neu.seite.html"));
+    EXPECT_EQ(temp.content("seite.html"), QByteArray("neu"));
+    if (linked) {
+        EXPECT_EQ(site->replace("doppelt.html", "alt", "neu").outcome,
+            FileReplacement::Outcome::HardLinks);
+        EXPECT_EQ(temp.content("doppelt.html"), QByteArray("alt"));
+    }
+    EXPECT_EQ(temp.names(),
+        linked ? (std::vector<std::wstring> { L"doppelt.html", L"seite.html", L"zweiter.html" })
+               : (std::vector<std::wstring> { L"doppelt.html", L"seite.html" }));
+}
+
+// A link that leads out of the site's folder is not read; one that stays inside is.
+TEST(WindowsSiteFolder, ALinkOutOfTheFolderIsNotRead)
+{
+    const TempFolder outside;
+    outside.makeFile(L"geheim.html", "geheim");
+    const TempFolder temp;
+    temp.makeFile(L"seite.html", "inhalt");
+    const std::wstring site = win::storePath(temp.path());
+    if (!::CreateSymbolicLinkW((site + L"draussen.html").c_str(),
+            (win::storePath(outside.path()) + L"geheim.html").c_str(), 0)
+        || !::CreateSymbolicLinkW(
+            (site + L"verweis.html").c_str(), (site + L"seite.html").c_str(), 0)) {
+        GTEST_SKIP() << "no symbolic link can be made here: " << ::GetLastError();
+    }
+    const HANDLE followed = ::CreateFileW((site + L"verweis.html").c_str(), GENERIC_READ,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (followed == INVALID_HANDLE_VALUE) {
+        // Wine makes the link, but cannot follow one to a Windows path.
+        GTEST_SKIP() << "a symbolic link made here cannot be followed: " << ::GetLastError();
+    }
+    ::CloseHandle(followed);
+    const Result<SiteFolder> folder = SiteFolder::open(temp.path());
+    ASSERT_TRUE(folder.ok());
+    EXPECT_EQ(
+        folder->read("draussen.html", 1 << 20, {}).outcome, FileInFolder::Outcome::LeavesTheFolder);
+    EXPECT_EQ(folder->read("verweis.html", 1 << 20, {}).bytes, QByteArray("inhalt"));
 }
 
 TEST(WindowsWalkTree, EntersEachFolderOnceAndLeavesHiddenAndSystemFoldersAlone)

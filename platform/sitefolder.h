@@ -1,0 +1,104 @@
+#pragma once
+
+#include "failure.h"
+#include "stoprequest.h"
+#include "systemhandle.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace tarvolin {
+
+// What reading a file below a SiteFolder gave.
+struct FileInFolder
+{
+    enum class Outcome : unsigned char {
+        Read,
+        TooLarge, // larger than the most asked for: nothing is read
+        LeavesTheFolder, // a symbolic link that leads out of the folder or onto another store
+        NotAFile, // a FIFO, a device, a folder
+        Failed, // the system refused it
+        Stopped, // given up when asked to
+    };
+    Outcome outcome = Outcome::Read;
+    QByteArray bytes; // Read: the whole content
+    qint64 size = 0; // TooLarge: the size the store reports, or how much came before it stopped
+    Failure failure; // Failed
+};
+
+// What replacing a file below a SiteFolder gave.
+struct FileReplacement
+{
+    enum class Outcome : unsigned char {
+        Replaced,
+        Changed, // it no longer holds the bytes it was read with: left as it is
+        Link, // a symbolic link, or reached through one: never written through
+        HardLinks, // the file has other names, which would keep the old content or get the new
+        NotAFile,
+        LeavesTheFolder, // reached through another store or mount
+        Failed, // the system refused it (a full store, a read-only one): left as it is
+    };
+    Outcome outcome = Outcome::Replaced;
+    Failure failure; // Failed
+};
+
+// The moments of a replacement where a program killed leaves the folder as it found it there.
+enum class ReplaceMoment {
+    TemporaryWritten, // the new content is in a file of its own beside the page, on the disk
+    Swapped, // the page holds the new content; the old one is under the temporary name
+};
+// Called at each such moment with the page's path below the folder; for the tests, which kill
+// the program at exactly that moment. An empty function: no call.
+void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)> hook);
+
+// The name a replacement gives the new content until it takes the page's place: hidden, so that
+// no listing shows it; where taken, the next of its form.
+QByteArray temporaryNameFor(const QByteArray &name, int attempt);
+
+// A folder opened once, below which files are read without ever leaving it: the folder of a web
+// site, whose pages may be links to anywhere. Closed when the object goes.
+class SiteFolder
+{
+public:
+    static Result<SiteFolder> open(const QByteArray &path);
+
+    // The file at relativePath ("galerie/seite.html", the system's separator between the names).
+    // A symbolic link on the way is followed only where it stays below this folder and on its
+    // store, so a link to /proc/self/pagemap or to a private file elsewhere is never read; a
+    // FIFO is not waited for. Never more than maxSize bytes are read or made room for, whatever
+    // size the store reports (a sparse file may claim a terabyte). stop is asked between parts.
+    FileInFolder read(
+        const QByteArray &relativePath, qint64 maxSize, const StopRequest &stop) const;
+
+    // Replaces the file at relativePath with replacement, whole or not at all, and only while it
+    // holds exactly expected: the new content goes into a file of its own in the same folder,
+    // with the file's mode, owner and group, is flushed to the disk, and takes the file's place
+    // in one rename; where that is an exchange, the old content is checked once more after it
+    // and put back where it changed in between. A file that is a link or reached through one,
+    // that has other names, or that lies on another mount is not written. beforeSwap is called
+    // with the temporary's name once the new content is on the disk, before the file changes: a
+    // failure it returns leaves the file as it is.
+    FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
+        QByteArrayView replacement,
+        const std::function<Status(const QByteArray &temporary)> &beforeSwap = {}) const;
+
+private:
+    SiteFolder() = default;
+
+    // The content of a file opened for reading, by readSome (up to count bytes into a buffer, 0
+    // at its end), whose store tells sizeTold.
+    using ReadSome = std::function<Result<qint64>(char *buffer, qint64 count)>;
+    static FileInFolder readAll(
+        const ReadSome &readSome, qint64 sizeTold, qint64 maxSize, const StopRequest &stop);
+    // Tells setReplaceMomentHook's hook.
+    static void moment(ReplaceMoment moment, const QByteArray &path);
+
+    SystemHandle m_handle;
+    QByteArray m_path; // ending with the separator
+    // Where the store's path of each file read must begin (Windows, which has no lookup that
+    // stays below a folder); the volume it must be on.
+    QByteArray m_finalPath;
+    quint64 m_volume = 0;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,239 @@
+#include "sitefolder.h"
+
+#include "win.h"
+
+#include <optional>
+#include <string>
+
+namespace tarvolin {
+namespace {
+
+// The path the store resolves an open file or folder to, every link and junction followed.
+std::wstring finalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+bool isBelow(const std::wstring &path, const std::wstring &folder)
+{
+    // folder ends with its separator.
+    return path.size() > folder.size()
+        && ::CompareStringOrdinal(
+               path.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE)
+        == CSTR_EQUAL;
+}
+
+// Whether the file holds exactly expected, read from its start.
+bool holds(HANDLE file, QByteArrayView expected)
+{
+    QByteArray bytes(expected.size() + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    LARGE_INTEGER start {};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        return false;
+    }
+    while (got < bytes.size()) {
+        DWORD n = 0;
+        if (!::ReadFile(file, bytes.data() + got, DWORD(bytes.size() - got), &n, nullptr)
+            || n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return got == expected.size() && QByteArrayView(bytes.constData(), got) == expected;
+}
+
+std::optional<DWORD> attributesOf(const QByteArray &path)
+{
+    const DWORD attributes = ::GetFileAttributesW(win::storePath(path).c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? std::nullopt : std::optional<DWORD>(attributes);
+}
+
+} // namespace
+
+Result<SiteFolder> SiteFolder::open(const QByteArray &path)
+{
+    const HANDLE folder = ::CreateFileW(win::storePath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        return win::lastFailure();
+    }
+    SiteFolder opened;
+    opened.m_handle = SystemHandle(reinterpret_cast<SystemHandle::Value>(folder));
+    BY_HANDLE_FILE_INFORMATION info;
+    std::wstring resolved = finalPath(folder);
+    if (!::GetFileInformationByHandle(folder, &info) || resolved.empty()) {
+        return win::lastFailure();
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return win::failureFromError(ERROR_DIRECTORY);
+    }
+    if (!resolved.ends_with(L'\\')) {
+        resolved += L'\\';
+    }
+    opened.m_path = path.endsWith('\\') ? path : path + '\\';
+    opened.m_finalPath = win::fromWide(resolved);
+    opened.m_volume = info.dwVolumeSerialNumber;
+    return opened;
+}
+
+FileInFolder SiteFolder::read(
+    const QByteArray &relativePath, qint64 maxSize, const StopRequest &stop) const
+{
+    using Outcome = FileInFolder::Outcome;
+    // Win32 has no lookup that stays below a folder: the file is opened, links followed, and
+    // then where the store resolved it to is held against the folder.
+    const HANDLE file = ::CreateFileW(win::storePath(m_path + relativePath).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return { Outcome::Failed, {}, 0, win::lastFailure() };
+    }
+    const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(file));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return { Outcome::NotAFile, {}, 0, {} };
+    }
+    if (info.dwVolumeSerialNumber != m_volume
+        || !isBelow(finalPath(file), win::toWide(m_finalPath))) {
+        return { Outcome::LeavesTheFolder, {}, 0, {} };
+    }
+    return readAll(
+        [&](char *buffer, qint64 count) -> Result<qint64> {
+            DWORD got = 0;
+            if (!::ReadFile(file, buffer, DWORD(count), &got, nullptr)) {
+                return win::lastFailure();
+            }
+            return qint64(got);
+        },
+        qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow), maxSize, stop);
+}
+
+FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
+    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &beforeSwap) const
+{
+    using Outcome = FileReplacement::Outcome;
+    // No link or junction anywhere below the folder on the way: the file is not written
+    // through one.
+    for (qsizetype at = relativePath.indexOf('\\'); at >= 0;
+         at = relativePath.indexOf('\\', at + 1)) {
+        const std::optional<DWORD> attributes = attributesOf(m_path + relativePath.left(at));
+        if (!attributes) {
+            return { Outcome::Failed, win::lastFailure() };
+        }
+        if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            return { Outcome::Link, {} };
+        }
+    }
+    const QByteArray path = m_path + relativePath;
+    const std::optional<DWORD> attributes = attributesOf(path);
+    if (!attributes) {
+        return { Outcome::Failed, win::lastFailure() };
+    }
+    if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return { Outcome::Link, {} };
+    }
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return { Outcome::NotAFile, {} };
+    }
+    const auto check = [&]() -> std::optional<FileReplacement> {
+        const HANDLE page = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (page == INVALID_HANDLE_VALUE) {
+            return FileReplacement { Outcome::Failed, win::lastFailure() };
+        }
+        const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(page));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (::GetFileType(page) != FILE_TYPE_DISK || !::GetFileInformationByHandle(page, &info)) {
+            return FileReplacement { Outcome::NotAFile, {} };
+        }
+        if (info.dwVolumeSerialNumber != m_volume) {
+            return FileReplacement { Outcome::LeavesTheFolder, {} };
+        }
+        if (info.nNumberOfLinks > 1) {
+            return FileReplacement { Outcome::HardLinks, {} };
+        }
+        if (!holds(page, expected)) {
+            return FileReplacement { Outcome::Changed, {} };
+        }
+        return std::nullopt;
+    };
+    if (std::optional<FileReplacement> refused = check()) {
+        return *refused;
+    }
+    const qsizetype slash = relativePath.lastIndexOf('\\');
+    const QByteArray folder = m_path + relativePath.left(slash + 1);
+    const QByteArray name = relativePath.mid(slash + 1);
+    QByteArray temporary;
+    HANDLE fresh = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && fresh == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = temporaryNameFor(name, attempt);
+        fresh = ::CreateFileW(win::storePath(folder + temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (fresh == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+            return { Outcome::Failed, win::lastFailure() };
+        }
+    }
+    if (fresh == INVALID_HANDLE_VALUE) {
+        return { Outcome::Failed, win::failureFromError(ERROR_FILE_EXISTS) };
+    }
+    const std::wstring temporaryPath = win::storePath(folder + temporary);
+    const auto forget = [&](Failure failure) {
+        ::DeleteFileW(temporaryPath.c_str());
+        return FileReplacement { Outcome::Failed, failure };
+    };
+    // Written and flushed, and closed before anything else is done with it.
+    const Status written = [&]() -> Status {
+        const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(fresh));
+        for (qsizetype done = 0; done < replacement.size();) {
+            DWORD n = 0;
+            if (!::WriteFile(fresh, replacement.data() + done,
+                    DWORD(qMin(replacement.size() - done, qsizetype(1) << 20)), &n, nullptr)) {
+                return win::lastFailure();
+            }
+            done += n;
+        }
+        if (!::FlushFileBuffers(fresh)) {
+            return win::lastFailure();
+        }
+        return {};
+    }();
+    if (!written) {
+        return forget(written.failure());
+    }
+    moment(ReplaceMoment::TemporaryWritten, relativePath);
+    if (beforeSwap) {
+        if (const Status ready = beforeSwap(temporary); !ready) {
+            return forget(ready.failure());
+        }
+    }
+    // Looked at once more just before the replacement, which keeps the page's attributes and
+    // its access list.
+    if (std::optional<FileReplacement> refused = check()) {
+        ::DeleteFileW(temporaryPath.c_str());
+        return *refused;
+    }
+    if (!::ReplaceFileW(win::storePath(path).c_str(), temporaryPath.c_str(), nullptr,
+            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        return forget(win::lastFailure());
+    }
+    moment(ReplaceMoment::Swapped, relativePath);
+    return { Outcome::Replaced, {} };
+}
+
+} // namespace tarvolin

@@ -1,0 +1,149 @@
+#include "runlinks.h"
+
+#include "terminalview.h"
+
+#include "platform/filesystem.h"
+#include "platform/nativename.h"
+#include "platform/systemend.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+
+namespace tarvolin {
+namespace {
+
+void printLine(LineOutput &to, const QString &text)
+{
+    to.writeLine(text.toUtf8());
+}
+
+// The index pages folder holds, for siteRootFor.
+NameIndex indexPagesIn(const QByteArray &folder)
+{
+    NameIndex entries;
+    for (const char *index : { "index.html", "index.htm", "index.xhtml" }) {
+        if (fileExists(folder + index)) {
+            entries.insert(index);
+        }
+    }
+    return entries;
+}
+
+Result<SiteLinks> readSite(const QByteArray &root)
+{
+    SiteReading reading;
+    reading.stop = systemEndRequested;
+    return readSiteLinks(root, reading);
+}
+
+QString countedLinks(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
+}
+
+QString countedPages(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 Seite") : QStringLiteral("%1 Seiten").arg(count);
+}
+
+} // namespace
+
+RunLinks::RunLinks(QByteArray root, SiteLinks site)
+    : m_root(std::move(root))
+    , m_site(std::move(site))
+{ }
+
+Result<std::optional<RunLinks>> RunLinks::read(const QByteArray &folder, Console &console)
+{
+    const QByteArray root = siteRootFor(
+        folder, indexPagesIn(folder), withTrailingSeparator(QFile::encodeName(QDir::homePath())));
+    if (root.isEmpty()) {
+        return std::optional<RunLinks>();
+    }
+    Result<SiteLinks> site = readSite(root);
+    if (!site) {
+        if (site.failure().systemError != ECANCELED) {
+            console.out.writeLine("Die Seiten der Website " + shownName(root)
+                + " lassen sich nicht lesen: " + failureText(site.failure()).toUtf8());
+        }
+        return site.failure();
+    }
+    return std::optional<RunLinks>(RunLinks(root, std::move(site).value()));
+}
+
+Result<RunLinks> RunLinks::readAsRoot(const QByteArray &folder)
+{
+    QByteArray root = siteRootFor(
+        folder, indexPagesIn(folder), withTrailingSeparator(QFile::encodeName(QDir::homePath())));
+    if (root.isEmpty()) {
+        root = folder;
+    }
+    Result<SiteLinks> site = readSite(root);
+    if (!site) {
+        return site.failure();
+    }
+    return RunLinks(root, std::move(site).value());
+}
+
+void RunLinks::add(const QByteArray &folder, const std::vector<QByteArray> &names,
+    const std::vector<Forecast> &forecasts)
+{
+    addRenames({ inSite(folder), &names, &forecasts }, m_renames);
+}
+
+void RunLinks::renamed(
+    const QByteArray &folder, const QByteArray &oldName, const QByteArray &newName)
+{
+    m_renames.add(inSite(folder), oldName, newName);
+}
+
+std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe) const
+{
+    for (const UnreadPage &page : m_site.unread) {
+        console.out.writeLine(shownName(page.page) + ": nicht gelesen, "
+            + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
+    }
+    const std::vector<LinkFate> fates = this->fates();
+    std::array<qsizetype, linkFateCount> counts {};
+    QSet<qint32> brokenPages;
+    for (size_t k = 0; k < fates.size(); ++k) {
+        const LinkFate fate = fates[k];
+        ++counts[size_t(fate)];
+        if (fate != LinkFate::Mended && fate != LinkFate::Broken) {
+            continue;
+        }
+        const SiteLink &link = m_site.links[k];
+        if (fate == LinkFate::Broken) {
+            brokenPages.insert(link.page);
+        }
+        const QByteArray text = fate == LinkFate::Mended
+            ? (probe ? "passt danach" : "passt jetzt")
+            : (probe ? "passt danach nicht mehr" : "passt nicht mehr");
+        console.out.writeLine(shownName(m_site.page(link)) + ':' + QByteArray::number(link.line)
+            + ": „" + shownName(m_site.written(link)) + "“ " + text);
+    }
+    // A run that does nothing to the references says nothing of them; a probe counts them.
+    const qsizetype changed = counts[size_t(LinkFate::Mended)] + counts[size_t(LinkFate::Broken)];
+    if (probe ? m_site.links.empty() : changed == 0) {
+        return counts;
+    }
+    printLine(console.out,
+        (probe ? QStringLiteral("Verweise der Website: danach repariert: %1, kaputt: %2, weiter "
+                                "ohne Datei: %3")
+               : QStringLiteral("Verweise der Website: repariert: %1, kaputt: %2, ohne Datei: %3"))
+            .arg(counts[size_t(LinkFate::Mended)])
+            .arg(counts[size_t(LinkFate::Broken)])
+            .arg(counts[size_t(LinkFate::Missing)]));
+    if (!probe && counts[size_t(LinkFate::Broken)] > 0) {
+        printLine(console.out,
+            QStringLiteral("Die Umbenennung hat ") + countedLinks(counts[size_t(LinkFate::Broken)])
+                + QStringLiteral(" in ") + countedPages(brokenPages.size())
+                + QStringLiteral(" kaputt gemacht."));
+    }
+    return counts;
+}
+
+} // namespace tarvolin
