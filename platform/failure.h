@@ -29,12 +29,25 @@ enum class FailureReason : unsigned char {
     NotAFolder,
     IsAFolder,
     TooManyLinks,
+    TooDeep, // more folders inside each other than the system holds open
+    OtherFileSystem,
     // Refusals of the program's own, where no call of the system failed:
     NotAFile, // a folder, a pipe or a device where a file on a disk is wanted
     Untrusted, // in a folder others may write: a link, or a file another user has or may change
+    LeadsThroughALink, // a folder reached only through a link or junction, which may lead anywhere
     OwnerUnknown, // in such a folder, a file on a volume that keeps no owners (Windows: FAT)
     TooManyEntries, // more than the program reads
     Stopped, // given up when asked to
+};
+
+// What a failure kept from happening where it was not the step itself that the system refused.
+enum class FailureSite : unsigned char {
+    Step, // the step itself
+    Path, // the folder could not be reached by its path
+    Journal, // the journal of the runs could not take the step's row, so the step was not taken
+    Record, // the record of unfinished steps could not take the step's entry, so the step was not
+            // taken
+    StateFolder, // the program's state folder is not the user's alone, so nothing was done
 };
 
 struct Failure
@@ -43,6 +56,7 @@ struct Failure
     // The system's own number for it: errno on Linux, Win32's error code on Windows. Only the
     // platform layer of that system reads it; others show it.
     int systemError = 0;
+    FailureSite site = FailureSite::Step;
     // Where the program refused by a rule of its own, which one; Unknown where the system's
     // number tells.
     FailureReason refusal = FailureReason::Unknown;

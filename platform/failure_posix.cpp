@@ -59,6 +59,11 @@ FailureReason reasonOf(const Failure &failure)
         return FailureReason::IsAFolder;
     case ELOOP:
         return FailureReason::TooManyLinks;
+    case EMFILE:
+    case ENFILE:
+        return FailureReason::TooDeep;
+    case EXDEV:
+        return FailureReason::OtherFileSystem;
     default:
         return FailureReason::Unknown;
     }

@@ -37,6 +37,10 @@ FailureReason reasonOf(const Failure &failure)
         return FailureReason::NotAFolder;
     case ERROR_CANT_RESOLVE_FILENAME:
         return FailureReason::TooManyLinks;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return FailureReason::TooDeep;
+    case ERROR_NOT_SAME_DEVICE:
+        return FailureReason::OtherFileSystem;
     default:
         return FailureReason::Unknown;
     }

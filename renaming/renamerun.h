@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace tarvolin {
 
 class RenameLog;
@@ -27,6 +29,8 @@ struct RunResults
     QString fehlertext;
     QString meldung;
     int antwort = 0;
+    // What ended the run before its last file: the journal could not take a row.
+    std::optional<Failure> stoppedBy;
 
     // Files freed of blanks that the log misses.
     qsizetype unlogged() const { return bereinigt - logged; }
@@ -43,6 +47,8 @@ public:
     RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
 
     void cmdgo_Click();
+    // The same run through folder, which whoever walks the folders has opened: pfad only names it.
+    void runIn(Result<Folder> &folder);
 
     const RunResults &results() const { return m_results; }
 
@@ -59,7 +65,6 @@ private:
     void setProgress(qsizetype count);
     void tellFailures(RenameMode mode, const QString &brokenLinks);
     void tellWayBack();
-    void tellUnjournaled(qsizetype unjournaled);
 
     WindowState &m_state;
     RenameView &m_view;

@@ -15,6 +15,7 @@ enum class UndoOutcome {
     Undone, // the file has its old name again
     AlreadyBack, // the old name is there and the new one is not: undone already, or never done
     RenamedSince, // the new name is gone, but another spelling of it is there
+    ReplacedSince, // another file has taken the new name since: not the one the run renamed
     Missing, // neither the new name nor another spelling of it is there
     OldNameTaken, // another entry has the old name (on a store that ignores case, any spelling)
     Failed, // the folder could not be read, or the rename failed
@@ -33,16 +34,19 @@ struct UndoStep
 struct UndoCount
 {
     qsizetype undone = 0;
-    qsizetype skipped = 0; // AlreadyBack, RenamedSince
+    qsizetype skipped = 0; // AlreadyBack, RenamedSince, ReplacedSince
     qsizetype refused = 0; // the others, and the rows of the journal that are not plausible
+    // What ended the undo before its oldest row: its own journal could not take a row.
+    std::optional<Failure> stoppedBy;
 };
 
 // Gives every file that run renamed its old name again, newest row first, so that a chain of
-// names unwinds in the order it was made. Never replaces an entry: a file that is gone, was
-// renamed since or whose old name is taken is left as it is and reported. The undo writes a
-// journal of its own, so that undoing it is the redo; in a probe nothing is renamed and each step
-// is reported as it would happen. report is called for each row, up to the moment the system
-// asks the program to end.
+// names unwinds in the order it was made. Each folder is reached without following a link, and
+// only the file the run renamed is renamed back: a file that is gone, was renamed since, another
+// file that took its name since, or one whose old name is taken is left as it is and reported. The
+// undo writes a journal of its own, so that undoing it is the redo; in a probe nothing is renamed
+// and each step is reported as it would happen. report is called for each row, up to the moment the
+// system asks the program to end.
 UndoCount undoRun(
     const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report);
 

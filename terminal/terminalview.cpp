@@ -48,64 +48,6 @@ void endWhileAsking() noexcept
     }
 }
 
-QString failureText(const Failure &failure, const QByteArray &newName)
-{
-    switch (failure.kind) {
-    case FailureKind::AlreadyExists:
-        return QStringLiteral("Es existiert schon eine gleichnamige Datei.");
-    case FailureKind::DeviceUnavailable:
-        return QStringLiteral("Kein Zugriff auf Datenträger möglich!");
-    case FailureKind::Other:
-        break;
-    }
-    switch (reasonOf(failure)) {
-    case FailureReason::NotFound:
-        return QStringLiteral("Die Datei gibt es nicht mehr.");
-    case FailureReason::AccessDenied:
-        return QStringLiteral("Keine Berechtigung.");
-    case FailureReason::InUse:
-        return QStringLiteral("Die Datei ist in Benutzung.");
-    case FailureReason::ReadOnly:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case FailureReason::DiskFull:
-        return QStringLiteral("Der Datenträger ist voll.");
-    case FailureReason::NameTooLong:
-        return QStringLiteral("Der neue Name ist zu lang.");
-    case FailureReason::NameNotAllowed:
-        // The same words as the forecast's, where the program's own rule refused the name.
-        if (const std::optional<UnreachableName> why = unreachableName(newName)) {
-            return unreachableText(newName, *why) + u'.';
-        }
-        return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
-    case FailureReason::NotAFolder:
-        return QStringLiteral("Das ist kein Ordner.");
-    case FailureReason::IsAFolder:
-        return QStringLiteral("Das ist ein Ordner, keine Datei.");
-    case FailureReason::TooManyLinks:
-        return QStringLiteral("Zu viele symbolische Verknüpfungen.");
-    case FailureReason::NotAFile:
-        return QStringLiteral("Das ist keine gewöhnliche Datei.");
-    case FailureReason::Untrusted:
-        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das ist eine "
-                              "Verknüpfung, gehört nicht Ihnen oder darf von anderen geändert "
-                              "werden.");
-    case FailureReason::OwnerUnknown:
-        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem die Datei "
-                              "gehört und wer sie ändern darf, lässt sich auf diesem Datenträger "
-                              "nicht prüfen.");
-    case FailureReason::Stopped:
-        return QStringLiteral("Abgebrochen.");
-    case FailureReason::TooManyEntries:
-        return QStringLiteral("Es sind zu viele Einträge.");
-    case FailureReason::Unknown:
-        break;
-    }
-    const QString said = systemErrorText(failure.systemError);
-    return said.isEmpty()
-        ? QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError)
-        : QStringLiteral("Fehler Nummer %1 des Systems: %2.").arg(failure.systemError).arg(said);
-}
-
 QByteArray boxLine(const QString &title, const QString &text)
 {
     // An untitled box speaks as the command, as the program's other messages do.
