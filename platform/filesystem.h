@@ -240,9 +240,9 @@ private:
     Folder(SystemHandle folder, QByteArray path);
 
     Status readEntries();
+    // The rename itself, as the system makes it; Folder::rename writes its row around it.
     Status renameUnjournaled(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
-
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
     Status checkedRename(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(

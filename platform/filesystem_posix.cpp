@@ -715,7 +715,8 @@ Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *in
                     && S_ISLNK(st.st_mode)
                 ? ELOOP
                 : errno;
-            return Failure { failureKindFromErrno(err), err, FailureSite::Path };
+            return Failure { failureKindFromErrno(err), err, FailureSite::Path,
+                err == ELOOP ? FailureReason::LeadsThroughALink : FailureReason::Unknown };
         }
         fd = std::move(next);
     }
@@ -868,46 +869,6 @@ Status Folder::readEntries()
     }
     m_entriesRead = true;
     return {};
-}
-
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
-{
-    if (oldName == newName) {
-        return {};
-    }
-    if (!isPlainName(oldName) || !isPlainName(newName)) {
-        return Failure { FailureKind::Other, EINVAL };
-    }
-    if (m_entriesRead && m_entries.contains(newName)) {
-        return Failure { FailureKind::AlreadyExists, EEXIST };
-    }
-    if (!m_journal) {
-        return renameUnjournaled(oldName, newName, nowNamed);
-    }
-    // The file's number goes into the row, so that an undo tells it from a file that took its
-    // name since.
-    const std::optional<FileIdentity> identity = identityOf(oldName);
-    // No rename without its row: an undo would not know it.
-    const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
-    if (!mark) {
-        return mark.failure();
-    }
-    reachMoment(RenameMoment::RowWritten, newName);
-    QByteArray leftUnder;
-    const Status status = renameUnjournaled(oldName, newName, &leftUnder);
-    if (status) {
-        return status;
-    }
-    // The file moved all the same, under a name of the program's: that rename is undone too.
-    if (!leftUnder.isEmpty()) {
-        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder, identity));
-        if (nowNamed) {
-            *nowNamed = leftUnder;
-        }
-    } else {
-        m_journal->cutBack(*mark);
-    }
-    return status;
 }
 
 Status Folder::renameUnjournaled(

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "journal.h"
 #include "listing.h"
 #include "nativename.h"
 #include "unfinishedrecord.h"
@@ -155,12 +156,14 @@ Result<SystemHandle> openByTheLogsRules(
     return reopened;
 }
 
-// A folder as the record names it: the full path as the caller made it from the listed names,
-// never made anew by Win32, which would cut a trailing dot or blank off each of them. Compared
-// with letter case ignored, as the stores compare paths.
+// A folder as the record and the journal name it: as the store names it, each name in its stored
+// spelling, links and junctions resolved (win::finalFolder), made from the names as listed and
+// never made anew by Win32, which would cut a trailing dot or blank off each of them. Where a
+// folder on the way cannot be found, the path as it is given.
 QByteArray recordedForm(const QByteArray &folder)
 {
-    return withTrailingSeparator(folder);
+    Result<QByteArray> final = win::finalFolder(folder);
+    return final ? std::move(final).value() : withTrailingSeparator(folder);
 }
 
 bool sameFolder(const QByteArray &a, const QByteArray &b)
@@ -513,8 +516,9 @@ private:
             return false;
         }
         m_triedOpen = true;
+        // Only in a state folder of the user's alone, as the journals.
         const QByteArray folder = recordFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
+        if (folder.isEmpty() || !openProgramStateFolder(true)) {
             return false;
         }
         // The user's own, wherever it is: the next listing acts on its lines.
@@ -581,14 +585,32 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(SystemHandle(), recordedForm(folder));
 }
 
-// Windows keeps no journal to undo: the folder is reached by its path, where that path is the
-// folder's own, with no link or junction on the way.
-Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *)
+// Windows reaches the folder by its path, where no link or junction lies on that path: one that
+// is found there is refused.
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *inside)
 {
-    if (!sameFolder(recordedForm(path), withTrailingSeparator(path))) {
-        return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path };
+    const QByteArray folder = withTrailingSeparator(path);
+    qsizetype from = win::fullRootLength(folder);
+    if (from == 0) {
+        return Failure { FailureKind::Other, ERROR_BAD_PATHNAME, FailureSite::Path };
     }
-    return open(path);
+    if (inside && folder.startsWith(inside->m_path)) {
+        from = inside->m_path.size();
+    }
+    for (qsizetype end = folder.indexOf(separator, from); end >= 0;
+         from = end + 1, end = folder.indexOf(separator, from)) {
+        const std::optional<bool> link = win::isLinkAt(win::storePath(folder.left(end)));
+        if (!link) {
+            Failure failure = win::lastFailure();
+            failure.site = FailureSite::Path;
+            return failure;
+        }
+        if (*link) {
+            return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path,
+                FailureReason::LeadsThroughALink };
+        }
+    }
+    return Folder(SystemHandle(), folder);
 }
 
 Result<std::vector<QByteArray>> Folder::entryNames() const
@@ -598,14 +620,55 @@ Result<std::vector<QByteArray>> Folder::entryNames() const
 
 bool Folder::isFileOrFolder(const QByteArray &name) const
 {
+    // A device name such as NUL has no file on a disk.
     const std::optional<DWORD> attributes = attributesAt(m_path + name);
-    return attributes && !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return attributes && !(*attributes & FILE_ATTRIBUTE_DEVICE)
+        && win::isLinkAt(win::storePath(m_path + name)) == std::optional(false);
 }
 
-// No journal: no row needs a file's number.
-std::optional<FileIdentity> Folder::identityOf(const QByteArray &)
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
 {
-    return std::nullopt;
+    if (!m_numbersRead) {
+        m_numbersRead = true;
+        // One reading of the folder's entries costs less than a look at each file renamed. FAT
+        // and exFAT number a file by where its entry lies, which a rename may move.
+        const HANDLE folder = ::CreateFileW(win::storePath(m_path).c_str(), FILE_LIST_DIRECTORY,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE) {
+            return std::nullopt;
+        }
+        const SystemHandle closer(valueOf(folder));
+        wchar_t system[MAX_PATH + 1] = {};
+        BY_HANDLE_FILE_INFORMATION self;
+        if (!::GetVolumeInformationByHandleW(
+                folder, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)
+            || (std::wstring_view(system) != L"NTFS" && std::wstring_view(system) != L"ReFS")
+            || !::GetFileInformationByHandle(folder, &self)) {
+            return std::nullopt;
+        }
+        m_device = self.dwVolumeSerialNumber;
+        alignas(FILE_ID_BOTH_DIR_INFO) char entries[64 * 1024];
+        for (FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
+             ::GetFileInformationByHandleEx(folder, part, entries, sizeof entries);
+             part = FileIdBothDirectoryInfo) {
+            for (auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(entries);;
+                 entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(
+                     reinterpret_cast<const char *>(entry) + entry->NextEntryOffset)) {
+                m_numbers.insert(win::fromWide(std::wstring_view(
+                                     entry->FileName, entry->FileNameLength / sizeof(wchar_t))),
+                    quint64(entry->FileId.QuadPart));
+                if (entry->NextEntryOffset == 0) {
+                    break;
+                }
+            }
+        }
+    }
+    const auto found = m_numbers.constFind(name);
+    if (found == m_numbers.cend()) {
+        return std::nullopt;
+    }
+    return FileIdentity { m_device, *found };
 }
 
 // Windows walks by paths: the folder is opened by its path.
@@ -672,14 +735,10 @@ Status Folder::readEntries()
     return {};
 }
 
-// A name the store would hold but the rest of Windows would not reach as it is written
-// (unreachableName): such a file could not be opened, moved or deleted by other programs, so no
-// rename makes one; one that has such a name already is reached exactly through the store path.
+// A name that has a trailing dot or blank or a device's name already is reached exactly through
+// the store path; Folder::rename makes none.
 Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (unreachableName(to)) {
-        return win::failureFromError(ERROR_INVALID_NAME);
-    }
     // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
     // another letter case.
     const std::wstring source = win::storePath(m_path + from);
@@ -690,14 +749,9 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
+Status Folder::renameUnjournaled(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
-    if (oldName == newName) {
-        return {};
-    }
-    if (!isPlainName(oldName) || !isPlainName(newName)) {
-        return win::failureFromError(ERROR_INVALID_NAME);
-    }
     if (const Status status = renameNoReplace(oldName, newName); !status) {
         return status;
     }

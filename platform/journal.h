@@ -14,6 +14,8 @@
 
 namespace tarvolin {
 
+class JournalFile;
+
 // The program's own folder in the user's state folder ($XDG_STATE_HOME/tarvolin/), ending with
 // the separator; empty where the user has no state folder. Both the record of unfinished steps
 // and the journal of the runs live there, never in the program's folder.
@@ -49,8 +51,8 @@ std::vector<StateLine> parseStateLines(QByteArrayView text);
 // The journal of one run: for every rename its folder, old name and new name, each row written
 // before the rename and cut back where it fails. A file of its own in the program's state folder,
 // made at the first row; at most journalsKept journals are kept, the oldest removed as a new one
-// is made. Rows go into a shared mapping of the file: the moment they are copied there they are
-// the system's, and a killed program loses none of them, at the cost of a copy in memory.
+// is made. The moment a row is written it is the system's (platform/journalfile.h): a killed
+// program loses none of them.
 class RunJournal
 {
 public:
@@ -81,10 +83,14 @@ public:
     static constexpr qsizetype rowSlack = 64;
 
 private:
-    class File;
+    Result<qint64> addRow(QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity, qint64 slack);
+
     QByteArray m_mode;
     QByteArray m_undoes;
-    std::unique_ptr<File> m_file;
+    std::unique_ptr<JournalFile> m_file;
+    QByteArray m_folder; // of the rows that follow
+    qsizetype m_rows = 0;
     // Why the journal could not be made, once it was tried.
     std::optional<Failure> m_failure;
 };
@@ -118,9 +124,9 @@ struct JournalRun
 // out (see readJournal).
 std::vector<JournalRun> recentRuns();
 
-// Reads one journal. Only a regular file itself (no symbolic link) of this user's that no one else
-// may write is read, else a failure of the reason Untrusted; rows are kept only where plausible:
-// an absolute folder without "." or ".." folders and plain names.
+// Reads one journal. Only a regular file itself (no link) of this user's that no one else may
+// write is read, else a failure of the reason Untrusted; rows are kept only where plausible: an
+// absolute folder without "." or ".." folders and plain names.
 Result<JournalRun> readJournal(const QByteArray &id);
 
 } // namespace tarvolin

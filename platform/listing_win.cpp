@@ -111,20 +111,6 @@ Result<QByteArray> currentFolderOfDrive(QByteArrayView drive)
     }
 }
 
-// The length of the root of a full path: "C:\" or "\\server\share\"; 0 for any other path.
-qsizetype fullRootLength(QByteArrayView path)
-{
-    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
-        return 3;
-    }
-    if (!path.startsWith("\\\\")) {
-        return 0;
-    }
-    const qsizetype server = path.indexOf('\\', 2);
-    const qsizetype share = server < 0 ? -1 : path.indexOf('\\', server + 1);
-    return share < 0 ? path.size() : share + 1;
-}
-
 // path as a full path, made from its names as they are written: a relative path goes under the
 // current folder, "." folders go and each ".." takes the folder before it away. Win32's own
 // making of full paths would also cut a trailing dot or blank off every name, so that a folder
@@ -158,7 +144,7 @@ Result<QByteArray> fullPath(const QByteArray &path)
         full = given.startsWith('\\') ? current->left(2) + given
                                       : withTrailingSeparator(std::move(current).value()) + given;
     }
-    const qsizetype root = fullRootLength(full);
+    const qsizetype root = win::fullRootLength(full);
     QByteArray resolved = full.left(root);
     std::vector<QByteArray> names;
     for (QByteArray &name : full.mid(root).split('\\')) {
@@ -234,8 +220,8 @@ Result<QByteArray> absoluteFolder(const QByteArray &path)
     if (!full) {
         return full;
     }
-    const QByteArray folder = withTrailingSeparator(std::move(full).value());
-    const std::wstring store = win::storePath(folder);
+    const QByteArray given = withTrailingSeparator(std::move(full).value());
+    const std::wstring store = win::storePath(given);
     const DWORD attributes = ::GetFileAttributesW(store.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -248,7 +234,9 @@ Result<QByteArray> absoluteFolder(const QByteArray &path)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return win::failureFromError(ERROR_DIRECTORY);
     }
-    return folder;
+    // As Linux resolves its links: so that the journal, the undo and the window name a folder
+    // alike.
+    return win::finalFolder(given);
 }
 
 } // namespace tarvolin

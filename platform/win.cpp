@@ -211,4 +211,86 @@ std::optional<bool> isLinkAt(const std::wstring &storePath)
     return isLink(data);
 }
 
+qsizetype fullRootLength(QByteArrayView path)
+{
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+        return 3;
+    }
+    if (!path.startsWith("\\\\")) {
+        return 0;
+    }
+    const qsizetype server = path.indexOf('\\', 2);
+    const qsizetype share = server < 0 ? -1 : path.indexOf('\\', server + 1);
+    return share < 0 ? path.size() : share + 1;
+}
+
+namespace {
+
+// The system's own full path of the folder, links and junctions resolved.
+Result<QByteArray> resolvedPath(const QByteArray &folder)
+{
+    const HANDLE handle = ::CreateFileW(storePath(folder).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return lastFailure();
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = 0;
+    for (;;) {
+        n = ::GetFinalPathNameByHandleW(
+            handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0 || n < path.size()) {
+            break;
+        }
+        path.resize(n);
+    }
+    const Failure failure = lastFailure();
+    ::CloseHandle(handle);
+    if (n == 0) {
+        return failure;
+    }
+    path.resize(n);
+    QByteArray resolved = fromWide(path);
+    if (resolved.startsWith("\\\\?\\UNC\\")) {
+        resolved = "\\\\" + resolved.mid(8);
+    } else if (resolved.startsWith("\\\\?\\")) {
+        resolved.remove(0, 4);
+    }
+    return withTrailingSeparator(resolved);
+}
+
+} // namespace
+
+Result<QByteArray> finalFolder(const QByteArray &path)
+{
+    const QByteArray folder = withTrailingSeparator(path);
+    const qsizetype root = fullRootLength(folder);
+    QByteArray final = folder.left(root);
+    if (root == 3 && final[0] >= 'a' && final[0] <= 'z') {
+        final[0] = char(final[0] - 'a' + 'A');
+    }
+    for (qsizetype from = root; from < folder.size();) {
+        const qsizetype end = folder.indexOf('\\', from);
+        const QByteArray name = folder.sliced(from, end - from);
+        from = end + 1;
+        if (name.isEmpty()) {
+            continue;
+        }
+        WIN32_FIND_DATAW data;
+        const FindHandle find(::FindFirstFileExW(storePath(final + name).c_str(), FindExInfoBasic,
+            &data, FindExSearchNameMatch, nullptr, 0));
+        if (!find.valid()) {
+            return lastFailure();
+        }
+        // Only the system knows where a link leads; Wine makes none, and would lose a trailing
+        // dot there.
+        if (isLink(data)) {
+            return resolvedPath(folder);
+        }
+        final += fromWide(data.cFileName) + '\\';
+    }
+    return final;
+}
+
 } // namespace tarvolin::win

@@ -31,6 +31,15 @@ std::wstring storePath(QByteArrayView path);
 // Whether the store path names a drive's root ("\\?\C:\").
 bool isRootPath(const std::wstring &path);
 
+// The length of the root of a full path: "C:\" or "\\server\share\"; 0 for any other path.
+qsizetype fullRootLength(QByteArrayView path);
+
+// The folder at the full path as the store names it, ending with the separator: each name in the
+// spelling the store keeps (it ignores letter case), the drive's letter upper case, and where a
+// link or junction lies on the way, the folder it leads to. Fails where a folder on the way is
+// not there.
+Result<QByteArray> finalFolder(const QByteArray &path);
+
 Failure failureFromError(DWORD error);
 Failure lastFailure();
 

@@ -46,7 +46,7 @@ public:
         }
         while (m_open.empty() || m_open.back().first != path) {
             const Folder *inside = nullptr;
-            QByteArray next(1, separator);
+            QByteArray next = path.left(rootLength(path));
             if (!m_open.empty()) {
                 FolderNames &last = m_open.back().second;
                 if (!last.folder) {
@@ -127,7 +127,8 @@ UndoCount undoRun(
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
         FolderNames &folder = folders.at(row->folder);
         const bool hasNew = folder.names.contains(row->newName);
-        if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
+        if (!folder.listed
+            && reasonOf(folder.listed.failure()) == FailureReason::LeadsThroughALink) {
             step.outcome = UndoOutcome::Untrusted;
         } else if (!folder.listed) {
             step.failure = folder.listed.failure();

@@ -7,10 +7,8 @@
 #include "platform/walktree.h"
 #include "platform/win.h"
 #include "renaming/renamelog.h"
+#include "rights.h"
 #include "support/tempdir.h"
-
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -270,7 +268,7 @@ TEST(WindowsRename, NamesWin32WouldChangeAreReachedExactlyAndNeverMade)
         const Status status = folder.rename("leer.txt", refused);
         ASSERT_FALSE(status.ok()) << refused;
         EXPECT_EQ(status.failure().kind, FailureKind::Other) << refused;
-        EXPECT_EQ(status.failure().systemError, ERROR_INVALID_NAME) << refused;
+        EXPECT_EQ(reasonOf(status.failure()), FailureReason::NameNotAllowed) << refused;
     }
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"leer.txt", L"punkt am ende.txt" }));
 }
@@ -381,24 +379,6 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
     EXPECT_EQ(temp.content("weg.log"), QByteArray("eins\r\nzwei\r\n"));
 }
 
-// Gives everyone the right to change the file or folder at path, as a folder shared on the machine
-// has it (Wine keeps it as the Linux mode).
-void letEveryoneWrite(const QByteArray &path)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL acl = nullptr;
-    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted));
-    std::wstring store = win::storePath(path);
-    EXPECT_EQ(::SetNamedSecurityInfoW(store.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                  nullptr, nullptr, acl, nullptr),
-        DWORD(ERROR_SUCCESS));
-    ::LocalFree(descriptor);
-}
-
 // Where others may write the folder, a log is used only where it is the user's alone, and one
 // made there is; elsewhere the folder's own rights stand, as on Linux.
 TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
@@ -407,7 +387,7 @@ TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
     EXPECT_EQ(win::ownershipAt(temp.path(), true), win::Ownership::UsersAlone);
     const QByteArray shared = temp.path() + "Geteilt\\";
     ASSERT_TRUE(createFolders(shared).ok());
-    letEveryoneWrite(shared);
+    test::letEveryoneWrite(shared);
     EXPECT_EQ(win::ownershipAt(shared, true), win::Ownership::Others);
 
     const QByteArray made = shared + "Mit_Leerzeichen.log";
@@ -422,7 +402,7 @@ TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
     EXPECT_TRUE(tarvolin::ReadFile::open(made).ok());
 
     // Another could have written the rows the restore would act on.
-    letEveryoneWrite(made);
+    test::letEveryoneWrite(made);
     EXPECT_EQ(win::ownershipAt(made, false), win::Ownership::Others);
     for (const Result<AppendFile> &appended : { AppendFile::open(made) }) {
         ASSERT_FALSE(appended.ok());
@@ -435,7 +415,7 @@ TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
     // In a folder of the user's own, such a file is the user's to use.
     const QByteArray own = temp.path() + "Mit_Leerzeichen.log";
     temp.makeFile(L"Mit_Leerzeichen.log", "eins\r\n");
-    letEveryoneWrite(own);
+    test::letEveryoneWrite(own);
     EXPECT_TRUE(AppendFile::open(own).ok());
     EXPECT_TRUE(tarvolin::ReadFile::open(own).ok());
 }
