@@ -174,3 +174,45 @@ TEST(WindowsTerminal, TheLinkCheckJudgesPagesInSubfoldersAsOnLinux)
         "Probe, nichts wurde ge\xc3\xa4ndert. Danach repariert: 1, kaputt: 2, weiter ohne Datei: "
         "1\n");
 }
+
+// A run from the console is kept: --läufe lists it, --rückgängig --probe tells what the undo
+// would do, --rückgängig undoes it, and the undo is the newest run then.
+TEST(WindowsTerminal, ARunIsListedAndUndone)
+{
+    const test::TempDir dir;
+    dir.createFile("Mein Bild.JPG");
+    dir.createFile("Urlaub.JPG");
+    const std::wstring folder = win::toWide(dir.path().chopped(1));
+    const Outcome run = runFromCmd(L"--klein \"" + folder + L"\"");
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    ASSERT_EQ(dir.entries(), (std::vector<QByteArray> { "mein bild.jpg", "urlaub.jpg" }));
+
+    const Outcome runs = runFromCmd(L"--l\u00e4ufe");
+    EXPECT_EQ(runs.exitCode, 0u) << runs.output;
+    const std::string line = "1    ";
+    const size_t first = runs.output.find('\n') + 1;
+    EXPECT_EQ(runs.output.compare(first, line.size(), line), 0) << runs.output;
+    EXPECT_NE(runs.output.find("2        klein  " + dir.path().toStdString()), std::string::npos)
+        << runs.output;
+
+    const Outcome probe = runFromCmd(L"--r\u00fcckg\u00e4ngig --probe");
+    EXPECT_EQ(probe.exitCode, 0u) << probe.output;
+    EXPECT_NE(probe.output.find(dir.path().toStdString() + "urlaub.jpg -> Urlaub.JPG\n"),
+        std::string::npos)
+        << probe.output;
+    EXPECT_EQ(dir.entries(), (std::vector<QByteArray> { "mein bild.jpg", "urlaub.jpg" }));
+
+    const Outcome undo = runFromCmd(L"--rueckgaengig");
+    EXPECT_EQ(undo.exitCode, 0u) << undo.output;
+    EXPECT_NE(undo.output.find("r\xc3\xbc"
+                               "ckg\xc3\xa4ngig gemacht: 2, \xc3\xbc"
+                               "bersprungen: 0"),
+        std::string::npos)
+        << undo.output;
+    EXPECT_EQ(dir.entries(), (std::vector<QByteArray> { "Mein Bild.JPG", "Urlaub.JPG" }));
+    const Outcome after = runFromCmd(L"--laeufe");
+    EXPECT_NE(after.output.find("r\xc3\xbc"
+                                "ckg\xc3\xa4ngig von "),
+        std::string::npos)
+        << after.output;
+}

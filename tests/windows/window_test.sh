@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
 # accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
-# blank removal byte for byte, "Ordner." beside "Ordner", the restore and a tree run from the
+# blank removal byte for byte, Ctrl+Z undoing a run, "Ordner." beside "Ordner", the restore and a tree run from the
 # console, the owner check of a log in a shared folder, the drive list with a drive whose target
 # went away. Screenshots of what it shows go into SHOTS.
 # ENDSESSION.exe asks the window whether the session may end, as a log-off does.
@@ -113,11 +113,17 @@ choose() {
 }
 
 # Lower case: B.TXT cannot become b.txt, which is there.
+original=$(listing)
 startWindow "$(winpath "$bilder")"
 import -window root "$shots/windows-window.png"
 go
 answer '^Hinweis$'
 [ "$(listing)" = "B.TXT|b.txt|mein bild.jpg|urlaub am see.jpg|ä ö.txt|" ] || fail "klein: $(listing)"
+# Ctrl+Z undoes that run after its question, from its journal.
+xdotool key ctrl+z
+answer '^Rückgängig$'
+undone() { [ "$(listing)" = "$original" ]; }
+waitFor "not undone: $(listing)" undone
 endWindow
 
 # Upper case: now b.txt cannot become B.TXT.
