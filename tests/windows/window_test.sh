@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
-# accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
-# blank removal byte for byte, Ctrl+Z undoing a run, "Ordner." beside "Ordner", the restore and a tree run from the
-# console, the owner check of a log in a shared folder, the drive list with a drive whose target
-# went away. Screenshots of what it shows go into SHOTS.
+# accessibility bus) and read from the disk: a run in each mode with a collision, Ctrl+Z undoing
+# a run, the log of the blank removal byte for byte, "Ordner." beside "Ordner", the restore and a
+# tree run from the console, the owner check of a log in a shared folder, the drive list with a
+# drive whose target went away. Screenshots of what it shows go into SHOTS.
 # ENDSESSION.exe asks the window whether the session may end, as a log-off does.
 #   window_test.sh ZIP SHOTS ENDSESSION.exe
 # TARVOLIN_WINE_TEMPLATE: the Wine prefix to start from (scripts/windows/wine-template.sh).
