@@ -168,8 +168,9 @@ public:
     static Result<Folder> open(const QByteArray &path);
     // The folder that handle is open on (as the walk opened it), named path (absolute, ending with
     // the separator) in the journal and the record: every step goes through the handle, never
-    // through the path. The handle stays the caller's. Where the system has no handle for it, the
-    // folder is opened by its path.
+    // through the path (on Windows the renames and the files' numbers; the tidying of what a
+    // cut-short rename left goes by the path there). The handle stays the caller's. Where the
+    // walk gave no handle, the folder is opened by its path.
     static Result<Folder> open(SystemHandle::Value handle, QByteArray path);
     // The folder at path (absolute, ending with the separator), reached one folder at a time
     // from the root, or from inside where path lies below it, never through a symbolic link: a
@@ -244,6 +245,8 @@ private:
     Status renameUnjournaled(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    // Windows: the spelling the store keeps for the entry name finds; empty where it finds none.
+    QByteArray spellingOf(const QByteArray &name) const;
     Status checkedRename(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);

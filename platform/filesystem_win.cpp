@@ -632,13 +632,17 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
         m_numbersRead = true;
         // One reading of the folder's entries costs less than a look at each file renamed. FAT
         // and exFAT number a file by where its entry lies, which a rename may move.
-        const HANDLE folder = ::CreateFileW(win::storePath(m_path).c_str(), FILE_LIST_DIRECTORY,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder == INVALID_HANDLE_VALUE) {
-            return std::nullopt;
+        // Through the folder's own handle where it has one.
+        SystemHandle opened;
+        if (!m_fd.valid()) {
+            opened.reset(valueOf(::CreateFileW(win::storePath(m_path).c_str(), FILE_LIST_DIRECTORY,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+            if (!opened.valid()) {
+                return std::nullopt;
+            }
         }
-        const SystemHandle closer(valueOf(folder));
+        const HANDLE folder = handleOf(m_fd.valid() ? m_fd : opened);
         wchar_t system[MAX_PATH + 1] = {};
         BY_HANDLE_FILE_INFORMATION self;
         if (!::GetVolumeInformationByHandleW(
@@ -671,10 +675,19 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
     return FileIdentity { m_device, *found };
 }
 
-// Windows walks by paths: the folder is opened by its path.
-Result<Folder> Folder::open(SystemHandle::Value, QByteArray path)
+// The folder the walk opened, held through a handle of its own: what is renamed in it is renamed
+// there, wherever its path leads since.
+Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
 {
-    return open(path);
+    if (handle == SystemHandle::none) {
+        return open(path);
+    }
+    HANDLE own = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(handle),
+            ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return win::lastFailure();
+    }
+    return Folder(SystemHandle(valueOf(own)), withTrailingSeparator(std::move(path)));
 }
 
 LeftOvers Folder::leftOvers() const
@@ -739,8 +752,14 @@ Status Folder::readEntries()
 // the store path; Folder::rename makes none.
 Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
-    // another letter case.
+    // Through the folder's handle where it has one, never replacing: the store refuses a taken
+    // name itself, also one of another letter case.
+    if (m_fd.valid()) {
+        const Result<SystemHandle> file
+            = win::openIn(handleOf(m_fd), from, DELETE | FILE_READ_ATTRIBUTES, false);
+        return file ? win::renameIn(handleOf(*file), handleOf(m_fd), to) : Status(file.failure());
+    }
+    // Without MOVEFILE_REPLACE_EXISTING, the same by the paths.
     const std::wstring source = win::storePath(m_path + from);
     const std::wstring target = win::storePath(m_path + to);
     if (!::MoveFileExW(source.c_str(), target.c_str(), 0)) {
@@ -757,10 +776,20 @@ Status Folder::renameUnjournaled(
     }
     // NTFS and FAT take a change of letter case alone in one step; Wine on a Linux folder takes
     // it as done without doing it, and there it takes two renames.
-    if (!equalIgnoringCase(oldName, newName) || storedSpelling(m_path + newName) == newName) {
+    if (!equalIgnoringCase(oldName, newName) || spellingOf(newName) == newName) {
         return {};
     }
     return renameThroughTemporary(oldName, newName, nowNamed);
+}
+
+QByteArray Folder::spellingOf(const QByteArray &name) const
+{
+    if (!m_fd.valid()) {
+        return storedSpelling(m_path + name);
+    }
+    const Result<SystemHandle> entry
+        = win::openIn(handleOf(m_fd), name, FILE_READ_ATTRIBUTES, false);
+    return entry ? win::currentName(handleOf(*entry)) : QByteArray();
 }
 
 Status Folder::renameThroughTemporary(

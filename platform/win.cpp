@@ -2,6 +2,8 @@
 
 #include "nativename.h"
 
+#include <winternl.h>
+
 namespace tarvolin::win {
 
 QByteArray fromWide(std::wstring_view wide)
@@ -291,6 +293,95 @@ Result<QByteArray> finalFolder(const QByteArray &path)
         final += fromWide(data.cFileName) + '\\';
     }
     return final;
+}
+
+namespace {
+
+Failure failureFromStatus(NTSTATUS status)
+{
+    return failureFromError(::RtlNtStatusToDosError(status));
+}
+
+} // namespace
+
+Result<SystemHandle> openIn(HANDLE folder, QByteArrayView name, ACCESS_MASK access, bool folderOnly)
+{
+    std::wstring wide = toWide(name);
+    UNICODE_STRING path;
+    path.Buffer = wide.data();
+    path.Length = USHORT(wide.size() * sizeof(wchar_t));
+    path.MaximumLength = path.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &path, 0, folder, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE opened = nullptr;
+    constexpr ULONG openReparsePoint = 0x00200000; // FILE_OPEN_REPARSE_POINT
+    const NTSTATUS status = ::NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &io, nullptr,
+        0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+        FILE_SYNCHRONOUS_IO_NONALERT | openReparsePoint | (folderOnly ? FILE_DIRECTORY_FILE : 0),
+        nullptr, 0);
+    if (status < 0) {
+        return failureFromStatus(status);
+    }
+    return SystemHandle(reinterpret_cast<SystemHandle::Value>(opened));
+}
+
+Status renameIn(HANDLE file, HANDLE folder, QByteArrayView name)
+{
+    const std::wstring wide = toWide(name);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + wide.size() * sizeof(wchar_t));
+    auto *rename = reinterpret_cast<FILE_RENAME_INFORMATION *>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = ULONG(wide.size() * sizeof(wchar_t));
+    std::copy(wide.begin(), wide.end(), rename->FileName);
+    IO_STATUS_BLOCK io;
+    const NTSTATUS status
+        = ::NtSetInformationFile(file, &io, rename, ULONG(buffer.size()), FileRenameInformation);
+    if (status < 0) {
+        return failureFromStatus(status);
+    }
+    return {};
+}
+
+QByteArray currentName(HANDLE handle)
+{
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    auto *info = reinterpret_cast<FILE_NAME_INFO *>(buffer.data());
+    if (!::GetFileInformationByHandleEx(handle, FileNameInfo, info, DWORD(buffer.size()))) {
+        return {};
+    }
+    const std::wstring_view path(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    return fromWide(path.substr(path.find_last_of(L'\\') + 1));
+}
+
+Status forEachEntryIn(
+    HANDLE folder, const std::function<void(QByteArray name, DWORD attributes, DWORD tag)> &f)
+{
+    alignas(FILE_ID_BOTH_DIR_INFO) char entries[64 * 1024];
+    for (FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;;
+         part = FileIdBothDirectoryInfo) {
+        if (!::GetFileInformationByHandleEx(folder, part, entries, sizeof entries)) {
+            const DWORD error = ::GetLastError();
+            // A drive's root without entries has not even "." and "..".
+            return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND
+                ? Status()
+                : Status(failureFromError(error));
+        }
+        for (auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(entries);;
+             entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(
+                 reinterpret_cast<const char *>(entry) + entry->NextEntryOffset)) {
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                // A reparse point's tag stands where the extended attributes' size would.
+                f(fromWide(name), entry->FileAttributes,
+                    (entry->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? entry->EaSize : 0);
+            }
+            if (entry->NextEntryOffset == 0) {
+                break;
+            }
+        }
+    }
 }
 
 } // namespace tarvolin::win

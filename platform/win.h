@@ -1,12 +1,14 @@
 #pragma once
 
 #include "failure.h"
+#include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,21 @@ bool isLink(HANDLE handle);
 // Whether the entry at the store path itself is such a link; nothing where there is none. A
 // drive's root is none.
 std::optional<bool> isLinkAt(const std::wstring &storePath);
+
+// Opens the entry name of the folder open at folder, relative to that handle as the walk and a
+// folder of it go: never through a path that could have come to lead elsewhere since. A link or
+// junction is opened itself, never followed. folderOnly: only where it is a folder.
+Result<SystemHandle> openIn(
+    HANDLE folder, QByteArrayView name, ACCESS_MASK access, bool folderOnly);
+// Gives the entry open at file (with DELETE access) the name name in the folder open at folder;
+// never replaces another entry (AlreadyExists).
+Status renameIn(HANDLE file, HANDLE folder, QByteArrayView name);
+// The name the entry open at handle has now: the last of its path.
+QByteArray currentName(HANDLE handle);
+// Each entry of the folder open at folder (with FILE_LIST_DIRECTORY), "." and ".." left out,
+// with its attributes and, where it is a reparse point, its tag.
+Status forEachEntryIn(
+    HANDLE folder, const std::function<void(QByteArray name, DWORD attributes, DWORD tag)> &f);
 
 // Who may change a file or a folder, by its security descriptor: what the owner check of the
 // log, the journal and the record reads where Linux reads the owner and the mode.

@@ -674,6 +674,46 @@ TEST(WindowsWalkTree, EntersEachFolderOnceAndLeavesHiddenAndSystemFoldersAlone)
     EXPECT_EQ(left, (std::vector<QByteArray> { "A\\innen\\", "A\\", "b\\", "" }));
 }
 
+// The walk goes into each folder from its parent's handle, and a folder of it renames through
+// that handle: a folder moved away while the walk is in it is still the one walked and renamed
+// in, where it went.
+// The walk holds each folder it is in open and goes on from that handle: a folder moved meanwhile
+// is walked on and renamed in where it is now.
+TEST(WindowsWalkTree, AFolderMovedWhileTheWalkIsInItIsStillTheOneItWalksAndRenamesIn)
+{
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        GTEST_SKIP() << "Wine asks and renames by the path a folder was opened by, not by its "
+                        "handle";
+    }
+    const TempFolder temp;
+    ASSERT_TRUE(createFolders(temp.path() + "A\\innen\\").ok());
+    temp.makeFile(L"A\\Bild.JPG", "eins");
+    temp.makeFile(L"A\\innen\\Text.TXT", "zwei");
+    std::optional<WalkedFolder> inner;
+    const Status walked = walkTree(temp.path(), [&](const WalkedFolder &folder) {
+        if (folder.path == "A\\") {
+            EXPECT_TRUE(::MoveFileExW(win::storePath(temp.path() + "A").c_str(),
+                win::storePath(temp.path() + "B").c_str(), 0))
+                << ::GetLastError();
+            Result<Folder> renaming = Folder::open(folder.handle, temp.path() + folder.path);
+            EXPECT_TRUE(renaming.ok());
+            if (renaming) {
+                EXPECT_TRUE(renaming->rename("Bild.JPG", "Foto.jpg").ok());
+            }
+        }
+        if (folder.path == "A\\innen\\") {
+            inner = folder;
+        }
+        return true;
+    });
+    ASSERT_TRUE(walked.ok());
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_FALSE(inner->failure.has_value());
+    EXPECT_EQ(inner->files, std::vector<QByteArray> { "Text.TXT" });
+    EXPECT_EQ(temp.names(), std::vector<std::wstring> { L"B" });
+    EXPECT_EQ(tarvolin::test::contentOf(temp.path() + "B\\Foto.jpg"), QByteArray("eins"));
+}
+
 TEST(WindowsStoreProbe, TheStoreIgnoresCaseAndCountsUtf16Units)
 {
     const TempFolder temp;
