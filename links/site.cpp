@@ -2,6 +2,7 @@
 
 #include "pagereferences.h"
 
+#include "platform/nativename.h"
 #include "platform/sitefolder.h"
 #include "platform/walktree.h"
 #include "renaming/namerules.h"
@@ -16,6 +17,14 @@ namespace tarvolin {
 enum class EntryKind : unsigned char { File, Folder, Unentered };
 
 namespace {
+
+// A folder's path from the root as the walk gives it, with "/" between the names as in the
+// site's references, whatever the system's separator.
+QByteArray inSite(const QByteArray &walkedPath)
+{
+    QByteArray path = walkedPath;
+    return path.replace(separator, '/');
+}
 
 // The name in Unicode's composed form (NFC), where it is valid UTF-8; else as it is.
 QByteArray composedForm(const QByteArray &name)
@@ -84,7 +93,7 @@ void Site::add(const WalkedFolder &walked)
     for (const QByteArray &name : walked.unentered) {
         folder->entries.insert(name, EntryKind::Unentered);
     }
-    m_folders.insert(walked.path, std::move(folder));
+    m_folders.insert(inSite(walked.path), std::move(folder));
 }
 
 const Site::Folder *Site::folder(const QByteArray &folderPath) const
@@ -363,7 +372,8 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
         result.site.add(walkedFolder);
         for (const QByteArray &name : walkedFolder.files) {
             if (const std::optional<PageKind> kind = pageKindOf(name)) {
-                pages.push_back({ walkedFolder.path + name, *kind, walkedFolder.path.size() });
+                pages.push_back(
+                    { inSite(walkedFolder.path) + name, *kind, walkedFolder.path.size() });
             }
         }
         return true;

@@ -49,6 +49,10 @@ public:
     // Writes the row of a rename in folder (ending with the separator) before it happens. Returns
     // where to cut the journal back to, -1 where the row could not be written.
     qint64 add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName);
+    // Writes the row of a page the run replaces, with its old content, once the file for the new
+    // content is made and before anything is written into it. False where the row could not be
+    // written: the page must stay.
+    bool addPage(const struct JournalPage &page);
     // After the rename failed: its row goes.
     void cutBack(qint64 mark);
 
@@ -77,6 +81,17 @@ struct JournalRow
     QByteArray newName;
 };
 
+// A page a run rewrote, as a journal holds it.
+struct JournalPage
+{
+    QByteArray folder; // absolute, ending with the separator
+    QByteArray name; // the page's name there when it was rewritten
+    QByteArray temporary; // the name the new content had beside it until it took the page's place
+    QByteArray newHash; // SHA-256 of the content the run gave the page
+    qint64 newSize = 0; // its size
+    QByteArray oldContent;
+};
+
 // A run as its journal tells it.
 struct JournalRun
 {
@@ -86,6 +101,7 @@ struct JournalRun
     QByteArray mode;
     QByteArray undoes;
     std::vector<JournalRow> rows; // in the order of the renames
+    std::vector<JournalPage> pages; // in the order they were rewritten, after the renames
     qsizetype implausible = 0; // rows left out: not a rename a run could have made
 };
 

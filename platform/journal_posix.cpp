@@ -290,6 +290,25 @@ qint64 RunJournal::add(QByteArrayView folder, QByteArrayView oldName, QByteArray
     return m_file->add('U', { oldName, newName });
 }
 
+bool RunJournal::addPage(const JournalPage &page)
+{
+    if (!m_file) {
+        if (m_triedOpen) {
+            return false;
+        }
+        m_triedOpen = true;
+        m_file = File::make(m_mode, m_undoes);
+        if (!m_file) {
+            return false;
+        }
+    }
+    // Pages are mostly text: kept compressed.
+    return m_file->add('S',
+               { page.folder, page.name, page.temporary, page.newHash,
+                   QByteArray::number(page.newSize), qCompress(page.oldContent) })
+        >= 0;
+}
+
 void RunJournal::cutBack(qint64 mark)
 {
     if (m_file) {
@@ -347,6 +366,18 @@ Result<JournalRun> readJournal(const QByteArray &id)
             run.undoes = line.fields[3];
         } else if (line.kind == 'D' && line.fields.size() == 1) {
             rowFolder = std::move(line.fields[0]);
+        } else if (line.kind == 'S' && line.fields.size() == 6) {
+            bool sized = false;
+            JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
+                std::move(line.fields[2]), std::move(line.fields[3]),
+                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]) };
+            if (plausibleFolder(page.folder) && isPlainName(page.name)
+                && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
+                && !page.oldContent.isEmpty()) {
+                run.pages.push_back(std::move(page));
+            } else {
+                ++run.implausible;
+            }
         } else if (line.kind == 'U' && line.fields.size() == 2) {
             JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]) };
             if (plausibleFolder(row.folder) && isPlainName(row.oldName) && isPlainName(row.newName)

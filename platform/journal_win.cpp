@@ -24,6 +24,11 @@ qint64 RunJournal::add(QByteArrayView, QByteArrayView, QByteArrayView)
     return -1;
 }
 
+bool RunJournal::addPage(const JournalPage &)
+{
+    return false;
+}
+
 void RunJournal::cutBack(qint64) { }
 
 QByteArray RunJournal::id() const

@@ -42,9 +42,10 @@ struct FileReplacement
     Failure failure; // Failed
 };
 
-// The moments of a replacement where a program killed leaves the folder as it found it there.
+// The moments of a replacement where the program may be killed; the page is whole at each.
 enum class ReplaceMoment {
-    TemporaryWritten, // the new content is in a file of its own beside the page, on the disk
+    Recorded, // the file for the new content is made beside the page, empty, and recorded
+    TemporaryWritten, // the new content is in that file, on the disk
     Swapped, // the page holds the new content; the old one is under the temporary name
 };
 // Called at each such moment with the page's path below the folder; for the tests, which kill
@@ -62,7 +63,8 @@ class SiteFolder
 public:
     static Result<SiteFolder> open(const QByteArray &path);
 
-    // The file at relativePath ("galerie/seite.html", the system's separator between the names).
+    // The file at relativePath ("galerie/seite.html", "/" or the system's separator between the
+    // names).
     // A symbolic link on the way is followed only where it stays below this folder and on its
     // store, so a link to /proc/self/pagemap or to a private file elsewhere is never read; a
     // FIFO is not waited for. Never more than maxSize bytes are read or made room for, whatever
@@ -75,12 +77,18 @@ public:
     // with the file's mode, owner and group, is flushed to the disk, and takes the file's place
     // in one rename; where that is an exchange, the old content is checked once more after it
     // and put back where it changed in between. A file that is a link or reached through one,
-    // that has other names, or that lies on another mount is not written. beforeSwap is called
-    // with the temporary's name once the new content is on the disk, before the file changes: a
+    // that has other names, or that lies on another mount is not written. record is called with
+    // the temporary's name once that file is made, empty, before anything is written into it: a
     // failure it returns leaves the file as it is.
     FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
         QByteArrayView replacement,
-        const std::function<Status(const QByteArray &temporary)> &beforeSwap = {}) const;
+        const std::function<Status(const QByteArray &temporary)> &record = {}) const;
+    // Whether replace would write the file at relativePath: Replaced where it may (its content is
+    // not looked at), else why not, writing nothing.
+    FileReplacement check(const QByteArray &relativePath) const;
+    // Removes the entry at relativePath itself (a link, not what it leads to), reached without
+    // following any link.
+    Status remove(const QByteArray &relativePath) const;
 
 private:
     SiteFolder() = default;

@@ -212,8 +212,53 @@ FileInFolder SiteFolder::read(
         qint64(st.st_size), maxSize, stop);
 }
 
+FileReplacement SiteFolder::check(const QByteArray &relativePath) const
+{
+    using Outcome = FileReplacement::Outcome;
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const posix::Descriptor folder(openFolderBeneath(
+        int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
+    if (!folder.valid()) {
+        switch (errno) {
+        case EXDEV:
+            return { Outcome::LeavesTheFolder, {} };
+        case ELOOP:
+            return { Outcome::Link, {} };
+        default:
+            return { Outcome::Failed, failureFromErrno(errno) };
+        }
+    }
+    struct stat page;
+    if (::fstatat(folder.get(), relativePath.mid(slash + 1).constData(), &page, AT_SYMLINK_NOFOLLOW)
+        != 0) {
+        return { Outcome::Failed, failureFromErrno(errno) };
+    }
+    if (S_ISLNK(page.st_mode)) {
+        return { Outcome::Link, {} };
+    }
+    if (!S_ISREG(page.st_mode)) {
+        return { Outcome::NotAFile, {} };
+    }
+    if (page.st_nlink > 1) {
+        return { Outcome::HardLinks, {} };
+    }
+    return { Outcome::Replaced, {} };
+}
+
+Status SiteFolder::remove(const QByteArray &relativePath) const
+{
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const posix::Descriptor folder(openFolderBeneath(
+        int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
+    if (!folder.valid()
+        || ::unlinkat(folder.get(), relativePath.mid(slash + 1).constData(), 0) != 0) {
+        return failureFromErrno(errno);
+    }
+    return {};
+}
+
 FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
-    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &beforeSwap) const
+    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &record) const
 {
     using Outcome = FileReplacement::Outcome;
     const qsizetype slash = relativePath.lastIndexOf('/');
@@ -274,6 +319,12 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         ::unlinkat(folder.get(), temporary.constData(), 0);
         return FileReplacement { Outcome::Failed, failure };
     };
+    if (record) {
+        if (const Status recorded = record(temporary); !recorded) {
+            return forget(recorded.failure());
+        }
+    }
+    moment(ReplaceMoment::Recorded, relativePath);
     if (const Status written = writeAll(fresh.get(), replacement); !written) {
         return forget(written.failure());
     }
@@ -287,11 +338,6 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         return forget(failureFromErrno(errno));
     }
     moment(ReplaceMoment::TemporaryWritten, relativePath);
-    if (beforeSwap) {
-        if (const Status ready = beforeSwap(temporary); !ready) {
-            return forget(ready.failure());
-        }
-    }
     if (::renameat2(
             folder.get(), temporary.constData(), folder.get(), name.constData(), RENAME_EXCHANGE)
         == 0) {

@@ -91,8 +91,10 @@ Result<SiteFolder> SiteFolder::open(const QByteArray &path)
 }
 
 FileInFolder SiteFolder::read(
-    const QByteArray &relativePath, qint64 maxSize, const StopRequest &stop) const
+    const QByteArray &givenPath, qint64 maxSize, const StopRequest &stop) const
 {
+    QByteArray relativePath = givenPath;
+    relativePath.replace('/', '\\');
     using Outcome = FileInFolder::Outcome;
     // Win32 has no lookup that stays below a folder: the file is opened, links followed, and
     // then where the store resolved it to is held against the folder.
@@ -123,10 +125,67 @@ FileInFolder SiteFolder::read(
         qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow), maxSize, stop);
 }
 
-FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
-    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &beforeSwap) const
+FileReplacement SiteFolder::check(const QByteArray &givenPath) const
 {
     using Outcome = FileReplacement::Outcome;
+    QByteArray relativePath = givenPath;
+    relativePath.replace('/', '\\');
+    for (qsizetype at = relativePath.indexOf('\\'); at >= 0;
+         at = relativePath.indexOf('\\', at + 1)) {
+        const std::optional<DWORD> attributes = attributesOf(m_path + relativePath.left(at));
+        if (!attributes) {
+            return { Outcome::Failed, win::lastFailure() };
+        }
+        if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            return { Outcome::Link, {} };
+        }
+    }
+    const std::optional<DWORD> attributes = attributesOf(m_path + relativePath);
+    if (!attributes) {
+        return { Outcome::Failed, win::lastFailure() };
+    }
+    if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return { Outcome::Link, {} };
+    }
+    if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return { Outcome::NotAFile, {} };
+    }
+    const HANDLE page = ::CreateFileW(win::storePath(m_path + relativePath).c_str(),
+        FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (page == INVALID_HANDLE_VALUE) {
+        return { Outcome::Failed, win::lastFailure() };
+    }
+    const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(page));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(page, &info)) {
+        return { Outcome::Failed, win::lastFailure() };
+    }
+    if (info.dwVolumeSerialNumber != m_volume) {
+        return { Outcome::LeavesTheFolder, {} };
+    }
+    if (info.nNumberOfLinks > 1) {
+        return { Outcome::HardLinks, {} };
+    }
+    return { Outcome::Replaced, {} };
+}
+
+Status SiteFolder::remove(const QByteArray &givenPath) const
+{
+    QByteArray relativePath = givenPath;
+    relativePath.replace('/', '\\');
+    if (!::DeleteFileW(win::storePath(m_path + relativePath).c_str())) {
+        return win::lastFailure();
+    }
+    return {};
+}
+
+FileReplacement SiteFolder::replace(const QByteArray &givenPath, QByteArrayView expected,
+    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &record) const
+{
+    using Outcome = FileReplacement::Outcome;
+    QByteArray relativePath = givenPath;
+    relativePath.replace('/', '\\');
     // No link or junction anywhere below the folder on the way: the file is not written
     // through one.
     for (qsizetype at = relativePath.indexOf('\\'); at >= 0;
@@ -197,6 +256,13 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         ::DeleteFileW(temporaryPath.c_str());
         return FileReplacement { Outcome::Failed, failure };
     };
+    if (record) {
+        if (const Status recorded = record(temporary); !recorded) {
+            ::CloseHandle(fresh);
+            return forget(recorded.failure());
+        }
+    }
+    moment(ReplaceMoment::Recorded, relativePath);
     // Written and flushed, and closed before anything else is done with it.
     const Status written = [&]() -> Status {
         const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(fresh));
@@ -217,11 +283,6 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         return forget(written.failure());
     }
     moment(ReplaceMoment::TemporaryWritten, relativePath);
-    if (beforeSwap) {
-        if (const Status ready = beforeSwap(temporary); !ready) {
-            return forget(ready.failure());
-        }
-    }
     // Looked at once more just before the replacement, which keeps the page's attributes and
     // its access list.
     if (std::optional<FileReplacement> refused = check()) {

@@ -6,8 +6,11 @@
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nameindex.h"
+#include "platform/sitefolder.h"
 #include "platform/storeprobe.h"
 #include "platform/systemend.h"
+
+#include <QCryptographicHash>
 
 #include <map>
 #include <optional>
@@ -52,14 +55,129 @@ FolderNames readFolder(const QByteArray &path, bool probe)
     return folder;
 }
 
+QByteArray sha256(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Puts the old content back where the page still holds what the run gave it, by the same whole
+// replacement the run made, recorded in journal.
+PageUndoStep restorePage(const JournalPage &page, bool probe, RunJournal &journal)
+{
+    using Outcome = PageUndoOutcome;
+    PageUndoStep step { page, Outcome::Failed, {} };
+    const Result<QByteArray> real = absoluteFolder(page.folder);
+    if (!real || *real != page.folder) {
+        step.outcome = Outcome::Refused;
+        return step;
+    }
+    const Result<SiteFolder> folder = SiteFolder::open(page.folder);
+    if (!folder) {
+        step.failure = folder.failure();
+        return step;
+    }
+    // Room for what the run gave it and more; the page is no larger than that where it still
+    // holds what the run left.
+    const qint64 bound = 2 * qint64(page.oldContent.size()) + (qint64(1) << 20);
+    // A kill in the middle of the run's replacement left the file it made beside the page: with
+    // the new content, part of it, or the old one.
+    const FileInFolder beside = folder->read(page.temporary, bound, {});
+    if (!probe && beside.outcome == FileInFolder::Outcome::Read
+        && (sha256(beside.bytes) == page.newHash || beside.bytes == page.oldContent
+            || beside.bytes.size() < page.newSize)) {
+        static_cast<void>(folder->remove(page.temporary));
+    }
+    const FileInFolder now = folder->read(page.name, bound, {});
+    switch (now.outcome) {
+    case FileInFolder::Outcome::Read:
+        break;
+    case FileInFolder::Outcome::TooLarge:
+        step.outcome = Outcome::ChangedSince;
+        return step;
+    case FileInFolder::Outcome::LeavesTheFolder:
+    case FileInFolder::Outcome::NotAFile:
+        step.outcome = Outcome::Refused;
+        return step;
+    case FileInFolder::Outcome::Failed:
+        step.outcome = now.failure.systemError == ENOENT ? Outcome::Missing : Outcome::Failed;
+        step.failure = now.failure;
+        return step;
+    case FileInFolder::Outcome::Stopped:
+        return step;
+    }
+    if (now.bytes == page.oldContent) {
+        step.outcome = Outcome::AlreadyBack;
+        return step;
+    }
+    if (sha256(now.bytes) != page.newHash) {
+        step.outcome = Outcome::ChangedSince;
+        return step;
+    }
+    if (probe) {
+        step.outcome = Outcome::Restored;
+        return step;
+    }
+    const FileReplacement put = folder->replace(
+        page.name, now.bytes, page.oldContent, [&](const QByteArray &temporary) -> Status {
+            if (!journal.addPage({ page.folder, page.name, temporary, sha256(page.oldContent),
+                    page.oldContent.size(), now.bytes })) {
+                return failureFromErrno(ENOSPC);
+            }
+            return {};
+        });
+    switch (put.outcome) {
+    case FileReplacement::Outcome::Replaced:
+        step.outcome = Outcome::Restored;
+        break;
+    case FileReplacement::Outcome::Changed:
+        step.outcome = Outcome::ChangedSince;
+        break;
+    case FileReplacement::Outcome::Link:
+    case FileReplacement::Outcome::HardLinks:
+    case FileReplacement::Outcome::NotAFile:
+    case FileReplacement::Outcome::LeavesTheFolder:
+        step.outcome = Outcome::Refused;
+        break;
+    case FileReplacement::Outcome::Failed:
+        step.failure = put.failure;
+        break;
+    }
+    return step;
+}
+
 } // namespace
 
-UndoCount undoRun(
-    const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report)
+UndoCount undoRun(const JournalRun &run, bool probe,
+    const std::function<void(const UndoStep &)> &report,
+    const std::function<void(const PageUndoStep &)> &reportPage)
 {
     UndoCount count;
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
+    // The pages were rewritten after the renames: they are put back first.
+    for (auto page = run.pages.rbegin(); page != run.pages.rend(); ++page) {
+        if (systemEndRequested()) {
+            return count;
+        }
+        const PageUndoStep step = restorePage(*page, probe, journal);
+        switch (step.outcome) {
+        case PageUndoOutcome::Restored:
+            ++count.undone;
+            break;
+        case PageUndoOutcome::AlreadyBack:
+            ++count.skipped;
+            break;
+        case PageUndoOutcome::ChangedSince:
+        case PageUndoOutcome::Missing:
+        case PageUndoOutcome::Refused:
+        case PageUndoOutcome::Failed:
+            ++count.refused;
+            break;
+        }
+        if (reportPage) {
+            reportPage(step);
+        }
+    }
     std::map<QByteArray, FolderNames> folders;
     for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
         if (systemEndRequested()) {

@@ -64,6 +64,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption linksOption(QStringLiteral("verweise"));
     const QCommandLineOption subfoldersOption(QStringLiteral("unterordner"));
     const QCommandLineOption folderNamesOption(QStringLiteral("ordnernamen"));
+    const QCommandLineOption mendOption(QStringLiteral("verweise-anpassen"));
     const QCommandLineOption undoOption(
         QStringList { QStringLiteral("rueckgaengig"), QStringLiteral("rückgängig") });
     const QCommandLineOption runsOption(
@@ -71,7 +72,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     parser.addOptions({ help, version });
     parser.addOptions(modeOptions);
     parser.addOptions({ restoreOption, probeOption, yesOption, linksOption, subfoldersOption,
-        folderNamesOption, undoOption, runsOption });
+        folderNamesOption, mendOption, undoOption, runsOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -126,6 +127,12 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     line.yes = parser.isSet(yesOption);
     line.subfolders = parser.isSet(subfoldersOption);
     line.folderNames = parser.isSet(folderNamesOption);
+    line.mendLinks = parser.isSet(mendOption);
+    if (line.mendLinks
+        && (line.action != CommandLine::Action::Rename || parser.isSet(linksOption))) {
+        return usage(QStringLiteral("--verweise-anpassen gilt nur mit --klein, --gross oder "
+                                    "--leerzeichen-weg, ohne --verweise."));
+    }
     if ((line.subfolders || line.folderNames) && line.action != CommandLine::Action::Rename) {
         return usage(
             (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))

@@ -290,8 +290,8 @@ TEST_F(PageToReplace, TakesThePagesPlaceWithItsModeOwnerAndGroup)
     const FileReplacement replaced = SiteFolder::open(site)->replace(
         "unter/seite.html", "alt", "neu", [&](const QByteArray &name) {
             temporary = name;
-            // The new content is on the disk beside the page, which holds the old one still.
-            EXPECT_EQ(test::contentOf(site + "unter/" + name), "neu");
+            // Made beside the page, empty, before anything is written.
+            EXPECT_EQ(test::contentOf(site + "unter/" + name), "");
             EXPECT_EQ(test::contentOf(page), "alt");
             return Status();
         });
@@ -470,14 +470,23 @@ TEST_P(KilledReplacement, LeavesThePageWhole)
     EXPECT_EQ(test::contentOf(page), swapped ? "neu" : "alt");
     EXPECT_EQ(test::entriesOf(site + "unter/"),
         std::vector<QByteArray>({ ".tarvolin-neu.seite.html", "seite.html" }));
-    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), swapped ? "alt" : "neu");
+    const QByteArray beside = swapped ? "alt" : GetParam() == ReplaceMoment::Recorded ? "" : "neu";
+    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), beside);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledReplacement,
-    testing::Values(ReplaceMoment::TemporaryWritten, ReplaceMoment::Swapped),
+    testing::Values(
+        ReplaceMoment::Recorded, ReplaceMoment::TemporaryWritten, ReplaceMoment::Swapped),
     [](const testing::TestParamInfo<ReplaceMoment> &info) {
-        return std::string(
-            info.param == ReplaceMoment::TemporaryWritten ? "TemporaryWritten" : "Swapped");
+        switch (info.param) {
+        case ReplaceMoment::Recorded:
+            return std::string("Recorded");
+        case ReplaceMoment::TemporaryWritten:
+            return std::string("TemporaryWritten");
+        case ReplaceMoment::Swapped:
+            return std::string("Swapped");
+        }
+        return std::string();
     });
 
 } // namespace

@@ -659,8 +659,145 @@ TEST_F(Terminal, TreeRunBreaksTheReferencesItsProbeForetells)
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(missingAfter, expected);
-    EXPECT_TRUE(real.out.contains("Die Umbenennung hat 7 Verweise in 2 Seiten kaputt gemacht.\n"))
+    EXPECT_TRUE(real.out.contains("Die Umbenennung hat 7 Verweise in 2 Seiten kaputt gemacht. Ein "
+                                  "Lauf derselben Art mit --verweise-anpassen passt die Seiten "
+                                  "an, auch jetzt noch.\n"))
         << real.out.toStdString();
+}
+
+// A site whose picture, style and gallery folders and pages have names as a camera and Windows
+// give them, with references in several forms: root-relative and relative, percent-encoded, in a
+// srcset, in a style sheet, one that misses its file by letter case, one in a comment.
+QByteArray mixedCaseSite(const test::TempDir &work)
+{
+    const QByteArray site = work.createFolder("site");
+    test::createFileIn(site, "index.html",
+        "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"Stil/Haupt.CSS\"></head>\n"
+        "<body>\n<img src=\"Bilder/Urlaub.JPG\" alt=\"Urlaub &amp; Meer\">\n"
+        "<a href=\"Galerie/Seite%201.html#oben\">Galerie</a>\n<img src=\"/bilder/FOTO.jpg\">\n"
+        "<!-- <img src=\"Bilder/Urlaub.JPG\"> -->\n</body></html>\n");
+    const QByteArray galerie = work.createFolder("site/Galerie");
+    test::createFileIn(galerie, "Seite 1.html",
+        "<img src=\"../Bilder/Urlaub.JPG\">\r\n<img srcset=\"../Bilder/Foto.JPG 2x\">\r\n");
+    const QByteArray stil = work.createFolder("site/Stil");
+    test::createFileIn(stil, "Haupt.CSS", "body { background: url(\"../Bilder/Urlaub.JPG\") }\n");
+    const QByteArray bilder = work.createFolder("site/Bilder");
+    test::createFileIn(bilder, "Urlaub.JPG", "urlaub");
+    test::createFileIn(bilder, "Foto.JPG", "foto");
+    return site;
+}
+
+// With --verweise-anpassen the run rewrites every reference it breaks, and every one that missed
+// its file only by letter case, in every page of the site, those it renames under their new
+// names; each page differs only in its references, and the undo gives every name and every byte
+// back.
+TEST_F(Terminal, MendingRewritesTheReferencesAndTheUndoGivesEverythingBack)
+{
+    const QByteArray site = mixedCaseSite(work);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    const auto before = snapshot(work.path());
+    const Args mend
+        = { "--klein", "--unterordner", "--ordnernamen", "--verweise-anpassen", "site" };
+
+    Args probe = mend;
+    probe.insert(probe.begin(), "--probe");
+    const Ran foretold = run(probe, {}, {}, {}, home);
+    EXPECT_EQ(foretold.status, 0) << foretold.out.toStdString();
+    EXPECT_TRUE(foretold.out.contains("Seiten anzupassen: 3, Verweise anzupassen: 7\n"))
+        << foretold.out.toStdString();
+    EXPECT_TRUE(foretold.out.contains(
+        "galerie/seite 1.html:2: „../Bilder/Foto.JPG“ -> „../bilder/foto.jpg“\n"))
+        << foretold.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
+
+    const Ran mended = run(mend, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 0) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten angepasst: 3, Verweise angepasst: 7\n"))
+        << mended.out.toStdString();
+    const std::map<QByteArray, QByteArray> after = snapshot(work.path());
+    EXPECT_EQ(after,
+        (std::map<QByteArray, QByteArray> {
+            { "site/bilder/foto.jpg", "foto" },
+            { "site/bilder/urlaub.jpg", "urlaub" },
+            { "site/galerie/seite 1.html",
+                "<img src=\"../bilder/urlaub.jpg\">\r\n<img srcset=\"../bilder/foto.jpg "
+                "2x\">\r\n" },
+            { "site/index.html",
+                "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"stil/haupt.css\">"
+                "</head>\n<body>\n<img src=\"bilder/urlaub.jpg\" alt=\"Urlaub &amp; Meer\">\n"
+                "<a href=\"galerie/seite%201.html#oben\">Galerie</a>\n"
+                "<img src=\"/bilder/foto.jpg\">\n"
+                "<!-- <img src=\"Bilder/Urlaub.JPG\"> -->\n</body></html>\n" },
+            { "site/stil/haupt.css", "body { background: url(\"../bilder/urlaub.jpg\") }\n" },
+        }));
+    const Ran checked = run({ "--verweise", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(checked.status, 0) << checked.out.toStdString();
+
+    const Ran undone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undone.status, 0) << undone.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
+}
+
+// What a run broke without mending, a later run of the same kind with --verweise-anpassen mends:
+// the references now miss their files only by letter case.
+TEST_F(Terminal, ALaterRunMendsWhatARunBroke)
+{
+    mixedCaseSite(work);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    EXPECT_EQ(
+        run({ "--klein", "--unterordner", "--ordnernamen", "site" }, {}, {}, {}, home).status, 0);
+    EXPECT_EQ(run({ "--verweise", "site" }, {}, {}, {}, home).status, 1);
+    const Ran later
+        = run({ "--klein", "--unterordner", "--ordnernamen", "--verweise-anpassen", "site" }, {},
+            {}, {}, home);
+    EXPECT_EQ(later.status, 0) << later.out.toStdString();
+    EXPECT_TRUE(later.out.contains("Seiten angepasst: 3, Verweise angepasst: 7\n"))
+        << later.out.toStdString();
+    EXPECT_EQ(run({ "--verweise", "site" }, {}, {}, {}, home).status, 0);
+}
+
+// A page that is a link, one with a second name, and one that may not be written are reported
+// and left as they are; the exit status says so; the renames are made all the same, and the undo
+// takes them back. A read-only page is rewritten and stays read-only.
+TEST_F(Terminal, PagesThatMayNotBeRewrittenAreReportedAndLeft)
+{
+    const QByteArray site = folder("site", { "Bild.JPG" });
+    test::createFileIn(site, "index.html", "<img src=\"Bild.JPG\">");
+    test::createFileIn(site, "nur-lesen.html", "<img src=\"Bild.JPG\">");
+    ASSERT_EQ(::chmod((site + "nur-lesen.html").constData(), 0444), 0);
+    test::createFileIn(site, "doppelt.html", "<img src=\"Bild.JPG\">");
+    ASSERT_EQ(
+        ::link((site + "doppelt.html").constData(), (work.path() + "zweiter.html").constData()), 0);
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+
+    const Ran mended = run({ "--klein", "--verweise-anpassen", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 1) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains(
+        "doppelt.html: nicht angepasst, sie hat weitere Namen (harte Verknüpfungen)\n"))
+        << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains(
+        "verweis.html: nicht angepasst, sie ist eine Verknüpfung oder liegt hinter einer\n"))
+        << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten angepasst: 2, Verweise angepasst: 2, Seiten nicht "
+                                    "angepasst: 2\n"))
+        << mended.out.toStdString();
+    EXPECT_EQ(test::contentOf(site + "index.html"), "<img src=\"bild.jpg\">");
+    EXPECT_EQ(test::contentOf(site + "nur-lesen.html"), "<img src=\"bild.jpg\">");
+    struct stat readOnly;
+    ASSERT_EQ(::stat((site + "nur-lesen.html").constData(), &readOnly), 0);
+    EXPECT_EQ(readOnly.st_mode & 07777, 0444u);
+    EXPECT_EQ(test::contentOf(site + "doppelt.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_EQ(test::entriesOf(site),
+        Names({ "bild.jpg", "doppelt.html", "index.html", "nur-lesen.html", "verweis.html" }));
+
+    EXPECT_EQ(run({ "--rückgängig" }, {}, {}, {}, home).status, 0);
+    EXPECT_EQ(test::contentOf(site + "index.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_EQ(test::contentOf(site + "nur-lesen.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(site + "Bild.JPG")));
 }
 
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
