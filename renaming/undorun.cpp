@@ -162,10 +162,9 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         const PageUndoStep step = restorePage(*page, probe, journal);
         switch (step.outcome) {
         case PageUndoOutcome::Restored:
-            ++count.undone;
+            ++count.pagesRestored;
             break;
         case PageUndoOutcome::AlreadyBack:
-            ++count.skipped;
             break;
         case PageUndoOutcome::ChangedSince:
         case PageUndoOutcome::Missing:
@@ -291,21 +290,40 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     }
     view.clearFailures();
     qsizetype left = run->implausible;
-    const UndoCount count = undoRun(*run, false, [&](const UndoStep &step) {
-        if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
-            ++left;
-            view.addFailure(
-                step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
-        }
-    });
+    qsizetype pagesLeft = 0;
+    const UndoCount count = undoRun(
+        *run, false,
+        [&](const UndoStep &step) {
+            if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
+                ++left;
+                view.addFailure(
+                    step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
+            }
+        },
+        [&](const PageUndoStep &step) {
+            if (step.outcome != PageUndoOutcome::Restored
+                && step.outcome != PageUndoOutcome::AlreadyBack) {
+                ++pagesLeft;
+                view.addFailure(step.page.name);
+            }
+        });
     view.setProgress(numberText(count.undone, u" von "));
     view.refreshFiles();
+    QStringList notices;
     if (left > 0) {
-        view.showMessage(QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
+        notices << QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
                 + numberText(left)
                 + QStringLiteral(" fehlen, wurden seitdem umbenannt, oder ihr alter Name ist "
-                                 "vergeben."),
-            MessageIcon::Information, QStringLiteral("Hinweis"));
+                                 "vergeben.");
+    }
+    if (pagesLeft > 0) {
+        notices << QStringLiteral("Nicht alle Seiten haben ihre Verweise von vorher wieder:")
+                + numberText(pagesLeft)
+                + QStringLiteral(" wurden seitdem geändert, fehlen oder lassen sich nicht "
+                                 "schreiben.");
+    }
+    if (!notices.isEmpty()) {
+        view.showMessage(notices.join(u'\r'), MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 

@@ -51,7 +51,10 @@ struct UndoCount
 {
     qsizetype undone = 0;
     qsizetype skipped = 0; // AlreadyBack, RenamedSince
-    qsizetype refused = 0; // the others, and the rows of the journal that are not plausible
+    // the others, and the rows of the journal that are not plausible, and the pages not put back
+    // (but those back already)
+    qsizetype refused = 0;
+    qsizetype pagesRestored = 0;
 };
 
 // Gives every page that run rewrote its old content again where it still holds what the run

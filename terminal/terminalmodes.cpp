@@ -453,7 +453,12 @@ int undoInTerminal(const CommandLine &line, Console &console)
                     : QStringLiteral("rückgängig gemacht:"))
             + numberText(count.undone) + QStringLiteral(", übersprungen:")
             + numberText(count.skipped) + QStringLiteral(", nicht rückgängig gemacht:")
-            + numberText(refused));
+            + numberText(refused)
+            + (count.pagesRestored > 0 || !run->pages.empty()
+                    ? (line.probe ? QStringLiteral(", Seiten zurückzusetzen:")
+                                  : QStringLiteral(", Seiten zurückgesetzt:"))
+                        + numberText(count.pagesRestored)
+                    : QString()));
     return refused > 0 ? exitRefused : exitDone;
 }
 

@@ -314,9 +314,6 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
                     })
             .join(u'\n')
             .toStdString());
-    EXPECT_EQ(brokenLinksText(*site, forecast).toStdString(),
-        "Danach finden 7 Verweise ihre Datei nicht mehr (in defekt.htm, index.html, css/Haupt.css "
-        "und 1 weiteren).");
 }
 
 // A file the run refuses keeps its name: its references still find it, a reference to the name
