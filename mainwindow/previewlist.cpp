@@ -1,5 +1,6 @@
 #include "previewlist.h"
 
+#include "platform/journal.h"
 #include "platform/nativename.h"
 
 #include <QSet>
@@ -115,6 +116,7 @@ LinkOutlook PreviewList::outlook() const
     outlook.brokenPages = pages.size();
     // What breaks in the pages that were not read is not known.
     outlook.notRead = unreadPagesText(*m_site);
+    outlook.mendable = RunJournal::keepsPages();
     return outlook;
 }
 

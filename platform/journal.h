@@ -53,6 +53,9 @@ public:
     // content is made and before anything is written into it. False where the row could not be
     // written: the page must stay.
     bool addPage(const struct JournalPage &page);
+    // Whether a journal on this system takes the old content of pages at all: where it does not,
+    // no page may be rewritten, since no undo could put it back.
+    static bool keepsPages();
     // After the rename failed: its row goes.
     void cutBack(qint64 mark);
 

@@ -290,6 +290,11 @@ qint64 RunJournal::add(QByteArrayView folder, QByteArrayView oldName, QByteArray
     return m_file->add('U', { oldName, newName });
 }
 
+bool RunJournal::keepsPages()
+{
+    return true;
+}
+
 bool RunJournal::addPage(const JournalPage &page)
 {
     if (!m_file) {

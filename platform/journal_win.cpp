@@ -29,6 +29,11 @@ bool RunJournal::addPage(const JournalPage &)
     return false;
 }
 
+bool RunJournal::keepsPages()
+{
+    return false;
+}
+
 void RunJournal::cutBack(qint64) { }
 
 QByteArray RunJournal::id() const

@@ -38,13 +38,17 @@ void RenameRun::cmdgo_Click()
     // A change of letter case asks before it begins where it breaks references; blank removal
     // asks in its one question.
     if (links.broken > 0 && !asksAndLogs(mode)) {
-        const int answer = m_view.askYesNoCancel(
-            linkQuestion(links), MessageIcon::Information, QStringLiteral("Verweise der Website"));
-        if (answer != answerYes && answer != answerNo) {
+        const QString title = QStringLiteral("Verweise der Website");
+        // Where the pages cannot be rewritten, the question is only whether to rename.
+        const int answer = links.mendable
+            ? m_view.askYesNoCancel(linkQuestion(links), MessageIcon::Information, title)
+            : m_view.ask(linkQuestion(links), MessageIcon::Information, title);
+        const bool renames = answer == answerYes || (links.mendable && answer == answerNo);
+        if (!renames) {
             m_view.setProgress(QStringLiteral("0 von"));
             return;
         }
-        m_rewrite = answer == answerYes;
+        m_rewrite = links.mendable && answer == answerYes;
     }
     Result<Folder> folder = Folder::open(m_state.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
@@ -121,12 +125,14 @@ bool RenameRun::blanksMayGo(const LinkOutlook &links)
             + lineBreak + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.")
             + lineBreak;
         const QString title = QStringLiteral("Aktion Leerzeichen entfernen");
-        if (links.broken > 0) {
+        if (links.broken > 0 && links.mendable) {
             // Yes and no both remove the blanks; only cancel does not.
             const int answer
                 = m_view.askYesNoCancel(warning + linkQuestion(links), MessageIcon::Stop, title);
             m_rewrite = answer == answerYes;
             r.antwort = answer == answerYes || answer == answerNo ? answerYes : answerNo;
+        } else if (links.broken > 0) {
+            r.antwort = m_view.ask(warning + linkQuestion(links), MessageIcon::Stop, title);
         } else {
             r.antwort = m_view.ask(
                 warning + QStringLiteral("Aktion durchführen?"), MessageIcon::Stop, title);
@@ -270,8 +276,9 @@ QString linkQuestion(const LinkOutlook &links)
     return QStringLiteral("Die Umbenennung macht ") + countedLinks(links.broken)
         + QStringLiteral(" in ") + countedPages(links.brokenPages) + QStringLiteral(" kaputt.")
         + lineBreak + (links.notRead.isEmpty() ? QString() : links.notRead + lineBreak)
-        + (links.brokenPages == 1 ? QStringLiteral("Soll die Seite angepasst werden?")
-                                  : QStringLiteral("Sollen die Seiten angepasst werden?"));
+        + (!links.mendable               ? QStringLiteral("Trotzdem umbenennen?")
+                : links.brokenPages == 1 ? QStringLiteral("Soll die Seite angepasst werden?")
+                                         : QStringLiteral("Sollen die Seiten angepasst werden?"));
 }
 
 QString linkNotice(const LinkReport &links)

@@ -20,6 +20,8 @@ struct LinkOutlook
     qsizetype broken = 0; // references it breaks
     qsizetype brokenPages = 0; // in so many pages
     QString notRead; // the pages not read, in a sentence; empty where every page was read
+    // Whether the pages may be rewritten with the run: only where its undo can put them back.
+    bool mendable = true;
 };
 
 // What a run did to those references once its renames are made, and what became of the pages

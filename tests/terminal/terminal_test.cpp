@@ -315,7 +315,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 18);
+    EXPECT_EQ(options, 19);
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.
@@ -330,16 +330,18 @@ TEST_F(Terminal, HelpListsTheExitCasesOfTheManualPage)
         "     mit „Ende“ geschlossen\n"
         "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
         "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
-        "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
-        "     findet seine Datei nicht (--verweise)\n"
+        "     vom System beendet, das Logbuch ließ sich nicht schreiben, eine Seite nicht\n"
+        "     angepasst (--verweise-anpassen), oder ein Verweis findet seine Datei nicht\n"
+        "     (--verweise), auch nach dem Lauf nicht (mit --probe)\n"
         "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
         "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
         "     Fenster\n"))
         << help.out.toStdString();
     // The page's cases, each of which the help names.
     const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
-    for (const char *phrase : { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System",
-             "nicht schreiben", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
+    for (const char *phrase :
+        { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System", "nicht schreiben",
+            "nicht angepasst", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
         EXPECT_TRUE(page.contains(phrase)) << phrase;
     }
 }
