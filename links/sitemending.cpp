@@ -6,8 +6,14 @@
 #include "platform/sitefolder.h"
 
 #include <QCryptographicHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <memory>
 
 namespace tarvolin {
 namespace {
@@ -75,41 +81,195 @@ QByteArray SiteMending::pathAfter(const QByteArray &page) const
     return joined(renamed(folderNames(page)));
 }
 
-std::vector<QByteArray> SiteMending::pagesToMend() const
+namespace {
+
+// Work on items 0, 1, … count - 1 done ahead on threads of its own and taken in order: at most
+// window items are done and not yet taken, and no more is begun while what those weigh reaches
+// budget, so that what they hold stays bounded.
+template <typename Result> class InOrder
 {
-    std::vector<bool> toMend(m_site.targets.size(), false);
-    for (size_t k = 0; k < m_site.targets.size(); ++k) {
-        toMend[k] = newNames(m_site.targets[k].path).has_value();
-    }
-    std::vector<QByteArray> pages;
-    QSet<qint32> seen;
-    for (const SiteLink &link : m_site.links) {
-        if (toMend[size_t(link.target)] && !seen.contains(link.page)) {
-            seen.insert(link.page);
-            pages.push_back(m_site.page(link));
+public:
+    InOrder(size_t count, std::function<Result(size_t)> work, int threads, size_t window,
+        std::function<qint64(const Result &)> weight, qint64 budget)
+        : m_count(count)
+        , m_work(std::move(work))
+        , m_window(std::max<size_t>(window, 1))
+        , m_weight(std::move(weight))
+        , m_budget(budget)
+        , m_slots(m_window)
+    {
+        for (int k = 0; k < threads; ++k) {
+            m_threads.emplace_back(QThread::create([this] { serve(); }));
+            m_threads.back()->start();
         }
     }
-    return pages;
+    ~InOrder()
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_ended = true;
+        }
+        m_changed.wakeAll();
+        for (const std::unique_ptr<QThread> &thread : m_threads) {
+            thread->wait();
+        }
+    }
+    InOrder(const InOrder &) = delete;
+    InOrder &operator=(const InOrder &) = delete;
+
+    // No item is begun any more; returns how many were, at least taken: those may be taken
+    // still.
+    size_t stopBeginning(size_t taken)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_ended = true;
+        m_changed.wakeAll();
+        return std::max(m_next, taken);
+    }
+
+    // Item k's result, once it is done; k counts up from 0.
+    Result take(size_t k)
+    {
+        if (m_threads.empty()) {
+            return m_work(k);
+        }
+        QMutexLocker lock(&m_mutex);
+        std::optional<Result> &slot = m_slots[k % m_window];
+        while (!slot) {
+            m_changed.wait(&m_mutex);
+        }
+        Result result = std::move(*slot);
+        slot.reset();
+        m_taken = k + 1;
+        m_held -= m_weight(result);
+        lock.unlock();
+        m_changed.wakeAll();
+        return result;
+    }
+
+private:
+    void serve()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (;;) {
+            while (!m_ended && m_next < m_count
+                && (m_next >= m_taken + m_window || (m_held >= m_budget && m_next > m_taken))) {
+                m_changed.wait(&m_mutex);
+            }
+            if (m_ended || m_next >= m_count) {
+                return;
+            }
+            const size_t k = m_next++;
+            lock.unlock();
+            Result result = m_work(k);
+            lock.relock();
+            m_held += m_weight(result);
+            m_slots[k % m_window] = std::move(result);
+            m_changed.wakeAll();
+        }
+    }
+
+    const size_t m_count;
+    const std::function<Result(size_t)> m_work;
+    const size_t m_window;
+    const std::function<qint64(const Result &)> m_weight;
+    const qint64 m_budget;
+    qint64 m_held = 0; // what the items done and not taken weigh
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    std::vector<std::optional<Result>> m_slots;
+    size_t m_next = 0;
+    size_t m_taken = 0;
+    bool m_ended = false;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+// The key of a target in the names known to be written anew.
+QByteArray keyOf(const SitePath &target)
+{
+    QByteArray key;
+    for (const QByteArray &name : target.names) {
+        key += name;
+        key += '\0';
+    }
+    return key + (target.folder ? "/" : "");
 }
+
+// The most pages written and not yet flushed, and the most bytes of their new content: a few
+// flushes for a whole site, a bounded number of files open, and no more waiting to reach the
+// disk than a page of the largest size.
+constexpr size_t maxWaitingPages = 64;
+constexpr qint64 maxWaitingBytes = qint64(64) << 20;
+
+// A page read where the run left it, rewritten, and its new content written beside it, not yet
+// flushed nor in its place.
+struct PreparedPage
+{
+    PageMending told;
+    bool settled = false; // told is all there is to say
+    bool stopped = false;
+    std::optional<PendingReplacement> pending;
+    FileReplacement refusal; // where the replacement was not begun
+    bool recorded = true; // the journal took the page's old content
+    qint64 held = 0; // bytes it holds until its replacement is finished
+};
+
+} // namespace
 
 bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *journal, bool probe,
     const std::function<void(const PageMending &)> &report, const StopRequest &stop)
 {
     using Outcome = PageMending::Outcome;
     const Result<SiteFolder> folder = SiteFolder::open(root);
-    for (const QByteArray &page : mending.pagesToMend()) {
-        if (stopRequested(stop)) {
-            return false;
+    // What each target is to be written as, worked out once here: the pages are rewritten on
+    // other threads, which only look it up.
+    const SiteLinks &site = mending.site();
+    QHash<QByteArray, std::vector<QByteArray>> newNames;
+    std::vector<bool> toMend(site.targets.size(), false);
+    for (size_t k = 0; k < site.targets.size(); ++k) {
+        if (std::optional<std::vector<QByteArray>> names = mending.newNames(site.targets[k].path)) {
+            newNames.insert(keyOf(site.targets[k].path), std::move(*names));
+            toMend[k] = true;
         }
-        PageMending told { page, mending.pathAfter(page), Outcome::Mended, {}, {} };
-        const auto tell = [&](Outcome outcome) {
+    }
+    std::vector<QByteArray> pages;
+    {
+        QSet<qint32> seen;
+        for (const SiteLink &link : site.links) {
+            if (toMend[size_t(link.target)] && !seen.contains(link.page)) {
+                seen.insert(link.page);
+                pages.push_back(site.page(link));
+            }
+        }
+    }
+    // The journal names the page's folder as the undo finds it, every link resolved.
+    std::vector<QByteArray> pagesNow;
+    QHash<QByteArray, Result<QByteArray>> resolved;
+    for (const QByteArray &page : pages) {
+        pagesNow.push_back(mending.pathAfter(page));
+        const QByteArray folderNow = pagesNow.back().left(pagesNow.back().lastIndexOf('/') + 1);
+        if (!probe && !resolved.contains(folderNow)) {
+            resolved.insert(folderNow, absoluteFolder(root + folderNow));
+        }
+    }
+    QMutex journalMutex;
+    const auto prepare = [&](size_t k) {
+        const QByteArray &page = pages[k];
+        PreparedPage prepared;
+        prepared.told = { page, pagesNow[k], Outcome::Mended, {}, {} };
+        PageMending &told = prepared.told;
+        const auto settle = [&](Outcome outcome) {
             told.outcome = outcome;
-            report(told);
+            prepared.settled = true;
+            return std::move(prepared);
         };
         if (!folder) {
             told.failure = folder.failure();
-            tell(Outcome::Failed);
-            continue;
+            return settle(Outcome::Failed);
+        }
+        if (stopRequested(stop)) {
+            prepared.stopped = true;
+            return prepared;
         }
         const std::optional<PageKind> kind = pageKindOf(told.pageNow);
         // A probe comes before the renames: the page still has its old path.
@@ -121,95 +281,163 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
         case FileReplacement::Outcome::Failed:
             break;
         case FileReplacement::Outcome::Link:
-            tell(Outcome::Link);
-            continue;
+            return settle(Outcome::Link);
         case FileReplacement::Outcome::HardLinks:
-            tell(Outcome::HardLinks);
-            continue;
+            return settle(Outcome::HardLinks);
         case FileReplacement::Outcome::NotAFile:
-            tell(Outcome::NotAFile);
-            continue;
+            return settle(Outcome::NotAFile);
         case FileReplacement::Outcome::LeavesTheFolder:
-            tell(Outcome::LeavesTheSite);
-            continue;
+            return settle(Outcome::LeavesTheSite);
         }
-        const FileInFolder read = folder->read(at, maxPageBytes, stop);
+        FileInFolder read = folder->read(at, maxPageBytes, stop);
         switch (read.outcome) {
         case FileInFolder::Outcome::Read:
             break;
         case FileInFolder::Outcome::TooLarge:
-            tell(Outcome::TooLarge);
-            continue;
+            return settle(Outcome::TooLarge);
         case FileInFolder::Outcome::LeavesTheFolder:
-            tell(Outcome::LeavesTheSite);
-            continue;
+            return settle(Outcome::LeavesTheSite);
         case FileInFolder::Outcome::NotAFile:
-            tell(Outcome::NotAFile);
-            continue;
+            return settle(Outcome::NotAFile);
         case FileInFolder::Outcome::Failed:
             told.failure = read.failure;
-            tell(Outcome::Failed);
-            continue;
+            return settle(Outcome::Failed);
         case FileInFolder::Outcome::Stopped:
-            return false;
+            prepared.stopped = true;
+            return prepared;
         }
         const std::vector<QByteArray> pageFolder
             = folderNames(page.left(page.lastIndexOf('/') + 1));
+        // A reference the site was not read with (the page changed since) stays as it is.
         MendedPage mended = mendPage(read.bytes, kind.value_or(PageKind::Html), pageFolder,
-            [&](const SitePath &target) { return mending.newNames(target); });
+            [&](const SitePath &target) -> std::optional<std::vector<QByteArray>> {
+                const auto it = newNames.constFind(keyOf(target));
+                if (it == newNames.cend()) {
+                    return std::nullopt;
+                }
+                return *it;
+            });
         told.changes = std::move(mended.changes);
         switch (mended.outcome) {
         case MendedPage::Outcome::Unchanged:
-            continue;
+            prepared.settled = true;
+            told.changes.clear();
+            return prepared;
         case MendedPage::Outcome::CharsetNotWritten:
-            tell(Outcome::CharsetNotWritten);
-            continue;
+            return settle(Outcome::CharsetNotWritten);
         case MendedPage::Outcome::Mended:
             break;
         }
         if (probe) {
-            tell(Outcome::Mended);
-            continue;
+            return settle(Outcome::Mended);
         }
-        // The journal names the page's folder as the undo finds it: every link resolved.
+        const QByteArray mendedHash
+            = QCryptographicHash::hash(mended.bytes, QCryptographicHash::Sha256);
+        const QByteArray oldCompressed = qCompress(read.bytes);
         const qsizetype slash = told.pageNow.lastIndexOf('/');
-        const Result<QByteArray> pageFolderNow
-            = absoluteFolder(root + told.pageNow.left(slash + 1));
+        const Result<QByteArray> &pageFolderNow = *resolved.constFind(told.pageNow.left(slash + 1));
         const QByteArray name = told.pageNow.mid(slash + 1);
-        bool recorded = true;
-        const FileReplacement replaced = folder->replace(
+        BegunReplacement begun = folder->beginReplace(
             told.pageNow, read.bytes, mended.bytes, [&](const QByteArray &temporary) -> Status {
-                recorded = journal && pageFolderNow
-                    && journal->addPage({ *pageFolderNow, name, temporary,
-                        QCryptographicHash::hash(mended.bytes, QCryptographicHash::Sha256),
-                        mended.bytes.size(), read.bytes });
-                return recorded ? Status() : Status(Failure { FailureKind::Other, 0 });
+                const QMutexLocker lock(&journalMutex);
+                prepared.recorded = journal && pageFolderNow
+                    && journal->addPage({ *pageFolderNow, name, temporary, mendedHash,
+                        mended.bytes.size(), read.bytes, oldCompressed });
+                return prepared.recorded ? Status() : Status(Failure { FailureKind::Other, 0 });
             });
-        switch (replaced.outcome) {
-        case FileReplacement::Outcome::Replaced:
-            tell(Outcome::Mended);
-            break;
-        case FileReplacement::Outcome::Changed:
-            tell(Outcome::Changed);
-            break;
-        case FileReplacement::Outcome::Link:
-            tell(Outcome::Link);
-            break;
-        case FileReplacement::Outcome::HardLinks:
-            tell(Outcome::HardLinks);
-            break;
-        case FileReplacement::Outcome::NotAFile:
-            tell(Outcome::NotAFile);
-            break;
-        case FileReplacement::Outcome::LeavesTheFolder:
-            tell(Outcome::LeavesTheSite);
-            break;
-        case FileReplacement::Outcome::Failed:
-            told.failure = replaced.failure;
-            tell(recorded ? Outcome::Failed : Outcome::NotRecorded);
-            break;
+        prepared.pending = std::move(begun.pending);
+        prepared.refusal = begun.refusal;
+        // The new content is in its file; what it replaces waits for the check after.
+        prepared.held = prepared.pending ? read.bytes.size() : 0;
+        return prepared;
+    };
+    // Reading, rewriting and writing a page costs more than putting it in its place: where there
+    // are processors for it, pages are made ready ahead on other threads while this one puts
+    // them in place in order.
+    const int processors = QThread::idealThreadCount();
+    const int threads = processors < 2 ? 0 : std::min(processors, 3);
+    // Far enough ahead that the threads go on while a group of pages is flushed.
+    InOrder<PreparedPage> ahead(
+        pages.size(), prepare, pages.size() > 1 ? threads : 0, maxWaitingPages,
+        [](const PreparedPage &page) { return page.held; }, maxWaitingBytes);
+    // Written in groups, each page's new content beside it, then flushed and put in place one
+    // after the other: a flush right after each writing would cost a flush of the store's
+    // journal for each page. What is told of each page waits for its group, in order.
+    std::vector<PreparedPage> waiting;
+    qint64 waitingBytes = 0;
+    const auto finishWaiting = [&] {
+        for (PreparedPage &page : waiting) {
+            if (page.pending) {
+                SiteFolder::flushReplace(*page.pending);
+            }
+        }
+        for (PreparedPage &page : waiting) {
+            PageMending &told = page.told;
+            if (page.settled) {
+                // A page left unchanged is not told of.
+                if (told.outcome != Outcome::Mended || !told.changes.empty()) {
+                    report(told);
+                }
+                continue;
+            }
+            const FileReplacement replaced
+                = page.pending ? folder->finishReplace(std::move(*page.pending)) : page.refusal;
+            switch (replaced.outcome) {
+            case FileReplacement::Outcome::Replaced:
+                told.outcome = Outcome::Mended;
+                break;
+            case FileReplacement::Outcome::Changed:
+                told.outcome = Outcome::Changed;
+                break;
+            case FileReplacement::Outcome::Link:
+                told.outcome = Outcome::Link;
+                break;
+            case FileReplacement::Outcome::HardLinks:
+                told.outcome = Outcome::HardLinks;
+                break;
+            case FileReplacement::Outcome::NotAFile:
+                told.outcome = Outcome::NotAFile;
+                break;
+            case FileReplacement::Outcome::LeavesTheFolder:
+                told.outcome = Outcome::LeavesTheSite;
+                break;
+            case FileReplacement::Outcome::Failed:
+                told.failure = replaced.failure;
+                told.outcome = page.recorded ? Outcome::Failed : Outcome::NotRecorded;
+                break;
+            }
+            report(told);
+        }
+        waiting.clear();
+        waitingBytes = 0;
+    };
+    // Once stopped, what is begun is finished: each page as it was or as mended, and told.
+    const auto stopAfter = [&](size_t k) {
+        const size_t begun = ahead.stopBeginning(k);
+        for (size_t j = k; j < begun; ++j) {
+            PreparedPage page = ahead.take(j);
+            if (!page.stopped) {
+                waiting.push_back(std::move(page));
+            }
+        }
+        finishWaiting();
+        return false;
+    };
+    for (size_t k = 0; k < pages.size(); ++k) {
+        if (stopRequested(stop)) {
+            return stopAfter(k);
+        }
+        PreparedPage page = ahead.take(k);
+        if (page.stopped) {
+            return stopAfter(k + 1);
+        }
+        waitingBytes += page.held;
+        waiting.push_back(std::move(page));
+        if (waiting.size() >= maxWaitingPages || waitingBytes >= maxWaitingBytes) {
+            finishWaiting();
         }
     }
+    finishWaiting();
     return true;
 }
 

@@ -29,8 +29,7 @@ public:
     std::optional<std::vector<QByteArray>> newNames(const SitePath &target) const;
     // A page's path from the root (before the run) as it is after the run.
     QByteArray pathAfter(const QByteArray &page) const;
-    // The pages (their paths before the run) with a reference to write anew, in the site's order.
-    std::vector<QByteArray> pagesToMend() const;
+    const SiteLinks &site() const { return m_site; }
 
 private:
     // names (from the root, before the run) as the run leaves them.

@@ -93,6 +93,9 @@ struct JournalPage
     QByteArray newHash; // SHA-256 of the content the run gave the page
     qint64 newSize = 0; // its size
     QByteArray oldContent;
+    // qCompress(oldContent), where the writer made it already (on a thread of its own); else
+    // addPage makes it.
+    QByteArray oldCompressed;
 };
 
 // A run as its journal tells it.

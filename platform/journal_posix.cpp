@@ -310,7 +310,8 @@ bool RunJournal::addPage(const JournalPage &page)
     // Pages are mostly text: kept compressed.
     return m_file->add('S',
                { page.folder, page.name, page.temporary, page.newHash,
-                   QByteArray::number(page.newSize), qCompress(page.oldContent) })
+                   QByteArray::number(page.newSize),
+                   page.oldCompressed.isEmpty() ? qCompress(page.oldContent) : page.oldCompressed })
         >= 0;
 }
 
@@ -375,7 +376,7 @@ Result<JournalRun> readJournal(const QByteArray &id)
             bool sized = false;
             JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
                 std::move(line.fields[2]), std::move(line.fields[3]),
-                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]) };
+                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]), {} };
             if (plausibleFolder(page.folder) && isPlainName(page.name)
                 && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
                 && !page.oldContent.isEmpty()) {

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
+#include <optional>
+
 namespace tarvolin {
 
 // What reading a file below a SiteFolder gave.
@@ -56,6 +59,38 @@ void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)>
 // no listing shows it; where taken, the next of its form.
 QByteArray temporaryNameFor(const QByteArray &name, int attempt);
 
+// A replacement begun (SiteFolder::beginReplace): the new content is in a file of its own
+// beside the file it is to replace, recorded, its writing to the disk started; nothing else is
+// done. Dropped without SiteFolder::finishReplace, that file stays where it is.
+class PendingReplacement
+{
+public:
+    PendingReplacement(PendingReplacement &&) noexcept = default;
+    PendingReplacement &operator=(PendingReplacement &&) noexcept = default;
+
+    const QByteArray &temporary() const { return m_temporary; }
+
+private:
+    friend class SiteFolder;
+    PendingReplacement() = default;
+
+    SystemHandle m_folder; // the file's folder, where the system reaches files through one
+    SystemHandle m_file; // the new content's file, where it is kept open until it is flushed
+    QByteArray m_path; // of the file, below the SiteFolder, with the system's separators
+    QByteArray m_name;
+    QByteArray m_temporary;
+    quint64 m_fileId = 0; // the file's number on its store, where the system tells it
+    std::optional<Status> m_flushed; // once flushReplace has flushed it: how that went
+    QByteArray m_expected; // what the file held when the replacement began
+};
+
+// What beginning a replacement gave: the replacement under way, or why the file is left.
+struct BegunReplacement
+{
+    std::optional<PendingReplacement> pending;
+    FileReplacement refusal; // without pending
+};
+
 // A folder opened once, below which files are read without ever leaving it: the folder of a web
 // site, whose pages may be links to anywhere. Closed when the object goes.
 class SiteFolder
@@ -83,6 +118,19 @@ public:
     FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
         QByteArrayView replacement,
         const std::function<Status(const QByteArray &temporary)> &record = {}) const;
+    // replace in two halves, so that many files can be written before any is flushed, which
+    // costs a flush of the store's journal for each where it comes right after the writing.
+    // The first half checks the file and writes the new content beside it, recorded first.
+    BegunReplacement beginReplace(const QByteArray &relativePath, const QByteArray &expected,
+        QByteArrayView replacement,
+        const std::function<Status(const QByteArray &temporary)> &record = {}) const;
+    // The second half: flushes the new content and puts it in the file's place while the file
+    // holds what it held when the replacement began.
+    FileReplacement finishReplace(PendingReplacement pending) const;
+    // Flushes the new content of pending ahead of finishReplace: a group of files flushed one
+    // after the other costs one flush of the store's journal, where a rename between two flushes
+    // would make each cost its own.
+    static void flushReplace(PendingReplacement &pending);
     // Whether replace would write the file at relativePath: Replaced where it may (its content is
     // not looked at), else why not, writing nothing.
     FileReplacement check(const QByteArray &relativePath) const;

@@ -61,6 +61,35 @@ std::optional<DWORD> attributesOf(const QByteArray &path)
     return attributes == INVALID_FILE_ATTRIBUTES ? std::nullopt : std::optional<DWORD>(attributes);
 }
 
+// Why the file at path may not be replaced, where it may not: it is no file on a disk, on
+// another volume than volume, has other names, or does not hold expected.
+std::optional<FileReplacement> checkPage(
+    const QByteArray &path, QByteArrayView expected, quint64 volume)
+{
+    using Outcome = FileReplacement::Outcome;
+    const HANDLE page = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (page == INVALID_HANDLE_VALUE) {
+        return FileReplacement { Outcome::Failed, win::lastFailure() };
+    }
+    const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(page));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(page) != FILE_TYPE_DISK || !::GetFileInformationByHandle(page, &info)) {
+        return FileReplacement { Outcome::NotAFile, {} };
+    }
+    if (info.dwVolumeSerialNumber != volume) {
+        return FileReplacement { Outcome::LeavesTheFolder, {} };
+    }
+    if (info.nNumberOfLinks > 1) {
+        return FileReplacement { Outcome::HardLinks, {} };
+    }
+    if (!holds(page, expected)) {
+        return FileReplacement { Outcome::Changed, {} };
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<SiteFolder> SiteFolder::open(const QByteArray &path)
@@ -180,10 +209,13 @@ Status SiteFolder::remove(const QByteArray &givenPath) const
     return {};
 }
 
-FileReplacement SiteFolder::replace(const QByteArray &givenPath, QByteArrayView expected,
+BegunReplacement SiteFolder::beginReplace(const QByteArray &givenPath, const QByteArray &expected,
     QByteArrayView replacement, const std::function<Status(const QByteArray &)> &record) const
 {
     using Outcome = FileReplacement::Outcome;
+    const auto refused = [](Outcome outcome, Failure failure = {}) {
+        return BegunReplacement { std::nullopt, { outcome, failure } };
+    };
     QByteArray relativePath = givenPath;
     relativePath.replace('/', '\\');
     // No link or junction anywhere below the folder on the way: the file is not written
@@ -192,48 +224,25 @@ FileReplacement SiteFolder::replace(const QByteArray &givenPath, QByteArrayView 
          at = relativePath.indexOf('\\', at + 1)) {
         const std::optional<DWORD> attributes = attributesOf(m_path + relativePath.left(at));
         if (!attributes) {
-            return { Outcome::Failed, win::lastFailure() };
+            return refused(Outcome::Failed, win::lastFailure());
         }
         if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            return { Outcome::Link, {} };
+            return refused(Outcome::Link);
         }
     }
     const QByteArray path = m_path + relativePath;
     const std::optional<DWORD> attributes = attributesOf(path);
     if (!attributes) {
-        return { Outcome::Failed, win::lastFailure() };
+        return refused(Outcome::Failed, win::lastFailure());
     }
     if (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return { Outcome::Link, {} };
+        return refused(Outcome::Link);
     }
     if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return { Outcome::NotAFile, {} };
+        return refused(Outcome::NotAFile);
     }
-    const auto check = [&]() -> std::optional<FileReplacement> {
-        const HANDLE page = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (page == INVALID_HANDLE_VALUE) {
-            return FileReplacement { Outcome::Failed, win::lastFailure() };
-        }
-        const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(page));
-        BY_HANDLE_FILE_INFORMATION info;
-        if (::GetFileType(page) != FILE_TYPE_DISK || !::GetFileInformationByHandle(page, &info)) {
-            return FileReplacement { Outcome::NotAFile, {} };
-        }
-        if (info.dwVolumeSerialNumber != m_volume) {
-            return FileReplacement { Outcome::LeavesTheFolder, {} };
-        }
-        if (info.nNumberOfLinks > 1) {
-            return FileReplacement { Outcome::HardLinks, {} };
-        }
-        if (!holds(page, expected)) {
-            return FileReplacement { Outcome::Changed, {} };
-        }
-        return std::nullopt;
-    };
-    if (std::optional<FileReplacement> refused = check()) {
-        return *refused;
+    if (std::optional<FileReplacement> changed = checkPage(path, expected, m_volume)) {
+        return { std::nullopt, *changed };
     }
     const qsizetype slash = relativePath.lastIndexOf('\\');
     const QByteArray folder = m_path + relativePath.left(slash + 1);
@@ -245,47 +254,73 @@ FileReplacement SiteFolder::replace(const QByteArray &givenPath, QByteArrayView 
         fresh = ::CreateFileW(win::storePath(folder + temporary).c_str(), GENERIC_WRITE, 0, nullptr,
             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (fresh == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
-            return { Outcome::Failed, win::lastFailure() };
+            return refused(Outcome::Failed, win::lastFailure());
         }
     }
     if (fresh == INVALID_HANDLE_VALUE) {
-        return { Outcome::Failed, win::failureFromError(ERROR_FILE_EXISTS) };
+        return refused(Outcome::Failed, win::failureFromError(ERROR_FILE_EXISTS));
     }
+    SystemHandle file(reinterpret_cast<SystemHandle::Value>(fresh));
     const std::wstring temporaryPath = win::storePath(folder + temporary);
     const auto forget = [&](Failure failure) {
+        file.reset();
         ::DeleteFileW(temporaryPath.c_str());
-        return FileReplacement { Outcome::Failed, failure };
+        return refused(Outcome::Failed, failure);
     };
     if (record) {
         if (const Status recorded = record(temporary); !recorded) {
-            ::CloseHandle(fresh);
             return forget(recorded.failure());
         }
     }
     moment(ReplaceMoment::Recorded, relativePath);
-    // Written and flushed, and closed before anything else is done with it.
-    const Status written = [&]() -> Status {
-        const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(fresh));
-        for (qsizetype done = 0; done < replacement.size();) {
-            DWORD n = 0;
-            if (!::WriteFile(fresh, replacement.data() + done,
-                    DWORD(qMin(replacement.size() - done, qsizetype(1) << 20)), &n, nullptr)) {
-                return win::lastFailure();
-            }
-            done += n;
+    for (qsizetype done = 0; done < replacement.size();) {
+        DWORD n = 0;
+        if (!::WriteFile(fresh, replacement.data() + done,
+                DWORD(qMin(replacement.size() - done, qsizetype(1) << 20)), &n, nullptr)) {
+            return forget(win::lastFailure());
         }
-        if (!::FlushFileBuffers(fresh)) {
-            return win::lastFailure();
-        }
-        return {};
-    }();
-    if (!written) {
-        return forget(written.failure());
+        done += n;
+    }
+    PendingReplacement pending;
+    pending.m_file = std::move(file);
+    pending.m_path = relativePath;
+    pending.m_name = name;
+    pending.m_temporary = temporary;
+    pending.m_expected = expected;
+    return { std::move(pending), {} };
+}
+
+void SiteFolder::flushReplace(PendingReplacement &pending)
+{
+    if (pending.m_flushed) {
+        return;
+    }
+    // Flushed, and closed before anything else is done with it.
+    pending.m_flushed
+        = ::FlushFileBuffers(HANDLE(pending.m_file.get())) ? Status() : Status(win::lastFailure());
+    pending.m_file.reset();
+}
+
+FileReplacement SiteFolder::finishReplace(PendingReplacement pending) const
+{
+    using Outcome = FileReplacement::Outcome;
+    const QByteArray &relativePath = pending.m_path;
+    const QByteArray path = m_path + relativePath;
+    const qsizetype slash = relativePath.lastIndexOf('\\');
+    const std::wstring temporaryPath
+        = win::storePath(m_path + relativePath.left(slash + 1) + pending.m_temporary);
+    flushReplace(pending);
+    const auto forget = [&](Failure why) {
+        ::DeleteFileW(temporaryPath.c_str());
+        return FileReplacement { Outcome::Failed, why };
+    };
+    if (!pending.m_flushed->ok()) {
+        return forget(pending.m_flushed->failure());
     }
     moment(ReplaceMoment::TemporaryWritten, relativePath);
     // Looked at once more just before the replacement, which keeps the page's attributes and
     // its access list.
-    if (std::optional<FileReplacement> refused = check()) {
+    if (std::optional<FileReplacement> refused = checkPage(path, pending.m_expected, m_volume)) {
         ::DeleteFileW(temporaryPath.c_str());
         return *refused;
     }

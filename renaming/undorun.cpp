@@ -120,7 +120,7 @@ PageUndoStep restorePage(const JournalPage &page, bool probe, RunJournal &journa
     const FileReplacement put = folder->replace(
         page.name, now.bytes, page.oldContent, [&](const QByteArray &temporary) -> Status {
             if (!journal.addPage({ page.folder, page.name, temporary, sha256(page.oldContent),
-                    page.oldContent.size(), now.bytes })) {
+                    page.oldContent.size(), now.bytes, {} })) {
                 return failureFromErrno(ENOSPC);
             }
             return {};

@@ -16,6 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 
 namespace tarvolin {
@@ -135,6 +139,112 @@ TEST_P(KilledMending, LeavesThePageWholeAndTheUndoPutsItBack)
                                                    : PageUndoOutcome::AlreadyBack }));
     EXPECT_EQ(dir.content("index.html"), page);
     EXPECT_EQ(dir.entries(), Names({ "bild.jpg", "index.html" }));
+}
+
+// A site of many pages, more than are written before they are flushed, each with a reference
+// that a lower-case run over its pictures breaks.
+class ManyPages : public testing::Test
+{
+protected:
+    static constexpr int count = 150;
+
+    void SetUp() override
+    {
+        root = dir.path();
+        ASSERT_EQ(::mkdir((root + "seiten").constData(), 0755), 0);
+        for (int k = 0; k < count; ++k) {
+            dir.createFile(pictureOf(k), "bild");
+            dir.createFile(pageOf(k), pageText(k, false));
+        }
+        dir.createFile("index.html", "<a href=\"seiten/seite-0.html\">Start</a>");
+        Result<SiteLinks> read = readSiteLinks(root);
+        ASSERT_TRUE(read);
+        site = std::move(read).value();
+        for (int k = 0; k < count; ++k) {
+            renames.add({}, pictureOf(k), pictureOf(k).toLower());
+            ASSERT_EQ(::rename((root + pictureOf(k)).constData(),
+                          (root + pictureOf(k).toLower()).constData()),
+                0);
+        }
+    }
+
+    static QByteArray pictureOf(int k) { return "Bild-" + QByteArray::number(k) + ".JPG"; }
+    static QByteArray pageOf(int k) { return "seiten/seite-" + QByteArray::number(k) + ".html"; }
+    static QByteArray pageText(int k, bool mended)
+    {
+        const QByteArray picture = mended ? pictureOf(k).toLower() : pictureOf(k);
+        return "<p>Seite " + QByteArray::number(k) + "\n<img src=\"../" + picture + "\">\n";
+    }
+
+    const test::TempDir dir;
+    QByteArray root;
+    SiteLinks site;
+    SiteRenames renames;
+};
+
+// Every page is mended and told of once, in the site's order.
+TEST_F(ManyPages, AreMendedAndToldInOrder)
+{
+    RunJournal journal("klein");
+    std::vector<QByteArray> told;
+    const SiteMending mending(site, renames);
+    EXPECT_TRUE(mendSite(root, mending, &journal, false, [&](const PageMending &page) {
+        EXPECT_EQ(page.outcome, PageMending::Outcome::Mended) << page.page.toStdString();
+        told.push_back(page.page);
+    }));
+    std::vector<QByteArray> expected;
+    for (const QByteArray &page : site.pageNames) {
+        if (page.startsWith("seiten/")) {
+            expected.push_back(page);
+        }
+    }
+    EXPECT_EQ(told, expected);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_EQ(dir.content(pageOf(k)), pageText(k, true)) << k;
+    }
+    EXPECT_EQ(test::entriesOf(root + "seiten/").size(), size_t(count));
+}
+
+// Asked to stop while pages are made ready ahead of their replacement: what was begun is
+// finished, every page is as it was or as mended and told of if mended, nothing is left beside
+// a page, and the journal has a row for each page mended.
+TEST_F(ManyPages, StoppedInTheMiddleFinishesWhatItBegan)
+{
+    std::atomic<int> recorded = 0;
+    setReplaceMomentHook([&](ReplaceMoment moment, const QByteArray &) {
+        if (moment == ReplaceMoment::Recorded) {
+            ++recorded;
+        }
+    });
+    const auto unhook = qScopeGuard([] { setReplaceMomentHook({}); });
+    std::vector<QByteArray> told;
+    {
+        RunJournal journal("klein");
+        const SiteMending mending(site, renames);
+        EXPECT_FALSE(mendSite(
+            root, mending, &journal, false,
+            [&](const PageMending &page) {
+                EXPECT_EQ(page.outcome, PageMending::Outcome::Mended);
+                told.push_back(page.page);
+            },
+            [&] { return recorded >= 70; }));
+    }
+    EXPECT_GE(told.size(), 1u);
+    EXPECT_LT(told.size(), size_t(count));
+    int mended = 0;
+    for (int k = 0; k < count; ++k) {
+        const QByteArray content = dir.content(pageOf(k));
+        const bool isMended = content == pageText(k, true);
+        EXPECT_TRUE(isMended || content == pageText(k, false)) << k;
+        EXPECT_EQ(isMended, std::find(told.begin(), told.end(), pageOf(k)) != told.end()) << k;
+        mended += isMended;
+    }
+    EXPECT_EQ(mended, int(told.size()));
+    EXPECT_EQ(recorded, mended);
+    EXPECT_EQ(test::entriesOf(root + "seiten/").size(), size_t(count));
+    std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().pages.size(), size_t(mended));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledMending,
