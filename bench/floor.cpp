@@ -43,8 +43,9 @@ int floorLowerCase(
     char to[NAME_MAX + 1];
     for (const QByteArray &name : names) {
         lowerCase(name.constData(), to);
-        if (journal) {
-            journal->add(folder, name, to);
+        if (journal && !journal->add(folder, name, to)) {
+            ++failed;
+            continue;
         }
         if (renameNoReplace(dirFd, name.constData(), to) != 0) {
             ++failed;

@@ -338,11 +338,12 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
         const Result<QByteArray> &pageFolderNow = *resolved.constFind(told.pageNow.left(slash + 1));
         const QByteArray name = told.pageNow.mid(slash + 1);
         BegunReplacement begun = folder->beginReplace(
-            told.pageNow, read.bytes, mended.bytes, [&](const QByteArray &temporary) -> Status {
+            told.pageNow, read.bytes, mended.bytes, [&](const ReplacementRecord &record) -> Status {
                 const QMutexLocker lock(&journalMutex);
                 prepared.recorded = journal && pageFolderNow
-                    && journal->addPage({ *pageFolderNow, name, temporary, mendedHash,
-                        mended.bytes.size(), read.bytes, oldCompressed });
+                    && journal->addPage(
+                        { *pageFolderNow, name, record.temporary, mendedHash, mended.bytes.size(),
+                            read.bytes, oldCompressed, record.file, record.replacement });
                 return prepared.recorded ? Status() : Status(Failure { FailureKind::Other, 0 });
             });
         prepared.pending = std::move(begun.pending);

@@ -14,10 +14,21 @@ enum class FailureKind : int {
     Other = 75,
 };
 
+// What a failure kept from happening where it was not the step itself that the system refused.
+enum class FailureSite : unsigned char {
+    Step, // the step itself
+    Path, // the folder could not be reached by its path
+    Journal, // the journal of the runs could not take the step's row, so the step was not taken
+    Record, // the record of unfinished steps could not take the step's entry, so the step was not
+            // taken
+    StateFolder, // the program's state folder is not the user's alone, so nothing was done
+};
+
 struct Failure
 {
     FailureKind kind = FailureKind::Other;
     int systemError = 0; // the errno behind it, 0 where there was none
+    FailureSite site = FailureSite::Step;
 };
 
 FailureKind failureKindFromErrno(int err);

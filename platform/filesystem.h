@@ -1,11 +1,13 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
 #include "nameindex.h"
 #include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -157,6 +159,15 @@ class Folder
 {
 public:
     static Result<Folder> open(const QByteArray &path);
+    // The folder that handle is open on (as the walk opened it), named path (absolute, ending with
+    // the separator) in the journal and the record: every step goes through the handle, never
+    // through the path. The handle stays the caller's. Where the system has no handle for it, the
+    // folder is opened by its path.
+    static Result<Folder> open(SystemHandle::Value handle, QByteArray path);
+    // The folder at path (absolute, ending with the separator), reached one folder at a time
+    // from the root, or from inside where path lies below it, never through a symbolic link: a
+    // folder that was replaced by a link is not reached (a failure with ELOOP).
+    static Result<Folder> openWithoutLinks(const QByteArray &path, const Folder *inside = nullptr);
 
     ~Folder();
     Folder(Folder &&other) noexcept;
@@ -190,9 +201,33 @@ public:
     // the separator.
     const QByteArray &path() const { return m_path; }
 
+    // The folder as the system holds it open; for what looks at the folder through it.
+    SystemHandle::Value handle() const { return m_fd.get(); }
+
+    // The names of all the folder's entries but "." and "..", sorted by their bytes.
+    Result<std::vector<QByteArray>> entryNames() const;
+    // Whether the folder's entry name is a regular file or a folder itself, not a link to one.
+    bool isFileOrFolder(const QByteArray &name) const;
+    // Which file the entry name was when this object first asked, where the store keeps its
+    // numbers for good (not FUSE stores, FAT or exFAT, which make them up anew): the folder's
+    // entries are read for it once. A run asks for each file once, before its rename.
+    std::optional<FileIdentity> identityOf(const QByteArray &name);
+
+    // This folder's left-overs that are still on the disk, as the record names them (leftOversIn);
+    // changes nothing.
+    LeftOvers leftOvers() const;
+    // What the tidying did: the placeholders it removed, and for each interrupted name it
+    // finished the name the file has now.
+    struct Tidied
+    {
+        std::vector<QByteArray> removed;
+        std::vector<std::pair<QByteArray, QByteArray>> finished;
+
+        bool empty() const { return removed.empty() && finished.empty(); }
+    };
     // Removes this folder's recorded placeholders and finishes its recorded interrupted names
-    // (leftOversIn). Returns the names the finished files have now.
-    std::vector<QByteArray> tidyLeftOvers();
+    // (leftOvers): only what the record names, nothing that merely looks like it.
+    Tidied tidyLeftOvers();
 
 private:
     Folder(SystemHandle folder, QByteArray path);
@@ -219,6 +254,10 @@ private:
     bool m_kernelChecksNoReplace = false;
     // A new spelling of an entry found the entry itself.
     bool m_ignoresCase = false;
+    // The entries' numbers on the folder's device, where the store keeps them; read once.
+    bool m_numbersRead = false;
+    quint64 m_device = 0;
+    QHash<QByteArray, quint64> m_numbers;
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never

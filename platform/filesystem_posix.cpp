@@ -14,10 +14,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -468,63 +470,101 @@ bool stillLeftOver(int dirFd, const RecordEntry &entry)
 
 } // namespace
 
+// Opens the record in the program's state folder, made for this user alone where flags ask to
+// create it: only a regular file of this user's that no one else may write (a link, a FIFO, a
+// folder or another user's file at its place could make the program write its entries elsewhere,
+// or act on entries the user never wrote).
+Result<posix::Descriptor> openRecord(int flags)
+{
+    const Result<SystemHandle> folder = openProgramStateFolder(flags & O_CREAT);
+    if (!folder) {
+        return folder.failure();
+    }
+    posix::Descriptor record(::openat(int(folder->get()), recordFileName,
+        flags | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!record.valid()) {
+        return failureFromErrno(errno == ELOOP ? EPERM : errno);
+    }
+    struct stat st;
+    if (::fstat(record.get(), &st) != 0) {
+        return failureFromErrno(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Failure { FailureKind::Other, 0 };
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        return Failure { FailureKind::Other, EPERM };
+    }
+    return record;
+}
+
 // The record of unfinished steps. Locked for each step, so that another instance of the program
 // neither overwrites the entry nor tidies it away while the step is under way; a killed
 // program's lock goes with it.
 class UnfinishedRecord
 {
 public:
-    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
-    // there is no record (no state folder, nothing can be written there).
-    qint64 add(const RecordEntry &entry)
+    // Adds entry before the step it is about; returns where to cut the record back to, or a
+    // failure at FailureSite::Record where the entry could not be written: then the step must
+    // not be taken.
+    Result<qint64> add(const RecordEntry &entry)
     {
-        if (!lock()) {
-            return -1;
+        if (const Status locked = lock(); !locked) {
+            return recordFailure(locked.failure());
         }
         const off_t end = ::lseek(m_fd.get(), 0, SEEK_END);
         const QByteArray line = entry.line();
-        if (end < 0 || ::write(m_fd.get(), line.constData(), size_t(line.size())) != line.size()) {
+        const ssize_t written
+            = end < 0 ? -1 : ::write(m_fd.get(), line.constData(), size_t(line.size()));
+        if (written != line.size()) {
+            const int err = written < 0 ? errno : ENOSPC;
+            // Part of a line would glue the next entry onto it.
+            if (end >= 0) {
+                [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), end);
+            }
             unlock();
-            return -1;
+            return recordFailure(failureFromErrno(err));
         }
-        return end;
+        return qint64(end);
     }
     // After the step: the entry and everything after it go.
     void cutBack(qint64 mark)
     {
-        if (mark < 0) {
-            return;
-        }
         [[maybe_unused]] const int cut = ::ftruncate(m_fd.get(), off_t(mark));
         unlock();
     }
     // After a step that left its entry standing, for the next listing to finish.
-    void keep(qint64 mark)
-    {
-        if (mark >= 0) {
-            unlock();
-        }
-    }
+    void keep(qint64) { unlock(); }
 
-    bool lock()
+    Status lock()
     {
-        if (!m_fd.valid() && !open()) {
-            return false;
+        if (!m_fd.valid()) {
+            if (const Status opened = open(); !opened) {
+                return opened;
+            }
         }
         if (m_depth++ == 0) {
             while (::flock(m_fd.get(), LOCK_EX) != 0) {
                 if (errno != EINTR) {
                     --m_depth;
-                    return false;
+                    return failureFromErrno(errno);
                 }
             }
         }
-        return true;
+        return {};
     }
     void unlock()
     {
         if (--m_depth == 0) {
             ::flock(m_fd.get(), LOCK_UN);
+        }
+    }
+    // Gives the record's descriptor up while no step holds it: where many folders are open at
+    // once, as an undo of a deep tree has them, each one's own would add up.
+    void release()
+    {
+        if (m_depth == 0) {
+            m_fd.reset();
         }
     }
     // Only while locked.
@@ -556,63 +596,50 @@ public:
     }
 
 private:
-    bool open()
+    static Failure recordFailure(Failure failure)
     {
-        if (m_triedOpen) {
-            return false;
+        if (failure.site != FailureSite::StateFolder) {
+            failure.site = FailureSite::Record;
         }
-        m_triedOpen = true;
-        const QByteArray folder = recordFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
-            return false;
+        return failure;
+    }
+
+    Status open()
+    {
+        if (!m_openFailure) {
+            Result<posix::Descriptor> record = openRecord(O_RDWR | O_CREAT);
+            if (record) {
+                m_fd = std::move(record).value();
+                return {};
+            }
+            m_openFailure = record.failure();
         }
-        m_fd.reset(::open((folder + recordFileName).constData(),
-            O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600));
-        struct stat st;
-        if (m_fd.valid()
-            && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-                || st.st_uid != ::geteuid())) {
-            m_fd.reset();
-        }
-        return m_fd.valid();
+        return *m_openFailure;
     }
 
     posix::Descriptor m_fd;
-    bool m_triedOpen = false;
+    std::optional<Failure> m_openFailure;
     int m_depth = 0;
 };
 
-LeftOvers leftOversIn(const QByteArray &folder)
+namespace {
+
+// The left-overs of the folder dirFd is open on, which the record names path.
+LeftOvers leftOversAt(int dirFd, const QByteArray &path)
 {
     LeftOvers found;
-    const QByteArray recordPath = recordFolder() + recordFileName;
-    if (recordPath == recordFileName) {
+    const Result<posix::Descriptor> record = openRecord(O_RDONLY);
+    if (!record) {
         return found;
     }
-    const posix::Descriptor record(
-        ::open(recordPath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-    struct stat st;
-    if (!record.valid() || ::fstat(record.get(), &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size == 0) {
-        return found;
-    }
-    const QByteArray own = recordedForm(folder);
-    const Result<QByteArray> text = posix::readWholeFile(recordPath);
+    const Result<QByteArray> text = posix::readToEnd(record->get());
     if (!text) {
         return found;
     }
-    std::optional<posix::Descriptor> dir;
     for (const RecordEntry &entry : parseRecord(*text)) {
-        if (entry.folder != own) {
-            continue;
+        if (entry.folder == path && stillLeftOver(dirFd, entry)) {
+            (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
         }
-        if (!dir) {
-            dir.emplace(::open(own.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        }
-        if (!dir->valid() || !stillLeftOver(dir->get(), entry)) {
-            continue;
-        }
-        (entry.kind == 'I' ? found.interrupted : found.placeholders).push_back(entry.name);
     }
     // A placeholder under the interrupted name: the first step never came.
     std::erase_if(found.interrupted, [&](const QByteArray &name) {
@@ -622,13 +649,124 @@ LeftOvers leftOversIn(const QByteArray &folder)
     return found;
 }
 
+} // namespace
+
+LeftOvers leftOversIn(const QByteArray &folder)
+{
+    const posix::Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.valid() ? leftOversAt(dir.get(), recordedForm(folder)) : LeftOvers();
+}
+
+LeftOvers Folder::leftOvers() const
+{
+    return leftOversAt(m_fd.get(), m_path);
+}
+
 Result<Folder> Folder::open(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        return lastFailure();
+        return Failure { failureKindFromErrno(errno), errno, FailureSite::Path };
     }
     return Folder(fd, recordedForm(path));
+}
+
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *inside)
+{
+    if (!path.startsWith(separator) || !path.endsWith(separator)) {
+        return Failure { FailureKind::Other, EINVAL, FailureSite::Path };
+    }
+    posix::allowManyDescriptors();
+    qsizetype from = 1;
+    posix::Descriptor fd;
+    if (inside && path.startsWith(inside->m_path)) {
+        from = inside->m_path.size();
+        fd.reset(::fcntl(inside->m_fd.get(), F_DUPFD_CLOEXEC, 0));
+    } else {
+        fd.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!fd.valid()) {
+        return lastFailure();
+    }
+    for (qsizetype end = path.indexOf(separator, from); end >= 0;
+         from = end + 1, end = path.indexOf(separator, from)) {
+        const QByteArray name = path.sliced(from, end - from);
+        posix::Descriptor next(::openat(fd.get(), name.constData(),
+            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!next.valid()) {
+            // A link where a folder was is told apart from a file there.
+            struct stat st;
+            const int err = errno == ENOTDIR
+                    && ::fstatat(fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISLNK(st.st_mode)
+                ? ELOOP
+                : errno;
+            return Failure { failureKindFromErrno(err), err, FailureSite::Path };
+        }
+        fd = std::move(next);
+    }
+    return Folder(fd.release(), path);
+}
+
+Result<std::vector<QByteArray>> Folder::entryNames() const
+{
+    const Result<posix::Directory> dir = posix::openDirectoryAt(m_fd.get());
+    if (!dir) {
+        return dir.failure();
+    }
+    std::vector<QByteArray> names;
+    const Status read = posix::forEachEntry(
+        dir->get(), [&](const dirent &entry) { names.emplace_back(entry.d_name); });
+    if (!read) {
+        return read.failure();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool Folder::isFileOrFolder(const QByteArray &name) const
+{
+    struct stat st;
+    return ::fstatat(m_fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
+{
+    if (!m_numbersRead) {
+        m_numbersRead = true;
+        // One reading of the folder's entries costs less than a look at each file renamed.
+        struct statfs store;
+        struct stat self;
+        const bool keeps = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
+            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC
+            && ::fstat(m_fd.get(), &self) == 0;
+        const Result<posix::Directory> dir
+            = keeps ? posix::openDirectoryAt(m_fd.get()) : Result<posix::Directory>(Failure {});
+        if (dir) {
+            m_device = self.st_dev;
+            const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+                m_numbers.insert(QByteArray(entry.d_name), quint64(entry.d_ino));
+            });
+            if (!read) {
+                m_numbers.clear();
+            }
+        }
+    }
+    const auto found = m_numbers.constFind(name);
+    if (found == m_numbers.cend()) {
+        return std::nullopt;
+    }
+    return FileIdentity { m_device, *found };
+}
+
+Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
+{
+    const int fd = ::fcntl(int(handle), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        return lastFailure();
+    }
+    return Folder(fd, std::move(path));
 }
 
 Folder::Folder(SystemHandle folder, QByteArray path)
@@ -641,11 +779,11 @@ Folder::~Folder() = default;
 Folder::Folder(Folder &&other) noexcept = default;
 Folder &Folder::operator=(Folder &&other) noexcept = default;
 
-std::vector<QByteArray> Folder::tidyLeftOvers()
+Folder::Tidied Folder::tidyLeftOvers()
 {
-    std::vector<QByteArray> finished;
+    Tidied tidied;
     if (!m_record->lock()) {
-        return finished;
+        return tidied;
     }
     // Placeholders first: the interrupted file may be kept from its name by its own, and an
     // interrupted name may be held by a placeholder alone.
@@ -657,9 +795,15 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     for (RecordEntry &entry : ours) {
         bool isFolder = false;
         if (entry.kind == 'R' && entryExists(m_fd.get(), entry.source)
-            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)
-            && ::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) != 0) {
-            kept.push_back(std::move(entry));
+            && isEmptyPlaceholder(m_fd.get(), entry.name, &isFolder)) {
+            if (::unlinkat(m_fd.get(), entry.name.constData(), isFolder ? AT_REMOVEDIR : 0) == 0) {
+                tidied.removed.push_back(entry.name);
+                if (m_entriesRead) {
+                    m_entries.erase(entry.name);
+                }
+            } else {
+                kept.push_back(std::move(entry));
+            }
         }
     }
     std::vector<QByteArray> interrupted;
@@ -672,12 +816,13 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     m_record->replace(kept);
     m_record->unlock();
     if (interrupted.empty()) {
-        return finished;
+        m_record->release();
+        return tidied;
     }
     std::vector<QByteArray> done;
     for (const QByteArray &name : interrupted) {
         if (Result<QByteArray> now = finishInterrupted(name)) {
-            finished.push_back(std::move(now).value());
+            tidied.finished.emplace_back(name, std::move(now).value());
             done.push_back(name);
         }
     }
@@ -690,7 +835,8 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         m_record->replace(left);
         m_record->unlock();
     }
-    return finished;
+    m_record->release();
+    return tidied;
 }
 
 Status Folder::readEntries()
@@ -724,25 +870,28 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     if (!m_journal) {
         return renameUnjournaled(oldName, newName, nowNamed);
     }
-    const qint64 mark = m_journal->add(m_path, oldName, newName);
+    // The file's number goes into the row, so that an undo tells it from a file that took its
+    // name since.
+    const std::optional<FileIdentity> identity = identityOf(oldName);
+    // No rename without its row: an undo would not know it.
+    const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
+    if (!mark) {
+        return mark.failure();
+    }
     reachMoment(RenameMoment::RowWritten, newName);
     QByteArray leftUnder;
     const Status status = renameUnjournaled(oldName, newName, &leftUnder);
     if (status) {
-        if (mark < 0) {
-            m_journal->countUnjournaled();
-        }
         return status;
     }
-    m_journal->cutBack(mark);
     // The file moved all the same, under a name of the program's: that rename is undone too.
     if (!leftUnder.isEmpty()) {
-        if (m_journal->add(m_path, oldName, leftUnder) < 0) {
-            m_journal->countUnjournaled();
-        }
+        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder, identity));
         if (nowNamed) {
             *nowNamed = leftUnder;
         }
+    } else {
+        m_journal->cutBack(*mark);
     }
     return status;
 }
@@ -816,7 +965,11 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
     // spelling the file had a moment ago. The record, written first, lets the next listing
     // remove a placeholder that a kill left without its rename.
-    const qint64 mark = m_record->add({ 'R', m_path, to, from });
+    const Result<qint64> recorded = m_record->add({ 'R', m_path, to, from });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     // mknod makes the file without opening it: one request to a FUSE store instead of three.
     // A folder can take the place of an empty folder only, so its placeholder is one.
     int err = 0;
@@ -898,7 +1051,11 @@ Status Folder::renameThroughTemporary(
     // them, and another program may save under it in that moment. The record tells the next
     // listing that a file under the interrupted name is the program's own.
     const QByteArray temporary = interruptedName(newName);
-    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    const Result<qint64> recorded = m_record->add({ 'I', m_path, temporary, {} });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     if (const Status first = renameNoReplace(oldName, temporary); !first) {
         // A store that went away in the middle (a stick pulled) may have renamed the file all
         // the same: the entry goes only where the interrupted name was taken before (by a file

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "listing.h"
 #include "nativename.h"
 #include "unfinishedrecord.h"
 #include "win.h"
@@ -380,39 +381,34 @@ Status AppendFile::close()
 class UnfinishedRecord
 {
 public:
-    // Adds entry before the step it is about; returns where to cut the record back to, -1 where
-    // there is no record.
-    qint64 add(const RecordEntry &entry)
+    // Adds entry before the step it is about; returns where to cut the record back to, or a
+    // failure at FailureSite::Record where the entry could not be written: then the step must
+    // not be taken.
+    Result<qint64> add(const RecordEntry &entry)
     {
         if (!lock()) {
-            return -1;
+            return recordFailure(win::lastFailure());
         }
         LARGE_INTEGER end;
         const QByteArray line = entry.line();
         DWORD written = 0;
         if (!::GetFileSizeEx(handle(), &end) || !write(end.QuadPart, line, written)
             || written != DWORD(line.size())) {
+            const Failure failure = recordFailure(win::lastFailure());
+            truncate(end.QuadPart);
             unlock();
-            return -1;
+            return failure;
         }
-        return end.QuadPart;
+        return qint64(end.QuadPart);
     }
     // After the step: the entry and everything after it go.
     void cutBack(qint64 mark)
     {
-        if (mark < 0) {
-            return;
-        }
         truncate(mark);
         unlock();
     }
     // After a step that left its entry standing, for the next listing to finish.
-    void keep(qint64 mark)
-    {
-        if (mark >= 0) {
-            unlock();
-        }
-    }
+    void keep(qint64) { unlock(); }
 
     bool lock()
     {
@@ -467,6 +463,12 @@ public:
     }
 
 private:
+    static Failure recordFailure(Failure failure)
+    {
+        failure.site = FailureSite::Record;
+        return failure;
+    }
+
     HANDLE handle() const { return handleOf(m_fd); }
 
     bool write(qint64 at, const QByteArray &bytes, DWORD &written)
@@ -557,6 +559,44 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(SystemHandle(), recordedForm(folder));
 }
 
+// Windows keeps no journal to undo: the folder is reached by its path, where that path is the
+// folder's own, with no link or junction on the way.
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *)
+{
+    if (!sameFolder(recordedForm(path), withTrailingSeparator(path))) {
+        return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path };
+    }
+    return open(path);
+}
+
+Result<std::vector<QByteArray>> Folder::entryNames() const
+{
+    return listNames(m_path);
+}
+
+bool Folder::isFileOrFolder(const QByteArray &name) const
+{
+    const std::optional<DWORD> attributes = attributesAt(m_path + name);
+    return attributes && !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// No journal: no row needs a file's number.
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &)
+{
+    return std::nullopt;
+}
+
+// Windows walks by paths: the folder is opened by its path.
+Result<Folder> Folder::open(SystemHandle::Value, QByteArray path)
+{
+    return open(path);
+}
+
+LeftOvers Folder::leftOvers() const
+{
+    return leftOversIn(m_path);
+}
+
 Folder::Folder(SystemHandle folder, QByteArray path)
     : m_fd(std::move(folder))
     , m_path(std::move(path))
@@ -567,11 +607,11 @@ Folder::~Folder() = default;
 Folder::Folder(Folder &&other) noexcept = default;
 Folder &Folder::operator=(Folder &&other) noexcept = default;
 
-std::vector<QByteArray> Folder::tidyLeftOvers()
+Folder::Tidied Folder::tidyLeftOvers()
 {
-    std::vector<QByteArray> finished;
+    Tidied tidied;
     if (!m_record->lock()) {
-        return finished;
+        return tidied;
     }
     std::vector<RecordEntry> kept;
     std::vector<QByteArray> interrupted;
@@ -589,7 +629,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
     std::vector<QByteArray> done;
     for (const QByteArray &name : interrupted) {
         if (Result<QByteArray> now = finishInterrupted(name)) {
-            finished.push_back(std::move(now).value());
+            tidied.finished.emplace_back(name, std::move(now).value());
             done.push_back(name);
         }
     }
@@ -602,7 +642,7 @@ std::vector<QByteArray> Folder::tidyLeftOvers()
         m_record->replace(left);
         m_record->unlock();
     }
-    return finished;
+    return tidied;
 }
 
 Status Folder::readEntries()
@@ -654,7 +694,11 @@ Status Folder::renameThroughTemporary(
     // The record tells the next listing that a file under the interrupted name is the
     // program's own.
     const QByteArray temporary = interruptedName(newName);
-    const qint64 mark = m_record->add({ 'I', m_path, temporary, {} });
+    const Result<qint64> recorded = m_record->add({ 'I', m_path, temporary, {} });
+    if (!recorded) {
+        return recorded.failure();
+    }
+    const qint64 mark = *recorded;
     if (const Status first = renameNoReplace(oldName, temporary); !first) {
         m_record->cutBack(mark);
         return first;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
+#include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,6 +18,19 @@ namespace tarvolin {
 // the separator; empty where the user has no state folder. Both the record of unfinished steps
 // and the journal of the runs live there, never in the program's folder.
 QByteArray programStateFolder();
+
+// Opens the program's state folder, making what is missing of it for this user alone where create
+// is set. Another user, or anyone who may write the user's state folder or the program's folder
+// in it, could swap or reorder what the program keeps there, so both must belong to this user and
+// no one else may write them (a group of the user alone may: the user's own group, which lists
+// no one); else a failure at FailureSite::StateFolder, and nothing there is read or written.
+// The folder is held open, so that what is opened in it is opened there and nowhere else. None
+// on a system that reaches the folder by its path.
+Result<SystemHandle> openProgramStateFolder(bool create);
+// Whether the state folder and the journals' folder in it are the user's alone, as
+// openProgramStateFolder checks them, without making anything: for a message before anything is
+// done.
+Status checkProgramStateFolder();
 
 // One line of a file in the program's state folder: a kind letter and fields, each field as hex
 // so that any byte of a name keeps the line whole. Written before the step it tells of, cut back
@@ -47,8 +62,11 @@ public:
     RunJournal &operator=(const RunJournal &) = delete;
 
     // Writes the row of a rename in folder (ending with the separator) before it happens. Returns
-    // where to cut the journal back to, -1 where the row could not be written.
-    qint64 add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName);
+    // where to cut the journal back to; a failure at FailureSite::Journal where the row could not
+    // be written.
+    // identity: the file's, where the store keeps its numbers.
+    Result<qint64> add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity = std::nullopt);
     // Writes the row of a page the run replaces, with its old content, once the file for the new
     // content is made and before anything is written into it. False where the row could not be
     // written: the page must stay.
@@ -58,20 +76,24 @@ public:
     static bool keepsPages();
     // After the rename failed: its row goes.
     void cutBack(qint64 mark);
+    // After the rename failed but moved the file all the same: the row at mark, the last one,
+    // gives way to the row of what happened, in its folder, which always fits.
+    Result<qint64> rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity = std::nullopt);
 
     // The journal's name, empty until its first row.
     QByteArray id() const;
-    // Renames done without their row, since the journal could not be written.
-    qsizetype unjournaled() const { return m_unjournaled; }
-    void countUnjournaled() { ++m_unjournaled; }
+
+    // How much longer a rewritten row may be than the one it replaces.
+    static constexpr qsizetype rowSlack = 64;
 
 private:
     class File;
     QByteArray m_mode;
     QByteArray m_undoes;
     std::unique_ptr<File> m_file;
-    bool m_triedOpen = false;
-    qsizetype m_unjournaled = 0;
+    // Why the journal could not be made, once it was tried.
+    std::optional<Failure> m_failure;
 };
 
 inline constexpr int journalsKept = 50;
@@ -82,6 +104,9 @@ struct JournalRow
     QByteArray folder; // absolute, ending with the separator
     QByteArray oldName;
     QByteArray newName;
+    // The file's at the rename; none where its store makes its numbers up anew (FAT, exFAT, FUSE
+    // volumes), and in the rows of journals written before rows carried it.
+    std::optional<FileIdentity> identity;
 };
 
 // A page a run rewrote, as a journal holds it.
@@ -96,6 +121,11 @@ struct JournalPage
     // qCompress(oldContent), where the writer made it already (on a thread of its own); else
     // addPage makes it.
     QByteArray oldCompressed;
+    // The page's number on its store before and after it was rewritten (a file of its own took
+    // its place), zero where the store tells none or the row is of the first form: the renames
+    // of the same run know the page by the first.
+    FileIdentity oldIdentity;
+    FileIdentity newIdentity;
 };
 
 // A run as its journal tells it.

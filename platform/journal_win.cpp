@@ -19,9 +19,10 @@ RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
 
 RunJournal::~RunJournal() = default;
 
-qint64 RunJournal::add(QByteArrayView, QByteArrayView, QByteArrayView)
+Result<qint64> RunJournal::add(
+    QByteArrayView, QByteArrayView, QByteArrayView, const std::optional<FileIdentity> &)
 {
-    return -1;
+    return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
 }
 
 bool RunJournal::addPage(const JournalPage &)
@@ -35,6 +36,33 @@ bool RunJournal::keepsPages()
 }
 
 void RunJournal::cutBack(qint64) { }
+
+Result<qint64> RunJournal::rewrite(
+    qint64, QByteArrayView, QByteArrayView, const std::optional<FileIdentity> &)
+{
+    return Failure { FailureKind::Other, ENOSYS, FailureSite::Journal };
+}
+
+// The state folder is reached by its path; its owner is not checked (that needs the access
+// lists).
+Result<SystemHandle> openProgramStateFolder(bool create)
+{
+    const QByteArray folder = programStateFolder();
+    if (folder.isEmpty()) {
+        return Failure { FailureKind::Other, ENOENT };
+    }
+    if (create) {
+        if (const Status made = createFolders(folder); !made) {
+            return made.failure();
+        }
+    }
+    return SystemHandle();
+}
+
+Status checkProgramStateFolder()
+{
+    return {};
+}
 
 QByteArray RunJournal::id() const
 {

@@ -3,6 +3,9 @@
 #include <QList>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +49,34 @@ Result<Directory> openDirectoryAt(int dirFd)
     // The duplicate shares its position with dirFd, which an earlier reading may have moved.
     ::rewinddir(dir.get());
     return dir;
+}
+
+std::optional<MountIdentity> mountIdentityOf(int dirFd, const char *name)
+{
+    struct statx st;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_MNT_ID, &st) != 0) {
+        return std::nullopt;
+    }
+    MountIdentity identity;
+    identity.device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+    if (st.stx_mask & STATX_MNT_ID) {
+        identity.mount = st.stx_mnt_id;
+    }
+    return identity;
+}
+
+void allowManyDescriptors()
+{
+    static const bool raised = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) {
+            return false;
+        }
+        limit.rlim_cur = limit.rlim_max;
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }();
+    static_cast<void>(raised);
 }
 
 Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder)

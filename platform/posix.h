@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,24 @@ template <typename F> Status forEachEntry(DIR *dir, F &&f)
         }
     }
 }
+
+// Where an entry lies: its device and the mount it is reached through. Two mounts of the same
+// file system (a bind mount) share the device but not the mount; a kernel before 5.8 does not
+// tell the mount, and then the device alone tells them apart.
+struct MountIdentity
+{
+    quint64 device = 0;
+    std::optional<quint64> mount;
+
+    bool operator==(const MountIdentity &other) const = default;
+};
+// Of the entry name in the folder dirFd is open on, a link not followed; name empty: of the
+// folder itself.
+std::optional<MountIdentity> mountIdentityOf(int dirFd, const char *name);
+
+// Lets the process hold as many descriptors as the system allows it: a walk holds one for each
+// folder between the root and the one in hand.
+void allowManyDescriptors();
 
 // The names of folder's entries other than "." and "..", sorted by their bytes.
 Result<std::vector<QByteArray>> sortedEntryNames(const QByteArray &folder);

@@ -27,7 +27,7 @@ void SiteFolder::moment(ReplaceMoment moment, const QByteArray &path)
 }
 
 FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
-    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &record) const
+    QByteArrayView replacement, const RecordReplacement &record) const
 {
     BegunReplacement begun
         = beginReplace(relativePath, expected.toByteArray(), replacement, record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
 #include "stoprequest.h"
 #include "systemhandle.h"
 
@@ -59,6 +60,17 @@ void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)>
 // no listing shows it; where taken, the next of its form.
 QByteArray temporaryNameFor(const QByteArray &name, int attempt);
 
+// What the record of a replacement is told, once the file for the new content is made beside
+// the file it is to replace: that file's name, and the numbers of both files on their store,
+// the new one being the file's once it is replaced (zero where the system tells none).
+struct ReplacementRecord
+{
+    QByteArray temporary;
+    FileIdentity file;
+    FileIdentity replacement;
+};
+using RecordReplacement = std::function<Status(const ReplacementRecord &)>;
+
 // A replacement begun (SiteFolder::beginReplace): the new content is in a file of its own
 // beside the file it is to replace, recorded, its writing to the disk started; nothing else is
 // done. Dropped without SiteFolder::finishReplace, that file stays where it is.
@@ -112,18 +124,16 @@ public:
     // with the file's mode, owner and group, is flushed to the disk, and takes the file's place
     // in one rename; where that is an exchange, the old content is checked once more after it
     // and put back where it changed in between. A file that is a link or reached through one,
-    // that has other names, or that lies on another mount is not written. record is called with
-    // the temporary's name once that file is made, empty, before anything is written into it: a
-    // failure it returns leaves the file as it is.
+    // that has other names, or that lies on another mount is not written. record is told of the
+    // temporary once that file is made, empty, before anything is written into it: a failure it
+    // returns leaves the file as it is.
     FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
-        QByteArrayView replacement,
-        const std::function<Status(const QByteArray &temporary)> &record = {}) const;
+        QByteArrayView replacement, const RecordReplacement &record = {}) const;
     // replace in two halves, so that many files can be written before any is flushed, which
     // costs a flush of the store's journal for each where it comes right after the writing.
     // The first half checks the file and writes the new content beside it, recorded first.
     BegunReplacement beginReplace(const QByteArray &relativePath, const QByteArray &expected,
-        QByteArrayView replacement,
-        const std::function<Status(const QByteArray &temporary)> &record = {}) const;
+        QByteArrayView replacement, const RecordReplacement &record = {}) const;
     // The second half: flushes the new content and puts it in the file's place while the file
     // holds what it held when the replacement began.
     FileReplacement finishReplace(PendingReplacement pending) const;

@@ -258,8 +258,7 @@ Status SiteFolder::remove(const QByteArray &relativePath) const
 }
 
 BegunReplacement SiteFolder::beginReplace(const QByteArray &relativePath,
-    const QByteArray &expected, QByteArrayView replacement,
-    const std::function<Status(const QByteArray &)> &record) const
+    const QByteArray &expected, QByteArrayView replacement, const RecordReplacement &record) const
 {
     using Outcome = FileReplacement::Outcome;
     const auto refused = [](Outcome outcome, Failure failure = {}) {
@@ -324,7 +323,13 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &relativePath,
         return refused(Outcome::Failed, failure);
     };
     if (record) {
-        if (const Status recorded = record(temporary); !recorded) {
+        struct stat made;
+        if (::fstat(fresh.get(), &made) != 0) {
+            return forget(failureFromErrno(errno));
+        }
+        const ReplacementRecord told { temporary, { quint64(page.st_dev), quint64(page.st_ino) },
+            { quint64(made.st_dev), quint64(made.st_ino) } };
+        if (const Status recorded = record(told); !recorded) {
             return forget(recorded.failure());
         }
     }

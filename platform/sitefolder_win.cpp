@@ -210,7 +210,7 @@ Status SiteFolder::remove(const QByteArray &givenPath) const
 }
 
 BegunReplacement SiteFolder::beginReplace(const QByteArray &givenPath, const QByteArray &expected,
-    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &record) const
+    QByteArrayView replacement, const RecordReplacement &record) const
 {
     using Outcome = FileReplacement::Outcome;
     const auto refused = [](Outcome outcome, Failure failure = {}) {
@@ -268,7 +268,7 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &givenPath, const QBy
         return refused(Outcome::Failed, failure);
     };
     if (record) {
-        if (const Status recorded = record(temporary); !recorded) {
+        if (const Status recorded = record({ temporary, {}, {} }); !recorded) {
             return forget(recorded.failure());
         }
     }

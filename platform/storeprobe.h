@@ -1,6 +1,7 @@
 #pragma once
 
 #include "failure.h"
+#include "filesystem.h"
 #include "nameindex.h"
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ struct StoreTraits
 // the first names that have a letter.
 Result<StoreTraits> probeStore(
     const QByteArray &folder, const NameIndex &entries, const std::vector<QByteArray> &names);
+// The same through the open folder, never by its path.
+Result<StoreTraits> probeStore(
+    const Folder &folder, const NameIndex &entries, const std::vector<QByteArray> &names);
 
 // The length of name as the store counts it.
 qsizetype storedLength(QByteArrayView name, const StoreTraits &store);

@@ -54,6 +54,25 @@ bool probeCountsUtf16(int fd, qsizetype limit)
 
 } // namespace
 
+namespace {
+
+Result<StoreTraits> probeStoreAt(
+    int dirFd, const NameIndex &entries, const std::vector<QByteArray> &names)
+{
+    StoreTraits store;
+    store.ignoresCase = probeCase(dirFd, entries, names);
+    // Renaming needs write and search permission on the folder, and a store mounted for writing.
+    store.writable = ::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    errno = 0;
+    if (const long limit = ::fpathconf(dirFd, _PC_NAME_MAX); limit > 0) {
+        store.nameMax = limit;
+        store.countsUtf16 = probeCountsUtf16(dirFd, limit);
+    }
+    return store;
+}
+
+} // namespace
+
 Result<StoreTraits> probeStore(
     const QByteArray &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
 {
@@ -61,16 +80,13 @@ Result<StoreTraits> probeStore(
     if (!dir.valid()) {
         return failureFromErrno(errno);
     }
-    StoreTraits store;
-    store.ignoresCase = probeCase(dir.get(), entries, names);
-    // Renaming needs write and search permission on the folder, and a store mounted for writing.
-    store.writable = ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
-    errno = 0;
-    if (const long limit = ::fpathconf(dir.get(), _PC_NAME_MAX); limit > 0) {
-        store.nameMax = limit;
-        store.countsUtf16 = probeCountsUtf16(dir.get(), limit);
-    }
-    return store;
+    return probeStoreAt(dir.get(), entries, names);
+}
+
+Result<StoreTraits> probeStore(
+    const Folder &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
+{
+    return probeStoreAt(int(folder.handle()), entries, names);
 }
 
 } // namespace tarvolin

@@ -62,4 +62,11 @@ Result<StoreTraits> probeStore(
     return store;
 }
 
+// Windows looks by paths.
+Result<StoreTraits> probeStore(
+    const Folder &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
+{
+    return probeStore(folder.path(), entries, names);
+}
+
 } // namespace tarvolin

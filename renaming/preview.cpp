@@ -17,23 +17,54 @@ QString quoted(const QByteArray &name)
 
 } // namespace
 
-Result<FolderState> folderState(const QByteArray &pfad, const std::vector<QByteArray> &files,
-    const std::vector<QByteArray> &others)
+namespace {
+
+NameIndex entriesOf(const std::vector<QByteArray> &files, const std::vector<QByteArray> &others)
 {
-    FolderState state;
-    state.entries.reserve(qsizetype(files.size() + others.size()));
+    NameIndex entries;
+    entries.reserve(qsizetype(files.size() + others.size()));
     for (const QByteArray &name : files) {
-        state.entries.insert(name);
+        entries.insert(name);
     }
     for (const QByteArray &name : others) {
-        state.entries.insert(name);
+        entries.insert(name);
     }
-    Result<StoreTraits> store = probeStore(pfad, state.entries, files.empty() ? others : files);
+    return entries;
+}
+
+// probe: the store's probe of a folder through whatever reaches it.
+template <typename Probe>
+Result<FolderState> stateOf(
+    const std::vector<QByteArray> &files, const std::vector<QByteArray> &others, const Probe &probe)
+{
+    FolderState state;
+    state.entries = entriesOf(files, others);
+    Result<StoreTraits> store = probe(state.entries, files.empty() ? others : files);
     if (!store) {
         return store.failure();
     }
     state.store = *store;
     return state;
+}
+
+} // namespace
+
+Result<FolderState> folderState(const QByteArray &pfad, const std::vector<QByteArray> &files,
+    const std::vector<QByteArray> &others)
+{
+    return stateOf(
+        files, others, [&](const NameIndex &entries, const std::vector<QByteArray> &names) {
+            return probeStore(pfad, entries, names);
+        });
+}
+
+Result<FolderState> folderState(const Folder &folder, const std::vector<QByteArray> &files,
+    const std::vector<QByteArray> &others)
+{
+    return stateOf(
+        files, others, [&](const NameIndex &entries, const std::vector<QByteArray> &names) {
+            return probeStore(folder, entries, names);
+        });
 }
 
 std::vector<Forecast> forecast(

@@ -47,6 +47,9 @@ struct FolderState
 // hidden entries) are others. Looks only: nothing on the disk changes.
 Result<FolderState> folderState(const QByteArray &pfad, const std::vector<QByteArray> &files,
     const std::vector<QByteArray> &others);
+// The same through the open folder, never by its path.
+Result<FolderState> folderState(const Folder &folder, const std::vector<QByteArray> &files,
+    const std::vector<QByteArray> &others);
 
 // What a run of mode over files, taken in this order as the run walks the file list, does with
 // each of them. Uses the run's own rules and its own test of a taken name.

@@ -5,6 +5,8 @@
 #include "windowstate.h"
 
 #include "platform/clock.h"
+#include "platform/filesystem.h"
+#include "platform/journal.h"
 #include "platform/nativename.h"
 
 #include <cstring>
@@ -57,12 +59,9 @@ QByteArray logFolder(const QByteArray &programFolder)
     if (!isSystemSoftwareFolder(programFolder) && canWriteIn(programFolder)) {
         return programFolder;
     }
-    const QByteArray state = userStateFolder();
-    if (state.isEmpty()) {
-        return programFolder;
-    }
-    QByteArray own = state + "tarvolin" + separator;
-    if (!createFolders(own) || !canWriteIn(own)) {
+    // Made, as the journals' folder is, only where no one else may change it.
+    QByteArray own = programStateFolder();
+    if (own.isEmpty() || !openProgramStateFolder(true) || !canWriteIn(own)) {
         return programFolder;
     }
     return own;

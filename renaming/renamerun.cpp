@@ -1,5 +1,6 @@
 #include "renamerun.h"
 
+#include "failuretext.h"
 #include "namerules.h"
 #include "numbertext.h"
 #include "renamelog.h"
@@ -29,6 +30,20 @@ RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJo
 
 void RenameRun::cmdgo_Click()
 {
+    // The journal and the record would be another user's to change: nothing is done.
+    if (const Status state = checkProgramStateFolder(); !state) {
+        m_results = RunResults();
+        m_results.stoppedBy = state.failure();
+        m_view.showMessage(
+            stateFolderRefusal(), MessageIcon::Information, QStringLiteral("Hinweis"));
+        return;
+    }
+    Result<Folder> folder = Folder::open(m_state.pfad);
+    runIn(folder);
+}
+
+void RenameRun::runIn(Result<Folder> &folder)
+{
     m_results = RunResults();
     m_rewrite = false;
     m_view.clearFailures();
@@ -50,14 +65,12 @@ void RenameRun::cmdgo_Click()
         }
         m_rewrite = links.mendable && answer == answerYes;
     }
-    Result<Folder> folder = Folder::open(m_state.pfad);
     // Every rename of the run goes into its journal, so that the run can be undone.
     std::optional<RunJournal> own;
     if (!m_journal) {
         own.emplace(journalMode(mode));
     }
     RunJournal &journal = m_journal ? *m_journal : *own;
-    const qsizetype unjournaledBefore = journal.unjournaled();
     if (folder) {
         folder->setJournal(&journal);
     }
@@ -74,7 +87,6 @@ void RenameRun::cmdgo_Click()
     m_view.refreshFiles();
     tellFailures(report);
     tellWayBack();
-    tellUnjournaled(journal.unjournaled() - unjournaledBefore);
 }
 
 // Whether the run got through the list: it stops where the question is declined, and where the
@@ -87,7 +99,7 @@ bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const LinkO
     // Kept from file to file, so that a file costs no allocation of its own.
     QByteArray neuername;
     QByteArray datei = m_state.pfad;
-    for (qsizetype i = 0; i <= last; ++i) {
+    for (qsizetype i = 0; i <= last && !m_results.stoppedBy; ++i) {
         if (systemEndRequested()) {
             return false;
         }
@@ -201,8 +213,37 @@ void RenameRun::listFailure(
     // Under the name the file has, so that the user finds it.
     m_view.addFailure(nowNamed.isEmpty() ? altname : nowNamed);
     r.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
-    if (failure.kind == FailureKind::AlreadyExists) {
-        r.meldung = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+    // A step that could not be recorded was not taken; without the journal, none can be.
+    const auto says = [&](const QString &line) {
+        if (!r.meldung.contains(line)) {
+            r.meldung += lineBreak + line;
+        }
+    };
+    switch (failure.site) {
+    case FailureSite::Step:
+    case FailureSite::Path:
+        if (failure.kind == FailureKind::AlreadyExists) {
+            // Ahead of any other line, as it has always stood alone.
+            const QString taken
+                = lineBreak + QStringLiteral("Es existiert schon eine gleichnamige Datei.");
+            if (!r.meldung.startsWith(taken)) {
+                r.meldung.prepend(taken);
+            }
+        }
+        break;
+    case FailureSite::Journal:
+    case FailureSite::StateFolder:
+        r.stoppedBy = failure;
+        says(failureText(failure));
+        if (i < m_view.fileCount() - 1) {
+            says(QStringLiteral("Ohne Protokoll ließe sich nichts rückgängig machen: die übrigen "
+                                "Dateien wurden nicht umbenannt."));
+        }
+        break;
+    case FailureSite::Record:
+        says(failureText(failure));
+        says(QStringLiteral("Was sie braucht, wurde nicht umbenannt."));
+        break;
     }
 }
 
@@ -243,17 +284,6 @@ void RenameRun::tellWayBack()
         r.meldung = unloggedNotice(r.unlogged());
         m_view.showMessage(
             r.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
-    }
-}
-
-// Where the journal could not be written, the undo would not know these renames.
-void RenameRun::tellUnjournaled(qsizetype unjournaled)
-{
-    if (unjournaled > 0) {
-        m_view.showMessage(QStringLiteral("Das Protokoll der Läufe fehlt bei")
-                + numberText(unjournaled)
-                + QStringLiteral(" Umbenennungen; sie lassen sich nicht rückgängig machen."),
-            MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 

@@ -32,6 +32,8 @@ struct RunResults
     QString fehlertext;
     QString meldung;
     int antwort = 0;
+    // What ended the run before its last file: the journal could not take a row.
+    std::optional<Failure> stoppedBy;
 
     // Files freed of blanks that the log misses.
     qsizetype unlogged() const { return bereinigt - logged; }
@@ -48,6 +50,8 @@ public:
     RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
 
     void cmdgo_Click();
+    // The same run through folder, which whoever walks the folders has opened: pfad only names it.
+    void runIn(Result<Folder> &folder);
 
     const RunResults &results() const { return m_results; }
 
@@ -64,7 +68,6 @@ private:
     void setProgress(qsizetype count);
     void tellFailures(const std::optional<LinkReport> &links);
     void tellWayBack();
-    void tellUnjournaled(qsizetype unjournaled);
 
     WindowState &m_state;
     RenameView &m_view;

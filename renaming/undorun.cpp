@@ -1,11 +1,13 @@
 #include "undorun.h"
 
+#include "failuretext.h"
 #include "numbertext.h"
 #include "renameview.h"
 
 #include "platform/filesystem.h"
 #include "platform/listing.h"
 #include "platform/nameindex.h"
+#include "platform/nativename.h"
 #include "platform/sitefolder.h"
 #include "platform/storeprobe.h"
 #include "platform/systemend.h"
@@ -18,41 +20,132 @@
 namespace tarvolin {
 namespace {
 
-// A folder's entries as the undo finds them and changes them.
+// A folder's entries as the undo finds them and changes them, through the folder opened without
+// following a link: a folder replaced by a link since is not reached.
 struct FolderNames
 {
+    Result<Folder> folder = Failure {};
+    bool read = false; // else only opened, on the way to another
     Status listed;
-    bool trusted = false;
     NameIndex names;
-    std::optional<Result<Folder>> folder; // opened at its first rename
     std::optional<bool> ignoresCase; // probed at its first prediction
 };
 
-// Outside a probe the folder is opened first, and what renames cut short left there is tidied:
-// a file under its interrupted name gets the name its row gave it.
-FolderNames readFolder(const QByteArray &path, bool probe)
+// The folders open, each opened from the one before it: the folder in hand and every folder on
+// the way to it from the root, outermost first. The rows of a tree come from the outside in or,
+// in an undo's own journal, from the inside out; either way each folder is opened once, from the
+// one it lies in.
+class OpenFolders
 {
-    FolderNames folder;
-    // The journal names each folder with every link resolved: where it now resolves elsewhere,
-    // the path leads through a link that came later.
-    const Result<QByteArray> real = absoluteFolder(path);
-    folder.trusted = real && *real == path;
-    if (!probe && folder.trusted) {
-        folder.folder = Folder::open(path);
-        if (*folder.folder) {
-            (*folder.folder)->tidyLeftOvers();
+public:
+    explicit OpenFolders(bool probe)
+        : m_probe(probe)
+    { }
+
+    FolderNames &at(const QByteArray &path)
+    {
+        while (!m_open.empty() && !path.startsWith(m_open.back().first)) {
+            m_open.pop_back();
         }
-    }
-    const Result<std::vector<QByteArray>> names = listNames(path);
-    if (!names) {
-        folder.listed = names.failure();
+        while (m_open.empty() || m_open.back().first != path) {
+            const Folder *inside = nullptr;
+            QByteArray next(1, separator);
+            if (!m_open.empty()) {
+                FolderNames &last = m_open.back().second;
+                if (!last.folder) {
+                    // The way is blocked there: the folder is not reached either.
+                    FolderNames blocked;
+                    blocked.read = true;
+                    blocked.listed = last.listed;
+                    m_open.emplace_back(path, std::move(blocked));
+                    break;
+                }
+                inside = &*last.folder;
+                next = path.left(path.indexOf(separator, m_open.back().first.size()) + 1);
+            }
+            FolderNames entry;
+            entry.folder = Folder::openWithoutLinks(next, inside);
+            if (!entry.folder) {
+                entry.read = true;
+                entry.listed = entry.folder.failure();
+            }
+            m_open.emplace_back(next, std::move(entry));
+        }
+        FolderNames &folder = m_open.back().second;
+        if (!folder.read) {
+            read(folder);
+        }
         return folder;
     }
-    folder.names.reserve(qsizetype(names->size()));
-    for (const QByteArray &name : *names) {
-        folder.names.insert(name);
+
+private:
+    // Outside a probe, what renames cut short left there is tidied first: a file under its
+    // interrupted name gets the name its row gave it.
+    void read(FolderNames &folder) const
+    {
+        folder.read = true;
+        if (!m_probe) {
+            folder.folder->tidyLeftOvers();
+        }
+        const Result<std::vector<QByteArray>> names = folder.folder->entryNames();
+        if (!names) {
+            folder.listed = names.failure();
+            return;
+        }
+        folder.names.reserve(qsizetype(names->size()));
+        for (const QByteArray &name : *names) {
+            folder.names.insert(name);
+        }
     }
-    return folder;
+
+    bool m_probe;
+    std::vector<std::pair<QByteArray, FolderNames>> m_open;
+};
+
+// The pages a run rewrote by the number each had before and after: a page rewritten is a file
+// of its own after it, which the run's renames know by the number it had before.
+class RewrittenPages
+{
+public:
+    explicit RewrittenPages(const std::vector<JournalPage> &pages)
+    {
+        for (const JournalPage &page : pages) {
+            if (page.newIdentity.inode != 0) {
+                m_byNumber.emplace(page.newIdentity.inode, &page);
+            }
+        }
+    }
+    // Whether the file named name, of number now, is a page the run rewrote that was numbered
+    // before before. Numbers come again (a file removed leaves its number to the next), so the
+    // name is asked too.
+    bool rewrote(const QByteArray &name, quint64 before, quint64 now) const
+    {
+        const auto [first, last] = m_byNumber.equal_range(now);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->name == name && it->second->oldIdentity.inode == before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::multimap<quint64, const JournalPage *> m_byNumber;
+};
+
+// Whether the entry is the file the row renamed: where the row knows the file's number, the same
+// number, or for a page the run rewrote after it renamed it, the number the rewriting gave it.
+// The row's device is not asked: a medium mounted again, a file system after a restart, may get
+// another.
+bool isTheRenamedFile(const JournalRow &row, Folder &folder, const RewrittenPages &pages)
+{
+    if (!row.identity) {
+        return true;
+    }
+    const std::optional<FileIdentity> now = folder.identityOf(row.newName);
+    return now
+        && (now->inode == row.identity->inode
+            || pages.rewrote(row.newName, row.identity->inode, now->inode));
 }
 
 QByteArray sha256(QByteArrayView bytes)
@@ -118,9 +211,10 @@ PageUndoStep restorePage(const JournalPage &page, bool probe, RunJournal &journa
         return step;
     }
     const FileReplacement put = folder->replace(
-        page.name, now.bytes, page.oldContent, [&](const QByteArray &temporary) -> Status {
-            if (!journal.addPage({ page.folder, page.name, temporary, sha256(page.oldContent),
-                    page.oldContent.size(), now.bytes, {} })) {
+        page.name, now.bytes, page.oldContent, [&](const ReplacementRecord &record) -> Status {
+            if (!journal.addPage(
+                    { page.folder, page.name, record.temporary, sha256(page.oldContent),
+                        page.oldContent.size(), now.bytes, {}, record.file, record.replacement })) {
                 return failureFromErrno(ENOSPC);
             }
             return {};
@@ -154,45 +248,26 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     UndoCount count;
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
-    // The pages were rewritten after the renames: they are put back first.
-    for (auto page = run.pages.rbegin(); page != run.pages.rend(); ++page) {
-        if (systemEndRequested()) {
-            return count;
-        }
-        const PageUndoStep step = restorePage(*page, probe, journal);
-        switch (step.outcome) {
-        case PageUndoOutcome::Restored:
-            ++count.pagesRestored;
-            break;
-        case PageUndoOutcome::AlreadyBack:
-            break;
-        case PageUndoOutcome::ChangedSince:
-        case PageUndoOutcome::Missing:
-        case PageUndoOutcome::Refused:
-        case PageUndoOutcome::Failed:
-            ++count.refused;
-            break;
-        }
-        if (reportPage) {
-            reportPage(step);
-        }
-    }
-    std::map<QByteArray, FolderNames> folders;
+    const RewrittenPages rewritten(run.pages);
+    // The paths the renames undone gave back, in that order, so that the pages are found where
+    // the undo left them: each from what the run made of it to what it was.
+    std::vector<std::pair<QByteArray, QByteArray>> undonePaths;
+    OpenFolders folders(probe);
     for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
         if (systemEndRequested()) {
             break;
         }
         UndoStep step { *row, UndoOutcome::Failed, {}, {} };
-        auto found = folders.find(row->folder);
-        if (found == folders.end()) {
-            found = folders.emplace(row->folder, readFolder(row->folder, probe)).first;
-        }
-        FolderNames &folder = found->second;
+        FolderNames &folder = folders.at(row->folder);
         const bool hasNew = folder.names.contains(row->newName);
-        if (!folder.listed) {
-            step.failure = folder.listed.failure();
-        } else if (!folder.trusted || (hasNew && !isFileOrFolderAt(row->folder + row->newName))) {
+        if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
             step.outcome = UndoOutcome::Untrusted;
+        } else if (!folder.listed) {
+            step.failure = folder.listed.failure();
+        } else if (hasNew && !folder.folder->isFileOrFolder(row->newName)) {
+            step.outcome = UndoOutcome::Untrusted;
+        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder, rewritten)) {
+            step.outcome = UndoOutcome::ReplacedSince;
         } else if (!hasNew) {
             if (folder.names.contains(row->oldName)) {
                 step.outcome = UndoOutcome::AlreadyBack;
@@ -208,7 +283,7 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         } else if (probe) {
             if (!folder.ignoresCase) {
                 const Result<StoreTraits> store
-                    = probeStore(row->folder, folder.names, { row->newName });
+                    = probeStore(*folder.folder, folder.names, { row->newName });
                 folder.ignoresCase = store && store->ignoresCase.value_or(false);
             }
             step.outcome
@@ -216,13 +291,10 @@ UndoCount undoRun(const JournalRun &run, bool probe,
                 ? UndoOutcome::OldNameTaken
                 : UndoOutcome::Undone;
         } else {
-            Result<Folder> &open = *folder.folder;
-            if (open) {
-                open->setJournal(&journal);
-            }
+            Folder &open = *folder.folder;
+            open.setJournal(&journal);
             QByteArray nowNamed;
-            const Status status
-                = open ? open->rename(row->newName, row->oldName, &nowNamed) : open.failure();
+            const Status status = open.rename(row->newName, row->oldName, &nowNamed);
             if (status) {
                 step.outcome = UndoOutcome::Undone;
                 folder.names.rename(row->newName, row->oldName);
@@ -241,12 +313,63 @@ UndoCount undoRun(const JournalRun &run, bool probe,
             break;
         case UndoOutcome::AlreadyBack:
         case UndoOutcome::RenamedSince:
+        case UndoOutcome::ReplacedSince:
             ++count.skipped;
             break;
-        default:
+        case UndoOutcome::Missing:
+        case UndoOutcome::OldNameTaken:
+        case UndoOutcome::Failed:
+        case UndoOutcome::Untrusted:
             ++count.refused;
+            break;
         }
         report(step);
+        if (step.outcome == UndoOutcome::Undone || step.outcome == UndoOutcome::AlreadyBack) {
+            undonePaths.emplace_back(row->folder + row->newName, row->folder + row->oldName);
+        }
+        // Nothing more can be recorded: the undo's own journal takes no row.
+        if (step.outcome == UndoOutcome::Failed && step.failure.site == FailureSite::Journal) {
+            count.stoppedBy = step.failure;
+            break;
+        }
+    }
+    // The pages were rewritten after the renames: they are put back after the renames are
+    // undone, each where those renames left it (in a probe, where it is), so that the undo's own
+    // journal names each page where it is, and the redo, renaming first, finds it again.
+    for (auto page = run.pages.rbegin(); page != run.pages.rend(); ++page) {
+        if (systemEndRequested() || count.stoppedBy) {
+            break;
+        }
+        JournalPage at = *page;
+        if (!probe) {
+            QByteArray path = page->folder + page->name;
+            for (const auto &[renamed, was] : undonePaths) {
+                if (path.startsWith(renamed)
+                    && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
+                    path = was + path.mid(renamed.size());
+                }
+            }
+            const qsizetype slash = path.lastIndexOf(separator);
+            at.folder = path.left(slash + 1);
+            at.name = path.mid(slash + 1);
+        }
+        const PageUndoStep step = restorePage(at, probe, journal);
+        switch (step.outcome) {
+        case PageUndoOutcome::Restored:
+            ++count.pagesRestored;
+            break;
+        case PageUndoOutcome::AlreadyBack:
+            break;
+        case PageUndoOutcome::ChangedSince:
+        case PageUndoOutcome::Missing:
+        case PageUndoOutcome::Refused:
+        case PageUndoOutcome::Failed:
+            ++count.refused;
+            break;
+        }
+        if (reportPage) {
+            reportPage(step);
+        }
     }
     return count;
 }
@@ -264,6 +387,10 @@ std::optional<JournalRun> newestRunIn(const QByteArray &folder)
 void undoLastRunIn(const QByteArray &folder, RenameView &view)
 {
     const QString title = QStringLiteral("Rückgängig");
+    if (!checkProgramStateFolder()) {
+        view.showMessage(stateFolderRefusal(), MessageIcon::Information, title);
+        return;
+    }
     const Result<QByteArray> real = absoluteFolder(folder);
     const std::optional<JournalRun> run = real ? newestRunIn(*real) : std::optional<JournalRun>();
     if (!run) {
@@ -294,10 +421,25 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     const UndoCount count = undoRun(
         *run, false,
         [&](const UndoStep &step) {
-            if (step.outcome != UndoOutcome::Undone && step.outcome != UndoOutcome::AlreadyBack) {
+            switch (step.outcome) {
+            case UndoOutcome::Undone:
+            case UndoOutcome::AlreadyBack:
+                break;
+            case UndoOutcome::ReplacedSince:
+                // The file under the name is not the run's: not listed as if it were.
                 ++left;
-                view.addFailure(
-                    step.outcome == UndoOutcome::RenamedSince ? step.nowNamed : step.row.newName);
+                break;
+            case UndoOutcome::RenamedSince:
+                ++left;
+                view.addFailure(step.nowNamed);
+                break;
+            case UndoOutcome::Missing:
+            case UndoOutcome::OldNameTaken:
+            case UndoOutcome::Failed:
+            case UndoOutcome::Untrusted:
+                ++left;
+                view.addFailure(step.row.newName);
+                break;
             }
         },
         [&](const PageUndoStep &step) {

@@ -15,6 +15,7 @@ enum class UndoOutcome {
     Undone, // the file has its old name again
     AlreadyBack, // the old name is there and the new one is not: undone already, or never done
     RenamedSince, // the new name is gone, but another spelling of it is there
+    ReplacedSince, // another file has taken the new name since: not the one the run renamed
     Missing, // neither the new name nor another spelling of it is there
     OldNameTaken, // another entry has the old name (on a store that ignores case, any spelling)
     Failed, // the folder could not be read, or the rename failed
@@ -50,21 +51,25 @@ struct PageUndoStep
 struct UndoCount
 {
     qsizetype undone = 0;
-    qsizetype skipped = 0; // AlreadyBack, RenamedSince
+    qsizetype skipped = 0; // AlreadyBack, RenamedSince, ReplacedSince
     // the others, and the rows of the journal that are not plausible, and the pages not put back
     // (but those back already)
     qsizetype refused = 0;
     qsizetype pagesRestored = 0;
+    // What ended the undo before its oldest row: its own journal could not take a row.
+    std::optional<Failure> stoppedBy;
 };
 
-// Gives every page that run rewrote its old content again where it still holds what the run
-// gave it (each replaced whole, as the run replaced it), newest first, and then every file that
-// run renamed its old name again, newest row first, so that a chain of names unwinds in the
-// order it was made. Never replaces an entry: a file that is gone, was renamed since or whose
-// old name is taken is left as it is and reported, and so is a page changed since. The undo
-// writes a journal of its own, so that undoing it is the redo; in a probe nothing is changed
-// and each step is reported as it would happen. report and reportPage are called for each row,
-// up to the moment the system asks the program to end.
+// Gives every file that run renamed its old name again, newest row first, so that a chain of
+// names unwinds in the order it was made, and then every page that run rewrote its old content
+// again where it still holds what the run gave it (each replaced whole, as the run replaced it),
+// newest first, found where the undone renames left it. Each folder is reached without following a
+// link, and only the file the run renamed is renamed back: a file that is gone, was renamed since,
+// another file that took its name since, or one whose old name is taken is left as it is and
+// reported, and so is a page changed since. The undo writes a journal of its own, so that undoing
+// it is the redo; in a probe nothing is changed and each step is reported as it would happen.
+// report and reportPage are called for each row, up to the moment the system asks the program to
+// end.
 UndoCount undoRun(const JournalRun &run, bool probe,
     const std::function<void(const UndoStep &)> &report,
     const std::function<void(const PageUndoStep &)> &reportPage = {});

@@ -5,6 +5,7 @@
 #include "terminalmodes.h"
 #include "terminalview.h"
 
+#include "platform/casemapping.h"
 #include "platform/filesystem.h"
 #include "platform/journal.h"
 #include "platform/listing.h"
@@ -15,8 +16,8 @@
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -50,7 +51,60 @@ void append(std::vector<QByteArray> &to, const std::vector<QByteArray> &names)
     to.insert(to.end(), names.begin(), names.end());
 }
 
+bool contains(const std::vector<QByteArray> &names, const QByteArray &name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What the tidying of found will do with the folder as the walk read it: each placeholder goes,
+// and each file under an interrupted name gets the name it was to become, or that name without
+// its leading dot where another entry has it (letter case ignored, as on the stores that make
+// interrupted names).
+Folder::Tidied foreseenTidying(const LeftOvers &found, const WalkedFolder &walked)
+{
+    Folder::Tidied tidied;
+    tidied.removed = found.placeholders;
+    for (const QByteArray &name : found.interrupted) {
+        const QByteArray target = Folder::nameAfterInterruption(name);
+        const auto sameName = [&](const QByteArray &other) {
+            return equalIgnoringCase(other, target) && !contains(found.placeholders, other)
+                && !contains(found.interrupted, other);
+        };
+        const bool taken = std::any_of(walked.files.begin(), walked.files.end(), sameName)
+            || std::any_of(walked.folders.begin(), walked.folders.end(), sameName)
+            || std::any_of(walked.others.begin(), walked.others.end(), sameName)
+            || std::any_of(walked.unentered.begin(), walked.unentered.end(), sameName);
+        tidied.finished.emplace_back(name, taken ? name.mid(1) : target);
+    }
+    return tidied;
+}
+
+// The folder's lists once tidied: the placeholders gone, a finished file among the files, a
+// finished folder among those the walk did not enter, since it read the folder before.
+void applyTidying(WalkedFolder &walked, const Folder::Tidied &tidied)
+{
+    if (tidied.empty()) {
+        return;
+    }
+    for (std::vector<QByteArray> *list :
+        { &walked.files, &walked.folders, &walked.others, &walked.unentered }) {
+        std::erase_if(
+            *list, [&](const QByteArray &name) { return contains(tidied.removed, name); });
+    }
+    for (const auto &[before, now] : tidied.finished) {
+        if (const auto file = std::find(walked.others.begin(), walked.others.end(), before);
+            file != walked.others.end()) {
+            walked.others.erase(file);
+            walked.files.push_back(now);
+        } else {
+            std::replace(walked.unentered.begin(), walked.unentered.end(), before, now);
+        }
+    }
+    sortNames(walked.files);
+}
+
 // The tree's run, one folder after the other as the walk leaves them.
+
 class TreeRun
 {
 public:
@@ -84,9 +138,7 @@ public:
         m_console.out.writeLine("Ordner " + shownName(pfad) + ":");
         ++m_folders;
         if (walked.failure) {
-            unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, *walked.failure);
-            m_refused = true;
-            return true;
+            return unreadableBelow(pfad, *walked.failure);
         }
         return m_line.probe ? foretell(pfad, walked) : run(pfad, walked);
     }
@@ -140,18 +192,25 @@ private:
 
     bool foretell(const QByteArray &pfad, const WalkedFolder &walked)
     {
-        const std::vector<QByteArray> names = toRename(walked);
-        // Everything else a rename can run into.
-        std::vector<QByteArray> others = walked.others;
-        append(others, walked.unentered);
-        if (!m_line.folderNames) {
-            append(others, walked.folders);
+        const Result<Folder> folder = Folder::open(walked.handle, pfad);
+        if (!folder) {
+            return unreadableBelow(pfad, folder.failure());
         }
-        const Result<FolderState> state = folderState(pfad, names, others);
+        // The run first tidies what a run cut short left there, as the record names it.
+        const LeftOvers found = folder->leftOvers();
+        tellLeftOvers(found, m_console);
+        WalkedFolder tidied = walked;
+        applyTidying(tidied, foreseenTidying(found, walked));
+        const std::vector<QByteArray> names = toRename(tidied);
+        // Everything else a rename can run into.
+        std::vector<QByteArray> others = tidied.others;
+        append(others, tidied.unentered);
+        if (!m_line.folderNames) {
+            append(others, tidied.folders);
+        }
+        const Result<FolderState> state = folderState(*folder, names, others);
         if (!state) {
-            unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, state.failure());
-            m_refused = true;
-            return true;
+            return unreadableBelow(pfad, state.failure());
         }
         const std::vector<Forecast> forecasts = forecast(m_line.mode, names, *state);
         if (m_links) {
@@ -168,41 +227,19 @@ private:
         return true;
     }
 
-    // A change of letter case cut short between its two renames leaves its file or folder under
-    // a hidden name that says what it was to become; that is finished first, as the file list
-    // finishes it, and a file finished so joins the run. Returns the folder's files.
-    static std::vector<QByteArray> finishInterrupted(
-        const QByteArray &pfad, const WalkedFolder &walked)
-    {
-        std::vector<QByteArray> files = walked.files;
-        std::optional<Result<Folder>> folder;
-        for (const std::vector<QByteArray> *hidden : { &walked.others, &walked.unentered }) {
-            for (const QByteArray &name : *hidden) {
-                if (Folder::nameAfterInterruption(name).isEmpty()) {
-                    continue;
-                }
-                if (!folder) {
-                    folder = Folder::open(pfad);
-                }
-                if (Result<QByteArray> now
-                    = *folder ? (*folder)->finishInterrupted(name) : folder->failure();
-                    now && hidden == &walked.others) {
-                    files.push_back(std::move(now).value());
-                }
-            }
-        }
-        if (folder) {
-            sortNames(files);
-        }
-        return files;
-    }
-
     bool run(const QByteArray &pfad, const WalkedFolder &walked)
     {
-        std::vector<QByteArray> names = finishInterrupted(pfad, walked);
-        if (m_line.folderNames) {
-            append(names, walked.folders);
+        // Everything in the folder goes through the walk's own handle: a folder swapped for a
+        // link while the run was below it is still the folder the walk read.
+        Result<Folder> folder = Folder::open(walked.handle, pfad);
+        if (!folder) {
+            return unreadableBelow(pfad, folder.failure());
         }
+        // What a run cut short left there, as the record names it, is finished first, as the
+        // file list finishes it: a file finished so joins the run.
+        WalkedFolder tidied = walked;
+        applyTidying(tidied, folder->tidyLeftOvers());
+        std::vector<QByteArray> names = toRename(tidied);
         const qsizetype total = qsizetype(names.size());
         TerminalView view(std::move(names), m_line.mode, m_asked, m_console);
         WindowState state;
@@ -210,7 +247,7 @@ private:
         state.pfad = pfad;
         RenameLog log(state, view, m_clock);
         RenameRun run(state, view, log, &m_journal);
-        run.cmdgo_Click();
+        run.runIn(folder);
         if (systemEndRequested()) {
             printLine(m_console.out,
                 QStringLiteral("Abgebrochen, die Dateien danach und die übrigen Ordner sind nicht "
@@ -237,6 +274,22 @@ private:
         m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
         m_total += total;
         m_refused = m_refused || !results.complete();
+        if (results.stoppedBy) {
+            // Nothing more could be recorded, in this folder or any other.
+            printLine(m_console.out,
+                QStringLiteral("Abgebrochen, die übrigen Ordner sind nicht bearbeitet: ")
+                    + failureText(*results.stoppedBy));
+            m_stopped = true;
+            return false;
+        }
+        return true;
+    }
+
+    // A folder below the root that the walk entered but that cannot be used.
+    bool unreadableBelow(const QByteArray &pfad, const Failure &failure)
+    {
+        unreadable(m_console, QStringLiteral("Ordner nicht lesbar"), pfad, failure);
+        m_refused = true;
         return true;
     }
 
@@ -259,6 +312,18 @@ private:
 
 } // namespace
 
+void tellLeftOvers(const LeftOvers &found, Console &console)
+{
+    for (const QByteArray &name : found.placeholders) {
+        console.out.writeLine(
+            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
+    }
+    for (const QByteArray &name : found.interrupted) {
+        console.out.writeLine(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
+            + shownName(Folder::nameAfterInterruption(name)));
+    }
+}
+
 Foretold foretellInTerminal(const std::vector<QByteArray> &files,
     const std::vector<Forecast> &forecasts, RenameMode mode, TerminalView &view)
 {
@@ -279,6 +344,9 @@ Foretold foretellInTerminal(const std::vector<QByteArray> &files,
 int renameTreeInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const Result<QByteArray> root = absoluteFolder(line.path);
     if (!root) {
         return unreadable(

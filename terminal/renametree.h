@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filesystem.h"
 #include "renaming/preview.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct Foretold
     qsizetype progress = 0; // what the progress label would show at the end
     qsizetype refused = 0;
 };
+
+// Tells what the tidying before a run will do about what runs cut short left in a folder.
+void tellLeftOvers(const LeftOvers &found, Console &console);
 
 // Tells through view, line by line as the run would, what the forecasts of files say; under the
 // blank rule the progress counts the files that lose blanks, as the run's label does.

@@ -54,14 +54,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         return exitRefused;
     }
     // The run first tidies what a run cut short left behind.
-    for (const QByteArray &name : preview->leftOvers.placeholders) {
-        console.out.writeLine(
-            shownName(name) + ": leerer Platzhalter eines abgebrochenen Laufs, wird entfernt");
-    }
-    for (const QByteArray &name : preview->leftOvers.interrupted) {
-        console.out.writeLine(shownName(name) + ": von einem abgebrochenen Lauf, wird zu "
-            + shownName(Folder::nameAfterInterruption(name)));
-    }
+    tellLeftOvers(preview->leftOvers, console);
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
@@ -88,8 +81,12 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
 
 } // namespace
 
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why)
+int unreadable(Console &console, const QString &what, const QByteArray &path, Failure why)
 {
+    // A folder or a log: a name too long is its path's.
+    if (why.site == FailureSite::Step) {
+        why.site = FailureSite::Path;
+    }
     console.out.flush();
     if (why.kind == FailureKind::DeviceUnavailable) {
         console.err.write(
@@ -101,9 +98,22 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, co
     return exitUsage;
 }
 
+bool stateFolderIsTheUsers(Console &console)
+{
+    if (checkProgramStateFolder()) {
+        return true;
+    }
+    console.out.flush();
+    console.err.write("tarvolin: " + stateFolderRefusal().toUtf8() + '\n');
+    return false;
+}
+
 int renameInTerminal(
     const CommandLine &line, const Clock &clock, const QByteArray &programmpfad, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const Result<QByteArray> folder = absoluteFolder(line.path);
     if (!folder) {
         return unreadable(
@@ -199,6 +209,10 @@ QByteArray distrustText(Distrust distrust)
 
 int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, Console &console)
 {
+    // A restore may take steps that need the record of unfinished steps.
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const QByteArray logPath = line.path.isEmpty() ? programmpfad + logFileName : line.path;
     const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
@@ -292,6 +306,9 @@ QByteArray runFolders(const JournalRun &run)
     for (const JournalRow &row : run.rows) {
         folders.insert(row.folder);
     }
+    for (const JournalPage &page : run.pages) {
+        folders.insert(page.folder);
+    }
     if (folders.empty()) {
         return "-";
     }
@@ -311,6 +328,9 @@ QByteArray runMode(const JournalRun &run)
 
 int runsInTerminal(Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     const std::vector<JournalRun> runs = recentRuns();
     if (runs.empty()) {
         printLine(console.out, QStringLiteral("Keine Läufe."));
@@ -329,6 +349,9 @@ int runsInTerminal(Console &console)
 
 int undoInTerminal(const CommandLine &line, Console &console)
 {
+    if (!stateFolderIsTheUsers(console)) {
+        return exitUsage;
+    }
     std::optional<JournalRun> run;
     if (line.path.isEmpty()) {
         std::vector<JournalRun> runs = recentRuns();
@@ -388,6 +411,9 @@ int undoInTerminal(const CommandLine &line, Console &console)
                 text = "übersprungen, seitdem umbenannt in " + shownName(step.nowNamed) + ": "
                     + newPath;
                 break;
+            case UndoOutcome::ReplacedSince:
+                text = "übersprungen, den Namen hat seitdem eine andere Datei: " + newPath;
+                break;
             case UndoOutcome::Missing:
                 text = "nicht rückgängig gemacht, die Datei gibt es nicht mehr: " + newPath;
                 break;
@@ -438,6 +464,11 @@ int undoInTerminal(const CommandLine &line, Console &console)
             console.out.writeLine(text);
         });
     qsizetype refused = count.refused;
+    if (count.stoppedBy) {
+        printLine(console.out,
+            QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet: ")
+                + failureText(*count.stoppedBy));
+    }
     if (systemEndRequested()) {
         printLine(
             console.out, QStringLiteral("Abgebrochen, die älteren Zeilen sind nicht bearbeitet."));

@@ -12,7 +12,11 @@ struct Failure;
 
 // Reports a folder or log that cannot be read, as the window does where the medium is gone;
 // what says which. Returns the exit status for it.
-int unreadable(Console &console, const QString &what, const QByteArray &path, const Failure &why);
+int unreadable(Console &console, const QString &what, const QByteArray &path, Failure why);
+
+// Whether the program's state folder is the user's alone (checkProgramStateFolder); where not,
+// says so. A terminal mode that may rename does nothing then.
+bool stateFolderIsTheUsers(Console &console);
 
 // The run of the command line's mode over its folder, by the same core as "&Go !" in the window,
 // logging into the log in programmpfad (the log's folder, as logFolder gives it); with probe only

@@ -47,45 +47,6 @@ void endWhileAsking() noexcept
     }
 }
 
-QString failureText(const Failure &failure)
-{
-    switch (failure.kind) {
-    case FailureKind::AlreadyExists:
-        return QStringLiteral("Es existiert schon eine gleichnamige Datei.");
-    case FailureKind::DeviceUnavailable:
-        return QStringLiteral("Kein Zugriff auf Datenträger möglich!");
-    case FailureKind::Other:
-        break;
-    }
-    switch (failure.systemError) {
-    case ENOENT:
-        return QStringLiteral("Die Datei gibt es nicht mehr.");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Keine Berechtigung.");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("Die Datei ist in Benutzung.");
-    case EROFS:
-        return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case ENOSPC:
-        return QStringLiteral("Der Datenträger ist voll.");
-    case ENAMETOOLONG:
-        return QStringLiteral("Der neue Name ist zu lang.");
-    case EINVAL:
-    case EILSEQ:
-        return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
-    case ENOTDIR:
-        return QStringLiteral("Das ist kein Ordner.");
-    case EISDIR:
-        return QStringLiteral("Das ist ein Ordner, keine Datei.");
-    case ELOOP:
-        return QStringLiteral("Zu viele symbolische Verknüpfungen.");
-    default:
-        return QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError);
-    }
-}
-
 QByteArray boxLine(const QString &title, const QString &text)
 {
     // An untitled box speaks as the command, as the program's other messages do.

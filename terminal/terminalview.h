@@ -2,6 +2,7 @@
 
 #include "lineoutput.h"
 
+#include "renaming/failuretext.h"
 #include "renaming/renameview.h"
 
 #include <QByteArray>
@@ -50,7 +51,8 @@ public:
         const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
     void leftUnder(const QByteArray &altname, const QByteArray &nowNamed) override;
 
-    // The progress label's last caption, " 3 von " say.
+    // The progress label's last caption, " 3 von " say; " 0 von " before the first file, as a
+    // folder without files ends.
     QString progress() const { return m_progress; }
     // The renames made, old name and new name, in the run's order.
     const std::vector<std::pair<QByteArray, QByteArray>> &renames() const { return m_renames; }
@@ -60,16 +62,13 @@ private:
     RenameMode m_mode;
     bool m_yes;
     Console &m_console;
-    QString m_progress;
+    QString m_progress = QStringLiteral(" 0 von ");
     std::vector<std::pair<QByteArray, QByteArray>> m_renames;
 };
 
 // For watchSystemEnd: ends the program at once while the question waits for its answer, since
 // nothing is renamed before it is answered. Does only what a signal handler may.
 void endWhileAsking() noexcept;
-
-// Why a file was not renamed, in German, as the window's notices say it.
-QString failureText(const Failure &failure);
 
 // A message box's title and text as one line: its line breaks become line ends.
 QByteArray boxLine(const QString &title, const QString &text);

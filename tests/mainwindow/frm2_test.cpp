@@ -4,6 +4,7 @@
 #include "mainwindow/sitereader.h"
 
 #include "platform/drives.h"
+#include "platform/filesystem.h"
 #include "platform/permissionguard.h"
 #include "support/environmentguard.h"
 #include "support/exfatmount.h"
@@ -196,27 +197,25 @@ TEST_F(Frm2Test, MessagesWhereNeitherFolderCanBeWritten)
     ASSERT_TRUE(answerer.waitForSeen(1));
     EXPECT_EQ(answerer.seen().at(0).text, QStringLiteral("Fehler beim Erstellen des Logbuches"));
 
-    // A blank removal goes on with the messages for each row; no notice names a log, and the
-    // last says that the journal of the runs could not be written either.
+    // A blank removal shows the message for the first row; with no journal of the runs to take
+    // its rename either, that file keeps its name, the run stops, and the notice says why.
     clickFolder(ordner);
     control<QRadioButton>("optspace")->click();
     QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
-    ASSERT_TRUE(answerer.waitForSeen(8));
+    ASSERT_TRUE(answerer.waitForSeen(4));
     QStringList texts;
     for (const auto &box : answerer.seen()) {
         texts << box.text;
     }
-    const QString logFailed = QStringLiteral("Fehler beim Erstellen des Logbuches");
     EXPECT_EQ(texts.mid(2),
-        QStringList({ logFailed, logFailed, logFailed, logFailed,
-            QStringLiteral("Die Originalnamen von 4 Dateien konnten nicht ins Logbuch geschrieben "
-                           "werden.\nIhre Leerzeichen lassen sich daher nicht aus dem Logbuch "
-                           "wiederherstellen."),
-            QStringLiteral("Das Protokoll der Läufe fehlt bei 4 Umbenennungen; sie lassen sich "
-                           "nicht rückgängig machen.") }));
-    EXPECT_EQ(answerer.seen().at(6).title, QStringLiteral("Hinweis zu Wiederherstellung"));
+        QStringList({ QStringLiteral("Fehler beim Erstellen des Logbuches"),
+            QStringLiteral("Es wurden nicht alle Dateien bearbeitet\nDas Protokoll der Läufe lässt "
+                           "sich nicht schreiben: Keine Berechtigung.\nOhne Protokoll ließe sich "
+                           "nichts rückgängig machen: die übrigen Dateien wurden nicht "
+                           "umbenannt.") }));
     EXPECT_EQ(answerer.seen().last().title, QStringLiteral("Hinweis"));
-    EXPECT_EQ(test::entriesOf(ordner), Names({ "ab", "cd", "ef", "gh" }));
+    EXPECT_EQ(test::entriesOf(ordner), Names({ "a b", "c d", "e f", "g h" }));
+    EXPECT_EQ(control<SortedListBox>("listfehler")->count(), 1);
     EXPECT_EQ(programDir.entries(), Names());
     EXPECT_EQ(state.entries(), Names());
 }
@@ -605,6 +604,39 @@ TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
     EXPECT_EQ(answerer.seen().size(), 4);
 }
 
+// A state folder others may write: "&Go !" and the undo key say why and do nothing, and nothing
+// is made in that folder.
+TEST_F(Frm2Test, StateFolderOthersMayWriteIsRefusedAndNothingIsDone)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard xdg("XDG_STATE_HOME", state.path());
+    ASSERT_EQ(::chmod(state.path().constData(), 0777), 0);
+    const QByteArray bilder = work.createFolder("Bilder");
+    test::createFileIn(bilder, "Bild.JPG");
+    start();
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("OK"));
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    const QString refusal = QStringLiteral("Der Ordner, in dem Tarvolin die Protokolle der Läufe "
+                                           "führt, ")
+        + QString::fromLocal8Bit(state.path())
+        + QStringLiteral("tarvolin/, oder der Ordner, in dem er "
+                         "liegt, gehört nicht Ihnen oder darf "
+                         "auch von anderen geändert werden. "
+                         "Tarvolin hat nichts getan.");
+    EXPECT_EQ(answerer.seen().at(0).text, refusal);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence::Undo);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text, refusal);
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Rückgängig"));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "Bild.JPG" }));
+    EXPECT_EQ(state.entries(), Names());
+}
+
 TEST_F(Frm2Test, DeclinedQuestionRenamesNothing)
 {
     const QByteArray ordner = work.createFolder("Ordner");
@@ -941,6 +973,40 @@ TEST_F(Frm2Test, ShowingAFolderFinishesAChangeOfLetterCaseCutShort)
     EXPECT_EQ(files(), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::entriesOf(photos), Names({ "FOTO.PNG" }));
     EXPECT_EQ(test::contentOf(photos + "FOTO.PNG"), "foto");
+    // The window lets go of the stick before it is unmounted, as its user closes it before
+    // pulling the stick: a volume still in use would wait for its daemon.
+    driver.reset();
+}
+
+// Another instance is killed between the two steps of its change of letter case in the folder
+// shown, while this window's run is under way: when the run reads the folder again, it finishes
+// that file first, so that the list shows it under its name.
+TEST_F(Frm2Test, ListAfterARunFinishesAChangeOfLetterCaseCutShortMeanwhile)
+{
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    const QByteArray photos = exfat.path() + "Fotos/";
+    ASSERT_TRUE(QDir().mkdir(QFile::decodeName(photos)));
+    test::createFileIn(photos, "Bild.JPG", "bild");
+    test::createFileIn(photos, "Foto.PNG", "foto");
+    start(exfat.path());
+    clickFolder(photos);
+    control<QRadioButton>("optklein")->click();
+    bool killed = false;
+    setRenameMomentHook([&](RenameMoment moment, const QByteArray &name) {
+        if (moment == RenameMoment::RowWritten && name == "bild.jpg" && !killed) {
+            killed = true;
+            test::createFileIn(photos, "Neu.TXT", "neu");
+            killBetweenTheSteps(photos, "Neu.TXT", "neu.txt");
+        }
+    });
+    const auto unhook = qScopeGuard([] { setRenameMomentHook({}); });
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(files(), Names({ "bild.jpg", "foto.png", "neu.txt" }));
+    EXPECT_EQ(test::entriesOf(photos), Names({ "bild.jpg", "foto.png", "neu.txt" }));
+    EXPECT_EQ(test::contentOf(photos + "neu.txt"), "neu");
     // The window lets go of the stick before it is unmounted, as its user closes it before
     // pulling the stick: a volume still in use would wait for its daemon.
     driver.reset();

@@ -104,6 +104,24 @@ TEST(AppendFile, CreatesAndAppends)
     EXPECT_EQ(dir.content("log"), QByteArray("eins\r\nzwei\r\n"));
 }
 
+// Two instances append to one log: a row taken back is taken back only where it is still the
+// log's last; another instance's row behind it stays whole, and so does the row.
+TEST(AppendFile, RowIsNotTakenBackFromUnderAnotherInstancesRow)
+{
+    const test::TempDir dir;
+    const QByteArray path = dir.path() + "log";
+    Result<AppendFile> mine = AppendFile::open(path);
+    ASSERT_TRUE(mine.ok());
+    ASSERT_TRUE(mine->append("meine Zeile\r\n").ok());
+    Result<AppendFile> theirs = AppendFile::open(path);
+    ASSERT_TRUE(theirs.ok());
+    ASSERT_TRUE(theirs->append("ihre Zeile\r\n").ok());
+    EXPECT_FALSE(mine->takeBackLast().ok());
+    EXPECT_EQ(dir.content("log"), QByteArray("meine Zeile\r\nihre Zeile\r\n"));
+    ASSERT_TRUE(theirs->takeBackLast().ok());
+    EXPECT_EQ(dir.content("log"), QByteArray("meine Zeile\r\n"));
+}
+
 TEST(AppendFile, MissingFolderFails)
 {
     const test::TempDir dir;
@@ -324,6 +342,30 @@ TEST_F(FolderRenameOnExfat, RefusedSecondStepPutsTheFileBack)
             + '\n');
     EXPECT_EQ(exfat->entries(), Names({ "Bild.JPG" }));
     EXPECT_EQ(exfat->content("Bild.JPG"), "bild");
+}
+
+// The stick is pulled the moment the first step of a change of letter case is done: the file is
+// under its interrupted name, and the record keeps the entry that says so. Put back, the stick's
+// next listing finishes the file's rename.
+TEST_F(FolderRenameOnExfat, StickPulledAfterTheFirstStepLeavesTheRecordToFinishIt)
+{
+    exfat->createFile("Bild.JPG", "bild");
+    QProcess renaming;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TARVOLIN_PULLATFIRSTSTEP));
+    renaming.setProcessEnvironment(environment);
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(exfat->path()), QStringLiteral("Bild.JPG"),
+            QStringLiteral("bild.jpg") });
+    ASSERT_TRUE(renaming.waitForFinished(10'000));
+    EXPECT_EQ(renaming.readAllStandardOutput(),
+        QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(ENOTCONN)
+            + '\n');
+    ASSERT_EQ(exfat->entries(), Names({ ".tarvolin~bild.jpg" }));
+    EXPECT_EQ(leftOversIn(exfat->path()).interrupted, Names({ ".tarvolin~bild.jpg" }));
+    tidyLeftOversIn(exfat->path());
+    EXPECT_EQ(exfat->entries(), Names({ "bild.jpg" }));
+    EXPECT_EQ(exfat->content("bild.jpg"), "bild");
 }
 
 TEST_F(FolderRenameOnExfat, RenamesFolderEntriesAndNeverReplacesOne)

@@ -286,20 +286,24 @@ TEST_F(PageToReplace, TakesThePagesPlaceWithItsModeOwnerAndGroup)
         ASSERT_EQ(::chown(page.constData(), 65534, 65534), 0);
     }
     const struct stat before = statOf(page);
-    QByteArray temporary;
+    ReplacementRecord told;
     const FileReplacement replaced = SiteFolder::open(site)->replace(
-        "unter/seite.html", "alt", "neu", [&](const QByteArray &name) {
-            temporary = name;
+        "unter/seite.html", "alt", "neu", [&](const ReplacementRecord &record) {
+            told = record;
+            const QByteArray name = record.temporary;
             // Made beside the page, empty, before anything is written.
             EXPECT_EQ(test::contentOf(site + "unter/" + name), "");
             EXPECT_EQ(test::contentOf(page), "alt");
             return Status();
         });
     ASSERT_EQ(int(replaced.outcome), int(Replaced::Replaced));
-    EXPECT_EQ(temporary, ".tarvolin-neu.seite.html");
+    EXPECT_EQ(told.temporary, ".tarvolin-neu.seite.html");
     EXPECT_EQ(test::contentOf(page), "neu");
     const struct stat after = statOf(page);
     EXPECT_NE(after.st_ino, before.st_ino);
+    // The record knew the page by its number before and after.
+    EXPECT_EQ(told.file.inode, quint64(before.st_ino));
+    EXPECT_EQ(told.replacement.inode, quint64(after.st_ino));
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
@@ -364,7 +368,7 @@ TEST_F(PageToReplace, APageChangedJustBeforeItsReplacementIsLeft)
 TEST_F(PageToReplace, AStepThatCannotBeRecordedLeavesThePage)
 {
     const FileReplacement replaced = SiteFolder::open(site)->replace("unter/seite.html", "alt",
-        "neu", [](const QByteArray &) { return Status(failureFromErrno(ENOSPC)); });
+        "neu", [](const ReplacementRecord &) { return Status(failureFromErrno(ENOSPC)); });
     EXPECT_EQ(int(replaced.outcome), int(Replaced::Failed));
     EXPECT_EQ(replaced.failure.systemError, ENOSPC);
     EXPECT_EQ(test::contentOf(page), "alt");

@@ -134,24 +134,28 @@ TEST(WalkTree, ARootThatCannotBeReadFails)
     EXPECT_FALSE(walkTree(dir.path() + "datei", [](const WalkedFolder &) { return true; }));
 }
 
-// Unmounts the tmpfs on its folder when it goes, also where the test fails.
-class TmpfsMount
+// A mount on a folder for as long as it lives: a tmpfs, or another folder bound there (another
+// mount of the same file system). Unmounted when it goes, also where the test fails.
+class TestMount
 {
 public:
-    explicit TmpfsMount(const QByteArray &folder)
+    explicit TestMount(const QByteArray &folder, const QByteArray &boundFrom = {})
         : m_folder(folder)
-        , m_mounted(::mount("tarvolin-test", folder.constData(), "tmpfs", 0, "size=1m") == 0)
+        , m_mounted(boundFrom.isEmpty()
+                  ? ::mount("tarvolin-test", folder.constData(), "tmpfs", 0, "size=1m") == 0
+                  : ::mount(boundFrom.constData(), folder.constData(), nullptr, MS_BIND, nullptr)
+                      == 0)
     {
         m_error = m_mounted ? 0 : errno;
     }
-    ~TmpfsMount()
+    ~TestMount()
     {
         if (m_mounted) {
             ::umount2(m_folder.constData(), MNT_DETACH);
         }
     }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
+    TestMount(const TestMount &) = delete;
+    TestMount &operator=(const TestMount &) = delete;
 
     bool mounted() const { return m_mounted; }
     int error() const { return m_error; }
@@ -166,7 +170,7 @@ TEST(WalkTree, EntersNoOtherFileSystem)
 {
     const TempDir dir;
     const QByteArray other = dir.createFolder("anderes");
-    const TmpfsMount mount(other);
+    const TestMount mount(other);
     if (!mount.mounted()) {
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(mount.error());
     }
@@ -174,6 +178,55 @@ TEST(WalkTree, EntersNoOtherFileSystem)
     dir.createFile("index.html");
     EXPECT_EQ(walked(dir.path()),
         QByteArrayList({ "[] files index.html folders  unentered anderes others " }));
+}
+
+// A folder from outside the tree bound into it is the same file system on the same device, but
+// another mount: the walk leaves it alone, as it leaves another file system.
+TEST(WalkTree, EntersNoOtherMountOfTheSameFileSystem)
+{
+    const TempDir outside;
+    outside.createFile("privat.html");
+    const TempDir dir;
+    const QByteArray bound = dir.createFolder("gebunden");
+    const TestMount mount(bound, outside.path());
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "no folder can be bound here (root needed): "
+                     << std::strerror(mount.error());
+    }
+    struct stat inside;
+    struct stat there;
+    ASSERT_EQ(::stat(dir.path().constData(), &inside), 0);
+    ASSERT_EQ(::stat(bound.constData(), &there), 0);
+    ASSERT_EQ(inside.st_dev, there.st_dev);
+    dir.createFile("index.html");
+    EXPECT_EQ(walked(dir.path()),
+        QByteArrayList({ "[] files index.html folders  unentered gebunden others " }));
+}
+
+// Between the reading of a folder and the walk into its subfolder, another program swaps the
+// subfolder for a link to a folder outside the tree: the walk does not follow it, visits the
+// subfolder with its failure, and never reads what the link leads to.
+TEST(WalkTree, EntersNoFolderSwappedForALinkAfterItsParentWasRead)
+{
+    const TempDir outside;
+    outside.createFile("privat.html");
+    const TempDir dir;
+    test::createFileIn(dir.createFolder("Sub"), "seite.html");
+    QByteArrayList seen;
+    const Status status = walkTree(dir.path(), [&](const WalkedFolder &folder) {
+        seen << "[" + folder.path + "] files " + joined(folder.files)
+                + (folder.failure ? " !" : "");
+        if (folder.path.isEmpty()) {
+            EXPECT_EQ(
+                ::rename((dir.path() + "Sub").constData(), (dir.path() + ".weg").constData()), 0);
+            EXPECT_EQ(
+                ::symlink(outside.path().chopped(1).constData(), (dir.path() + "Sub").constData()),
+                0);
+        }
+        return true;
+    });
+    EXPECT_TRUE(status);
+    EXPECT_EQ(seen, QByteArrayList({ "[] files ", "[Sub/] files  !" }));
 }
 
 } // namespace

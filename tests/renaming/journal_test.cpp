@@ -248,6 +248,8 @@ struct Since
     Names madeSince; // another file, holding "andere"
     std::map<QByteArray, UndoOutcome> outcomes;
     std::map<QByteArray, QByteArray> after; // name: content
+    // Renamed files that another file, holding "andere", takes the place of.
+    Names replacedSince = {};
 };
 
 class UndoAfterChanges : public testing::TestWithParam<Since>
@@ -279,6 +281,15 @@ TEST_P(UndoAfterChanges, LeavesWhatChangedSinceAndSaysWhy)
         ASSERT_TRUE(file.open(QIODevice::NewOnly));
         file.write("andere");
     }
+    for (const QByteArray &name : p.replacedSince) {
+        // Saved beside it and moved over it, as an editor saves: a file of its own.
+        const QByteArray aside = place.path() + ".neu";
+        QFile file(QFile::decodeName(aside));
+        ASSERT_TRUE(file.open(QIODevice::NewOnly));
+        file.write("andere");
+        file.close();
+        ASSERT_EQ(::rename(aside.constData(), (place.path() + name).constData()), 0);
+    }
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(outcomesOf(runs.front(), true), p.outcomes);
@@ -300,6 +311,31 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
                 { "text.doc", UndoOutcome::Missing }, { "logo.gif", UndoOutcome::OldNameTaken } },
             { { "Bild.JPG", "Bild.JPG" }, { "FOTO.png", "Foto.PNG" }, { "Logo.GIF", "andere" },
                 { "logo.gif", "Logo.GIF" } },
+        },
+        Since {
+            "ext4_replaced",
+            Store::Ext4,
+            RenameMode::optklein,
+            { "Bild.JPG", "Foto.PNG" },
+            {},
+            {},
+            {},
+            { { "bild.jpg", UndoOutcome::ReplacedSince }, { "foto.png", UndoOutcome::Undone } },
+            { { "Foto.PNG", "Foto.PNG" }, { "bild.jpg", "andere" } },
+            { "bild.jpg" },
+        },
+        Since {
+            "tmpfs_blanks_replaced",
+            Store::Tmpfs,
+            RenameMode::optspace,
+            { "Mein Bild.jpg", "Dein Bild.jpg" },
+            {},
+            {},
+            {},
+            { { "MeinBild.jpg", UndoOutcome::ReplacedSince },
+                { "DeinBild.jpg", UndoOutcome::Undone } },
+            { { "Dein Bild.jpg", "Dein Bild.jpg" }, { "MeinBild.jpg", "andere" } },
+            { "MeinBild.jpg" },
         },
         Since {
             "exfat_blanks",
@@ -523,9 +559,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, TreeJournal,
         }),
     [](const testing::TestParamInfo<Tree> &info) { return std::string(info.param.name); });
 
-// Where the journal cannot be written the run still renames, as it does without its log, and
-// says how many renames no undo will know.
-TEST(Journal, RunWithoutAJournalSaysSo)
+// Where the journal cannot be made, no file is renamed without its row: the first is refused with
+// the reason, the run stops there, and the notice says so.
+TEST(Journal, RunWithoutAJournalRenamesNothing)
 {
     const test::TempDir work;
     work.createFile("Bild.JPG");
@@ -540,12 +576,17 @@ TEST(Journal, RunWithoutAJournalSaysSo)
     windowState.programmpfad = work.path();
     const test::FixedClock clock;
     RenameLog log(windowState, view, clock);
-    RenameRun(windowState, view, log).cmdgo_Click();
-    EXPECT_EQ(work.entries(), (Names { "bild.jpg", "foto.png", "klein.txt" }));
+    RenameRun run(windowState, view, log);
+    run.cmdgo_Click();
+    EXPECT_EQ(work.entries(), (Names { "Bild.JPG", "Foto.PNG", "klein.txt" }));
+    EXPECT_EQ(view.failures, Names({ "Bild.JPG" }));
     EXPECT_EQ(view.events.filter(QStringLiteral("Protokoll")),
-        QStringList({ QStringLiteral("message[information|Hinweis] Das Protokoll der Läufe fehlt "
-                                     "bei 2 Umbenennungen; sie lassen sich nicht rückgängig "
-                                     "machen.") }));
+        QStringList({ QStringLiteral("message[information|Hinweis] Es wurden nicht alle Dateien "
+                                     "bearbeitet|Das Protokoll der Läufe lässt sich nicht "
+                                     "schreiben: Das ist kein Ordner.|Ohne Protokoll ließe sich "
+                                     "nichts rückgängig machen: die übrigen Dateien wurden nicht "
+                                     "umbenannt.") }));
+    EXPECT_FALSE(run.results().complete());
     EXPECT_TRUE(recentRuns().empty());
 }
 
@@ -563,12 +604,12 @@ TEST(Journal, KeepsEveryRowAsItGrows)
         for (int k = 0; k < 20'000; ++k) {
             const QByteArray old = "Bild Nummer " + QByteArray::number(k)
                 + " aus dem Urlaub am Meer mit einem langen Namen.JPG";
-            ASSERT_GE(journal.add(folder, old, old.toLower()), 0) << k;
-            written.push_back({ folder, old, old.toLower() });
+            ASSERT_TRUE(journal.add(folder, old, old.toLower()).ok()) << k;
+            written.push_back({ folder, old, old.toLower(), {} });
         }
-        const qint64 mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
-        ASSERT_GE(mark, 0);
-        journal.cutBack(mark);
+        const Result<qint64> mark = journal.add(folder, "Zuletzt.JPG", "zuletzt.jpg");
+        ASSERT_TRUE(mark.ok());
+        journal.cutBack(*mark);
         id = journal.id();
     }
     const Result<JournalRun> read = readJournal(id);
@@ -595,7 +636,7 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     };
     const auto write = [&](RunJournal &journal, int run, int rows) {
         for (int row = 0; row < rows; ++row) {
-            ASSERT_GE(journal.add(folder, rowName(run, row), rowName(run, row).toLower()), 0);
+            ASSERT_TRUE(journal.add(folder, rowName(run, row), rowName(run, row).toLower()).ok());
         }
     };
     std::vector<QByteArray> ids;
@@ -640,6 +681,100 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     run(journalsKept + 3, 3);
     EXPECT_EQ(recentRuns().size(), size_t(journalsKept));
     EXPECT_EQ(recentRuns().back().id, ids[4]);
+}
+
+// A run whose every rename was refused leaves no run to undo, however many there are, and
+// journals that hold no rename (a run killed before its first) are not counted among the runs
+// kept: the run that renamed something stays the one to undo.
+TEST(Journal, RunsThatRenamedNothingLeaveNoRunAndPushNoneOut)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    const QByteArray bilder = work.createFolder("Bilder");
+    test::createFileIn(bilder, "Bild.JPG");
+    runInCore(bilder, RenameMode::optklein, work.path());
+    const std::vector<JournalRun> first = recentRuns();
+    ASSERT_EQ(first.size(), size_t(1));
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    // Every rename refused: the lower-case name is taken.
+    const QByteArray taken = work.createFolder("Belegt");
+    test::createFileIn(taken, "A.txt");
+    test::createFileIn(taken, "a.txt");
+    for (int k = 0; k < journalsKept + 5; ++k) {
+        runInCore(taken, RenameMode::optklein, work.path());
+    }
+    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".txt" }));
+    // Journals that renamed nothing, newer than the first run.
+    const QByteArray header
+        = test::contentOf(journals + first.front().id + ".txt").split('\n').front() + '\n';
+    const QByteArray stem = first.front().id.left(first.front().id.lastIndexOf('-'));
+    for (int k = 1; k <= journalsKept + 5; ++k) {
+        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".txt", header);
+        ASSERT_EQ(
+            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".txt").constData(), 0600), 0);
+    }
+    EXPECT_EQ(recentRuns().size(), size_t(1));
+    const QByteArray fotos = work.createFolder("Fotos");
+    test::createFileIn(fotos, "Foto.PNG");
+    runInCore(fotos, RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(2));
+    EXPECT_EQ(runs.back().id, first.front().id);
+    EXPECT_EQ(test::entriesOf(journals).size(), size_t(2));
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.undone, 1);
+    EXPECT_EQ(test::entriesOf(fotos), Names({ "Foto.PNG" }));
+}
+
+// A journal of the form written before rows carried the file's number and folders were named
+// from the one before: it is read, and undone by the names as before.
+TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    work.createFile("bild.jpg", "bild");
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    ASSERT_TRUE(createFolders(journals));
+    const QByteArray name = "20260307-090500-000000000-1-0.txt";
+    test::createFileIn(journals, name,
+        stateLine('L', { "2026-03-07", "09:05:00", "klein", "" }) + stateLine('D', { work.path() })
+            + stateLine('U', { "Bild.JPG", "bild.jpg" }));
+    ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    ASSERT_EQ(runs.front().rows.size(), size_t(1));
+    EXPECT_FALSE(runs.front().rows.front().identity);
+    EXPECT_EQ(undoNewest().undone, 1);
+    EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
+}
+
+// A journal of another user's in the user's journals' folder, which only root can have put
+// there, is not read: it is not listed, not undone, and named, the terminal says why and ends
+// with status 2.
+TEST(Journal, OfAnotherUserIsNotRead)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    const test::TempDir work;
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    work.createFile("Bild.JPG");
+    runInCore(work.path(), RenameMode::optklein, work.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    const QByteArray id = runs.front().id;
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
+    EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
+    EXPECT_TRUE(recentRuns().empty());
+    const Program program;
+    QByteArray out;
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig"), QString::fromLatin1(id) }, &out), 2);
+    EXPECT_EQ(program.run({ QStringLiteral("--rückgängig") }, &out), 2);
+    EXPECT_EQ(work.entries(), Names({ "bild.jpg" }));
 }
 
 // A journal is read only as the program writes it: a link, a file others may write, or rows no

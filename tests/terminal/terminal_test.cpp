@@ -1,7 +1,10 @@
 // The built program in a terminal, as a script or a person there starts it: exit statuses, what
 // it writes, what it leaves alone.
 
+#include "platform/filesystem.h"
 #include "platform/permissionguard.h"
+#include "platform/posix.h"
+#include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/limits.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -23,12 +28,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace tarvolin {
 namespace {
@@ -739,6 +747,15 @@ TEST_F(Terminal, MendingRewritesTheReferencesAndTheUndoGivesEverythingBack)
     const Ran undone = run({ "--rückgängig" }, {}, {}, {}, home);
     EXPECT_EQ(undone.status, 0) << undone.out.toStdString();
     EXPECT_EQ(snapshot(work.path()), before);
+
+    // The undo undone is the run again, pages and all, and undone once more all is as before: a
+    // page the run renamed and rewrote is known by each number it had.
+    const Ran redone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(redone.status, 0) << redone.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), after) << redone.out.toStdString();
+    const Ran undoneAgain = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undoneAgain.status, 0) << undoneAgain.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
 }
 
 // What a run broke without mending, a later run of the same kind with --verweise-anpassen mends:
@@ -1254,12 +1271,17 @@ public:
     bool made() const { return m_uid != uid_t(-1); }
     uid_t uid() const { return m_uid; }
     gid_t gid() const { return m_gid; }
-    // The program as this user starts it, in folder.
-    Ran run(const QString &program, const QStringList &arguments, const QByteArray &folder) const
+    // The program as this user starts it, in folder; stateHome: the user's XDG_STATE_HOME, else
+    // none.
+    Ran run(const QString &program, const QStringList &arguments, const QByteArray &folder,
+        const QByteArray &stateHome = {}) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("XDG_STATE_HOME"));
+        if (!stateHome.isEmpty()) {
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), QFile::decodeName(stateHome));
+        }
         environment.insert(QStringLiteral("HOME"), QFile::decodeName(folder));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("keine-anzeige"));
         process.setProcessEnvironment(environment);
@@ -1334,6 +1356,321 @@ TEST(SharedProgramFolder, AnotherUsersLogGetsNoRowsAndIsNotRestored)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(test::contentOf(logPath).endsWith(data + "e f\r\n"));
 }
+
+// A state folder that user A's runs are pointed at (XDG_STATE_HOME), which B owns and everyone may
+// write, as a shared folder of a group's site may be; and one of A's own that others may write.
+// B could swap or reorder what A's runs keep there: A's runs, probes, lists and undos do nothing,
+// say why, and end with status 2, and nothing is made in the state folder. A's own state folder,
+// which nobody else may write, serves.
+TEST(SharedStateFolder, IsRefusedAndNothingIsDone)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making users needs root";
+    }
+    const TestUser a("a");
+    const TestUser b("b");
+    ASSERT_TRUE(a.made() && b.made());
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/tarvolin-state-XXXXXX"));
+    ASSERT_TRUE(shared.isValid());
+    const QByteArray folder = QFile::encodeName(shared.path()) + '/';
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    const QString program = shared.path() + QStringLiteral("/tarvolin");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program));
+    const QByteArray data = folder + "daten/";
+    ASSERT_EQ(::mkdir(data.constData(), 0755), 0);
+    test::createFileIn(data, "Bild.JPG", "bild");
+    ASSERT_EQ(::chown(data.constData(), a.uid(), a.gid()), 0);
+    ASSERT_EQ(::chown((data + "Bild.JPG").constData(), a.uid(), a.gid()), 0);
+    const QByteArray bs = folder + "bs-state/";
+    const QByteArray open = folder + "offen-state/";
+    const QByteArray own = folder + "eigen-state/";
+    for (const auto &[state, owner, mode] : { std::tuple { bs, b.uid(), 0777 },
+             std::tuple { open, a.uid(), 0777 }, std::tuple { own, a.uid(), 0700 } }) {
+        ASSERT_EQ(::mkdir(state.constData(), 0700), 0);
+        ASSERT_EQ(::chown(state.constData(), owner, owner == a.uid() ? a.gid() : b.gid()), 0);
+        ASSERT_EQ(::chmod(state.constData(), mode_t(mode)), 0);
+    }
+    const std::vector<QStringList> calls = { { QStringLiteral("--klein"), QFile::decodeName(data) },
+        { QStringLiteral("--klein"), QStringLiteral("--probe"), QFile::decodeName(data) },
+        { QStringLiteral("--klein"), QStringLiteral("--unterordner"), QFile::decodeName(data) },
+        { QStringLiteral("--läufe") }, { QStringLiteral("--rückgängig") } };
+    for (const QByteArray &state : { bs, open }) {
+        for (const QStringList &arguments : calls) {
+            SCOPED_TRACE((state + ' ' + arguments.join(u' ').toUtf8()).toStdString());
+            const Ran ran = a.run(program, arguments, data, state);
+            EXPECT_EQ(ran.status, 2) << ran.out.toStdString() << ran.err.toStdString();
+            EXPECT_TRUE(ran.err.contains("gehört nicht Ihnen oder darf auch von anderen geändert "
+                                         "werden. Tarvolin hat nichts getan."))
+                << ran.err.toStdString();
+            EXPECT_EQ(test::entriesOf(data), Names({ "Bild.JPG" }));
+            EXPECT_EQ(test::entriesOf(state), Names());
+        }
+    }
+    const Ran served = a.run(program, calls.front(), data, own);
+    EXPECT_EQ(served.status, 0) << served.out.toStdString() << served.err.toStdString();
+    EXPECT_EQ(test::entriesOf(data), Names({ "bild.jpg" }));
+    EXPECT_EQ(test::entriesOf(own), Names({ "tarvolin" }));
+}
+
+// What stands at the record's place, where the record of unfinished steps should be.
+enum class Obstacle { Fifo, Folder, OtherUsersFile };
+
+struct RecordRow
+{
+    const char *tag;
+    Obstacle obstacle;
+    QByteArray reason;
+};
+
+class UnwritableRecord : public Terminal, public testing::WithParamInterface<RecordRow>
+{
+};
+
+// Where the record of unfinished steps cannot be written, a rename that needs it (every one on
+// exFAT through FUSE, which neither refuses a taken name nor makes hard links) is not made: the
+// file is refused with the reason, the notice says so, the exit status is 1, and nothing is left
+// half renamed. A rename that needs no record (on ext4) goes on, and what stands at the record's
+// place stays as it is.
+TEST_P(UnwritableRecord, RefusesTheStepsThatNeedIt)
+{
+    const RecordRow &row = GetParam();
+    if (row.obstacle == Obstacle::OtherUsersFile && ::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    const test::TempDir state;
+    const QByteArray programState = state.path() + "tarvolin/";
+    ASSERT_EQ(::mkdir(programState.constData(), 0700), 0);
+    const QByteArray record = programState + "Unfertige_Umbenennungen.txt";
+    switch (row.obstacle) {
+    case Obstacle::Fifo:
+        ASSERT_EQ(::mkfifo(record.constData(), 0600), 0);
+        break;
+    case Obstacle::Folder:
+        ASSERT_EQ(::mkdir(record.constData(), 0700), 0);
+        break;
+    case Obstacle::OtherUsersFile:
+        test::createFileIn(programState, "Unfertige_Umbenennungen.txt", "fremd");
+        ASSERT_EQ(::chown(record.constData(), 4242, 4242), 0);
+        break;
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QFile::decodeName(state.path()));
+    const QByteArray onDisk = folder("d", { "A.TXT" });
+    const Ran plain = run({ "--klein", onDisk.constData() }, {}, QStringLiteral("keine-anzeige"),
+        QString(), environment);
+    EXPECT_EQ(plain.status, 0) << plain.out.toStdString() << plain.err.toStdString();
+    EXPECT_EQ(test::entriesOf(onDisk), Names({ "a.txt" }));
+
+    TARVOLIN_REQUIRE_EXFAT();
+    test::ExfatMount exfat;
+    ASSERT_TRUE(exfat.mounted());
+    exfat.createFile("B.TXT", "b");
+    exfat.createFile("C D.txt", "cd");
+    const QByteArray stick = exfat.path();
+    const Ran refused = run({ "--klein", stick.constData() }, {}, QStringLiteral("keine-anzeige"),
+        QString(), environment);
+    EXPECT_EQ(refused.status, 1) << refused.out.toStdString() << refused.err.toStdString();
+    const QByteArray why
+        = "nicht umbenannt: Die Liste unfertiger Umbenennungen lässt sich nicht schreiben: "
+        + row.reason;
+    EXPECT_TRUE(refused.out.contains("B.TXT: " + why + '\n')) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("C D.txt: " + why + '\n')) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("Hinweis: Es wurden nicht alle Dateien bearbeitet\n"
+                                     "Die Liste unfertiger Umbenennungen lässt sich nicht "
+                                     "schreiben: "
+        + row.reason + "\nWas sie braucht, wurde nicht umbenannt.\n"))
+        << refused.out.toStdString();
+    EXPECT_EQ(exfat.entries(), Names({ "B.TXT", "C D.txt" }));
+    struct stat st;
+    ASSERT_EQ(::lstat(record.constData(), &st), 0);
+    switch (row.obstacle) {
+    case Obstacle::Fifo:
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        break;
+    case Obstacle::Folder:
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        break;
+    case Obstacle::OtherUsersFile:
+        EXPECT_EQ(test::contentOf(record), "fremd");
+        EXPECT_EQ(st.st_uid, 4242u);
+        break;
+    }
+}
+
+const RecordRow recordRows[] = {
+    { "fifo", Obstacle::Fifo, "Das ist keine gewöhnliche Datei." },
+    { "folder", Obstacle::Folder, "Das ist ein Ordner, keine Datei." },
+    { "other_users_file", Obstacle::OtherUsersFile, "Keine Berechtigung." },
+};
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, UnwritableRecord, testing::ValuesIn(recordRows),
+    [](const testing::TestParamInfo<RecordRow> &info) { return std::string(info.param.tag); });
+
+// A tmpfs mounted on a folder for as long as it lives, unmounted when it goes, also where the test
+// fails.
+class TmpfsOn
+{
+public:
+    TmpfsOn(const QByteArray &folder, const char *options)
+        : m_folder(folder)
+        , m_mounted(::mount("tarvolin-test", folder.constData(), "tmpfs", 0, options) == 0)
+        , m_error(m_mounted ? 0 : errno)
+    { }
+    ~TmpfsOn()
+    {
+        if (m_mounted) {
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        }
+    }
+    TmpfsOn(const TmpfsOn &) = delete;
+    TmpfsOn &operator=(const TmpfsOn &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+    bool remount(const char *options) const
+    {
+        return ::mount("tarvolin-test", m_folder.constData(), "tmpfs", MS_REMOUNT, options) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted;
+    int m_error;
+};
+
+// The journals' folder on a store of 160 KiB, which fills in the middle of a run of 3,000 files:
+// no file is renamed without its row. The run stops at the first row that does not fit, refuses
+// that file with the reason, says that the others were not renamed, and ends with status 1; once
+// the store has room again, the undo puts back every file that was renamed. On a store mounted
+// read-only the first file is refused and nothing is renamed.
+TEST_F(Terminal, JournalThatCannotBeWrittenRenamesNothingWithoutItsRow)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a store needs root";
+    }
+    const test::TempDir state;
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    ASSERT_EQ(::mkdir((state.path() + "tarvolin").constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(journals.constData(), 0700), 0);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), QFile::decodeName(state.path()));
+    const auto inTerminal = [&](const Args &arguments) {
+        return run(arguments, {}, QStringLiteral("keine-anzeige"), QString(), environment);
+    };
+    Names files;
+    for (int k = 0; k < 3000; ++k) {
+        files.push_back(
+            "Eine Datei mit einem langen Namen Nummer " + QByteArray::number(k) + ".TXT");
+    }
+    const QByteArray d = folder("d", files);
+    {
+        const TmpfsOn full(journals, "size=160k,mode=0700");
+        if (!full.mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(full.error());
+        }
+        const Ran ran = inTerminal({ "--klein", d.constData() });
+        EXPECT_EQ(ran.status, 1) << ran.err.toStdString();
+        const Names after = test::entriesOf(d);
+        const qsizetype renamed = std::count_if(after.begin(), after.end(),
+            [](const QByteArray &name) { return name.startsWith("eine"); });
+        EXPECT_GT(renamed, 100);
+        EXPECT_LT(renamed, 2999);
+        EXPECT_EQ(ran.out.count("nicht umbenannt: Das Protokoll der Läufe lässt sich nicht "
+                                "schreiben: Der Datenträger ist voll.\n"),
+            1)
+            << ran.out.right(2000).toStdString();
+        EXPECT_TRUE(ran.out.contains("Ohne Protokoll ließe sich nichts rückgängig machen: die "
+                                     "übrigen Dateien wurden nicht umbenannt.\n"))
+            << ran.out.right(2000).toStdString();
+        EXPECT_TRUE(ran.out.endsWith("bearbeitet: " + QByteArray::number(renamed) + " von 3000\n"))
+            << ran.out.right(500).toStdString();
+
+        ASSERT_TRUE(full.remount("size=4m"));
+        const Ran undo = inTerminal({ "--rückgängig" });
+        EXPECT_EQ(undo.status, 0) << undo.out.right(500).toStdString();
+        EXPECT_TRUE(undo.out.endsWith("rückgängig gemacht: " + QByteArray::number(renamed)
+            + ", übersprungen: 0, nicht rückgängig gemacht: 0\n"))
+            << undo.out.right(500).toStdString();
+        Names sorted = files;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(test::entriesOf(d), sorted);
+    }
+    const TmpfsOn readOnly(journals, "ro,mode=0700");
+    ASSERT_TRUE(readOnly.mounted());
+    const Ran ran = inTerminal({ "--klein", d.constData() });
+    EXPECT_EQ(ran.status, 1) << ran.err.toStdString();
+    EXPECT_TRUE(ran.out.startsWith(files[0]
+        + ": nicht umbenannt: Das Protokoll der Läufe lässt "
+          "sich nicht schreiben: Der Datenträger ist "
+          "schreibgeschützt.\n"))
+        << ran.out.left(500).toStdString();
+    EXPECT_TRUE(ran.out.endsWith("bearbeitet: 0 von 3000\n")) << ran.out.right(500).toStdString();
+    Names sorted = files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(test::entriesOf(d), sorted);
+}
+
+// The undo leaves a file renamed since and a file that took a renamed file's name since, each
+// with its reason, and counts both as skipped: they are not refusals, and the exit status is 0.
+TEST_F(Terminal, UndoSkipsWhatChangedSinceAndEndsWithZero)
+{
+    const QByteArray d = folder("d", { "Bild.JPG", "Foto.PNG", "Text.DOC" });
+    ASSERT_EQ(run({ "--klein", d.constData() }).status, 0);
+    ASSERT_EQ(::rename((d + "foto.png").constData(), (d + "FOTO.png").constData()), 0);
+    test::createFileIn(d, ".neu", "andere");
+    ASSERT_EQ(::rename((d + ".neu").constData(), (d + "bild.jpg").constData()), 0);
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 0) << undo.out.toStdString() << undo.err.toStdString();
+    EXPECT_TRUE(undo.out.contains(
+        "übersprungen, den Namen hat seitdem eine andere Datei: " + d + "bild.jpg\n"))
+        << undo.out.toStdString();
+    EXPECT_TRUE(
+        undo.out.contains("übersprungen, seitdem umbenannt in FOTO.png: " + d + "foto.png\n"))
+        << undo.out.toStdString();
+    EXPECT_TRUE(
+        undo.out.endsWith("rückgängig gemacht: 1, übersprungen: 2, nicht rückgängig gemacht: 0\n"))
+        << undo.out.toStdString();
+    EXPECT_EQ(snapshot(d),
+        (std::map<QByteArray, QByteArray> {
+            { "FOTO.png", "Foto.PNG" }, { "Text.DOC", "Text.DOC" }, { "bild.jpg", "andere" } }));
+}
+
+struct SwapRow
+{
+    const char *tag;
+    QByteArray swapped; // the folder, below the data folder, that another user swaps for a link
+};
+
+class UndoThroughALink : public Terminal, public testing::WithParamInterface<SwapRow>
+{
+};
+
+// After a run in site/Bilder/, the folder itself or one on the way to it is swapped for a link to
+// the user's private folder, which holds files of the names the run gave: the undo renames
+// nothing there, says why, and ends with status 1.
+TEST_P(UndoThroughALink, RenamesNothingWhereTheLinkLeads)
+{
+    work.createFolder("site");
+    const QByteArray bilder = folder("site/Bilder", { "Bild.JPG" });
+    ASSERT_EQ(run({ "--klein", bilder.constData() }).status, 0);
+    const test::TempDir privat;
+    const QByteArray inside
+        = GetParam().swapped == "site" ? privat.createFolder("Bilder") : privat.path();
+    test::createFileIn(inside, "bild.jpg", "privat");
+    const QByteArray swapped = work.path() + GetParam().swapped;
+    ASSERT_EQ(::rename(swapped.constData(), (swapped + ".alt").constData()), 0);
+    ASSERT_EQ(::symlink(privat.path().chopped(1).constData(), swapped.constData()), 0);
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 1) << undo.out.toStdString();
+    EXPECT_TRUE(undo.out.contains("nichts getan, der Ordner führt nun über eine Verknüpfung"))
+        << undo.out.toStdString();
+    EXPECT_EQ(test::entriesOf(inside), Names({ "bild.jpg" }));
+    EXPECT_EQ(test::contentOf(inside + "bild.jpg"), "privat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, UndoThroughALink,
+    testing::Values(SwapRow { "the_folder", "site/Bilder" }, SwapRow { "its_parent", "site" }),
+    [](const testing::TestParamInfo<SwapRow> &info) { return std::string(info.param.tag); });
 
 // Every entry below root by its bytes: a folder as its path with a separator and no content, a
 // symbolic link as "-> " and its target, a file with its content.
@@ -1627,22 +1964,95 @@ TEST_F(Terminal, TreeAsksOnceOnATerminal)
             { "NeueBilder/Tief/ef", "Neue Bilder/Tief/e f" } }));
 }
 
-// A run cut short between the two steps of a change of letter case left a file and a folder
-// under their hidden interrupted names: the tree's run gives them the names they were to
-// become, and the file joins its folder's run. The probe leaves them as they are.
-TEST_F(Terminal, TreeFinishesNamesAChangeOfLetterCaseLeftCutShort)
+// A run killed between the two steps of a change of letter case left a file and a folder under
+// their hidden interrupted names, with the record's lines that a kill at that moment leaves. The
+// tree's run gives them the names they were to become, and the file joins its folder's run; the
+// user's own look-alikes beside them, in the tree's root and below it, are no run's and stay as
+// they are. The probe says beforehand what the tidying does, and changes nothing.
+TEST_F(Terminal, TreeFinishesOnlyTheNamesTheRecordNames)
 {
     const QByteArray root = work.createFolder("site");
-    makeTree(root, { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG" });
+    makeTree(root,
+        { ".tarvolin~Neu.TXT", ".tarvolin~bilder/", ".tarvolin~bilder/A.JPG", ".tarvolin~Eigen.TXT",
+            "Unten/", "Unten/.tarvolin~Notiz.TXT", "Unten/B.TXT" });
+    const QByteArray site = QByteArray(std::getenv("XDG_STATE_HOME")) + "/tarvolin/";
+    ASSERT_TRUE(createFolders(site));
+    QFile record(QFile::decodeName(site + recordFileName));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    const QByteArray real = QFileInfo(QFile::decodeName(root)).canonicalFilePath().toUtf8() + '/';
+    record.write(RecordEntry { 'I', real, ".tarvolin~Neu.TXT", {} }.line()
+        + RecordEntry { 'I', real, ".tarvolin~bilder", {} }.line());
+    record.close();
     const auto before = treeOf(root);
-    EXPECT_EQ(run({ "--klein", "--unterordner", "--probe", "site" }).status, 0);
+
+    const Ran probe = run({ "--klein", "--unterordner", "--probe", "site" });
+    EXPECT_EQ(probe.status, 0) << probe.out.toStdString() << probe.err.toStdString();
     EXPECT_EQ(treeOf(root), before);
+    EXPECT_TRUE(probe.out.contains(".tarvolin~Neu.TXT: von einem abgebrochenen Lauf, wird zu "
+                                   "Neu.TXT\n"))
+        << probe.out.toStdString();
+    EXPECT_TRUE(probe.out.contains("Neu.TXT -> neu.txt\n")) << probe.out.toStdString();
+    EXPECT_FALSE(probe.out.contains("Eigen")) << probe.out.toStdString();
+    EXPECT_FALSE(probe.out.contains("Notiz")) << probe.out.toStdString();
+
     const Ran ran = run({ "--klein", "--unterordner", "site" });
-    EXPECT_EQ(ran.status, 0) << ran.out.toStdString();
+    EXPECT_EQ(ran.status, 0) << ran.out.toStdString() << ran.err.toStdString();
     EXPECT_TRUE(ran.out.contains("Neu.TXT -> neu.txt\n")) << ran.out.toStdString();
+    EXPECT_EQ(treeLines(ran.out), treeLines(probe.out));
     EXPECT_EQ(treeOf(root),
-        (std::map<QByteArray, QByteArray> { { "bilder/", "" },
-            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" }, { "neu.txt", ".tarvolin~Neu.TXT" } }));
+        (std::map<QByteArray, QByteArray> {
+            { ".tarvolin~Eigen.TXT", ".tarvolin~Eigen.TXT" },
+            { "bilder/", "" },
+            { "bilder/A.JPG", ".tarvolin~bilder/A.JPG" },
+            { "neu.txt", ".tarvolin~Neu.TXT" },
+            { "Unten/", "" },
+            { "Unten/.tarvolin~Notiz.TXT", "Unten/.tarvolin~Notiz.TXT" },
+            { "Unten/b.txt", "Unten/B.TXT" },
+        }));
+    EXPECT_EQ(test::contentOf(site + recordFileName), "");
+}
+
+// A tree whose paths are longer than the system takes in one call (60 folders of 100 letters,
+// 6 KB): the probe tells what the run then does, line by line, every file is renamed, and the undo
+// puts every name back. A folder named by such a path is refused as a path too long.
+TEST_F(Terminal, TreeDeeperThanAPathCanNameIsRunAsItsProbeSays)
+{
+    const QByteArray root = work.createFolder("site");
+    const QByteArray name(100, 'D');
+    QByteArray below;
+    {
+        posix::Descriptor fd(::open(root.constData(), O_RDONLY | O_DIRECTORY));
+        for (int k = 0; k < 60; ++k) {
+            const posix::Descriptor file(::openat(fd.get(), "A.TXT", O_CREAT | O_WRONLY, 0644));
+            ASSERT_TRUE(file.valid());
+            ASSERT_EQ(::mkdirat(fd.get(), name.constData(), 0755), 0);
+            fd = posix::Descriptor(::openat(fd.get(), name.constData(), O_RDONLY | O_DIRECTORY));
+            ASSERT_TRUE(fd.valid());
+            below += name + '/';
+        }
+    }
+    ASSERT_GT(root.size() + below.size(), PATH_MAX);
+    const Ran probe = run({ "--klein", "--unterordner", "--probe", "site" });
+    EXPECT_EQ(probe.status, 0) << probe.err.left(500).toStdString();
+    const Ran ran = run({ "--klein", "--unterordner", "site" });
+    EXPECT_EQ(ran.status, 0) << ran.err.left(500).toStdString();
+    // Lines of several kilobytes each: compared without printing them.
+    EXPECT_TRUE(treeLines(ran.out) == treeLines(probe.out));
+    EXPECT_TRUE(ran.out.endsWith("Insgesamt bearbeitet: 60 von 60 in 61 Ordnern\n"))
+        << ran.out.right(300).toStdString();
+    EXPECT_EQ(ran.out.count("A.TXT -> a.txt\n"), 60);
+
+    const Ran undo = run({ "--rückgängig" });
+    EXPECT_EQ(undo.status, 0) << undo.out.right(500).toStdString();
+    EXPECT_TRUE(
+        undo.out.endsWith("rückgängig gemacht: 60, übersprungen: 0, nicht rückgängig gemacht: 0\n"))
+        << undo.out.right(500).toStdString();
+    EXPECT_EQ(ran.out.count("A.TXT -> a.txt\n"), 60);
+
+    const Ran tooLong = run({ "--klein", ("site/" + below).constData() });
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_TRUE(tooLong.err.endsWith(": Der Pfad ist zu lang.\n"))
+        << tooLong.err.right(300).toStdString();
 }
 
 // The terminal modes, --help and --version load Qt Core and none of the window toolkit, the

@@ -2,6 +2,7 @@
 // question on a terminal, and the run in the terminal against the same run in the real window.
 
 #include "mainwindow/frm2.h"
+#include "platform/filesystem.h"
 #include "platform/permissionguard.h"
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
@@ -282,6 +283,44 @@ TEST_F(TreeInTerminal, AFolderThatCannotBeReadIsReportedAndTheOthersRun)
     EXPECT_EQ(terminal.err.data().toStdString(),
         ("tarvolin: Ordner nicht lesbar: " + root + "Zu/: Keine Berechtigung.\n").toStdString());
     EXPECT_EQ(dir.entries(), Names({ "offen", "zu" }));
+}
+
+// A co-user of a shared site swaps a folder of the tree for a link to the user's private folder
+// while the run is busy below it, at the rename in its subfolder: the folder's own run still goes
+// through the folder the walk read, now elsewhere under another name, and the private folder's
+// files keep their names.
+TEST_F(TreeInTerminal, AFolderSwappedForALinkWhileTheRunIsBelowItIsRunWhereItWent)
+{
+    const test::TempDir privat;
+    privat.createFile("Bewerbung.PDF", "b");
+    privat.createFile("Kontoauszug.PDF", "k");
+    const test::TempDir dir;
+    const test::TempDir programDir;
+    const QByteArray shared = dir.createFolder("Gemeinsam");
+    test::createFileIn(shared, "Seite.HTML", "s");
+    test::createFileIn(dir.createFolder("Gemeinsam/Unten"), "Tief.TXT", "t");
+    const QByteArray moved = dir.path() + "Beiseite/";
+    bool swapped = false;
+    setRenameMomentHook([&](RenameMoment moment, const QByteArray &name) {
+        if (moment == RenameMoment::RowWritten && name == "tief.txt" && !swapped) {
+            swapped = true;
+            EXPECT_EQ(::rename(shared.chopped(1).constData(), moved.chopped(1).constData()), 0);
+            EXPECT_EQ(
+                ::symlink(privat.path().chopped(1).constData(), shared.chopped(1).constData()), 0);
+        }
+    });
+    const auto unhook = qScopeGuard([] { setRenameMomentHook({}); });
+    FakeTerminal terminal;
+    const QByteArray root = dir.path();
+    const CommandLine line = parse({ "--klein", "--unterordner", root.constData() });
+    const test::FixedClock clock;
+    EXPECT_EQ(renameTreeInTerminal(line, clock, programDir.path(), terminal.console), exitDone);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(privat.entries(), Names({ "Bewerbung.PDF", "Kontoauszug.PDF" }));
+    EXPECT_EQ(test::entriesOf(moved), Names({ "Unten", "seite.html" }));
+    EXPECT_EQ(test::entriesOf(moved + "Unten/"), Names({ "tief.txt" }));
+    EXPECT_TRUE(terminal.out.data().contains("Ordner " + shared + ":\nSeite.HTML -> seite.html\n"))
+        << terminal.out.data().toStdString();
 }
 
 // What a run left: the folder's entries with their contents, the refused names, the log.
