@@ -1538,6 +1538,35 @@ private:
     int m_error;
 };
 
+// A site on a store too full for a page's new content beside the old one: the page stays as it
+// was and is reported with the reason, the run ends with status 1, its renames are made, and the
+// undo gives every name back.
+TEST_F(Terminal, APageOnAFullStoreIsLeftAndTheRunUndone)
+{
+    const QByteArray site = work.createFolder("site");
+    const TmpfsOn store(site, "size=64k");
+    if (!store.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(store.error());
+    }
+    const QByteArray page = "<img src=\"Bild.JPG\">\n<!-- " + QByteArray(40'000, 'x') + " -->\n";
+    test::createFileIn(site, "index.html", page);
+    test::createFileIn(site, "Bild.JPG", "bild");
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+
+    const Ran mended = run({ "--klein", "--verweise-anpassen", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 1) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("index.html: nicht angepasst, ")) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten nicht angepasst: 1")) << mended.out.toStdString();
+    EXPECT_EQ(test::contentOf(site + "index.html"), page);
+    EXPECT_EQ(test::entriesOf(site), Names({ "bild.jpg", "index.html" }));
+
+    const Ran undone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undone.status, 0) << undone.out.toStdString();
+    EXPECT_EQ(test::entriesOf(site), Names({ "Bild.JPG", "index.html" }));
+    EXPECT_EQ(test::contentOf(site + "index.html"), page);
+}
+
 // The journals' folder on a store of 160 KiB, which fills in the middle of a run of 3,000 files:
 // no file is renamed without its row. The run stops at the first row that does not fit, refuses
 // that file with the reason, says that the others were not renamed, and ends with status 1; once
