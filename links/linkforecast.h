@@ -64,10 +64,6 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run);
 // each fate: "3 Verweise in index.html, galerie.html: passen danach". Empty where there are none.
 QString fileLinksText(const FileLinks &links);
 
-// What the run breaks, in German, for the question or notice of a run: empty where it breaks
-// nothing.
-QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
-
 // Why a page was not read, in German: "größer als 64 MiB".
 QString unreadText(const UnreadPage &page);
 // The pages of the site that were not read, in a sentence for the file list; empty where every

@@ -2,6 +2,7 @@
 
 #include "pagereferences.h"
 
+#include "platform/nativename.h"
 #include "platform/sitefolder.h"
 #include "platform/walktree.h"
 #include "renaming/namerules.h"

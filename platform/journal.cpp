@@ -157,6 +157,28 @@ Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
         } else if (line.kind == 'E') {
             rowFolder = folderNamedFrom(rowFolder, line.fields);
             folderPlausible = plausibleFolder(rowFolder);
+        } else if (line.kind == 'S' && (line.fields.size() == 6 || line.fields.size() == 10)) {
+            bool sized = false;
+            JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
+                std::move(line.fields[2]), std::move(line.fields[3]),
+                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]), {}, {}, {} };
+            bool identified = true;
+            if (line.fields.size() == 10) {
+                std::optional<quint64> numbers[4];
+                for (int k = 0; k < 4; ++k) {
+                    numbers[k] = numberOf(line.fields[6 + k]);
+                    identified = identified && numbers[k];
+                }
+                page.oldIdentity = { numbers[0].value_or(0), numbers[1].value_or(0) };
+                page.newIdentity = { numbers[2].value_or(0), numbers[3].value_or(0) };
+            }
+            if (identified && plausibleFolder(page.folder) && isPlainName(page.name)
+                && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
+                && !page.oldContent.isEmpty()) {
+                run.pages.push_back(std::move(page));
+            } else {
+                ++run.implausible;
+            }
         } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
             JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
             bool identified = true;
@@ -198,7 +220,9 @@ bool holdsARow(QByteArrayView text)
     if (const qsizetype end = text.indexOf('\0'); end >= 0) {
         text.truncate(end);
     }
-    return text.startsWith("U ") || text.contains("\nU ");
+    // A page's row counts as much as a rename's: the run changed something to undo.
+    return text.startsWith("U ") || text.contains("\nU ") || text.startsWith("S ")
+        || text.contains("\nS ");
 }
 
 qint64 journalCapacity(qint64 capacity, qint64 needed)
@@ -293,33 +317,42 @@ RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
 
 RunJournal::~RunJournal()
 {
-    // A run that renamed nothing leaves no run to undo.
+    // A run that renamed nothing and mended no page leaves no run to undo.
     if (m_file && m_rows == 0) {
         m_file->remove();
     }
 }
 
+Status RunJournal::start()
+{
+    if (m_file) {
+        return {};
+    }
+    if (m_failure) {
+        return *m_failure;
+    }
+    QByteArray date;
+    QByteArray time;
+    Result<std::unique_ptr<JournalFile>> made = JournalFile::make(date, time);
+    if (!made) {
+        m_failure = journalFailure(made.failure());
+        return *m_failure;
+    }
+    const std::array<QByteArrayView, 5> first { date, time, m_mode, m_undoes, journalForm };
+    if (const Result<qint64> started = (*made)->add('L', first, rowSlack); !started) {
+        (*made)->remove();
+        m_failure = journalFailure(started.failure());
+        return *m_failure;
+    }
+    m_file = std::move(made).value();
+    return {};
+}
+
 Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
     QByteArrayView newName, const std::optional<FileIdentity> &identity)
 {
-    if (!m_file) {
-        if (m_failure) {
-            return *m_failure;
-        }
-        QByteArray date;
-        QByteArray time;
-        Result<std::unique_ptr<JournalFile>> made = JournalFile::make(date, time);
-        if (!made) {
-            m_failure = journalFailure(made.failure());
-            return *m_failure;
-        }
-        const std::array<QByteArrayView, 5> first { date, time, m_mode, m_undoes, journalForm };
-        if (const Result<qint64> started = (*made)->add('L', first, rowSlack); !started) {
-            (*made)->remove();
-            m_failure = journalFailure(started.failure());
-            return *m_failure;
-        }
-        m_file = std::move(made).value();
+    if (const Status started = start(); !started) {
+        return started.failure();
     }
     // The folder goes in once for all the renames in it that follow, named from the one before
     // where that is shorter: a tree's folders follow each other, and a deep one's path is long.
@@ -359,6 +392,29 @@ Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName
     }
     ++m_rows;
     return mark;
+}
+
+bool RunJournal::addPage(const JournalPage &page)
+{
+    if (!keepsPages() || !start()) {
+        return false;
+    }
+    // Pages are mostly text: kept compressed.
+    const NumberField oldDevice(page.oldIdentity.device);
+    const NumberField oldInode(page.oldIdentity.inode);
+    const NumberField newDevice(page.newIdentity.device);
+    const NumberField newInode(page.newIdentity.inode);
+    const QByteArray compressed
+        = page.oldCompressed.isEmpty() ? qCompress(page.oldContent) : page.oldCompressed;
+    const QByteArray size = QByteArray::number(page.newSize);
+    const std::array<QByteArrayView, 10> fields { page.folder, page.name, page.temporary,
+        page.newHash, size, compressed, oldDevice.view(), oldInode.view(), newDevice.view(),
+        newInode.view() };
+    if (!m_file->add('S', fields, rowSlack)) {
+        return false;
+    }
+    ++m_rows;
+    return true;
 }
 
 void RunJournal::cutBack(qint64 mark)
@@ -406,8 +462,8 @@ std::vector<JournalRun> recentRuns()
     std::reverse(names.begin(), names.end());
     for (const QByteArray &name : names) {
         Result<JournalRun> run = readJournal(name.chopped(qsizetype(sizeof journalSuffix) - 1));
-        // A run that renamed nothing has nothing to undo.
-        if (run && !run->rows.empty()) {
+        // A run that renamed nothing and mended no page has nothing to undo.
+        if (run && (!run->rows.empty() || !run->pages.empty())) {
             runs.push_back(std::move(run).value());
         }
     }

@@ -23,7 +23,7 @@ inline constexpr qint64 largestJournalPart = qint64(1) << 20;
 
 // A journal's name: its local time of making and the process, so that names sort by age.
 bool isJournalName(QByteArrayView name);
-// Whether a journal's text, up to its unwritten rest, holds a rename.
+// Whether a journal's text, up to its unwritten rest, holds a rename or a page's row.
 bool holdsARow(QByteArrayView text);
 // The size the file of a journal grows to where it is to hold needed bytes and has capacity.
 qint64 journalCapacity(qint64 capacity, qint64 needed);
@@ -52,7 +52,7 @@ public:
     Result<qint64> add(char kind, std::span<const QByteArrayView> fields, qint64 slack);
     // Only right after the add that gave mark: what it wrote goes.
     void cutBack(qint64 mark);
-    // Takes the file away: a run that renamed nothing leaves no run to undo.
+    // Takes the file away: a run that renamed nothing and mended no page leaves no run to undo.
     void remove();
 
 private:

@@ -155,7 +155,21 @@ public:
             return exitRefused;
         }
         if (m_links) {
+            if (m_line.mendLinks) {
+                const std::optional<bool> all
+                    = m_links->mend(m_console, m_line.probe ? nullptr : &m_journal, m_line.probe);
+                if (!all) {
+                    printLine(m_console.out,
+                        QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft."));
+                    return exitRefused;
+                }
+                m_refused = m_refused || !*all;
+            }
             m_links->tell(m_console, m_line.probe);
+        } else if (m_line.mendLinks) {
+            printLine(m_console.out,
+                QStringLiteral("Der Ordner gehört zu keiner Website (kein Ordner mit index.html "
+                               "bis drei Ebenen darüber): keine Seite angepasst."));
         }
         printLine(m_console.out,
             (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "

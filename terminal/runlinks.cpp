@@ -97,6 +97,45 @@ void RunLinks::renamed(
     m_renames.add(inSite(folder), oldName, newName);
 }
 
+std::optional<bool> RunLinks::mend(Console &console, RunJournal *journal, bool probe)
+{
+    const SiteMending mending(m_site, m_renames);
+    qsizetype pages = 0;
+    qsizetype references = 0;
+    qsizetype left = 0;
+    const bool ended = !mendSite(
+        m_root, mending, journal, probe,
+        [&](const PageMending &page) {
+            if (page.outcome == PageMending::Outcome::Mended) {
+                ++pages;
+                m_mended.insert(page.page);
+                for (const PageChange &change : page.changes) {
+                    ++references;
+                    console.out.writeLine(shownName(page.pageNow) + ':'
+                        + QByteArray::number(change.line) + ": „" + shownName(change.before)
+                        + "“ -> „" + shownName(change.after) + "“");
+                }
+                return;
+            }
+            ++left;
+            console.out.writeLine(shownName(page.pageNow) + ": " + pageMendingText(page).toUtf8()
+                + (page.outcome == PageMending::Outcome::Failed
+                        ? ", " + failureText(page.failure).toUtf8()
+                        : QByteArray()));
+        },
+        systemEndRequested);
+    if (ended) {
+        return std::nullopt;
+    }
+    printLine(console.out,
+        (probe ? QStringLiteral("Seiten anzupassen: %1, Verweise anzupassen: %2")
+               : QStringLiteral("Seiten angepasst: %1, Verweise angepasst: %2"))
+                .arg(pages)
+                .arg(references)
+            + (left > 0 ? QStringLiteral(", Seiten nicht angepasst: %1").arg(left) : QString()));
+    return left == 0;
+}
+
 std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe) const
 {
     for (const UnreadPage &page : m_site.unread) {
@@ -104,15 +143,23 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
             + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
     }
     const std::vector<LinkFate> fates = this->fates();
+    const SiteMending mending(m_site, m_renames);
     std::array<qsizetype, linkFateCount> counts {};
     QSet<qint32> brokenPages;
     for (size_t k = 0; k < fates.size(); ++k) {
+        const SiteLink &link = m_site.links[k];
         const LinkFate fate = fates[k];
+        // Rewritten in its page, it finds its file after the run: told with the page's changes.
+        if (!m_mended.isEmpty() && m_mended.contains(m_site.page(link))
+            && (fate == LinkFate::Broken || fate == LinkFate::Missing)
+            && mending.newNames(m_site.target(link))) {
+            ++counts[size_t(LinkFate::Mended)];
+            continue;
+        }
         ++counts[size_t(fate)];
         if (fate != LinkFate::Mended && fate != LinkFate::Broken) {
             continue;
         }
-        const SiteLink &link = m_site.links[k];
         if (fate == LinkFate::Broken) {
             brokenPages.insert(link.page);
         }
@@ -138,7 +185,8 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
         printLine(console.out,
             QStringLiteral("Die Umbenennung hat ") + countedLinks(counts[size_t(LinkFate::Broken)])
                 + QStringLiteral(" in ") + countedPages(brokenPages.size())
-                + QStringLiteral(" kaputt gemacht."));
+                + QStringLiteral(" kaputt gemacht. Ein Lauf derselben Art mit "
+                                 "--verweise-anpassen passt die Seiten an, auch jetzt noch."));
     }
     return counts;
 }

@@ -314,9 +314,6 @@ TEST(SiteLinks, EachFileTellsWhatBecomesOfTheReferencesToIt)
                     })
             .join(u'\n')
             .toStdString());
-    EXPECT_EQ(brokenLinksText(*site, forecast).toStdString(),
-        "Danach finden 7 Verweise ihre Datei nicht mehr (in defekt.htm, index.html, css/Haupt.css "
-        "und 1 weiteren).");
 }
 
 // A run over a tree that renames folders too: a reference through a folder renamed breaks, one

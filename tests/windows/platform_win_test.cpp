@@ -588,8 +588,8 @@ TEST(WindowsSiteFolder, ReplacesAPageWholeOnlyWhereItMay)
         site->replace("seite.html", "anders", "neu").outcome, FileReplacement::Outcome::Changed);
     QByteArray temporary;
     EXPECT_EQ(site->replace("seite.html", "alt", "neu",
-                      [&](const QByteArray &name) {
-                          temporary = name;
+                      [&](const ReplacementRecord &record) {
+                          temporary = record.temporary;
                           return Status();
                       })
                   .outcome,
