@@ -394,9 +394,14 @@ Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName
     return mark;
 }
 
+bool RunJournal::keepsPages()
+{
+    return true;
+}
+
 bool RunJournal::addPage(const JournalPage &page)
 {
-    if (!keepsPages() || !start()) {
+    if (!start()) {
         return false;
     }
     // Pages are mostly text: kept compressed.

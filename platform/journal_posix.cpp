@@ -105,11 +105,6 @@ std::vector<QByteArray> journalNames(int folderFd)
 
 } // namespace
 
-bool RunJournal::keepsPages()
-{
-    return true;
-}
-
 Result<SystemHandle> openProgramStateFolder(bool create)
 {
     const QByteArray state = userStateFolder();

@@ -128,13 +128,6 @@ const std::array<char, largestJournalPart> &zeros()
 
 } // namespace
 
-// Windows does not mend pages yet: their replacement tells the journal no file numbers, by
-// which the undo of a page renamed and rewritten would know it.
-bool RunJournal::keepsPages()
-{
-    return false;
-}
-
 Result<SystemHandle> openProgramStateFolder(bool create)
 {
     const QByteArray user = userStateFolder();

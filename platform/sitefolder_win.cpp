@@ -61,10 +61,21 @@ std::optional<DWORD> attributesOf(const QByteArray &path)
     return attributes == INVALID_FILE_ATTRIBUTES ? std::nullopt : std::optional<DWORD>(attributes);
 }
 
+// The number of the file open at handle on its volume; zero where the system tells none.
+FileIdentity identityOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return {};
+    }
+    return { info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+}
+
 // Why the file at path may not be replaced, where it may not: it is no file on a disk, on
-// another volume than volume, has other names, or does not hold expected.
-std::optional<FileReplacement> checkPage(
-    const QByteArray &path, QByteArrayView expected, quint64 volume)
+// another volume than volume, has other names, or does not hold expected. identity, where given,
+// takes the file's number.
+std::optional<FileReplacement> checkPage(const QByteArray &path, QByteArrayView expected,
+    quint64 volume, FileIdentity *identity = nullptr)
 {
     using Outcome = FileReplacement::Outcome;
     const HANDLE page = ::CreateFileW(win::storePath(path).c_str(), GENERIC_READ,
@@ -86,6 +97,10 @@ std::optional<FileReplacement> checkPage(
     }
     if (!holds(page, expected)) {
         return FileReplacement { Outcome::Changed, {} };
+    }
+    if (identity) {
+        *identity = { info.dwVolumeSerialNumber,
+            (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
     }
     return std::nullopt;
 }
@@ -241,7 +256,9 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &givenPath, const QBy
     if (*attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return refused(Outcome::NotAFile);
     }
-    if (std::optional<FileReplacement> changed = checkPage(path, expected, m_volume)) {
+    FileIdentity pageIdentity;
+    if (std::optional<FileReplacement> changed
+        = checkPage(path, expected, m_volume, &pageIdentity)) {
         return { std::nullopt, *changed };
     }
     const qsizetype slash = relativePath.lastIndexOf('\\');
@@ -268,7 +285,10 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &givenPath, const QBy
         return refused(Outcome::Failed, failure);
     };
     if (record) {
-        if (const Status recorded = record({ temporary, {}, {} }); !recorded) {
+        // ReplaceFileW gives the new content's file the page's name: the page is that file
+        // after it.
+        if (const Status recorded = record({ temporary, pageIdentity, identityOf(fresh) });
+            !recorded) {
             return forget(recorded.failure());
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
+#include "support/mixedcasesite.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -155,21 +156,7 @@ protected:
     QByteArray log() const { return test::contentOf(programDir.path() + logFileName); }
 };
 
-// Every entry under folder, its content too, and those of its subfolders.
-std::map<QByteArray, QByteArray> snapshot(const QByteArray &folder)
-{
-    std::map<QByteArray, QByteArray> files;
-    for (const QByteArray &name : test::entriesOf(folder)) {
-        if (QFileInfo(QFile::decodeName(folder + name)).isDir()) {
-            for (const auto &[inner, content] : snapshot(folder + name + '/')) {
-                files[name + '/' + inner] = content;
-            }
-        } else {
-            files[name] = test::contentOf(folder + name);
-        }
-    }
-    return files;
-}
+using test::snapshot;
 
 struct StatusRow
 {
@@ -675,27 +662,7 @@ TEST_F(Terminal, TreeRunBreaksTheReferencesItsProbeForetells)
         << real.out.toStdString();
 }
 
-// A site whose picture, style and gallery folders and pages have names as a camera and Windows
-// give them, with references in several forms: root-relative and relative, percent-encoded, in a
-// srcset, in a style sheet, one that misses its file by letter case, one in a comment.
-QByteArray mixedCaseSite(const test::TempDir &work)
-{
-    const QByteArray site = work.createFolder("site");
-    test::createFileIn(site, "index.html",
-        "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"Stil/Haupt.CSS\"></head>\n"
-        "<body>\n<img src=\"Bilder/Urlaub.JPG\" alt=\"Urlaub &amp; Meer\">\n"
-        "<a href=\"Galerie/Seite%201.html#oben\">Galerie</a>\n<img src=\"/bilder/FOTO.jpg\">\n"
-        "<!-- <img src=\"Bilder/Urlaub.JPG\"> -->\n</body></html>\n");
-    const QByteArray galerie = work.createFolder("site/Galerie");
-    test::createFileIn(galerie, "Seite 1.html",
-        "<img src=\"../Bilder/Urlaub.JPG\">\r\n<img srcset=\"../Bilder/Foto.JPG 2x\">\r\n");
-    const QByteArray stil = work.createFolder("site/Stil");
-    test::createFileIn(stil, "Haupt.CSS", "body { background: url(\"../Bilder/Urlaub.JPG\") }\n");
-    const QByteArray bilder = work.createFolder("site/Bilder");
-    test::createFileIn(bilder, "Urlaub.JPG", "urlaub");
-    test::createFileIn(bilder, "Foto.JPG", "foto");
-    return site;
-}
+using test::mixedCaseSite;
 
 // With --verweise-anpassen the run rewrites every reference it breaks, and every one that missed
 // its file only by letter case, in every page of the site, those it renames under their new

@@ -1,8 +1,10 @@
 #include "platform/win.h"
+#include "support/mixedcasesite.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace tarvolin;
@@ -215,4 +217,57 @@ TEST(WindowsTerminal, ARunIsListedAndUndone)
                                 "ckg\xc3\xa4ngig von "),
         std::string::npos)
         << after.output;
+}
+
+// The site of the Linux suite mended through the console program as on Linux: every reference the
+// run breaks rewritten, each page differing only in its references, and the undo giving every name
+// and every byte back; the undo undone is the run again, pages and all, and undone once more all
+// is as before: a page the run renamed and rewrote is known by each number it had.
+TEST(WindowsTerminal, MendingRewritesTheReferencesAndTheUndoGivesEverythingBack)
+{
+    const test::TempDir work;
+    const QByteArray site = test::mixedCaseSite(work);
+    const auto before = test::snapshot(work.path());
+    const std::wstring mend = L"--klein --unterordner --ordnernamen --verweise-anpassen \""
+        + win::toWide(site.chopped(1)) + L"\"";
+
+    const Outcome foretold = runFromCmd(L"--probe " + mend);
+    EXPECT_EQ(foretold.exitCode, 0u) << foretold.output;
+    EXPECT_NE(
+        foretold.output.find("Seiten anzupassen: 3, Verweise anzupassen: 7\n"), std::string::npos)
+        << foretold.output;
+    EXPECT_EQ(test::snapshot(work.path()), before);
+
+    const Outcome mended = runFromCmd(mend);
+    EXPECT_EQ(mended.exitCode, 0u) << mended.output;
+    EXPECT_NE(mended.output.find("Seiten angepasst: 3, Verweise angepasst: 7\n"), std::string::npos)
+        << mended.output;
+    const std::map<QByteArray, QByteArray> after = test::snapshot(work.path());
+    EXPECT_EQ(after,
+        (std::map<QByteArray, QByteArray> {
+            { "site/bilder/foto.jpg", "foto" },
+            { "site/bilder/urlaub.jpg", "urlaub" },
+            { "site/galerie/seite 1.html",
+                "<img src=\"../bilder/urlaub.jpg\">\r\n<img srcset=\"../bilder/foto.jpg "
+                "2x\">\r\n" },
+            { "site/index.html",
+                "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"stil/haupt.css\">"
+                "</head>\n<body>\n<img src=\"bilder/urlaub.jpg\" alt=\"Urlaub &amp; Meer\">\n"
+                "<a href=\"galerie/seite%201.html#oben\">Galerie</a>\n"
+                "<img src=\"/bilder/foto.jpg\">\n"
+                "<!-- <img src=\"Bilder/Urlaub.JPG\"> -->\n</body></html>\n" },
+            { "site/stil/haupt.css", "body { background: url(\"../bilder/urlaub.jpg\") }\n" },
+        }));
+    const Outcome checked = runFromCmd(L"--verweise \"" + win::toWide(site.chopped(1)) + L"\"");
+    EXPECT_EQ(checked.exitCode, 0u) << checked.output;
+
+    const Outcome undone = runFromCmd(L"--rueckgaengig");
+    EXPECT_EQ(undone.exitCode, 0u) << undone.output;
+    EXPECT_EQ(test::snapshot(work.path()), before) << undone.output;
+    const Outcome redone = runFromCmd(L"--rueckgaengig");
+    EXPECT_EQ(redone.exitCode, 0u) << redone.output;
+    EXPECT_EQ(test::snapshot(work.path()), after) << redone.output;
+    const Outcome undoneAgain = runFromCmd(L"--rueckgaengig");
+    EXPECT_EQ(undoneAgain.exitCode, 0u) << undoneAgain.output;
+    EXPECT_EQ(test::snapshot(work.path()), before) << undoneAgain.output;
 }
