@@ -225,6 +225,30 @@ QByteArray nearKey(const QByteArray &name)
     return lowerCaseRule(blankRule(composedForm(name)).neuername);
 }
 
+std::vector<PageTarget> pageTargets(
+    const PageReferences &page, const std::vector<QByteArray> &folder)
+{
+    std::vector<PageTarget> targets;
+    std::vector<QByteArray> base = folder;
+    if (page.base) {
+        const std::optional<SitePath> at = sitePath(*page.base, folder);
+        if (!at) {
+            // The page's references lead to another host.
+            return targets;
+        }
+        base = at->names;
+        if (!at->folder && !base.empty()) {
+            base.pop_back();
+        }
+    }
+    for (size_t k = 0; k < page.references.size(); ++k) {
+        if (std::optional<SitePath> target = sitePath(page.references[k].text, base)) {
+            targets.push_back({ k, std::move(*target) });
+        }
+    }
+    return targets;
+}
+
 namespace {
 
 // Puts the references of the site's pages into SiteLinks, each text and target once.
@@ -250,29 +274,15 @@ public:
         if (qsizetype(page.references.size()) > m_maxReferences) {
             return Added::TooMany;
         }
-        std::vector<QByteArray> base = folder;
-        if (page.base) {
-            const std::optional<SitePath> at = sitePath(*page.base, folder);
-            if (!at) {
-                // The page's references lead to another host.
-                return Added::Added;
-            }
-            base = at->names;
-            if (!at->folder && !base.empty()) {
-                base.pop_back();
-            }
-        }
         const auto pageIndex = qint32(m_site.pageNames.size());
-        bool any = false;
-        for (WrittenReference &reference : page.references) {
-            if (std::optional<SitePath> target = sitePath(reference.text, base)) {
-                any = true;
-                m_site.links.push_back({ pageIndex, reference.line,
-                    indexOf(m_texts, m_site.texts, std::move(reference.text)),
-                    targetIndex(std::move(*target)) });
-            }
+        std::vector<PageTarget> targets = pageTargets(page, folder);
+        for (PageTarget &target : targets) {
+            WrittenReference &reference = page.references[target.reference];
+            m_site.links.push_back({ pageIndex, reference.line,
+                indexOf(m_texts, m_site.texts, std::move(reference.text)),
+                targetIndex(std::move(target.path)) });
         }
-        if (any) {
+        if (!targets.empty()) {
             m_site.pageNames.push_back(pagePath);
         }
         return Added::Added;

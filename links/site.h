@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pagereferences.h"
 #include "sitepath.h"
 
 #include "platform/failure.h"
@@ -127,6 +128,19 @@ struct UnreadPage
     qint64 size = 0; // TooLarge: how large the store says it is
     Failure failure; // Failed
 };
+
+// A reference of a page that leads into the site: its place in the page's references, and
+// where it leads.
+struct PageTarget
+{
+    size_t reference = 0;
+    SitePath path;
+};
+
+// The references of page that lead into the site, in their order, where folder holds the names
+// of the page's folder from the root: none where its <base href> leads to another host.
+std::vector<PageTarget> pageTargets(
+    const PageReferences &page, const std::vector<QByteArray> &folder);
 
 // The site's names and the references of its pages.
 struct SiteLinks

@@ -207,6 +207,8 @@ constexpr qint64 maxWaitingBytes = qint64(64) << 20;
 // flushed nor in its place.
 struct PreparedPage
 {
+    size_t index = 0; // in the pages to mend
+    FileIdentity identity; // of the file read
     PageMending told;
     bool settled = false; // told is all there is to say
     bool stopped = false;
@@ -235,15 +237,29 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
         }
     }
     std::vector<QByteArray> pages;
-    {
-        QSet<qint32> seen;
-        for (const SiteLink &link : site.links) {
-            if (toMend[size_t(link.target)] && !seen.contains(link.page)) {
-                seen.insert(link.page);
-                pages.push_back(site.page(link));
-            }
+    std::vector<qint32> pageIndex; // in the site's pages, of each of pages
+    // By the site's page: how many references it has, and where they begin in the site's.
+    std::vector<qsizetype> linksOf(site.pageNames.size(), 0);
+    std::vector<size_t> firstLinkOf(site.pageNames.size(), 0);
+    QSet<qint32> seen;
+    for (size_t k = 0; k < site.links.size(); ++k) {
+        const SiteLink &link = site.links[k];
+        if (linksOf[size_t(link.page)]++ == 0) {
+            firstLinkOf[size_t(link.page)] = k;
+        }
+        if (toMend[size_t(link.target)] && !seen.contains(link.page)) {
+            seen.insert(link.page);
+            pages.push_back(site.page(link));
+            pageIndex.push_back(link.page);
         }
     }
+    const auto namesFor = [&](const SitePath &target) -> std::optional<std::vector<QByteArray>> {
+        const auto it = newNames.constFind(keyOf(target));
+        if (it == newNames.cend()) {
+            return std::nullopt;
+        }
+        return *it;
+    };
     // The journal names the page's folder as the undo finds it, every link resolved.
     std::vector<QByteArray> pagesNow;
     QHash<QByteArray, Result<QByteArray>> resolved;
@@ -258,7 +274,8 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
     const auto prepare = [&](size_t k) {
         const QByteArray &page = pages[k];
         PreparedPage prepared;
-        prepared.told = { page, pagesNow[k], Outcome::Mended, {}, {} };
+        prepared.index = k;
+        prepared.told = { page, pagesNow[k], Outcome::Mended, {}, {}, {} };
         PageMending &told = prepared.told;
         const auto settle = [&](Outcome outcome) {
             told.outcome = outcome;
@@ -308,17 +325,12 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
             prepared.stopped = true;
             return prepared;
         }
+        prepared.identity = read.identity;
         const std::vector<QByteArray> pageFolder
             = folderNames(page.left(page.lastIndexOf('/') + 1));
         // A reference the site was not read with (the page changed since) stays as it is.
-        MendedPage mended = mendPage(read.bytes, kind.value_or(PageKind::Html), pageFolder,
-            [&](const SitePath &target) -> std::optional<std::vector<QByteArray>> {
-                const auto it = newNames.constFind(keyOf(target));
-                if (it == newNames.cend()) {
-                    return std::nullopt;
-                }
-                return *it;
-            });
+        MendedPage mended
+            = mendPage(read.bytes, kind.value_or(PageKind::Html), pageFolder, namesFor);
         told.changes = std::move(mended.changes);
         switch (mended.outcome) {
         case MendedPage::Outcome::Unchanged:
@@ -368,6 +380,24 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
     // journal for each page. What is told of each page waits for its group, in order.
     std::vector<PreparedPage> waiting;
     qint64 waitingBytes = 0;
+    // The pages that are links, told last; and the files of the pages mended (in a probe: to be),
+    // which such a page may lead to.
+    std::vector<std::pair<qint32, PageMending>> links; // by the site's page
+    std::vector<std::pair<FileIdentity, size_t>> mendedFiles;
+    bool anyMended = false;
+    const auto tell = [&](PreparedPage &page) {
+        if (page.told.outcome == Outcome::Link) {
+            links.emplace_back(pageIndex[page.index], std::move(page.told));
+            return;
+        }
+        if (page.told.outcome == Outcome::Mended && !page.told.changes.empty()) {
+            anyMended = true;
+            if (probe) {
+                mendedFiles.emplace_back(page.identity, page.index);
+            }
+        }
+        report(page.told);
+    };
     const auto finishWaiting = [&] {
         for (PreparedPage &page : waiting) {
             if (page.pending) {
@@ -379,7 +409,7 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
             if (page.settled) {
                 // A page left unchanged is not told of.
                 if (told.outcome != Outcome::Mended || !told.changes.empty()) {
-                    report(told);
+                    tell(page);
                 }
                 continue;
             }
@@ -409,10 +439,75 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
                 told.outcome = page.recorded ? Outcome::Failed : Outcome::NotRecorded;
                 break;
             }
-            report(told);
+            tell(page);
         }
         waiting.clear();
         waitingBytes = 0;
+    };
+    // A page that is a link holds after the run what the page it leads to holds: its references
+    // are judged by that, read from the link's own folder.
+    const auto judgeLink = [&](qint32 sitePage, PageMending &told) {
+        FileInFolder held = folder->read(probe ? told.page : told.pageNow, maxPageBytes, stop);
+        if (held.outcome != FileInFolder::Outcome::Read) {
+            return;
+        }
+        if (probe) {
+            // Nothing is written yet: the page it leads to would hold its content mended.
+            const auto it = std::find_if(mendedFiles.begin(), mendedFiles.end(),
+                [&](const auto &file) { return file.first == held.identity; });
+            if (it == mendedFiles.end()) {
+                return;
+            }
+            const QByteArray &target = pages[it->second];
+            held.bytes
+                = mendPage(held.bytes, pageKindOf(pagesNow[it->second]).value_or(PageKind::Html),
+                    folderNames(target.left(target.lastIndexOf('/') + 1)), namesFor)
+                      .bytes;
+        }
+        const PageReferences references
+            = pageReferences(held.bytes, pageKindOf(told.pageNow).value_or(PageKind::Html), stop);
+        const std::vector<PageTarget> targets = pageTargets(
+            references, folderNames(told.pageNow.left(told.pageNow.lastIndexOf('/') + 1)));
+        // Rewriting changes no reference's place among the page's: where they differ in number,
+        // what it holds is not the page's content mended, and nothing is said of them.
+        if (references.stopped || qsizetype(targets.size()) != linksOf[size_t(sitePage)]) {
+            return;
+        }
+        for (const PageTarget &target : targets) {
+            told.foundAfter.push_back(site.site.foundAfter(target.path, mending.renames()));
+        }
+    };
+    const auto tellLinks = [&] {
+        for (auto &[sitePage, told] : links) {
+            judgeLink(sitePage, told);
+            report(told);
+        }
+        links.clear();
+        if (!anyMended || !folder) {
+            return;
+        }
+        // A link with nothing to write anew may lead to a page written anew, and read from a
+        // folder of its own find other files with what it holds now: told where it does.
+        for (qint32 sitePage = 0; sitePage < qint32(site.pageNames.size()); ++sitePage) {
+            if (seen.contains(sitePage) || stopRequested(stop)) {
+                continue;
+            }
+            const QByteArray &page = site.pageNames[size_t(sitePage)];
+            PageMending told { page, mending.pathAfter(page), Outcome::Link, {}, {}, {} };
+            if (folder->check(probe ? told.page : told.pageNow).outcome
+                != FileReplacement::Outcome::Link) {
+                continue;
+            }
+            judgeLink(sitePage, told);
+            for (size_t k = 0; k < told.foundAfter.size(); ++k) {
+                const SiteLink &link = site.links[firstLinkOf[size_t(sitePage)] + k];
+                if (told.foundAfter[k]
+                    != site.site.foundAfter(site.target(link), mending.renames())) {
+                    report(told);
+                    break;
+                }
+            }
+        }
     };
     // Once stopped, what is begun is finished: each page as it was or as mended, and told.
     const auto stopAfter = [&](size_t k) {
@@ -424,6 +519,7 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
             }
         }
         finishWaiting();
+        tellLinks();
         return false;
     };
     for (size_t k = 0; k < pages.size(); ++k) {
@@ -441,7 +537,54 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
         }
     }
     finishWaiting();
+    tellLinks();
     return true;
+}
+
+void MendedPages::add(const PageMending &page)
+{
+    if (page.outcome == PageMending::Outcome::Mended) {
+        m_rewritten.insert(page.page);
+    } else if (!page.foundAfter.empty()) {
+        m_foundAfter.insert(page.page, page.foundAfter);
+    }
+}
+
+bool MendedPages::rewritten(const SiteLink &link, const SiteMending &mending) const
+{
+    return !m_rewritten.isEmpty() && m_rewritten.contains(mending.site().page(link))
+        && mending.newNames(mending.site().target(link));
+}
+
+std::vector<LinkFate> MendedPages::fates(const SiteMending &mending) const
+{
+    const SiteLinks &site = mending.site();
+    std::vector<LinkFate> fates = linkFates(site, mending.renames());
+    const std::vector<bool> *foundAfter = nullptr;
+    qint32 page = -1;
+    size_t nth = 0;
+    for (size_t k = 0; k < fates.size(); ++k) {
+        const SiteLink &link = site.links[k];
+        if (link.page != page) {
+            // A page's references come one after the other.
+            page = link.page;
+            nth = 0;
+            const auto it = m_foundAfter.constFind(site.page(link));
+            foundAfter = it == m_foundAfter.cend() ? nullptr : &*it;
+        } else {
+            ++nth;
+        }
+        LinkFate &fate = fates[k];
+        if ((fate == LinkFate::Broken || fate == LinkFate::Missing) && rewritten(link, mending)) {
+            fate = LinkFate::Mended;
+        } else if (foundAfter && fate != LinkFate::Unjudged) {
+            const bool before = fate == LinkFate::Fits || fate == LinkFate::Broken;
+            const bool after = (*foundAfter)[nth];
+            fate = before ? (after ? LinkFate::Fits : LinkFate::Broken)
+                          : (after ? LinkFate::Mended : LinkFate::Missing);
+        }
+    }
+    return fates;
 }
 
 QString pageMendingText(const PageMending &page)

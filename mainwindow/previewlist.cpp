@@ -134,11 +134,11 @@ LinkReport PreviewList::afterRenames(const std::vector<std::pair<QByteArray, QBy
         made.add(folder, oldName, newName);
     }
     const SiteMending mending(*m_site, made);
-    QSet<QByteArray> rewritten;
+    MendedPages mended;
     if (rewrite) {
         mendSite(m_siteRoot, mending, &journal, false, [&](const PageMending &page) {
+            mended.add(page);
             if (page.outcome == PageMending::Outcome::Mended) {
-                rewritten.insert(page.page);
                 ++report.rewrittenPages;
                 report.rewritten += qsizetype(page.changes.size());
             } else {
@@ -147,18 +147,14 @@ LinkReport PreviewList::afterRenames(const std::vector<std::pair<QByteArray, QBy
             }
         });
     }
-    const std::vector<LinkFate> fates = linkFates(*m_site, made);
+    const std::vector<LinkFate> fates = mended.fates(mending);
     QSet<qint32> brokenPages;
     for (size_t k = 0; k < fates.size(); ++k) {
         const SiteLink &link = m_site->links[k];
-        if ((fates[k] == LinkFate::Broken || fates[k] == LinkFate::Missing)
-            && rewritten.contains(m_site->page(link)) && mending.newNames(m_site->target(link))) {
-            continue;
-        }
         if (fates[k] == LinkFate::Broken) {
             ++report.broken;
             brokenPages.insert(link.page);
-        } else if (fates[k] == LinkFate::Mended) {
+        } else if (fates[k] == LinkFate::Mended && !mended.rewritten(link, mending)) {
             ++report.mended;
         }
     }

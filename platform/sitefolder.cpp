@@ -48,7 +48,7 @@ FileInFolder SiteFolder::readAll(
 {
     using Outcome = FileInFolder::Outcome;
     if (sizeTold > maxSize) {
-        return { Outcome::TooLarge, {}, sizeTold, {} };
+        return { Outcome::TooLarge, {}, sizeTold, {}, {} };
     }
     // The size told is only where to start: the file may grow while it is read, and room is
     // never made beyond maxSize.
@@ -57,7 +57,7 @@ FileInFolder SiteFolder::readAll(
     char probe[4096];
     for (;;) {
         if (stopRequested(stop)) {
-            return { Outcome::Stopped, {}, 0, {} };
+            return { Outcome::Stopped, {}, 0, {}, {} };
         }
         const qsizetype had = bytes.size();
         // Into the room made; once that is full, a small read tells whether more follows.
@@ -72,14 +72,14 @@ FileInFolder SiteFolder::readAll(
             bytes.truncate(had + (got ? qsizetype(*got) : 0));
         }
         if (!got) {
-            return { Outcome::Failed, {}, 0, got.failure() };
+            return { Outcome::Failed, {}, 0, got.failure(), {} };
         }
         if (*got == 0) {
-            return { Outcome::Read, std::move(bytes), 0, {} };
+            return { Outcome::Read, std::move(bytes), 0, {}, {} };
         }
         if (!intoRoom) {
             if (had + *got > maxSize) {
-                return { Outcome::TooLarge, {}, had + *got, {} };
+                return { Outcome::TooLarge, {}, had + *got, {}, {} };
             }
             bytes.reserve(qMin(qsizetype(maxSize), qMax(had * 2, had + qsizetype(partSize))));
             bytes.append(probe, qsizetype(*got));

@@ -28,6 +28,7 @@ struct FileInFolder
     QByteArray bytes; // Read: the whole content
     qint64 size = 0; // TooLarge: the size the store reports, or how much came before it stopped
     Failure failure; // Failed
+    FileIdentity identity; // Read: the file read, where a link led to it the link's target
 };
 
 // What replacing a file below a SiteFolder gave.

@@ -183,21 +183,21 @@ FileInFolder SiteFolder::read(
         switch (errno) {
         case EXDEV: // out of the folder, or onto another mount
         case ELOOP: // a link to one of /proc's open files, or (without the kernel's lookup) any
-            return { Outcome::LeavesTheFolder, {}, 0, {} };
+            return { Outcome::LeavesTheFolder, {}, 0, {}, {} };
         case ENXIO: // a socket
-            return { Outcome::NotAFile, {}, 0, {} };
+            return { Outcome::NotAFile, {}, 0, {}, {} };
         default:
-            return { Outcome::Failed, {}, 0, failureFromErrno(errno) };
+            return { Outcome::Failed, {}, 0, failureFromErrno(errno), {} };
         }
     }
     struct stat st;
     if (::fstat(file.get(), &st) != 0) {
-        return { Outcome::Failed, {}, 0, failureFromErrno(errno) };
+        return { Outcome::Failed, {}, 0, failureFromErrno(errno), {} };
     }
     if (!S_ISREG(st.st_mode)) {
-        return { Outcome::NotAFile, {}, 0, {} };
+        return { Outcome::NotAFile, {}, 0, {}, {} };
     }
-    return readAll(
+    FileInFolder read = readAll(
         [&](char *buffer, qint64 count) -> Result<qint64> {
             for (;;) {
                 const ssize_t n = ::read(file.get(), buffer, size_t(count));
@@ -210,6 +210,8 @@ FileInFolder SiteFolder::read(
             }
         },
         qint64(st.st_size), maxSize, stop);
+    read.identity = { quint64(st.st_dev), quint64(st.st_ino) };
+    return read;
 }
 
 FileReplacement SiteFolder::check(const QByteArray &relativePath) const

@@ -146,19 +146,19 @@ FileInFolder SiteFolder::read(
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return { Outcome::Failed, {}, 0, win::lastFailure() };
+        return { Outcome::Failed, {}, 0, win::lastFailure(), {} };
     }
     const SystemHandle closer(reinterpret_cast<SystemHandle::Value>(file));
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return { Outcome::NotAFile, {}, 0, {} };
+        return { Outcome::NotAFile, {}, 0, {}, {} };
     }
     if (info.dwVolumeSerialNumber != m_volume
         || !isBelow(finalPath(file), win::toWide(m_finalPath))) {
-        return { Outcome::LeavesTheFolder, {}, 0, {} };
+        return { Outcome::LeavesTheFolder, {}, 0, {}, {} };
     }
-    return readAll(
+    FileInFolder read = readAll(
         [&](char *buffer, qint64 count) -> Result<qint64> {
             DWORD got = 0;
             if (!::ReadFile(file, buffer, DWORD(count), &got, nullptr)) {
@@ -167,6 +167,9 @@ FileInFolder SiteFolder::read(
             return qint64(got);
         },
         qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow), maxSize, stop);
+    read.identity
+        = { info.dwVolumeSerialNumber, (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
+    return read;
 }
 
 FileReplacement SiteFolder::check(const QByteArray &givenPath) const

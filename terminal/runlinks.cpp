@@ -99,6 +99,7 @@ void RunLinks::renamed(
 
 std::optional<bool> RunLinks::mend(Console &console, RunJournal *journal, bool probe)
 {
+    m_mendRan = true;
     const SiteMending mending(m_site, m_renames);
     qsizetype pages = 0;
     qsizetype references = 0;
@@ -106,9 +107,9 @@ std::optional<bool> RunLinks::mend(Console &console, RunJournal *journal, bool p
     const bool ended = !mendSite(
         m_root, mending, journal, probe,
         [&](const PageMending &page) {
+            m_mended.add(page);
             if (page.outcome == PageMending::Outcome::Mended) {
                 ++pages;
-                m_mended.insert(page.page);
                 for (const PageChange &change : page.changes) {
                     ++references;
                     console.out.writeLine(shownName(page.pageNow) + ':'
@@ -142,22 +143,17 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
         console.out.writeLine(shownName(page.page) + ": nicht gelesen, "
             + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
     }
-    const std::vector<LinkFate> fates = this->fates();
     const SiteMending mending(m_site, m_renames);
+    const std::vector<LinkFate> fates = m_mended.fates(mending);
     std::array<qsizetype, linkFateCount> counts {};
     QSet<qint32> brokenPages;
     for (size_t k = 0; k < fates.size(); ++k) {
         const SiteLink &link = m_site.links[k];
         const LinkFate fate = fates[k];
-        // Rewritten in its page, it finds its file after the run: told with the page's changes.
-        if (!m_mended.isEmpty() && m_mended.contains(m_site.page(link))
-            && (fate == LinkFate::Broken || fate == LinkFate::Missing)
-            && mending.newNames(m_site.target(link))) {
-            ++counts[size_t(LinkFate::Mended)];
-            continue;
-        }
         ++counts[size_t(fate)];
-        if (fate != LinkFate::Mended && fate != LinkFate::Broken) {
+        // One rewritten in its page is told with the page's changes.
+        if ((fate != LinkFate::Mended && fate != LinkFate::Broken)
+            || (fate == LinkFate::Mended && m_mended.rewritten(link, mending))) {
             continue;
         }
         if (fate == LinkFate::Broken) {
@@ -182,11 +178,14 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
             .arg(counts[size_t(LinkFate::Broken)])
             .arg(counts[size_t(LinkFate::Missing)]));
     if (!probe && counts[size_t(LinkFate::Broken)] > 0) {
+        // After a mending run, what is still broken is what the mending could not mend.
         printLine(console.out,
             QStringLiteral("Die Umbenennung hat ") + countedLinks(counts[size_t(LinkFate::Broken)])
                 + QStringLiteral(" in ") + countedPages(brokenPages.size())
-                + QStringLiteral(" kaputt gemacht. Ein Lauf derselben Art mit "
-                                 "--verweise-anpassen passt die Seiten an, auch jetzt noch."));
+                + (m_mendRan ? QStringLiteral(" kaputt gemacht.")
+                             : QStringLiteral(" kaputt gemacht. Ein Lauf derselben Art mit "
+                                              "--verweise-anpassen passt die Seiten an, auch "
+                                              "jetzt noch.")));
     }
     return counts;
 }

@@ -45,8 +45,8 @@ public:
     std::vector<LinkFate> fates() const { return linkFates(m_site, m_renames); }
 
     // Prints the pages that were not read, each reference the renames mend or break, and the
-    // count of each fate; probe: as what would happen. A reference of a page mended by mend()
-    // counts as mended. Returns the count by LinkFate.
+    // count of each fate; probe: as what would happen. The references count as the pages mend()
+    // told of hold them. Returns the count by LinkFate.
     std::array<qsizetype, linkFateCount> tell(Console &console, bool probe) const;
 
     // Rewrites the site's pages after the renames taken in (mendSite), their old content into
@@ -61,8 +61,9 @@ private:
     QByteArray m_root;
     SiteLinks m_site;
     SiteRenames m_renames;
-    // The pages mend() rewrote (in a probe: would), by their paths before the run.
-    QSet<QByteArray> m_mended;
+    // The pages mend() told of (in a probe: what it would do).
+    MendedPages m_mended;
+    bool m_mendRan = false;
 };
 
 } // namespace tarvolin

@@ -786,6 +786,73 @@ TEST_F(Terminal, PagesThatMayNotBeRewrittenAreReportedAndLeft)
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(site + "Bild.JPG")));
 }
 
+// A page that is a link is not written, but holds what the page it leads to holds after the run,
+// read from the link's own folder: the probe and the run count its references by that, as the
+// link check finds them afterwards.
+struct LinkPageRow
+{
+    const char *name;
+    Args options;
+    int repaired; // the run's references repaired, as the probe foretold
+    int broken;
+    int missing; // and those without a file
+    QByteArray told; // its broken references, told; empty: none
+    QByteArray afterwards; // the link check's count after the run
+};
+
+class LinkPages : public Terminal, public testing::WithParamInterface<LinkPageRow>
+{
+};
+
+TEST_P(LinkPages, CountAsWhatTheyHoldAfterTheRun)
+{
+    const LinkPageRow &row = GetParam();
+    const QByteArray site = folder("site", { "Bild.JPG" });
+    const QByteArray unter = folder("site/unter", { "Bild.JPG" });
+    test::createFileIn(site, "index.html", "<img src=\"Bild.JPG\">");
+    test::createFileIn(site, "anders.html", "<img src=\"unter/Bild.JPG\">");
+    // Beside its page: the same references, the same files.
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    // Read from unter/: "Bild.JPG" is unter/Bild.JPG.
+    ASSERT_EQ(::symlink("../index.html", (unter + "oben.html").constData()), 0);
+    // Read from unter/: "unter/Bild.JPG" finds nothing, before and after.
+    ASSERT_EQ(::symlink("../anders.html", (unter + "fremd.html").constData()), 0);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    Args arguments = row.options;
+    arguments.insert(arguments.begin(), "--klein");
+    arguments.push_back("--verweise-anpassen");
+    arguments.push_back("site");
+    Args probing = arguments;
+    probing.insert(probing.end() - 1, "--probe");
+
+    const Ran probe = run(probing, {}, {}, {}, home);
+    const QByteArray counts = "repariert: " + QByteArray::number(row.repaired)
+        + ", kaputt: " + QByteArray::number(row.broken) + ", ";
+    EXPECT_TRUE(probe.out.contains("Verweise der Website: danach " + counts
+        + "weiter ohne Datei: " + QByteArray::number(row.missing) + '\n'))
+        << probe.out.toStdString();
+    const Ran ran = run(arguments, {}, {}, {}, home);
+    EXPECT_TRUE(ran.out.contains("Verweise der Website: " + counts
+        + "ohne Datei: " + QByteArray::number(row.missing) + '\n'))
+        << ran.out.toStdString();
+    EXPECT_EQ(ran.out.contains("passt nicht mehr"), !row.told.isEmpty()) << ran.out.toStdString();
+    if (!row.told.isEmpty()) {
+        EXPECT_TRUE(ran.out.contains(row.told + " passt nicht mehr\n")) << ran.out.toStdString();
+    }
+    EXPECT_EQ(test::contentOf(site + "index.html"), "<img src=\"bild.jpg\">");
+    const Ran check = run({ "--verweise", "site" }, {}, {}, {}, home);
+    EXPECT_TRUE(check.out.contains(row.afterwards + '\n')) << check.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LinkPages,
+    testing::Values(LinkPageRow { "Tree", { "--unterordner" }, 2, 0, 1, {},
+                        "Seiten: 5, Verweise: 5, ohne Datei: 1" },
+        // unter/Bild.JPG keeps its name, which the page rewritten no longer names.
+        LinkPageRow { "RootOnly", {}, 1, 1, 1, "unter/oben.html:1: „Bild.JPG“",
+            "Seiten: 5, Verweise: 5, ohne Datei: 2" }),
+    [](const testing::TestParamInfo<LinkPageRow> &info) { return std::string(info.param.name); });
+
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
 {
     const QByteArray d = folder("d", { "ab", "cd", "c d", "EF" });
