@@ -334,8 +334,10 @@ QString linkNotice(const LinkReport &links)
                 ? QStringLiteral("1 Verweis findet seine Datei jetzt wieder.")
                 : QStringLiteral("%1 Verweise finden ihre Datei jetzt wieder.").arg(links.mended));
     }
-    lines << (links.rewritten > 0
+    lines << (links.rewrittenPages > 1
             ? QStringLiteral("Strg+Z macht den Lauf rückgängig, die Seiten mit.")
+            : links.rewrittenPages == 1
+            ? QStringLiteral("Strg+Z macht den Lauf rückgängig, die Seite mit.")
             : QStringLiteral("Strg+Z macht den Lauf rückgängig."));
     return lines.join(lineBreak);
 }

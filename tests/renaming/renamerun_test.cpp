@@ -398,6 +398,31 @@ TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
 // A run that breaks references of the site's pages asks before it begins: whether to rewrite the
 // pages too, or, where they cannot be rewritten with the run's undo, only whether to rename.
 // Blank removal asks within its one question.
+// The notice after a run names the pages it rewrote, which its undo puts back with the names.
+TEST(LinkNotice, SaysThatTheUndoPutsThePagesBack)
+{
+    const struct
+    {
+        qsizetype rewritten;
+        qsizetype pages;
+        QString notice;
+    } rows[] = {
+        { 0, 0, QStringLiteral("Strg+Z macht den Lauf rückgängig.") },
+        { 2, 1,
+            QStringLiteral("2 Verweise in 1 Seite wurden an die neuen Namen angepasst.\rStrg+Z "
+                           "macht den Lauf rückgängig, die Seite mit.") },
+        { 3, 2,
+            QStringLiteral("3 Verweise in 2 Seiten wurden an die neuen Namen angepasst.\rStrg+Z "
+                           "macht den Lauf rückgängig, die Seiten mit.") },
+    };
+    for (const auto &row : rows) {
+        LinkReport links;
+        links.rewritten = row.rewritten;
+        links.rewrittenPages = row.pages;
+        EXPECT_EQ(linkNotice(links), row.notice);
+    }
+}
+
 struct LinkQuestionRow
 {
     const char *tag;
