@@ -441,7 +441,7 @@ void frm2::Form_Undo()
         return;
     }
     const RunGuard guard(*this);
-    undoLastRunIn(m_state.pfad, *this);
+    undoLastRunIn(m_state.pfad, m_preview->siteRoot(), *this);
     showProgress();
 }
 

@@ -43,6 +43,8 @@ public:
     // The site of the folder listed as far as it is read: null while it is read, and where the
     // folder belongs to no site or its site could not be read.
     const SiteLinks *site() const { return m_site.get(); }
+    // The root of the site the folder listed belongs to; empty where it belongs to none.
+    const QByteArray &siteRoot() const { return m_siteRoot; }
     // Tells whenever a site has been read and the notes tell its references.
     SiteReader &reader() { return m_reader; }
 

@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -376,17 +377,24 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     return count;
 }
 
-std::optional<JournalRun> newestRunIn(const QByteArray &folder)
+std::optional<JournalRun> newestRunIn(const QByteArray &folder, const QByteArray &site)
 {
     for (JournalRun &run : recentRuns()) {
         if (!run.rows.empty() && run.rows.front().folder == folder) {
+            return std::move(run);
+        }
+        // A run that renamed nothing of the folder may have mended the pages of its site: a
+        // later run that mended what an earlier one broke.
+        if (!site.isEmpty()
+            && std::any_of(run.pages.begin(), run.pages.end(),
+                [&](const JournalPage &page) { return page.folder.startsWith(site); })) {
             return std::move(run);
         }
     }
     return std::nullopt;
 }
 
-void undoLastRunIn(const QByteArray &folder, RenameView &view)
+void undoLastRunIn(const QByteArray &folder, const QByteArray &site, RenameView &view)
 {
     const QString title = QStringLiteral("Rückgängig");
     if (!checkProgramStateFolder()) {
@@ -394,7 +402,15 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
         return;
     }
     const Result<QByteArray> real = absoluteFolder(folder);
-    const std::optional<JournalRun> run = real ? newestRunIn(*real) : std::optional<JournalRun>();
+    // The journal names the pages' folders with every link resolved.
+    QByteArray realSite;
+    if (!site.isEmpty()) {
+        if (const Result<QByteArray> resolved = absoluteFolder(site)) {
+            realSite = *resolved;
+        }
+    }
+    const std::optional<JournalRun> run
+        = real ? newestRunIn(*real, realSite) : std::optional<JournalRun>();
     if (!run) {
         view.showMessage(
             QStringLiteral("In diesem Ordner gibt es keinen Lauf, der sich rückgängig machen "
@@ -406,13 +422,19 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
         : QStringLiteral("„das Rückgängigmachen“");
     const qsizetype files = qsizetype(run->rows.size());
+    const qsizetype pages = qsizetype(run->pages.size());
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
                 + QStringLiteral(" vom ")
                 + QString::fromUtf8(date.mid(8, 2) + '.' + date.mid(5, 2) + '.' + date.left(4)
                     + " um " + run->time.left(5))
                 + QStringLiteral(" Uhr,") + numberText(files)
-                + (files == 1 ? QStringLiteral(" Datei.") : QStringLiteral(" Dateien.")),
+                + (files == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien"))
+                // The pages the run rewrote, which the undo puts back with the names.
+                + (pages == 0 ? QString()
+                              : u',' + numberText(pages)
+                            + (pages == 1 ? QStringLiteral(" Seite") : QStringLiteral(" Seiten")))
+                + u'.',
             MessageIcon::None, title)
         != answerYes) {
         return;

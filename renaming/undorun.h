@@ -74,15 +74,17 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     const std::function<void(const UndoStep &)> &report,
     const std::function<void(const PageUndoStep &)> &reportPage = {});
 
-// The newest run kept whose renames were made in folder (absolute, ending with the separator),
-// where there is one.
-std::optional<JournalRun> newestRunIn(const QByteArray &folder);
+// The newest run kept whose renames were made in folder, or that rewrote a page below site
+// (both absolute, links resolved, ending with the separator; site may be empty), where there is
+// one.
+std::optional<JournalRun> newestRunIn(const QByteArray &folder, const QByteArray &site = {});
 
 class RenameView;
 
 // The undo behind the window's undo key: asks whether to undo the newest run kept in folder (the
-// folder shown), undoes it, shows the count in the progress label and lists the folder again.
-// Files left as they were go into the failure list, with a notice of why.
-void undoLastRunIn(const QByteArray &folder, RenameView &view);
+// folder shown) or in the pages of site (the root of the site folder belongs to, empty where
+// none), undoes it, shows the count in the progress label and lists the folder again. Files left
+// as they were go into the failure list, with a notice of why.
+void undoLastRunIn(const QByteArray &folder, const QByteArray &site, RenameView &view);
 
 } // namespace tarvolin

@@ -1396,6 +1396,65 @@ TEST_F(Frm2Test, YesRewritesThePagesAndTheUndoKeyPutsThemBack)
     EXPECT_EQ(test::contentOf(site + "galerie.html"), galerie);
 }
 
+// A later run that renamed nothing and mended the pages an earlier one broke (the terminal's
+// run of the same kind) is the newest run of the site: Ctrl+Z in a folder of the site that it
+// renamed nothing in takes it and puts the pages back; in a folder outside the site there is none.
+TEST_F(Frm2Test, UndoKeyTakesARunThatOnlyMendedThePagesOfTheSite)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    const QByteArray site = work.path() + "Homepage/";
+    const QByteArray anderes = work.createFolder("Anderes");
+    start(site);
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Nein"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    const Names renamed = { "foto.jpg", "urlaub.jpg", "x.png" };
+    ASSERT_EQ(test::entriesOf(bilder), renamed);
+    const QByteArray index = test::contentOf(site + "index.html");
+    const QByteArray galerie = test::contentOf(site + "galerie.html");
+
+    QProcess mending;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    mending.setProcessEnvironment(environment);
+    mending.start(QStringLiteral(TARVOLIN_EXECUTABLE),
+        { QStringLiteral("--klein"), QStringLiteral("--verweise-anpassen"),
+            QFile::decodeName(bilder) });
+    ASSERT_TRUE(mending.waitForFinished(30'000));
+    ASSERT_EQ(mending.exitCode(), 0) << mending.readAllStandardOutput().toStdString();
+    ASSERT_EQ(test::contentOf(site + "index.html"),
+        "<img src=\"Bilder/urlaub.jpg\"><img src=\"Bilder/foto.jpg\">\n"
+        "<a href=\"https://example.org/Bilder/Urlaub.JPG\">x</a>\n");
+    const auto pressUndo = [this] {
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keySequence(focus ? focus : window, QKeySequence::Undo);
+    };
+
+    driver->enter(anderes);
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(3));
+    EXPECT_EQ(answerer.seen().at(2).text,
+        QStringLiteral("In diesem Ordner gibt es keinen Lauf, der sich rückgängig machen lässt."));
+
+    driver->enter(site);
+    answerer.pressButton(QStringLiteral("Ja"));
+    pressUndo();
+    ASSERT_TRUE(answerer.waitForSeen(4));
+    EXPECT_TRUE(answerer.seen().at(3).text.startsWith(
+        QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\n„klein“ vom ")))
+        << answerer.seen().at(3).text.toStdString();
+    EXPECT_TRUE(answerer.seen().at(3).text.endsWith(QStringLiteral(" Uhr, 0 Dateien, 2 Seiten.")))
+        << answerer.seen().at(3).text.toStdString();
+    EXPECT_EQ(test::contentOf(site + "index.html"), index);
+    EXPECT_EQ(test::contentOf(site + "galerie.html"), galerie);
+    EXPECT_EQ(test::entriesOf(bilder), renamed);
+    EXPECT_EQ(answerer.seen().size(), 4);
+}
+
 // Cancel: nothing is renamed and no page changes.
 TEST_F(Frm2Test, CancelToTheQuestionRenamesNothing)
 {
