@@ -27,9 +27,12 @@ int openBeneath(int dirFd, const QByteArray &path)
     open_how how {};
     how.flags = openFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
-    for (;;) {
+    // A link with ".." in it fails with EAGAIN where any rename on the system came during the
+    // lookup, and the kernel could not tell that it stayed below: tried again, a few times.
+    constexpr int triesWhileRenamed = 64;
+    for (int tries = 0;;) {
         const long fd = ::syscall(SYS_openat2, dirFd, path.constData(), &how, sizeof how);
-        if (fd >= 0 || errno != EINTR) {
+        if (fd >= 0 || (errno != EINTR && (errno != EAGAIN || ++tries >= triesWhileRenamed))) {
             return int(fd);
         }
     }
