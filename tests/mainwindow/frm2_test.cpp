@@ -260,7 +260,7 @@ TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
     }
     EXPECT_EQ(control<QWidget>("cmdgo")->toolTip(), QStringLiteral("Fange an !!"));
     EXPECT_EQ(control<QWidget>("optspace")->toolTip(),
-        QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
+        QStringLiteral("entfernt Leerzeichen (Strg+Z macht es rückgängig)"));
     EXPECT_FALSE(window->windowIcon().isNull());
 }
 
@@ -1331,7 +1331,7 @@ TEST_F(Frm2Test, RunThatBreaksNoReferenceShowsNoBox)
     // The question, as ever, and nothing was renamed, so no notice of the log.
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen().at(0).text,
-        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+        QStringLiteral("Diese Aktion kann mit Strg+Z rückgängig gemacht werden.\nEs werden ALLE "
                        "Leerzeichen aus den Dateinamen entfernt.\nAktion durchführen?"));
 }
 
@@ -1350,7 +1350,7 @@ TEST_F(Frm2Test, QuestionOfTheBlankRuleTellsWhatItBreaks)
     ASSERT_EQ(answerer.seen().size(), 1);
     // One question: whether the blanks go, and whether the page is rewritten with them.
     EXPECT_EQ(answerer.seen().at(0).text,
-        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+        QStringLiteral("Diese Aktion kann mit Strg+Z rückgängig gemacht werden.\nEs werden ALLE "
                        "Leerzeichen aus den Dateinamen entfernt.\nDie Umbenennung macht 1 Verweis "
                        "in 1 Seite kaputt.\nSoll die Seite angepasst werden?"));
     EXPECT_EQ(answerer.seen().at(0).buttons,
