@@ -671,6 +671,12 @@ TEST_F(Frm2Test, FailuresAreListedUntilTheNextFolderChange)
     EXPECT_EQ(failures(), Names({ "A.txt", "B.txt" }));
     EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
     EXPECT_EQ(test::entriesOf(ordner), Names({ "A.txt", "B.txt", "a.txt", "b.txt", "c.txt" }));
+    // Hovering over a listed name tells why it kept its name.
+    const auto *listfehler = control<SortedListBox>("listfehler");
+    EXPECT_EQ(listfehler->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("A.txt\nEs existiert schon eine gleichnamige Datei."));
+    EXPECT_EQ(
+        listfehler->model()->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("A.txt"));
 
     clickFolder(work.path());
     EXPECT_EQ(failures(), Names());
