@@ -606,6 +606,37 @@ TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
 
 // A state folder others may write: "&Go !" and the undo key say why and do nothing, and nothing
 // is made in that folder.
+// What the undo could not give back is listed, and hovering over it tells why.
+TEST_F(Frm2Test, UndoListsWhatItCouldNotGiveBackWithTheReason)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    for (const char *name : { "Bild.JPG", "Foto.PNG", "Karte.GIF" }) {
+        test::createFileIn(bilder, name, name);
+    }
+    start();
+    clickFolder(bilder);
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_EQ(test::entriesOf(bilder), Names({ "bild.jpg", "foto.png", "karte.gif" }));
+    // Since the run: one file renamed by hand, one deleted.
+    ASSERT_TRUE(QFile::rename(
+        QFile::decodeName(bilder + "bild.jpg"), QFile::decodeName(bilder + "BILD.jpg")));
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(bilder + "foto.png")));
+
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence::Undo);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "BILD.jpg", "Karte.GIF" }));
+    EXPECT_EQ(failures(), Names({ "BILD.jpg", "foto.png" }));
+    const auto *listfehler = control<SortedListBox>("listfehler");
+    EXPECT_EQ(listfehler->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("BILD.jpg\nDie Datei wurde seitdem umbenannt und behält ihren Namen."));
+    EXPECT_EQ(listfehler->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("foto.png\nDie Datei gibt es nicht mehr."));
+}
+
 TEST_F(Frm2Test, StateFolderOthersMayWriteIsRefusedAndNothingIsDone)
 {
     const test::TempDir state;
