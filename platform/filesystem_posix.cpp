@@ -458,6 +458,22 @@ bool entryExists(int dirFd, const QByteArray &name)
     return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// What a look at a name found.
+enum class Seen { There, Absent, Unknown };
+
+// Looks at name as the store has it now: after a rename or removal the store reported as failed,
+// the kernel still answers from what it knew before, while a FUSE store may have done it all the
+// same.
+Seen lookAfresh(int dirFd, const QByteArray &name, struct statx *st)
+{
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+            STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, st)
+        == 0) {
+        return Seen::There;
+    }
+    return errno == ENOENT ? Seen::Absent : Seen::Unknown;
+}
+
 // Whether a recorded entry still stands on the disk as the program left it.
 bool stillLeftOver(int dirFd, const RecordEntry &entry)
 {
@@ -947,7 +963,18 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
                 return {};
             }
             const Failure failure = lastFailure();
-            ::unlinkat(m_fd.get(), to.constData(), 0);
+            // The new name goes again only while the old one still holds the file; where the
+            // old one went all the same, the file has its new name.
+            struct statx st;
+            switch (lookAfresh(m_fd.get(), from, &st)) {
+            case Seen::There:
+                ::unlinkat(m_fd.get(), to.constData(), 0);
+                break;
+            case Seen::Absent:
+                return {};
+            case Seen::Unknown:
+                break;
+            }
             return failure;
         }
         if (!unsupported(errno)) {
@@ -980,17 +1007,55 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
             err = errno;
             break;
         }
+        // Which entry is the placeholder, to tell it from the file once a rename failed.
+        struct stat made;
+        const bool madeKnown
+            = ::fstatat(m_fd.get(), to.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0;
         reachMoment(RenameMoment::PlaceholderMade, to);
         if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
             m_record->cutBack(mark);
             return {};
         }
         const Failure failure = lastFailure();
-        ::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0);
-        if (asFolder || failure.systemError != ENOTDIR) {
-            m_record->cutBack(mark);
-            return failure;
+        // A store may report a failure after it renamed, and a FUSE store may give the file that
+        // took the placeholder's place the placeholder's number: the placeholder goes only where
+        // the new name still holds it as it was made (number, time, empty) and the file to be
+        // renamed is still under its old name or gone.
+        struct statx source;
+        struct statx target;
+        const Seen old = lookAfresh(m_fd.get(), from, &source);
+        const Seen now = lookAfresh(m_fd.get(), to, &target);
+        const bool placeholder = madeKnown && now == Seen::There && target.stx_ino == made.st_ino
+            && target.stx_mtime.tv_sec == made.st_mtim.tv_sec
+            && target.stx_mtime.tv_nsec == quint32(made.st_mtim.tv_nsec)
+            && (asFolder ? S_ISDIR(target.stx_mode) && isEmptyFolder(m_fd.get(), to)
+                         : S_ISREG(target.stx_mode) && target.stx_size == 0);
+        if (placeholder && old != Seen::Unknown) {
+            if (::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0) != 0) {
+                // Left for the next listing to remove, by the record.
+                m_record->keep(mark);
+                return failure;
+            }
+            if (asFolder || failure.systemError != ENOTDIR) {
+                m_record->cutBack(mark);
+                return failure;
+            }
+            continue;
         }
+        // The file left its old name and something else than the placeholder has the new one:
+        // the rename took place.
+        if (old == Seen::Absent && now == Seen::There && !placeholder) {
+            m_record->cutBack(mark);
+            return {};
+        }
+        // Anything else stays as it is; where the store does not tell, the record keeps the
+        // placeholder's line for the next listing, which removes it once that is safe.
+        if (old == Seen::Unknown || now == Seen::Unknown) {
+            m_record->keep(mark);
+        } else {
+            m_record->cutBack(mark);
+        }
+        return failure;
     }
     m_record->cutBack(mark);
     if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {
