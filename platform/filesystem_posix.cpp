@@ -14,12 +14,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -751,26 +749,25 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
 {
     if (!m_numbersRead) {
         m_numbersRead = true;
-        // One reading of the folder's entries costs less than a look at each file renamed.
-        struct statfs store;
         struct stat self;
-        const bool keeps = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
-            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC
-            && ::fstat(m_fd.get(), &self) == 0;
-        const Result<posix::Directory> dir
-            = keeps ? posix::openDirectoryAt(m_fd.get()) : Result<posix::Directory>(Failure {});
-        if (dir) {
+        if (posix::keepsNumbers(m_fd.get()) && ::fstat(m_fd.get(), &self) == 0) {
             m_device = self.st_dev;
-            const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
-                m_numbers.insert(QByteArray(entry.d_name), quint64(entry.d_ino));
-            });
-            if (!read) {
-                m_numbers.clear();
+            // The listing the run was given read them, unless anything changed since; else one
+            // reading of the folder's entries costs less than a look at each file renamed.
+            if (std::optional<EntryNumbers> listed = posix::takeListedNumbers(m_fd.get())) {
+                m_numbers = std::move(*listed);
+            } else if (const Result<posix::Directory> dir = posix::openDirectoryAt(m_fd.get())) {
+                const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+                    m_numbers.add(QByteArrayView(entry.d_name), quint64(entry.d_ino));
+                });
+                if (!read) {
+                    m_numbers.clear();
+                }
             }
         }
     }
-    const auto found = m_numbers.constFind(name);
-    if (found == m_numbers.cend()) {
+    const std::optional<quint64> found = m_numbers.find(name);
+    if (!found) {
         return std::nullopt;
     }
     return FileIdentity { m_device, *found };
