@@ -8,6 +8,13 @@
 namespace tarvolin {
 namespace {
 
+quint64 wordAt(const char *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 // The name's bytes mixed eight at a time, from the process's own seed, so that no one can choose
 // names that all fall on one slot: qHash would cost more than the rest of a lookup.
 uint32_t hashOf(QByteArrayView name)
@@ -17,61 +24,84 @@ uint32_t hashOf(QByteArrayView name)
     const char *p = name.data();
     const size_t size = size_t(name.size());
     quint64 h = seed ^ size;
-    const auto mix = [&h](const char *from) {
-        quint64 word;
-        std::memcpy(&word, from, sizeof word);
+    const auto mix = [&h](quint64 word) {
         h = (h ^ word) * factor;
         h ^= h >> 29;
     };
     if (size >= 8) {
         for (size_t k = 0; k + 8 < size; k += 8) {
-            mix(p + k);
+            mix(wordAt(p + k));
         }
         // The last eight bytes, which may reach into the word before.
-        mix(p + size - 8);
+        mix(wordAt(p + size - 8));
     } else {
         char word[8] = {};
         for (size_t k = 0; k < size; ++k) {
             word[k] = p[k];
         }
-        mix(word);
+        mix(wordAt(word));
     }
     return uint32_t(h >> 32);
+}
+
+// Whether the size bytes at a and b are the same, eight at a time where there are eight.
+bool sameBytes(const char *a, const char *b, size_t size)
+{
+    if (size < 8) {
+        return std::memcmp(a, b, size) == 0;
+    }
+    for (size_t k = 0; k + 8 < size; k += 8) {
+        if (wordAt(a + k) != wordAt(b + k)) {
+            return false;
+        }
+    }
+    return wordAt(a + size - 8) == wordAt(b + size - 8);
 }
 
 } // namespace
 
 void EntryNumbers::add(QByteArrayView name, quint64 number)
 {
-    m_entries.push_back({ number, m_names.size(), uint32_t(name.size()), hashOf(name) });
-    m_names.insert(m_names.end(), name.begin(), name.end());
+    const Head head { number, hashOf(name), uint32_t(name.size()) };
+    const auto *bytes = reinterpret_cast<const char *>(&head);
+    m_records.insert(m_records.end(), bytes, bytes + sizeof head);
+    m_records.insert(m_records.end(), name.begin(), name.end());
+    ++m_count;
     m_slots.clear();
 }
 
 std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
 {
-    if (m_entries.empty()) {
+    if (m_count == 0) {
         return std::nullopt;
     }
     // At most half full, so that a probe ends soon.
     if (m_slots.empty()) {
-        m_slots.resize(std::bit_ceil(2 * m_entries.size()));
+        m_slots.resize(std::bit_ceil(2 * m_count));
         const size_t mask = m_slots.size() - 1;
-        for (size_t k = 0; k < m_entries.size(); ++k) {
-            size_t i = m_entries[k].hash & mask;
+        for (size_t at = 0; at < m_records.size();) {
+            Head head;
+            std::memcpy(&head, m_records.data() + at, sizeof head);
+            size_t i = head.hash & mask;
             while (m_slots[i].entry != 0) {
                 i = (i + 1) & mask;
             }
-            m_slots[i] = { m_entries[k].hash, uint32_t(k + 1) };
+            m_slots[i] = { head.hash, at + 1 };
+            at += sizeof head + head.size;
         }
     }
     const uint32_t hash = hashOf(name);
     const size_t mask = m_slots.size() - 1;
     for (size_t i = hash & mask; m_slots[i].entry != 0; i = (i + 1) & mask) {
-        const Entry &entry = m_entries[m_slots[i].entry - 1];
-        if (m_slots[i].hash == hash && entry.size == uint32_t(name.size())
-            && std::memcmp(m_names.data() + entry.offset, name.data(), entry.size) == 0) {
-            return entry.number;
+        if (m_slots[i].hash != hash) {
+            continue;
+        }
+        const char *entry = m_records.data() + m_slots[i].entry - 1;
+        Head head;
+        std::memcpy(&head, entry, sizeof head);
+        if (head.size == uint32_t(name.size())
+            && sameBytes(entry + sizeof head, name.data(), head.size)) {
+            return head.number;
         }
     }
     return std::nullopt;
@@ -79,8 +109,8 @@ std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
 
 void EntryNumbers::clear()
 {
-    m_names.clear();
-    m_entries.clear();
+    m_records.clear();
+    m_count = 0;
     m_slots.clear();
 }
 

@@ -10,7 +10,7 @@
 namespace tarvolin {
 
 // The numbers a folder's entries have on its store, by name, as one reading of the folder gives
-// them. A run asks for each file it renames, so the names sit one after the other in one buffer
+// them. A run asks for each file it renames, so the entries sit one after the other in one buffer
 // instead of an allocation each: reading a folder of any size costs little beside its renames.
 class EntryNumbers
 {
@@ -20,23 +20,23 @@ public:
     void clear();
 
 private:
-    struct Entry
+    // Before each name in m_records, its number, its hash and its size.
+    struct Head
     {
         quint64 number;
-        size_t offset; // in m_names
-        uint32_t size;
         uint32_t hash;
+        uint32_t size;
     };
-    // Open addressing with linear probing; a slot holds the name's hash and the entry's index
+    // Open addressing with linear probing; a slot holds a name's hash and where its entry begins
     // plus one, 0 where it is free.
     struct Slot
     {
         uint32_t hash = 0;
-        uint32_t entry = 0;
+        size_t entry = 0;
     };
 
-    std::vector<char> m_names;
-    std::vector<Entry> m_entries;
+    std::vector<char> m_records;
+    size_t m_count = 0;
     // Made at the first find, once every entry is in.
     mutable std::vector<Slot> m_slots;
 };

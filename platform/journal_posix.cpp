@@ -205,18 +205,24 @@ QByteArray folderNamedFrom(const QByteArray &before, const std::vector<QByteArra
     return folder;
 }
 
-// A number as a journal's field holds it: its decimal digits.
+// A number as a journal's field holds it, its decimal digits, written as stateLine writes them:
+// each digit's byte in hex, a '3' and the digit.
 struct NumberField
 {
     explicit NumberField(quint64 number)
     {
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-        length = end.ptr - digits;
+        char *digit = hex + sizeof hex;
+        do {
+            *--digit = char('0' + number % 10);
+            *--digit = '3';
+            number /= 10;
+        } while (number != 0);
+        begin = digit;
     }
-    QByteArrayView view() const { return QByteArrayView(digits, length); }
+    QByteArrayView view() const { return QByteArrayView(begin, hex + sizeof hex); }
 
-    char digits[24];
-    qsizetype length = 0;
+    char hex[40];
+    const char *begin = nullptr;
 };
 
 std::optional<quint64> numberOf(const QByteArray &field)
@@ -331,15 +337,22 @@ public:
     // allocation. A line goes in only where rowSlack bytes more would fit behind it, so that once
     // it is cut back, a longer one fits in its place (inSlack: the line takes that place). -1 with
     // errno set where the line does not fit.
-    qint64 add(char kind, std::initializer_list<QByteArrayView> fields, bool inSlack = false)
+    // The fields of numbers are given in hex already, after the others.
+    qint64 add(char kind, std::initializer_list<QByteArrayView> fields, bool inSlack = false,
+        std::initializer_list<QByteArrayView> numbers = {})
     {
-        return add(kind, std::span(fields.begin(), fields.size()), inSlack);
+        return add(kind, std::span(fields.begin(), fields.size()), inSlack,
+            std::span(numbers.begin(), numbers.size()));
     }
-    qint64 add(char kind, std::span<const QByteArrayView> fields, bool inSlack = false)
+    qint64 add(char kind, std::span<const QByteArrayView> fields, bool inSlack = false,
+        std::span<const QByteArrayView> numbers = {})
     {
         qint64 length = 2;
         for (const QByteArrayView field : fields) {
             length += 1 + 2 * field.size();
+        }
+        for (const QByteArrayView number : numbers) {
+            length += 1 + number.size();
         }
         const qint64 needed = m_size + length + (inSlack ? 0 : rowSlack);
         if (needed > m_capacity && !grow(needed)) {
@@ -354,6 +367,11 @@ public:
                 std::memcpy(out, hexPairs[uchar(c)].data(), 2);
                 out += 2;
             }
+        }
+        for (const QByteArrayView number : numbers) {
+            *out++ = ' ';
+            std::memcpy(out, number.data(), size_t(number.size()));
+            out += number.size();
         }
         *out = '\n';
         m_size += length;
@@ -372,7 +390,7 @@ public:
         }
         const NumberField device(identity->device);
         const NumberField inode(identity->inode);
-        return add('U', { oldName, newName, device.view(), inode.view() }, inSlack);
+        return add('U', { oldName, newName }, inSlack, { device.view(), inode.view() });
     }
 
     // Only right after the add that gave mark.
