@@ -841,7 +841,11 @@ Folder::Tidied Folder::tidyLeftOvers()
             kept.push_back(std::move(entry));
         }
     }
-    m_record->replace(kept);
+    // Where the record names nothing in this folder it stays as it is: a tree run asks it in
+    // every folder.
+    if (!ours.empty()) {
+        m_record->replace(kept);
+    }
     m_record->unlock();
     if (interrupted.empty()) {
         m_record->release();
