@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entrynumbers.h"
 #include "failure.h"
 #include "fileidentity.h"
 #include "nameindex.h"
@@ -7,7 +8,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -267,7 +267,7 @@ private:
     // The entries' numbers on the folder's device, where the store keeps them; read once.
     bool m_numbersRead = false;
     quint64 m_device = 0;
-    QHash<QByteArray, quint64> m_numbers;
+    EntryNumbers m_numbers;
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never

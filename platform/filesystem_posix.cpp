@@ -14,12 +14,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -472,6 +470,22 @@ bool entryExists(int dirFd, const QByteArray &name)
     return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// What a look at a name found.
+enum class Seen { There, Absent, Unknown };
+
+// Looks at name as the store has it now: after a rename or removal the store reported as failed,
+// the kernel still answers from what it knew before, while a FUSE store may have done it all the
+// same.
+Seen lookAfresh(int dirFd, const QByteArray &name, struct statx *st)
+{
+    if (::statx(dirFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+            STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, st)
+        == 0) {
+        return Seen::There;
+    }
+    return errno == ENOENT ? Seen::Absent : Seen::Unknown;
+}
+
 // Whether a recorded entry still stands on the disk as the program left it.
 bool stillLeftOver(int dirFd, const RecordEntry &entry)
 {
@@ -750,26 +764,25 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
 {
     if (!m_numbersRead) {
         m_numbersRead = true;
-        // One reading of the folder's entries costs less than a look at each file renamed.
-        struct statfs store;
         struct stat self;
-        const bool keeps = ::fstatfs(m_fd.get(), &store) == 0 && store.f_type != FUSE_SUPER_MAGIC
-            && store.f_type != MSDOS_SUPER_MAGIC && store.f_type != EXFAT_SUPER_MAGIC
-            && ::fstat(m_fd.get(), &self) == 0;
-        const Result<posix::Directory> dir
-            = keeps ? posix::openDirectoryAt(m_fd.get()) : Result<posix::Directory>(Failure {});
-        if (dir) {
+        if (posix::keepsNumbers(m_fd.get()) && ::fstat(m_fd.get(), &self) == 0) {
             m_device = self.st_dev;
-            const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
-                m_numbers.insert(QByteArray(entry.d_name), quint64(entry.d_ino));
-            });
-            if (!read) {
-                m_numbers.clear();
+            // The listing the run was given read them, unless anything changed since; else one
+            // reading of the folder's entries costs less than a look at each file renamed.
+            if (std::optional<EntryNumbers> listed = posix::takeListedNumbers(m_fd.get())) {
+                m_numbers = std::move(*listed);
+            } else if (const Result<posix::Directory> dir = posix::openDirectoryAt(m_fd.get())) {
+                const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+                    m_numbers.add(QByteArrayView(entry.d_name), quint64(entry.d_ino));
+                });
+                if (!read) {
+                    m_numbers.clear();
+                }
             }
         }
     }
-    const auto found = m_numbers.constFind(name);
-    if (found == m_numbers.cend()) {
+    const std::optional<quint64> found = m_numbers.find(name);
+    if (!found) {
         return std::nullopt;
     }
     return FileIdentity { m_device, *found };
@@ -828,7 +841,11 @@ Folder::Tidied Folder::tidyLeftOvers()
             kept.push_back(std::move(entry));
         }
     }
-    m_record->replace(kept);
+    // Where the record names nothing in this folder it stays as it is: a tree run asks it in
+    // every folder.
+    if (!ours.empty()) {
+        m_record->replace(kept);
+    }
     m_record->unlock();
     if (interrupted.empty()) {
         m_record->release();
@@ -922,7 +939,23 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
                 return {};
             }
             const Failure failure = lastFailure();
-            ::unlinkat(m_fd.get(), to.constData(), 0);
+            // The new name goes again only while the old one still holds the file and the new
+            // one is still the link to it; where the old one went all the same, the file has its
+            // new name.
+            struct statx source;
+            struct statx target;
+            switch (lookAfresh(m_fd.get(), from, &source)) {
+            case Seen::There:
+                if (lookAfresh(m_fd.get(), to, &target) == Seen::There
+                    && target.stx_ino == source.stx_ino) {
+                    ::unlinkat(m_fd.get(), to.constData(), 0);
+                }
+                break;
+            case Seen::Absent:
+                return {};
+            case Seen::Unknown:
+                break;
+            }
             return failure;
         }
         if (!unsupported(errno)) {
@@ -955,17 +988,59 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
             err = errno;
             break;
         }
+        // Which entry is the placeholder, to tell it from the file once a rename failed.
+        struct stat made;
+        const bool madeKnown
+            = ::fstatat(m_fd.get(), to.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0;
         reachMoment(RenameMoment::PlaceholderMade, to);
         if (::renameat(m_fd.get(), from.constData(), m_fd.get(), to.constData()) == 0) {
             m_record->cutBack(mark);
             return {};
         }
         const Failure failure = lastFailure();
-        ::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0);
-        if (asFolder || failure.systemError != ENOTDIR) {
-            m_record->cutBack(mark);
-            return failure;
+        // A store may report a failure after it renamed, and a FUSE store may give the file that
+        // took the placeholder's place the placeholder's number: the placeholder goes only where
+        // the new name still holds it as it was made (number, time, empty) and the file to be
+        // renamed is still under its old name, or the store found no file to rename. Where the
+        // old name went otherwise, what the new name holds is taken for the file, even where it
+        // looks like the placeholder: an empty file of the same moment would look the same.
+        struct statx source;
+        struct statx target;
+        const Seen old = lookAfresh(m_fd.get(), from, &source);
+        const Seen now = lookAfresh(m_fd.get(), to, &target);
+        const bool placeholder = madeKnown && now == Seen::There && target.stx_ino == made.st_ino
+            && target.stx_mtime.tv_sec == made.st_mtim.tv_sec
+            && target.stx_mtime.tv_nsec == quint32(made.st_mtim.tv_nsec)
+            && (asFolder ? S_ISDIR(target.stx_mode) && isEmptyFolder(m_fd.get(), to)
+                         : S_ISREG(target.stx_mode) && target.stx_size == 0);
+        if (placeholder
+            && (old == Seen::There || (old == Seen::Absent && failure.systemError == ENOENT))) {
+            if (::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0) != 0) {
+                // Left for the next listing to remove, by the record.
+                m_record->keep(mark);
+                return failure;
+            }
+            if (asFolder || failure.systemError != ENOTDIR) {
+                m_record->cutBack(mark);
+                return failure;
+            }
+            continue;
         }
+        // The file left its old name and the new one holds another entry than the placeholder,
+        // or one that looks like it after a failure other than a missing file: the rename took
+        // place.
+        if (old == Seen::Absent && now == Seen::There) {
+            m_record->cutBack(mark);
+            return {};
+        }
+        // Anything else stays as it is; where the store does not tell, the record keeps the
+        // placeholder's line for the next listing, which removes it once that is safe.
+        if (old == Seen::Unknown || now == Seen::Unknown) {
+            m_record->keep(mark);
+        } else {
+            m_record->cutBack(mark);
+        }
+        return failure;
     }
     m_record->cutBack(mark);
     if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {

@@ -55,7 +55,16 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     };
     const bool anyLeftOver = !(found.placeholders.empty() && found.interrupted.empty());
     std::vector<QByteArray> names;
+    // A listing of the files comes before their run, which then need not read the folder again
+    // for the journal's numbers.
+    std::optional<posix::ListedNumbers> numbers;
+    if (!wantFolders) {
+        numbers.emplace(fd);
+    }
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
+        if (numbers) {
+            numbers->add(entry);
+        }
         const char *name = entry.d_name;
         if (anyLeftOver && isLeftOver(name)) {
             return;
@@ -68,6 +77,9 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     });
     if (!read) {
         return read.failure();
+    }
+    if (numbers) {
+        numbers->keep();
     }
     // As the tidying will leave it: a file under its interrupted name is listed under the name it
     // will get.

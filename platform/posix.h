@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entrynumbers.h"
 #include "failure.h"
 
 #include <QByteArray>
@@ -97,6 +98,37 @@ struct MountIdentity
 // Of the entry name in the folder dirFd is open on, a link not followed; name empty: of the
 // folder itself.
 std::optional<MountIdentity> mountIdentityOf(int dirFd, const char *name);
+
+// Whether the store of the folder dirFd is open on keeps its entries' numbers for good: not FUSE
+// stores, FAT or exFAT, which make them up anew.
+bool keepsNumbers(int dirFd);
+
+// The numbers of a folder's entries as a listing read them, kept for the run that follows it
+// (Folder::identityOf), so that the run need not read the folder again: a watch set on the folder
+// before it is read tells whether anything changed there since. Only the last listing's are kept.
+class ListedNumbers
+{
+public:
+    // Before the folder dirFd is open on is read; nothing is kept where its store keeps no
+    // numbers or the folder cannot be watched.
+    explicit ListedNumbers(int dirFd);
+    void add(const dirent &entry)
+    {
+        if (m_watching) {
+            m_numbers.add(QByteArrayView(entry.d_name), quint64(entry.d_ino));
+        }
+    }
+    // Once every entry is read: kept in place of the last listing's.
+    void keep();
+
+private:
+    bool m_watching = false;
+    quint64 m_generation = 0;
+    EntryNumbers m_numbers;
+};
+// The numbers the last listing kept, where it read the folder dirFd is open on and nothing there
+// changed since; they are given up to the caller.
+std::optional<EntryNumbers> takeListedNumbers(int dirFd);
 
 // Lets the process hold as many descriptors as the system allows it: a walk holds one for each
 // folder between the root and the one in hand.

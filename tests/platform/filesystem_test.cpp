@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,24 @@ TEST(FolderOpen, MissingFolderFails)
     EXPECT_EQ(folder.failure().kind, FailureKind::Other);
 }
 
+// What tarvolin_renameone prints for the rename of oldName to newName in folder, with the store
+// shim at preload loaded into it and the environment's extra variable, where given.
+QByteArray renameWithStore(const char *preload, const QByteArray &folder, const char *oldName,
+    const char *newName, const QString &variable = {}, const QString &value = {})
+{
+    QProcess renaming;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(preload));
+    if (!variable.isEmpty()) {
+        environment.insert(variable, value);
+    }
+    renaming.setProcessEnvironment(environment);
+    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
+        { QFile::decodeName(folder), QString::fromUtf8(oldName), QString::fromUtf8(newName) });
+    EXPECT_TRUE(renaming.waitForFinished(10'000));
+    return renaming.readAllStandardOutput();
+}
+
 // A store that ignores letter case: exFAT through FUSE, as on a memory stick. It refuses
 // RENAME_NOREPLACE and has no hard links, so the renames take the checked way.
 class FolderRenameOnExfat : public testing::Test
@@ -254,15 +273,7 @@ TEST_F(FolderRenameOnExfat, ChangeOfLetterCaseIntoATakenNameReplacesNothing)
 TEST_F(FolderRenameOnExfat, RefusedSecondStepPutsTheFileBack)
 {
     exfat->createFile("Bild.JPG", "bild");
-    QProcess renaming;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TARVOLIN_REFUSESECONDSTEP));
-    renaming.setProcessEnvironment(environment);
-    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
-        { QFile::decodeName(exfat->path()), QStringLiteral("Bild.JPG"),
-            QStringLiteral("bild.jpg") });
-    ASSERT_TRUE(renaming.waitForFinished(10'000));
-    EXPECT_EQ(renaming.readAllStandardOutput(),
+    EXPECT_EQ(renameWithStore(TARVOLIN_REFUSESECONDSTEP, exfat->path(), "Bild.JPG", "bild.jpg"),
         QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(EIO)
             + '\n');
     EXPECT_EQ(exfat->entries(), Names({ "Bild.JPG" }));
@@ -275,15 +286,7 @@ TEST_F(FolderRenameOnExfat, RefusedSecondStepPutsTheFileBack)
 TEST_F(FolderRenameOnExfat, StickPulledAfterTheFirstStepLeavesTheRecordToFinishIt)
 {
     exfat->createFile("Bild.JPG", "bild");
-    QProcess renaming;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TARVOLIN_PULLATFIRSTSTEP));
-    renaming.setProcessEnvironment(environment);
-    renaming.start(QStringLiteral(TARVOLIN_RENAMEONE),
-        { QFile::decodeName(exfat->path()), QStringLiteral("Bild.JPG"),
-            QStringLiteral("bild.jpg") });
-    ASSERT_TRUE(renaming.waitForFinished(10'000));
-    EXPECT_EQ(renaming.readAllStandardOutput(),
+    EXPECT_EQ(renameWithStore(TARVOLIN_PULLATFIRSTSTEP, exfat->path(), "Bild.JPG", "bild.jpg"),
         QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(ENOTCONN)
             + '\n');
     ASSERT_EQ(exfat->entries(), Names({ ".tarvolin~bild.jpg" }));
@@ -291,6 +294,71 @@ TEST_F(FolderRenameOnExfat, StickPulledAfterTheFirstStepLeavesTheRecordToFinishI
     tidyLeftOversIn(exfat->path());
     EXPECT_EQ(exfat->entries(), Names({ "bild.jpg" }));
     EXPECT_EQ(exfat->content("bild.jpg"), "bild");
+}
+
+// A store that does a step of the rename and then reports it as failed: the file has its new
+// name, so the rename succeeded, and nothing the program made for it stays behind. Cleaning up
+// after the reported failure as if the step had not happened would remove the file.
+struct DoneButReportedRow
+{
+    const char *tag;
+    bool onExfat; // else on the temporary folder's store, which knows hard links
+    const char *step; // as tarvolin_failsafterdoing takes it
+    const char *newName;
+    const char *content = "bild";
+};
+
+class DoneButReportedAsFailed : public testing::TestWithParam<DoneButReportedRow>
+{
+};
+
+TEST_P(DoneButReportedAsFailed, LeavesTheFileUnderItsNewName)
+{
+    const DoneButReportedRow &row = GetParam();
+    std::optional<test::ExfatMount> exfat;
+    std::optional<test::TempDir> dir;
+    if (row.onExfat) {
+        TARVOLIN_REQUIRE_EXFAT();
+        exfat.emplace();
+        ASSERT_TRUE(exfat->mounted());
+    } else {
+        dir.emplace();
+    }
+    const QByteArray folder = exfat ? exfat->path() : dir->path();
+    test::createFileIn(folder, "Bild.JPG", row.content);
+    EXPECT_EQ(renameWithStore(TARVOLIN_FAILSAFTERDOING, folder, "Bild.JPG", row.newName,
+                  QStringLiteral("TARVOLIN_FAILS_AFTER_DOING"), QString::fromLatin1(row.step)),
+        "ok\n");
+    ASSERT_EQ(test::entriesOf(folder), Names({ row.newName }));
+    EXPECT_EQ(test::contentOf(folder + row.newName), row.content);
+    const LeftOvers left = leftOversIn(folder);
+    EXPECT_TRUE(left.placeholders.empty() && left.interrupted.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DoneButReportedAsFailed,
+    testing::Values(DoneButReportedRow { "RenameOverThePlaceholder", true, "renameat", "Foto.jpg" },
+        DoneButReportedRow { "FirstStepOfAChangeOfLetterCase", true, "renameat", "bild.jpg" },
+        DoneButReportedRow { "RemovalOfTheOldNameAfterItsHardLink", false, "unlinkat", "Foto.jpg" },
+        // Empty and in the placeholder's time, the file looks like it: only its old name being
+        // gone tells that it took the placeholder's place.
+        DoneButReportedRow {
+            "EmptyFileInThePlaceholdersTime", true, "renameat-in-its-times", "Foto.jpg", "" }),
+    [](const testing::TestParamInfo<DoneButReportedRow> &info) {
+        return std::string(info.param.tag);
+    });
+
+// The removal of the old name after its hard link fails and did not happen: the link under the
+// new name goes again, and the file is under its old name alone.
+TEST(FolderRenameByHardLink, FailedRemovalOfTheOldNameTakesTheLinkBack)
+{
+    const test::TempDir dir;
+    test::createFileIn(dir.path(), "Bild.JPG", "bild");
+    EXPECT_EQ(renameWithStore(TARVOLIN_FAILSAFTERDOING, dir.path(), "Bild.JPG", "Foto.jpg",
+                  QStringLiteral("TARVOLIN_FAILS_AFTER_DOING"), QStringLiteral("unlinkat-undone")),
+        QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(EIO)
+            + '\n');
+    EXPECT_EQ(test::entriesOf(dir.path()), Names({ "Bild.JPG" }));
+    EXPECT_EQ(test::contentOf(dir.path() + "Bild.JPG"), "bild");
 }
 
 // Letter case alone, and a name another folder holds in another letter case.

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -125,8 +126,10 @@ private:
     QString m_path;
 };
 
-// The run of mode over folder as the window's "&Go !" makes it.
-void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder)
+// The run of mode over folder as the window's "&Go !" makes it; meanwhile, where given, what
+// happens between the listing and the click.
+void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder,
+    const std::function<void()> &meanwhile = {})
 {
     test::RecordingView view;
     view.mode = mode;
@@ -134,6 +137,9 @@ void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &prog
     const Result<Names> files = listFiles(folder);
     ASSERT_TRUE(files.ok());
     view.files = *files;
+    if (meanwhile) {
+        meanwhile();
+    }
     WindowState state;
     state.pfad = folder;
     state.programmpfad = programFolder;
@@ -353,6 +359,56 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
                 { "MEIN BILD.JPG", "andere" }, { "MeinBild.jpg", "Mein Bild.jpg" } },
         }),
     [](const testing::TestParamInfo<Since> &info) { return std::string(info.param.name); });
+
+// Another program puts a file of its own in the place of a listed one before the run: the run
+// renames that file, and its row carries that file's number, not the one the listing read, so
+// that the undo puts it back.
+struct Replaced
+{
+    const char *name;
+    Store store;
+    bool byLink; // else moved over it, as an editor saves
+};
+
+class ReplacedBeforeTheRun : public testing::TestWithParam<Replaced>
+{
+};
+
+TEST_P(ReplacedBeforeTheRun, IsUndoneAsTheFileTheRunRenamed)
+{
+    const Replaced &p = GetParam();
+    const Place place(p.store);
+    place.create("Bild.JPG");
+    place.create("Foto.PNG");
+    const test::TempDir logFolder;
+    runInCore(place.path(), RenameMode::optklein, logFolder.path(), [&] {
+        const QByteArray aside = place.path() + ".neu";
+        const QByteArray listed = place.path() + "Bild.JPG";
+        test::createFileIn(place.path(), ".neu", "neu");
+        if (p.byLink) {
+            ASSERT_EQ(::unlink(listed.constData()), 0);
+            ASSERT_EQ(::link(aside.constData(), listed.constData()), 0);
+            ASSERT_EQ(::unlink(aside.constData()), 0);
+        } else {
+            ASSERT_EQ(::rename(aside.constData(), listed.constData()), 0);
+        }
+    });
+    ASSERT_EQ(place.state(),
+        (std::map<QByteArray, QByteArray> { { "bild.jpg", "neu" }, { "foto.png", "Foto.PNG" } }));
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(outcomesOf(runs.front(), false),
+        (std::map<QByteArray, UndoOutcome> {
+            { "bild.jpg", UndoOutcome::Undone }, { "foto.png", UndoOutcome::Undone } }));
+    EXPECT_EQ(place.state(),
+        (std::map<QByteArray, QByteArray> { { "Bild.JPG", "neu" }, { "Foto.PNG", "Foto.PNG" } }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReplacedBeforeTheRun,
+    testing::Values(Replaced { "ext4_moved_over", Store::Ext4, false },
+        Replaced { "tmpfs_moved_over", Store::Tmpfs, false },
+        Replaced { "tmpfs_linked", Store::Tmpfs, true }),
+    [](const testing::TestParamInfo<Replaced> &info) { return std::string(info.param.name); });
 
 // The run over folder in a process of its own that kills itself at a moment of a rename
 // (tarvolin_runfolder).

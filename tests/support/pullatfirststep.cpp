@@ -55,6 +55,17 @@ extern "C" int unlinkat(int dirFd, const char *path, int flags)
     return real(dirFd, path, flags);
 }
 
+extern "C" int statx(int dirFd, const char *path, int flags, unsigned int mask, struct statx *st)
+{
+    using Statx = int (*)(int, const char *, int, unsigned int, struct statx *);
+    static const auto real = next<Statx>("statx");
+    if (pulled) {
+        errno = ENOTCONN;
+        return -1;
+    }
+    return real(dirFd, path, flags, mask, st);
+}
+
 extern "C" int fstatat(int dirFd, const char *path, struct stat *st, int flags)
 {
     using Fstatat = int (*)(int, const char *, struct stat *, int);
