@@ -175,10 +175,19 @@ private:
     QIcon m_closedIcon;
 };
 
+QIcon folderIcon(bool open)
+{
+    const QString picture = open ? QStringLiteral("folder-open") : QStringLiteral("folder");
+    QIcon icon;
+    for (const int size : { 16, 32 }) {
+        icon.addFile(QStringLiteral(":/tarvolin/folders/%1-%2.png").arg(picture).arg(size));
+    }
+    return icon;
+}
+
 DirListBox::DirListBox(QWidget *parent)
     : QListView(parent)
-    , m_model(new FolderModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
-          style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+    , m_model(new FolderModel(folderIcon(true), folderIcon(false), this))
 {
     setModel(m_model);
     setItemDelegate(
