@@ -104,7 +104,14 @@ struct Measurement
     bool shown = true;
     // Whether the cost per file at the series' largest size against its smallest gets a row.
     bool growth = true;
+    // Where not 0, the highest ratio aimed at of the cost per file from slopeFrom to slopeTo
+    // files against the reference's (beside a peer).
+    double slopeTarget = 0;
 };
+
+// The sizes between which the cost per file beside a peer is taken.
+inline constexpr int slopeFrom = 1'000;
+inline constexpr int slopeTo = 10'000;
 
 template <typename F> double secondsOf(F &&work)
 {

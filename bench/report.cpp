@@ -19,7 +19,13 @@ std::string cellOf(const Row &row)
     if (missed) {
         cell = "**" + cell + "**";
     }
-    return row.note.empty() ? cell : cell + " (" + row.note + ")";
+    std::string notes = row.high > row.low
+        ? format("%.2f", row.low) + "–" + format("%.2f", row.high)
+        : std::string();
+    if (!row.note.empty()) {
+        notes += (notes.empty() ? "" : ", ") + row.note;
+    }
+    return notes.empty() ? cell : cell + " (" + notes + ")";
 }
 
 // As many decimals as the target has: 1.2, 1.15.
