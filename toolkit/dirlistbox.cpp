@@ -1,6 +1,7 @@
 #include "dirlistbox.h"
 
 #include "focusmark.h"
+#include "pictures.h"
 
 #include "platform/listing.h"
 #include "platform/nativename.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -180,7 +182,8 @@ QIcon folderIcon(bool open)
     const QString picture = open ? QStringLiteral("folder-open") : QStringLiteral("folder");
     QIcon icon;
     for (const int size : { 16, 32 }) {
-        icon.addFile(QStringLiteral(":/tarvolin/folders/%1-%2.png").arg(picture).arg(size));
+        icon.addPixmap(
+            pngPicture(QStringLiteral(":/tarvolin/folders/%1-%2.png").arg(picture).arg(size)));
     }
     return icon;
 }
