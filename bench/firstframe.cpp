@@ -133,7 +133,8 @@ FrameDisplay::~FrameDisplay()
     }
 }
 
-double FrameDisplay::secondsToFirstFrame(const QString &program, const QByteArray &folder)
+double FrameDisplay::secondsToFirstFrame(
+    const QString &program, const QByteArray &folder, const QStringList &arguments)
 {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
@@ -142,9 +143,13 @@ double FrameDisplay::secondsToFirstFrame(const QString &program, const QByteArra
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    std::vector<QByteArray> words { QFile::encodeName(program) };
+    for (const QString &argument : arguments) {
+        words.push_back(QFile::encodeName(argument));
+    }
     const auto start = Clock::now();
-    const pid_t pid = spawn({ QFile::encodeName(program) }, &actions,
-        { "DISPLAY=" + m_name, QByteArray("QT_QPA_PLATFORM=xcb") });
+    const pid_t pid
+        = spawn(words, &actions, { "DISPLAY=" + m_name, QByteArray("QT_QPA_PLATFORM=xcb") });
     const auto deadline = start + std::chrono::seconds(20);
     std::vector<xcb_damage_damage_t> damages;
     double seconds = -1;

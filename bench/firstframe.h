@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -20,9 +21,10 @@ public:
     FrameDisplay(const FrameDisplay &) = delete;
     FrameDisplay &operator=(const FrameDisplay &) = delete;
 
-    // Seconds from the start of program, in folder, to its first frame on the display; the
-    // program is ended then.
-    double secondsToFirstFrame(const QString &program, const QByteArray &folder);
+    // Seconds from the start of program with arguments, in folder, to its first frame on the
+    // display; the program is ended then.
+    double secondsToFirstFrame(
+        const QString &program, const QByteArray &folder, const QStringList &arguments = {});
 
 private:
     pid_t m_server = 0;

@@ -1174,12 +1174,26 @@ void measureWindowStart(const Options &options)
         [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EXECUTABLE), folder); },
         [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder); },
         program, empty, ratios);
+    // Beside it, what a line of text adds to the empty window: the font configuration and a face.
+    std::vector<double> text;
+    std::vector<double> emptyBeside;
+    std::vector<double> textRatios;
+    inTurns(
+        pairs,
+        [&] {
+            return display.secondsToFirstFrame(
+                QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder, { QStringLiteral("--text") });
+        },
+        [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder); },
+        text, emptyBeside, textRatios);
     std::printf(
         "\nThe window's start to its first frame (Xvfb, %d pairs in turns, medians with the "
         "lowest and highest): the window %s ms, an empty Qt Widgets window %s ms: %s "
-        "(target ≤ 1.3).\n",
+        "(target ≤ 1.3). Beside it, the empty window with one line of text %s ms against "
+        "the empty one's %s ms: %s.\n",
         pairs, millisecondsOf(program).c_str(), millisecondsOf(empty).c_str(),
-        ratioText(ratios, 1.3).c_str());
+        ratioText(ratios, 1.3).c_str(), millisecondsOf(text).c_str(),
+        millisecondsOf(emptyBeside).c_str(), spreadOf(textRatios, "%.2f").c_str());
     root.removeFolder(folder);
 }
 
