@@ -825,6 +825,7 @@ const std::vector<Measurement> measurements = {
         .against = "terminal klein beside mmv",
         .references = { "terminal klein beside mmv" },
         .target = 1.1,
+        .targetUpTo = 1'000,
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
         .growth = false,
@@ -1293,17 +1294,33 @@ std::vector<Measurement> chosen(const Options &options)
     if (only.empty()) {
         return measurements;
     }
-    const auto inTable = [&](const Measurement &candidate) {
-        return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
-            const bool picked = std::any_of(only.begin(), only.end(),
-                [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
-            return picked && m.series == candidate.series
-                && (m.label == candidate.label
-                    || std::count(m.references.begin(), m.references.end(), candidate.label));
+    // The rows asked for, then what they are measured against, and what that is measured
+    // against in turn.
+    std::vector<bool> taken(measurements.size());
+    for (size_t k = 0; k < measurements.size(); ++k) {
+        taken[k] = std::any_of(only.begin(), only.end(), [&](const std::string &text) {
+            return measurements[k].label.find(text) != std::string::npos;
         });
-    };
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t k = 0; k < measurements.size(); ++k) {
+            for (size_t r = 0; r < measurements.size() && taken[k]; ++r) {
+                const Measurement &m = measurements[k];
+                if (!taken[r] && measurements[r].series == m.series
+                    && std::count(
+                        m.references.begin(), m.references.end(), measurements[r].label)) {
+                    taken[r] = grew = true;
+                }
+            }
+        }
+    }
     std::vector<Measurement> table;
-    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), inTable);
+    for (size_t k = 0; k < measurements.size(); ++k) {
+        if (taken[k]) {
+            table.push_back(measurements[k]);
+        }
+    }
     check(!table.empty()
             || std::any_of(sections.begin(), sections.end(),
                 [&](const std::string &label) { return wanted(options, label); }),

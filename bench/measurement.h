@@ -96,6 +96,8 @@ struct Measurement
     double target = 0;
     // Where not 0, the target for folders of fewer than 1,000 files instead.
     double smallFolderTarget = 0;
+    // Where not 0, the largest folder the target holds for; larger ones have none.
+    int targetUpTo = 0;
     Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};

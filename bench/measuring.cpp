@@ -258,9 +258,9 @@ std::vector<Row> rowsOf(
         for (const size_t reference : referencesOf(measurement)) {
             series.push_back(&m.of(reference, n));
         }
-        const double target = n < 1'000 && measurement.smallFolderTarget > 0
-            ? measurement.smallFolderTarget
-            : measurement.target;
+        const double target = measurement.targetUpTo > 0 && n > measurement.targetUpTo ? 0
+            : n < 1'000 && measurement.smallFolderTarget > 0 ? measurement.smallFolderTarget
+                                                             : measurement.target;
         rows.push_back(ratioRow(fs, n, measurement.label, measurement.against,
             pairedRatios(m.of(k, n), series), target));
     };
