@@ -65,6 +65,14 @@ public:
     // False once something may have happened to the file or its name since the last call, and
     // wherever the system gives no watch.
     bool nothingHappened();
+    // Gives the watch up, until the next watch().
+    void release()
+    {
+        m_folder = {};
+        m_above = {};
+        m_target = {};
+        m_watching = false;
+    }
 
 private:
     // The name's folder, the folder above it, and where path is a link that is followed, the

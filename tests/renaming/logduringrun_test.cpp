@@ -42,12 +42,13 @@ private:
     int m_files = 0;
 };
 
-// How many of this process's descriptors are open on path.
+// How many of this process's descriptors are open on path, a file or a folder.
 int descriptorsOn(const QByteArray &path)
 {
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+    for (const QString &fd :
+        fds.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(fds.filePath(fd)).toUtf8() == path) {
             ++count;
         }
@@ -101,6 +102,8 @@ TEST_F(LogDuringRun, OpenWhileTheRunGoesOnAndClosedAfterIt)
     run();
     EXPECT_EQ(open, std::vector<int>({ 1, 1, 1, 1, 1 }));
     EXPECT_EQ(descriptorsOn(logPath()), 0);
+    // Nor is its folder watched once the run is over.
+    EXPECT_EQ(descriptorsOn(programDir.path().chopped(1)), 0);
     EXPECT_EQ(
         programDir.content("Mit_Leerzeichen.log"), rowsFor({ "a 1", "a 2", "a 3", "a 4", "a 5" }));
 }
