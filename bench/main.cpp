@@ -3,6 +3,7 @@
 // whether the benchmark ran, never whether a target was met.
 
 #include "benchroot.h"
+#include "firstframe.h"
 #include "floor.h"
 #include "measuring.h"
 #include "peers.h"
@@ -748,6 +749,7 @@ const std::vector<Measurement> measurements = {
         .work = terminalRunOf(kleinArguments),
         .check = expectLower,
         .growth = false,
+        .slopeTarget = 0.9,
     },
     {
         .label = "terminal klein beside perl rename",
@@ -783,6 +785,7 @@ const std::vector<Measurement> measurements = {
         .work = terminalRunOf(grossArguments),
         .check = expectUpper,
         .growth = false,
+        .slopeTarget = 0.9,
     },
     {
         .label = "terminal groß beside perl rename",
@@ -818,6 +821,7 @@ const std::vector<Measurement> measurements = {
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
         .growth = false,
+        .slopeTarget = 0.9,
     },
     {
         .label = "terminal Leerzeichen weg, with its log, beside perl rename",
@@ -825,6 +829,19 @@ const std::vector<Measurement> measurements = {
         .against = perlBlanks,
         .references = { perlBlanks },
         .target = 1.0,
+        .work = terminalRunOf(blankArguments),
+        .check = expectBlanksGoneAndLogged,
+        .growth = false,
+    },
+    // The blank rule with its log against the program's own lower-case run on the same names:
+    // what the log costs where the start weighs most.
+    {
+        .label = "terminal Leerzeichen weg, with its log, beside terminal klein",
+        .series = Series::Peers,
+        .against = "terminal klein beside mmv",
+        .references = { "terminal klein beside mmv" },
+        .target = 1.1,
+        .targetUpTo = 1'000,
         .work = terminalRunOf(blankArguments),
         .check = expectBlanksGoneAndLogged,
         .growth = false,
@@ -1126,12 +1143,14 @@ const std::vector<Measurement> measurements = {
 
 // The measurements printed below the table, each by its label.
 const std::string startLabel = "start: tarvolin --version against an empty Qt Core program";
+const std::string windowStartLabel
+    = "start: the window to its first frame against an empty Qt Widgets window";
 const std::string peersMemoryLabel = "peak memory of the terminal beside mmv";
 const std::string windowMemoryLabel = "peak memory of the window";
 const std::string pagesLabel = "the link check of a deep or large page";
 const std::string mendingMemoryLabel = "peak memory of mending a site";
-const std::vector<std::string> sections
-    = { startLabel, peersMemoryLabel, windowMemoryLabel, pagesLabel, mendingMemoryLabel };
+const std::vector<std::string> sections = { startLabel, windowStartLabel, peersMemoryLabel,
+    windowMemoryLabel, pagesLabel, mendingMemoryLabel };
 
 // Whether --only asks for the measurement called label, or is not given.
 bool wanted(const Options &options, const std::string &label)
@@ -1139,6 +1158,45 @@ bool wanted(const Options &options, const std::string &label)
     return options.only.empty()
         || std::any_of(options.only.begin(), options.only.end(),
             [&](const std::string &text) { return label.find(text) != std::string::npos; });
+}
+
+// The median of values, with their lowest and highest.
+std::string spreadOf(const std::vector<double> &values, const char *pattern)
+{
+    return format(pattern, median(values)) + " ("
+        + format(pattern, *std::min_element(values.begin(), values.end())) + "–"
+        + format(pattern, *std::max_element(values.begin(), values.end())) + ")";
+}
+
+// Two starts in turns, each pair in the other order than the one before; the ratios of the pairs.
+void inTurns(int pairs, const std::function<double()> &program, const std::function<double()> &peer,
+    std::vector<double> &own, std::vector<double> &theirs, std::vector<double> &ratios)
+{
+    for (int k = 0; k < pairs; ++k) {
+        if (k % 2 == 0) {
+            own.push_back(program());
+            theirs.push_back(peer());
+        } else {
+            theirs.push_back(peer());
+            own.push_back(program());
+        }
+        ratios.push_back(own.back() / theirs.back());
+    }
+}
+
+// Seconds shown in milliseconds, with their spread.
+std::string millisecondsOf(std::vector<double> seconds)
+{
+    for (double &s : seconds) {
+        s *= 1e3;
+    }
+    return spreadOf(seconds, "%.2f");
+}
+
+std::string ratioText(const std::vector<double> &ratios, double target)
+{
+    const std::string text = spreadOf(ratios, "%.2f");
+    return median(ratios) <= target ? text : "**" + text + "**";
 }
 
 // The program's start where it needs no window: `tarvolin --version` against a program that
@@ -1150,27 +1208,57 @@ void measureStart(const Options &options)
     std::vector<double> empty;
     std::vector<double> ratios;
     const int pairs = 5 * options.repetitions;
-    for (int k = 0; k < pairs; ++k) {
-        const auto version = [&] {
-            program.push_back(
-                runProgram(QStringLiteral(TARVOLIN_EXECUTABLE), { QStringLiteral("--version") }));
-        };
-        const auto core
-            = [&] { empty.push_back(runProgram(QStringLiteral(TARVOLIN_EMPTY_CORE), {})); };
-        if (k % 2 == 0) {
-            version();
-            core();
-        } else {
-            core();
-            version();
-        }
-        ratios.push_back(program.back() / empty.back());
-    }
-    const double ratio = median(ratios);
-    std::printf("\nStart (%d pairs in turns): `tarvolin --version` %.2f ms, an empty Qt Core "
-                "program %.2f ms: %s (target ≤ 1.5).\n",
-        pairs, median(program) * 1e3, median(empty) * 1e3,
-        (ratio <= 1.5 ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**").c_str());
+    inTurns(
+        pairs,
+        [] {
+            return runProgram(QStringLiteral(TARVOLIN_EXECUTABLE), { QStringLiteral("--version") });
+        },
+        [] { return runProgram(QStringLiteral(TARVOLIN_EMPTY_CORE), {}); }, program, empty, ratios);
+    std::printf("\nStart (%d pairs in turns, medians with the lowest and highest): `tarvolin "
+                "--version` %s ms, an empty Qt Core program %s ms: %s (target ≤ 1.15).\n",
+        pairs, millisecondsOf(program).c_str(), millisecondsOf(empty).c_str(),
+        ratioText(ratios, 1.15).c_str());
+}
+
+// The window's start, from the program's start to its first frame on an X display of the
+// benchmark's own, against a window of Qt Widgets that shows nothing; both started in an empty
+// folder, in turns.
+void measureWindowStart(const Options &options)
+{
+    std::fprintf(stderr, "  the window's start\n");
+    BenchRoot root(options.shm);
+    const QByteArray folder = root.makeFolder({});
+    FrameDisplay display;
+    std::vector<double> program;
+    std::vector<double> empty;
+    std::vector<double> ratios;
+    const int pairs = 5 * options.repetitions;
+    inTurns(
+        pairs,
+        [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EXECUTABLE), folder); },
+        [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder); },
+        program, empty, ratios);
+    // Beside it, what a line of text adds to the empty window: the font configuration and a face.
+    std::vector<double> text;
+    std::vector<double> emptyBeside;
+    std::vector<double> textRatios;
+    inTurns(
+        pairs,
+        [&] {
+            return display.secondsToFirstFrame(
+                QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder, { QStringLiteral("--text") });
+        },
+        [&] { return display.secondsToFirstFrame(QStringLiteral(TARVOLIN_EMPTY_WIDGETS), folder); },
+        text, emptyBeside, textRatios);
+    std::printf(
+        "\nThe window's start to its first frame (Xvfb, %d pairs in turns, medians with the "
+        "lowest and highest): the window %s ms, an empty Qt Widgets window %s ms: %s "
+        "(target ≤ 1.3). Beside it, the empty window with one line of text %s ms against "
+        "the empty one's %s ms: %s.\n",
+        pairs, millisecondsOf(program).c_str(), millisecondsOf(empty).c_str(),
+        ratioText(ratios, 1.3).c_str(), millisecondsOf(text).c_str(),
+        millisecondsOf(emptyBeside).c_str(), spreadOf(textRatios, "%.2f").c_str());
+    root.removeFolder(folder);
 }
 
 // Peak memory of the program in a terminal on the largest folder beside the peers, against mmv's
@@ -1269,17 +1357,33 @@ std::vector<Measurement> chosen(const Options &options)
     if (only.empty()) {
         return measurements;
     }
-    const auto inTable = [&](const Measurement &candidate) {
-        return std::any_of(measurements.begin(), measurements.end(), [&](const Measurement &m) {
-            const bool picked = std::any_of(only.begin(), only.end(),
-                [&](const std::string &text) { return m.label.find(text) != std::string::npos; });
-            return picked && m.series == candidate.series
-                && (m.label == candidate.label
-                    || std::count(m.references.begin(), m.references.end(), candidate.label));
+    // The rows asked for, then what they are measured against, and what that is measured
+    // against in turn.
+    std::vector<bool> taken(measurements.size());
+    for (size_t k = 0; k < measurements.size(); ++k) {
+        taken[k] = std::any_of(only.begin(), only.end(), [&](const std::string &text) {
+            return measurements[k].label.find(text) != std::string::npos;
         });
-    };
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t k = 0; k < measurements.size(); ++k) {
+            for (size_t r = 0; r < measurements.size() && taken[k]; ++r) {
+                const Measurement &m = measurements[k];
+                if (!taken[r] && measurements[r].series == m.series
+                    && std::count(
+                        m.references.begin(), m.references.end(), measurements[r].label)) {
+                    taken[r] = grew = true;
+                }
+            }
+        }
+    }
     std::vector<Measurement> table;
-    std::copy_if(measurements.begin(), measurements.end(), std::back_inserter(table), inTable);
+    for (size_t k = 0; k < measurements.size(); ++k) {
+        if (taken[k]) {
+            table.push_back(measurements[k]);
+        }
+    }
     check(!table.empty()
             || std::any_of(sections.begin(), sections.end(),
                 [&](const std::string &label) { return wanted(options, label); }),
@@ -1546,6 +1650,9 @@ int run(const Options &options)
     }
     if (wanted(options, startLabel)) {
         measureStart(options);
+    }
+    if (wanted(options, windowStartLabel)) {
+        measureWindowStart(options);
     }
     if (wanted(options, peersMemoryLabel)) {
         measurePeersMemory(options);

@@ -98,6 +98,8 @@ struct Measurement
     double target = 0;
     // Where not 0, the target for folders of fewer than 1,000 files instead.
     double smallFolderTarget = 0;
+    // Where not 0, the largest folder the target holds for; larger ones have none.
+    int targetUpTo = 0;
     Work work;
     // Throws unless the work left the folder and the window as it must.
     std::function<void(Stage &, const QByteArray &folder)> check = {};
@@ -106,7 +108,14 @@ struct Measurement
     bool shown = true;
     // Whether the cost per file at the series' largest size against its smallest gets a row.
     bool growth = true;
+    // Where not 0, the highest ratio aimed at of the cost per file from slopeFrom to slopeTo
+    // files against the reference's (beside a peer).
+    double slopeTarget = 0;
 };
+
+// The sizes between which the cost per file beside a peer is taken.
+inline constexpr int slopeFrom = 1'000;
+inline constexpr int slopeTo = 10'000;
 
 template <typename F> double secondsOf(F &&work)
 {

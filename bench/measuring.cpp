@@ -50,9 +50,9 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
     stage.root.sync();
 }
 
-// Median of the ratios of each repetition's time to the sum of the reference times of the same
-// repetition: the runs of one repetition lie close together in time and share its noise.
-double pairedRatio(
+// The ratios of each repetition's time to the sum of the reference times of the same repetition:
+// the runs of one repetition lie close together in time and share its noise.
+std::vector<double> pairedRatios(
     const std::vector<double> &measured, const std::vector<const std::vector<double> *> &references)
 {
     std::vector<double> ratios;
@@ -63,7 +63,16 @@ double pairedRatio(
         }
         ratios.push_back(measured[k] / reference);
     }
-    return median(ratios);
+    return ratios;
+}
+
+// The row of ratios: their median, with the lowest and highest.
+Row ratioRow(std::string fileSystem, int n, std::string what, std::string against,
+    const std::vector<double> &ratios, double target, std::string note = {})
+{
+    return { std::move(fileSystem), n, std::move(what), std::move(against), median(ratios), target,
+        std::move(note), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()) };
 }
 
 // The place in table of the measurement of series called label.
@@ -258,11 +267,11 @@ std::vector<Row> rowsOf(
         for (const size_t reference : referencesOf(measurement)) {
             series.push_back(&m.of(reference, n));
         }
-        const double target = n < 1'000 && measurement.smallFolderTarget > 0
-            ? measurement.smallFolderTarget
-            : measurement.target;
-        rows.push_back({ fs, n, measurement.label, measurement.against,
-            pairedRatio(m.of(k, n), series), target, {} });
+        const double target = measurement.targetUpTo > 0 && n > measurement.targetUpTo ? 0
+            : n < 1'000 && measurement.smallFolderTarget > 0 ? measurement.smallFolderTarget
+                                                             : measurement.target;
+        rows.push_back(ratioRow(fs, n, measurement.label, measurement.against,
+            pairedRatios(m.of(k, n), series), target));
     };
     for (const Series series : { Series::Sizes, Series::FileList, Series::Failures, Series::Site,
              Series::Tree, Series::DeepTree, Series::Blanks, Series::Peers, Series::CaseChange }) {
@@ -297,6 +306,28 @@ std::vector<Row> rowsOf(
                 "its cost per file at " + std::to_string(small), growth(k), 1.2,
                 "floor " + format("%.2f", growth(floor)) });
         }
+    }
+    // The cost per file beside a peer's: the time that the files from the smaller size to the
+    // larger add, against the time they add to the peer's run, repetition by repetition.
+    const std::vector<int> peerSizes = sizesOf(options, Series::Peers);
+    const bool slopeSizes = std::count(peerSizes.begin(), peerSizes.end(), slopeFrom)
+        && std::count(peerSizes.begin(), peerSizes.end(), slopeTo);
+    for (size_t k = 0; k < table.size() && slopeSizes; ++k) {
+        const Measurement &measurement = table[k];
+        if (measurement.series != Series::Peers || measurement.slopeTarget <= 0) {
+            continue;
+        }
+        const size_t peer = referencesOf(measurement).front();
+        const std::vector<double> &own = m.of(k, slopeTo);
+        const std::vector<double> &theirs = m.of(peer, slopeTo);
+        std::vector<double> ratios;
+        for (size_t r = 0; r < own.size(); ++r) {
+            ratios.push_back(
+                (own[r] - m.of(k, slopeFrom).at(r)) / (theirs[r] - m.of(peer, slopeFrom).at(r)));
+        }
+        rows.push_back(ratioRow(fs, slopeTo, measurement.label + ", cost per file",
+            measurement.against + ", its cost per file from " + std::to_string(slopeFrom), ratios,
+            measurement.slopeTarget));
     }
     return rows;
 }

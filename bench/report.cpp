@@ -19,7 +19,13 @@ std::string cellOf(const Row &row)
     if (missed) {
         cell = "**" + cell + "**";
     }
-    return row.note.empty() ? cell : cell + " (" + row.note + ")";
+    std::string notes = row.high > row.low
+        ? format("%.2f", row.low) + "–" + format("%.2f", row.high)
+        : std::string();
+    if (!row.note.empty()) {
+        notes += (notes.empty() ? "" : ", ") + row.note;
+    }
+    return notes.empty() ? cell : cell + " (" + notes + ")";
 }
 
 // As many decimals as the target has: 1.2, 1.15.
@@ -30,18 +36,19 @@ std::string targetText(double target)
 }
 
 // The target of a line, or where it differs by folder size, each with the sizes it holds from.
-std::string targetsOf(const std::string &line,
-    const std::vector<std::pair<std::string, int>> &columns, const std::vector<Row> &rows)
+std::string targetsOf(const std::string &line, const std::vector<Row> &rows)
 {
+    // By size, whatever the file system: the targets are the same on each.
+    std::map<int, double> bySize;
+    for (const Row &row : rows) {
+        if (row.what + '\t' + row.against == line) {
+            bySize.emplace(row.n, row.target);
+        }
+    }
     std::vector<std::pair<int, double>> targets;
-    for (const auto &[fileSystem, n] : columns) {
-        for (const Row &row : rows) {
-            if (row.fileSystem == fileSystem && row.n == n && row.what + '\t' + row.against == line
-                && (targets.empty() || targets.back().second != row.target)
-                && std::none_of(
-                    targets.begin(), targets.end(), [&](const auto &t) { return t.first == n; })) {
-                targets.emplace_back(n, row.target);
-            }
+    for (const auto &[n, target] : bySize) {
+        if (targets.empty() || targets.back().second != target) {
+            targets.emplace_back(n, target);
         }
     }
     if (targets.empty() || targets.front().second <= 0) {
@@ -49,7 +56,9 @@ std::string targetsOf(const std::string &line,
     }
     std::string text = ' ' + targetText(targets.front().second);
     for (size_t k = 1; k < targets.size(); ++k) {
-        text += ", " + targetText(targets[k].second) + " from " + std::to_string(targets[k].first);
+        text += targets[k].second <= 0
+            ? " below " + std::to_string(targets[k].first)
+            : ", " + targetText(targets[k].second) + " from " + std::to_string(targets[k].first);
     }
     return text;
 }
@@ -105,7 +114,7 @@ void printTable(const std::vector<Row> &rows)
         for (const auto &column : columns) {
             text += ' ' + cells[line][column] + " |";
         }
-        text += targetsOf(line, columns, rows) + " |";
+        text += targetsOf(line, rows) + " |";
         std::printf("%s\n", text.c_str());
     }
 }

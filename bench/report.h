@@ -15,6 +15,9 @@ struct Row
     double value; // seconds per file, or the ratio to what it is against
     double target; // 0 where there is none
     std::string note;
+    // The lowest and highest of the repetitions' ratios, where the row has a spread.
+    double low = 0;
+    double high = 0;
 };
 
 std::string format(const char *pattern, double value);

@@ -16,6 +16,7 @@
 #include "toolkit/filelistbox.h"
 #include "toolkit/formmetrics.h"
 #include "toolkit/messagebox.h"
+#include "toolkit/pictures.h"
 #include "toolkit/runguard.h"
 #include "toolkit/sortedlistbox.h"
 
@@ -28,6 +29,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -126,7 +128,7 @@ void frm2::createControls()
     QIcon icon;
     const QDir icons(QStringLiteral(":/tarvolin/icons"));
     for (const QString &name : icons.entryList(QDir::Files)) {
-        icon.addFile(icons.filePath(name));
+        icon.addPixmap(pngPicture(icons.filePath(name)));
     }
     setWindowIcon(icon);
     QPalette palette = this->palette();

@@ -49,11 +49,10 @@ QString userStateFolderVariable();
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);
 
-// Tells cheaply whether a path may have come to name another file, by what the system reports of
-// the file and of its folder. A stat of the path costs a third of a rename on tmpfs; where the
-// system signals each report to the watching thread, nothing is asked of it while nothing
-// happened, else one read that finds nothing. Kept for as long as the program may need it:
-// giving the system's watch up costs milliseconds.
+// Tells cheaply whether a path may have come to name another file, by what the system signals
+// of the folders that hold it. A stat of the path costs a third of a rename on tmpfs; while
+// nothing was signalled to the watching thread, nothing is asked of the system. Given up at
+// once: a watch of this kind costs no wait when it goes, also at the program's end.
 class PathWatch
 {
 public:
@@ -66,17 +65,26 @@ public:
     // False once something may have happened to the file or its name since the last call, and
     // wherever the system gives no watch.
     bool nothingHappened();
+    // Gives the watch up, until the next watch().
+    void release()
+    {
+        m_folder = {};
+        m_above = {};
+        m_target = {};
+        m_watching = false;
+    }
 
 private:
-    SystemHandle m_fd;
-    int m_fileWatch = -1;
-    int m_folderWatch = -1;
-    QByteArray m_name;
-    // Whether the reports are signalled to m_thread, and how many signals had come at the last
-    // read of the reports; until the first read, none counts.
-    bool m_signalled = false;
+    // The name's folder, the folder above it, and where path is a link that is followed, the
+    // folder of the file it leads to.
+    SystemHandle m_folder;
+    SystemHandle m_above;
+    SystemHandle m_target;
+    bool m_watching = false;
+    // The thread the changes are signalled to, and how many signals had come at the last call;
+    // until the first call, none counts.
     std::thread::id m_thread;
-    std::optional<unsigned> m_signalsAtRead;
+    std::optional<unsigned> m_signalsAtLook;
 };
 
 // A text file opened for writing at its end; closed when the object goes.

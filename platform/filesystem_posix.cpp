@@ -16,7 +16,6 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -173,83 +172,81 @@ bool countsWatchSignals()
     return counts;
 }
 
-// Has the system signal every report of the watch fd to the calling thread: a change the thread
-// makes itself is counted before its call returns, another program's before the thread's next
-// call returns. False where the thread would not take the signal.
-bool signalReportsToThisThread(int fd)
+// Has the system signal every change in the folder open at fd to the calling thread: a change the
+// thread makes itself is counted before its call returns, another program's before the thread's
+// next call returns. A watch of this kind (dnotify) is given up without waiting for the system,
+// where closing an inotify descriptor waits milliseconds for the release of its watches, also at
+// the program's end. False where the thread would not take the signal or the system gives no
+// such watch.
+bool signalChangesToThisThread(int fd)
 {
     sigset_t blocked;
     if (!countsWatchSignals() || ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0
         || sigismember(&blocked, SIGIO) != 0) {
         return false;
     }
+    // Entries made, removed and renamed only: a change of a file's attributes never changes
+    // which file a name is, and a watch of them would cost the system a walk over every entry of
+    // the folder it knows. The watch names the process as the signal's receiver; the thread is
+    // named after it.
     const f_owner_ex owner { F_OWNER_TID, ::gettid() };
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETOWN_EX, &owner) == 0
-        && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+    return ::fcntl(fd, F_NOTIFY, DN_CREATE | DN_DELETE | DN_RENAME | DN_MULTISHOT) == 0
+        && ::fcntl(fd, F_SETOWN_EX, &owner) == 0;
+}
+
+SystemHandle watchedFolder(int dirFd, const char *path)
+{
+    posix::Descriptor folder(
+        ::openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    if (!folder.valid() || !signalChangesToThisThread(folder.get())) {
+        return {};
+    }
+    return SystemHandle(folder.release());
 }
 
 } // namespace
 
 void PathWatch::watch(const QByteArray &path, bool followsLinks)
 {
-    if (!m_fd.valid()) {
-        m_fd.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-        if (!m_fd.valid()) {
-            return;
-        }
-    }
-    for (int *watch : { &m_fileWatch, &m_folderWatch }) {
-        if (*watch >= 0) {
-            ::inotify_rm_watch(m_fd.get(), std::exchange(*watch, -1));
-        }
-    }
-    // Before the watches begin, so that no report comes unsignalled; the first look reads.
+    // Before the watches begin, so that no change comes unsignalled; the first look asks the
+    // system.
     m_thread = std::this_thread::get_id();
-    m_signalled = signalReportsToThisThread(int(m_fd.get()));
-    m_signalsAtRead.reset();
+    m_signalsAtLook.reset();
     const qsizetype slash = path.lastIndexOf(separator);
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
-    m_name = path.mid(slash + 1);
-    m_fileWatch = ::inotify_add_watch(m_fd.get(), path.constData(),
-        IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | (followsLinks ? 0 : IN_DONT_FOLLOW));
-    m_folderWatch = ::inotify_add_watch(m_fd.get(), folder.constData(),
-        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF | IN_DELETE_SELF
-            | IN_ONLYDIR);
+    // The name's folder tells of the name deleted, moved, replaced or made anew; the folder above
+    // it, of the folder moved or removed.
+    m_folder = watchedFolder(AT_FDCWD, folder.constData());
+    m_above = m_folder.valid() ? watchedFolder(int(m_folder.get()), "..") : SystemHandle();
+    // A link that is followed may lead into another folder, where its file may be moved or
+    // replaced too.
+    m_target = {};
+    bool targetWatched = true;
+    struct stat st;
+    if (followsLinks && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(path.constData(), nullptr), &std::free);
+        if (real) {
+            const QByteArray target(real.get());
+            m_target = watchedFolder(
+                AT_FDCWD, target.left(target.lastIndexOf(separator) + 1).constData());
+        }
+        targetWatched = m_target.valid();
+    }
+    m_watching = m_folder.valid() && m_above.valid() && targetWatched;
 }
 
 bool PathWatch::nothingHappened()
 {
-    if (!m_fd.valid() || m_fileWatch < 0 || m_folderWatch < 0) {
+    if (!m_watching || m_thread != std::this_thread::get_id()) {
         return false;
     }
-    // Taken before the read: a signal during it makes the next look read again.
+    // Taken before the caller looks at the path: a signal during that look makes the next call
+    // look again.
     const unsigned signals = watchSignals.load();
-    if (m_signalled && m_signalsAtRead == signals && m_thread == std::this_thread::get_id()) {
-        return true;
-    }
-    alignas(inotify_event) char events[4096];
-    bool nothing = true;
-    for (;;) {
-        const ssize_t n = ::read(m_fd.get(), events, sizeof events);
-        if (n <= 0) {
-            const bool allRead = n == 0 || errno == EAGAIN;
-            if (allRead) {
-                m_signalsAtRead = signals;
-            }
-            return nothing && allRead;
-        }
-        for (ssize_t at = 0; at < n;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-            const bool aboutTheFolder = event->wd == m_folderWatch
-                && ((event->len > 0 && m_name == event->name)
-                    || (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)));
-            if (event->wd == m_fileWatch || aboutTheFolder || (event->mask & IN_Q_OVERFLOW)) {
-                nothing = false;
-            }
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
+    const bool nothing = m_signalsAtLook == signals;
+    m_signalsAtLook = signals;
+    return nothing;
 }
 
 namespace {

@@ -135,6 +135,8 @@ RenameLog::Session::~Session()
 {
     m_log.m_keepOpen = false;
     m_log.m_file.reset();
+    // No change in the log's folders is signalled to a program that writes no row.
+    m_log.m_watch.release();
 }
 
 Status RenameLog::write(const QByteArray &lines)

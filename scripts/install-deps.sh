@@ -48,6 +48,8 @@ test=(
     openbox wmctrl dbus-daemon at-spi2-core
     # the programs the benchmark compares the blank rule with
     mmv rename
+    # the benchmark's look at the window's first frame on the X display
+    libxcb-damage0-dev
     # the package is built, checked and installed by the tests, its metainfo and menu entry read
     "${deb[@]}" appstream desktop-file-utils
     # which program opens a folder, asked as a file manager and a desktop ask it

@@ -1,6 +1,7 @@
 #include "dirlistbox.h"
 
 #include "focusmark.h"
+#include "pictures.h"
 
 #include "platform/listing.h"
 #include "platform/nativename.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -175,10 +177,20 @@ private:
     QIcon m_closedIcon;
 };
 
+QIcon folderIcon(bool open)
+{
+    const QString picture = open ? QStringLiteral("folder-open") : QStringLiteral("folder");
+    QIcon icon;
+    for (const int size : { 16, 32 }) {
+        icon.addPixmap(
+            pngPicture(QStringLiteral(":/tarvolin/folders/%1-%2.png").arg(picture).arg(size)));
+    }
+    return icon;
+}
+
 DirListBox::DirListBox(QWidget *parent)
     : QListView(parent)
-    , m_model(new FolderModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
-          style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+    , m_model(new FolderModel(folderIcon(true), folderIcon(false), this))
 {
     setModel(m_model);
     setItemDelegate(

@@ -3,12 +3,17 @@
 #include "platform/failure.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QListView>
 #include <QPersistentModelIndex>
 
 namespace tarvolin {
 
 class FolderModel;
+
+// The folder list's icon of an open folder (the one shown and those above it) or of a closed
+// one (its subfolders), from the program's own resources.
+QIcon folderIcon(bool open);
 
 // The folder list: the folders from the root down to the one shown, each a step further in,
 // then that folder's subfolders one step deeper. A click or Enter on an entry reports it; the

@@ -42,12 +42,13 @@ private:
     int m_files = 0;
 };
 
-// How many of this process's descriptors are open on path.
+// How many of this process's descriptors are open on path, a file or a folder.
 int descriptorsOn(const QByteArray &path)
 {
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+    for (const QString &fd :
+        fds.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
         if (QFile::symLinkTarget(fds.filePath(fd)).toUtf8() == path) {
             ++count;
         }
@@ -101,6 +102,8 @@ TEST_F(LogDuringRun, OpenWhileTheRunGoesOnAndClosedAfterIt)
     run();
     EXPECT_EQ(open, std::vector<int>({ 1, 1, 1, 1, 1 }));
     EXPECT_EQ(descriptorsOn(logPath()), 0);
+    // Nor is its folder watched once the run is over.
+    EXPECT_EQ(descriptorsOn(programDir.path().chopped(1)), 0);
     EXPECT_EQ(
         programDir.content("Mit_Leerzeichen.log"), rowsFor({ "a 1", "a 2", "a 3", "a 4", "a 5" }));
 }
@@ -209,6 +212,25 @@ const ChangeRow changeRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, LogChangedDuringRun, testing::ValuesIn(changeRows),
     [](const testing::TestParamInfo<ChangeRow> &info) { return std::string(info.param.tag); });
+
+// The log's folder moved away and made anew under its name: the rows that follow go to a log
+// there, the first two stay with the folder that was moved.
+TEST_F(LogDuringRun, LaterRowsGoToTheFolderUnderItsNameWhenTheFolderIsMoved)
+{
+    const test::TempDir aside;
+    const QByteArray moved = aside.path() + "alt";
+    const QByteArray logFolder = programDir.path().chopped(1);
+    view.afterFile = [&](int file) {
+        if (file == 2) {
+            ASSERT_EQ(::rename(logFolder.constData(), moved.constData()), 0);
+            ASSERT_EQ(::mkdir(logFolder.constData(), 0755), 0);
+        }
+    };
+    run();
+    EXPECT_TRUE(view.events.filter(QStringLiteral("Logbuches")).isEmpty());
+    EXPECT_EQ(programDir.content("Mit_Leerzeichen.log"), rowsFor({ "a 3", "a 4", "a 5" }));
+    EXPECT_EQ(aside.content("alt/Mit_Leerzeichen.log"), rowsFor({ "a 1", "a 2" }));
+}
 
 // In the user's own folder the log may be a link to a file of the user's own: re-pointed, or its
 // target replaced, during the run, the rows that follow go where the link leads then.

@@ -170,8 +170,10 @@ TEST_F(DirListBoxTest, OpenIconsAboveClosedIconsBelow)
     dir.createFolder("Unter");
     DirListBox box;
     ASSERT_TRUE(box.setPath(dir.path()));
-    const QImage open = box.style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16).toImage();
-    const QImage closed = box.style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16).toImage();
+    const QImage open = folderIcon(true).pixmap(16).toImage();
+    const QImage closed = folderIcon(false).pixmap(16).toImage();
+    ASSERT_FALSE(open.isNull());
+    ASSERT_NE(open, closed);
     const int last = box.count() - 1;
     for (int k = 0; k < last; ++k) {
         EXPECT_EQ(shownIcon(box, k), open) << k;
