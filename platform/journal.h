@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvolin {
@@ -90,6 +92,8 @@ private:
 };
 
 inline constexpr int journalsKept = 50;
+// What the journals kept may take together; the newest run's is kept however large.
+inline constexpr qint64 journalsKeptBytes = qint64(64) << 20;
 
 // A rename as a journal holds it.
 struct JournalRow
@@ -102,16 +106,71 @@ struct JournalRow
     std::optional<FileIdentity> identity;
 };
 
-// A run as its journal tells it.
-struct JournalRun
+// A run as its journal tells it. The names of its rows lie one after another in one buffer, and
+// each folder is held once, as its name in the folder it lies in: what a run costs to hold grows
+// with its journal, not with the paths of its rows, however deep its tree.
+class JournalRun
 {
+public:
     QByteArray id;
     QByteArray date; // YYYY-MM-DD, local time
     QByteArray time; // HH:MM:SS
     QByteArray mode;
     QByteArray undoes;
-    std::vector<JournalRow> rows; // in the order of the renames
     qsizetype implausible = 0; // rows left out: not a rename a run could have made
+
+    // The rows, in the order of the renames.
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool empty() const { return m_rows.empty(); }
+    JournalRow row(qsizetype k) const;
+    std::vector<JournalRow> rows() const;
+    QByteArray folderOf(qsizetype k) const;
+    // How many folders the rows were renamed in, and the outermost of them (a tree's own
+    // folder); empty without rows.
+    qsizetype folderCount() const;
+    QByteArray outermostFolder() const;
+
+    // For the reader of a journal: the folder of the rows that follow, named whole (absolute,
+    // ending with the separator) or from the one before, how many folders up and then the names
+    // down. A folder that is not plausible (not absolute, a "." or ".." or empty name in it, more
+    // folders up than there are) makes the rows in it implausible.
+    void enterFolder(QByteArrayView folder);
+    void enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names);
+    // Kept only where plausible: in a plausible folder, plain names that differ.
+    void addRow(QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity);
+
+private:
+    struct FolderEntry
+    {
+        qint32 parent; // -1 for the root
+        qint32 depth;
+        qsizetype nameAt; // in m_names
+        qsizetype nameSize;
+        qsizetype pathSize; // of the whole path, its separators included
+    };
+    struct Row
+    {
+        qsizetype at; // the old name in m_names, the new one right behind it
+        qint32 oldSize;
+        qint32 newSize;
+        qint32 folder;
+        bool identified;
+        FileIdentity identity;
+    };
+    qint32 child(qint32 parent, QByteArrayView name);
+    QByteArray pathOf(qint32 folder) const;
+
+    QByteArray m_names;
+    std::vector<FolderEntry> m_folders;
+    // The folders by the hash of the folder they lie in and their name, so that a folder entered
+    // again is the same one.
+    std::unordered_multimap<size_t, qint32> m_byName;
+    std::vector<Row> m_rows;
+    qint32 m_folder = -1; // of the rows that follow; -1 where none plausible
+    // The last path asked for: the rows of one folder follow each other.
+    mutable qint32 m_shownFolder = -1;
+    mutable QByteArray m_shownPath;
 };
 
 // The journals kept, newest first, each with its rows; journals that cannot be trusted are left

@@ -120,57 +120,58 @@ UndoCount undoRun(
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
     OpenFolders folders(probe);
-    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
+    for (qsizetype k = run.size() - 1; k >= 0; --k) {
         if (systemEndRequested()) {
             break;
         }
-        UndoStep step { *row, UndoOutcome::Failed, {}, {} };
-        FolderNames &folder = folders.at(row->folder);
-        const bool hasNew = folder.names.contains(row->newName);
+        const JournalRow row = run.row(k);
+        UndoStep step { row, UndoOutcome::Failed, {}, {} };
+        FolderNames &folder = folders.at(row.folder);
+        const bool hasNew = folder.names.contains(row.newName);
         if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
             step.outcome = UndoOutcome::Untrusted;
         } else if (!folder.listed) {
             step.failure = folder.listed.failure();
-        } else if (hasNew && !folder.folder->isFileOrFolder(row->newName)) {
+        } else if (hasNew && !folder.folder->isFileOrFolder(row.newName)) {
             step.outcome = UndoOutcome::Untrusted;
-        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder)) {
+        } else if (hasNew && !isTheRenamedFile(row, *folder.folder)) {
             step.outcome = UndoOutcome::ReplacedSince;
         } else if (!hasNew) {
-            if (folder.names.contains(row->oldName)) {
+            if (folder.names.contains(row.oldName)) {
                 step.outcome = UndoOutcome::AlreadyBack;
             } else if (std::optional<QByteArray> other
-                = folder.names.otherSpelling(row->newName, row->newName)) {
+                = folder.names.otherSpelling(row.newName, row.newName)) {
                 step.outcome = UndoOutcome::RenamedSince;
                 step.nowNamed = std::move(*other);
             } else {
                 step.outcome = UndoOutcome::Missing;
             }
-        } else if (folder.names.contains(row->oldName)) {
+        } else if (folder.names.contains(row.oldName)) {
             step.outcome = UndoOutcome::OldNameTaken;
         } else if (probe) {
             if (!folder.ignoresCase) {
                 const Result<StoreTraits> store
-                    = probeStore(*folder.folder, folder.names, { row->newName });
+                    = probeStore(*folder.folder, folder.names, { row.newName });
                 folder.ignoresCase = store && store->ignoresCase.value_or(false);
             }
             step.outcome
-                = *folder.ignoresCase && folder.names.otherSpelling(row->oldName, row->newName)
+                = *folder.ignoresCase && folder.names.otherSpelling(row.oldName, row.newName)
                 ? UndoOutcome::OldNameTaken
                 : UndoOutcome::Undone;
         } else {
             Folder &open = *folder.folder;
             open.setJournal(&journal);
             QByteArray nowNamed;
-            const Status status = open.rename(row->newName, row->oldName, &nowNamed);
+            const Status status = open.rename(row.newName, row.oldName, &nowNamed);
             if (status) {
                 step.outcome = UndoOutcome::Undone;
-                folder.names.rename(row->newName, row->oldName);
+                folder.names.rename(row.newName, row.oldName);
             } else if (status.failure().kind == FailureKind::AlreadyExists) {
                 step.outcome = UndoOutcome::OldNameTaken;
             } else {
                 step.failure = status.failure();
                 if (!nowNamed.isEmpty()) {
-                    folder.names.rename(row->newName, nowNamed);
+                    folder.names.rename(row.newName, nowNamed);
                 }
             }
         }
@@ -203,7 +204,7 @@ UndoCount undoRun(
 std::optional<JournalRun> newestRunIn(const QByteArray &folder)
 {
     for (JournalRun &run : recentRuns()) {
-        if (!run.rows.empty() && run.rows.front().folder == folder) {
+        if (!run.empty() && run.folderOf(0) == folder) {
             return std::move(run);
         }
     }
@@ -229,7 +230,7 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     const QString what = run->undoes.isEmpty()
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
         : QStringLiteral("„das Rückgängigmachen“");
-    const qsizetype files = qsizetype(run->rows.size());
+    const qsizetype files = run->size();
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
                 + QStringLiteral(" vom ")

@@ -24,7 +24,6 @@
 #include <array>
 #include <cerrno>
 #include <optional>
-#include <set>
 
 namespace tarvolin {
 namespace {
@@ -275,18 +274,12 @@ namespace {
 // more.
 QByteArray runFolders(const JournalRun &run)
 {
-    std::set<QByteArray> folders;
-    for (const JournalRow &row : run.rows) {
-        folders.insert(row.folder);
-    }
-    if (folders.empty()) {
+    if (run.empty()) {
         return "-";
     }
-    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
-        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
-    const qsizetype others = qsizetype(folders.size()) - 1;
-    return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
-                      : shownName(outermost);
+    const qsizetype others = run.folderCount() - 1;
+    const QByteArray outermost = shownName(run.outermostFolder());
+    return others > 0 ? outermost + " und " + QByteArray::number(others) + " weitere" : outermost;
 }
 
 QByteArray runMode(const JournalRun &run)
@@ -310,9 +303,8 @@ int runsInTerminal(Console &console)
     for (size_t k = 0; k < runs.size(); ++k) {
         const JournalRun &run = runs[k];
         console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
-            + "  " + run.time + "  "
-            + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9) + runMode(run) + "  "
-            + runFolders(run) + "  " + run.id);
+            + "  " + run.time + "  " + QByteArray::number(run.size()).leftJustified(9)
+            + runMode(run) + "  " + runFolders(run) + "  " + run.id);
     }
     return exitDone;
 }
