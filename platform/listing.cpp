@@ -20,11 +20,16 @@ void sortNames(std::vector<QByteArray> &names)
     // names take.
     const size_t n = names.size();
     qsizetype bytes = 0;
+    qsizetype longest = 0;
     for (const QByteArray &name : names) {
         bytes += name.size();
+        longest = std::max(longest, name.size());
     }
+    // A key is made with room for twice its name behind the keys before it: where the keys are
+    // as long as their names (ASCII), that room for the last keeps the block from growing, and
+    // from being copied while it is twice in memory.
     QByteArray keys;
-    keys.reserve(bytes);
+    keys.reserve(bytes + longest);
     std::vector<qsizetype> keyEnds;
     keyEnds.reserve(n);
     for (const QByteArray &name : names) {

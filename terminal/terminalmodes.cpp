@@ -125,6 +125,9 @@ int renameInTerminal(
     }
     const qsizetype total = qsizetype(files->size());
     TerminalView view(std::move(*files), line.mode, line.yes, console);
+    if (links && *links) {
+        view.keepRenames();
+    }
 
     WindowState state;
     state.programmpfad = programmpfad;
