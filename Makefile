@@ -1,8 +1,8 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 # `make bench` measures the program against bare system calls (several minutes).
 # `make deb` builds the Debian package into $(BUILD)/deb/.
-# `make windows` cross-builds for 64-bit Windows into $(BUILD)/windows/: the portable zip and the
-# installer. Qt for Windows is built once into ~/.cache/tarvolin/ and kept.
+# `make windows` cross-builds for 64-bit Windows into $(BUILD)/windows/: the portable zip, the
+# installer and their SHA256SUMS. Qt for Windows is built once into ~/.cache/tarvolin/ and kept.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Per user by default: the log then stays in the program's folder, as for a portable install.

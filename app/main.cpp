@@ -19,10 +19,11 @@
 
 namespace {
 
-void print(FILE *to, const QString &text)
+void print(tarvolin::StandardStream to, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    if (const std::unique_ptr<QIODevice> stream = tarvolin::openStandardStream(to)) {
+        stream->write(text.toUtf8());
+    }
 }
 
 // The terminal modes need no display and no event loop: Qt Core's types alone, without an
@@ -32,18 +33,17 @@ int runInTerminal(const tarvolin::CommandLine &line)
     tarvolin::ignoreBrokenPipe();
     // Ctrl-C or the system's end stop a run after the file in hand, with its log row.
     tarvolin::watchSystemEnd(&tarvolin::endWhileAsking);
-    // Standard output by its descriptor, without the C library's buffer: the lines have a
-    // buffer of their own.
-    QFile out;
-    QFile err;
+    // The lines have a buffer of their own.
+    const std::unique_ptr<QIODevice> out
+        = tarvolin::openStandardStream(tarvolin::StandardStream::Output);
+    const std::unique_ptr<QIODevice> err
+        = tarvolin::openStandardStream(tarvolin::StandardStream::Error);
     QFile in;
-    if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !in.open(stdin, QIODevice::ReadOnly)) {
+    if (!out || !err || !in.open(stdin, QIODevice::ReadOnly)) {
         return tarvolin::exitUsage;
     }
-    tarvolin::LineOutput lines(out, tarvolin::outputIsTerminal());
-    tarvolin::Console console { lines, err, in, tarvolin::inputIsTerminal() };
+    tarvolin::LineOutput lines(*out, tarvolin::outputIsTerminal());
+    tarvolin::Console console { lines, *err, in, tarvolin::inputIsTerminal() };
     // The log is where the window keeps it; where the program's own folder cannot be found, in
     // the user's state folder.
     const QByteArray programmpfad = tarvolin::logFolderFor(tarvolin::programFolder());
@@ -72,7 +72,7 @@ int runWindow(int &argc, char **argv, const tarvolin::CommandLine &line)
 {
     const tarvolin::Result<QByteArray> folder = tarvolin::programFolder();
     if (!folder) {
-        print(stderr,
+        print(tarvolin::StandardStream::Error,
             QStringLiteral("tarvolin: Das Fenster lässt sich nicht laden: der Ordner "
                            "des Programms ist nicht zu finden.\n"));
         return tarvolin::exitUsage;
@@ -80,7 +80,7 @@ int runWindow(int &argc, char **argv, const tarvolin::CommandLine &line)
     QLibrary library(QFile::decodeName(*folder + TARVOLIN_WINDOW_LIBRARY));
     auto *run = reinterpret_cast<tarvolin::RunWindow *>(library.resolve(tarvolin::runWindowName));
     if (!run) {
-        print(stderr,
+        print(tarvolin::StandardStream::Error,
             QStringLiteral("tarvolin: Das Fenster lässt sich nicht laden: ") + library.errorString()
                 + u'\n');
         return tarvolin::exitUsage;
@@ -105,13 +105,14 @@ int main(int argc, char **argv)
     }
     switch (line.action) {
     case Action::Help:
-        print(stdout, tarvolin::commandLineHelp());
+        print(tarvolin::StandardStream::Output, tarvolin::commandLineHelp());
         return tarvolin::exitDone;
     case Action::Version:
-        print(stdout, tarvolin::versionText());
+        print(tarvolin::StandardStream::Output, tarvolin::versionText());
         return tarvolin::exitDone;
     case Action::Usage:
-        print(stderr, QStringLiteral("tarvolin: ") + line.problem + u'\n' + tarvolin::usageText());
+        print(tarvolin::StandardStream::Error,
+            QStringLiteral("tarvolin: ") + line.problem + u'\n' + tarvolin::usageText());
         return tarvolin::exitUsage;
     case Action::Rename:
     case Action::Restore:

@@ -2,16 +2,18 @@
 
 #include "mainwindow/frm2.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "terminal/commandline.h"
 #include "toolkit/display.h"
 #include "toolkit/systemend.h"
 
 #include <QApplication>
+#include <QIODevice>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdio>
+#include <memory>
 #include <type_traits>
 
 extern "C" Q_DECL_EXPORT int tarvolin_runWindow(
@@ -21,7 +23,10 @@ extern "C" Q_DECL_EXPORT int tarvolin_runWindow(
         const QByteArray text = "tarvolin: " + missing.toUtf8()
             + " Das Fenster braucht eine Anzeige; im Terminal arbeitet Tarvolin mit --klein, "
               "--gross, --leerzeichen-weg und --wiederherstellen (tarvolin --help).\n";
-        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        if (const std::unique_ptr<QIODevice> err
+            = tarvolin::openStandardStream(tarvolin::StandardStream::Error)) {
+            err->write(text);
+        }
         return tarvolin::exitUsage;
     }
 

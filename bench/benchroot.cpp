@@ -161,31 +161,42 @@ std::vector<QByteArray> entriesOf(const QByteArray &folder)
     return names ? std::move(names).value() : std::vector<QByteArray>();
 }
 
+QByteArray sitePage(int page, int files, bool lower)
+{
+    // A page of the size a hand-made one has: some text around its links.
+    static const QByteArray text = QByteArray("<p>Ein Tag am Meer, mit Blick auf die Insel und "
+                                              "den Hafen im Abendlicht.</p>\n")
+                                       .repeated(20);
+    QByteArray html = "<!doctype html>\n<html><head><meta charset=\"utf-8\">"
+                      "<link rel=\"stylesheet\" href=\"/stil.css\"></head><body>\n"
+        + text;
+    for (int j = 0; j < 10; ++j) {
+        const int k = (page * 10 + j) % files + 1;
+        QByteArray name = bildName(k).replace(" ", "%20");
+        if (j == 9 || lower) {
+            name = name.toLower();
+        }
+        html += "<a href=\"../" + name + "\"><img src=\"../" + name + "\" alt=\"Bild\"></a>\n";
+    }
+    return html + "<a href=\"https://example.org/\">anderswo</a></body></html>\n";
+}
+
+QByteArray sitePagePath(int page)
+{
+    return "seiten-" + QByteArray::number(page / 100 + 1) + "/seite-" + QByteArray::number(page + 1)
+        + ".html";
+}
+
 int addSitePages(const QByteArray &folder, int files)
 {
     const int pages = std::max(1, files / 10);
-    // A page of the size a hand-made one has: some text around its links.
-    const QByteArray text = QByteArray("<p>Ein Tag am Meer, mit Blick auf die Insel und den "
-                                       "Hafen im Abendlicht.</p>\n")
-                                .repeated(20);
     for (int page = 0; page < pages; ++page) {
         const QByteArray seiten = folder + "seiten-" + QByteArray::number(page / 100 + 1) + '/';
         if (page % 100 == 0 && ::mkdir(seiten.constData(), 0755) != 0) {
             fail("cannot make", seiten);
         }
-        QByteArray html = "<!doctype html>\n<html><head><meta charset=\"utf-8\">"
-                          "<link rel=\"stylesheet\" href=\"/stil.css\"></head><body>\n"
-            + text;
-        for (int j = 0; j < 10; ++j) {
-            const int k = (page * 10 + j) % files + 1;
-            QByteArray name = bildName(k).replace(" ", "%20");
-            if (j == 9) {
-                name = name.toLower();
-            }
-            html += "<a href=\"../" + name + "\"><img src=\"../" + name + "\" alt=\"Bild\"></a>\n";
-        }
-        html += "<a href=\"https://example.org/\">anderswo</a></body></html>\n";
-        const QByteArray path = seiten + "seite-" + QByteArray::number(page + 1) + ".html";
+        const QByteArray html = sitePage(page, files);
+        const QByteArray path = folder + sitePagePath(page);
         const posix::Descriptor file(
             ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!file.valid()

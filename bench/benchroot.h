@@ -48,6 +48,11 @@ private:
 // one), each linking ten of the files ("../Bild%20Nummer%2000001%20Urlaub.JPG"), every tenth
 // link in lower case, which misses its file. Returns the number of pages.
 int addSitePages(const QByteArray &folder, int files);
+// Page page (from 0) of such a site, as addSitePages writes it; where lower, with the links as a
+// lower-case run and the mending of its pages leave them.
+QByteArray sitePage(int page, int files, bool lower = false);
+// Its path from the site's root: "seiten-1/seite-1.html".
+QByteArray sitePagePath(int page);
 
 // The name of folder k (from 1) of a measured tree: "Ordner Nummer 0001".
 QByteArray folderName(int k);

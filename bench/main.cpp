@@ -37,6 +37,7 @@
 #include <QProcess>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +62,8 @@ namespace {
                "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
                "measured against, and the start and the peak memories only where their text "
                "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
-               "of the window\", \"the link check of a deep or large page\") holds it; it may "
+               "of the window\", \"the link check of a deep or large page\", \"peak memory of "
+               "mending a site\") holds it; it may "
                "be given more than once.\n",
         stderr);
     std::exit(2);
@@ -453,6 +455,63 @@ double bareSite(Stage &stage, const QByteArray &folder)
 {
     return secondsOf(
         [&] { check(bareSiteRead(folder) == std::max(1, stage.n / 10), "every page read"); });
+}
+
+// An index page in folder, so that a run there takes it for the site's root.
+void makeSiteRoot(BenchRoot &root, const QByteArray &folder)
+{
+    QFile index(QFile::decodeName(folder + "index.html"));
+    check(index.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            && index.write(
+                   "<!doctype html>\n<title>Urlaub</title>\n<a href=\"seiten-1/seite-1.html\">"
+                   "Bilder</a>\n")
+                > 0,
+        "the site's index page");
+    index.close();
+    root.sync();
+}
+
+const std::string siteKlein
+    = "terminal klein over a site's pictures, its references told (tarvolin --klein, a process)";
+const std::string pagesCopy = "cp -r of the site's pages (a process)";
+
+// The terminal with arguments on the pictures of a site whose root they lie in.
+Work siteRunOf(const QStringList &arguments)
+{
+    return [run = terminalRunOf(arguments)](Stage &stage, const QByteArray &folder) {
+        makeSiteRoot(stage.root, folder);
+        return run(stage, folder);
+    };
+}
+
+// The site's pages, each as it was or as the mending of a lower-case run leaves it; the pictures
+// in lower case.
+void expectSite(int n, const QByteArray &folder, bool mended)
+{
+    const int pages = std::max(1, n / 10);
+    for (const int page : { 0, pages - 1 }) {
+        QFile file(QFile::decodeName(folder + sitePagePath(page)));
+        check(file.open(QIODevice::ReadOnly) && file.readAll() == sitePage(page, n, mended),
+            mended ? "every page mended" : "every page as it was");
+    }
+    for (const int k : { 1, n }) {
+        check(QFile::exists(QFile::decodeName(folder + bildName(k).toLower())),
+            "every picture in lower case");
+    }
+}
+
+double copyOfPages(Stage &stage, const QByteArray &folder)
+{
+    std::vector<QByteArray> pageFolders;
+    for (const QByteArray &name : entriesOf(folder)) {
+        if (name.startsWith("seiten-")) {
+            pageFolders.push_back(name);
+        }
+    }
+    const QByteArray copy = folder + "kopie/";
+    check(::mkdir(copy.constData(), 0755) == 0, "the folder for the copy");
+    stage.root.sync();
+    return copyInto(folder, pageFolders, copy);
 }
 
 // Reads the site's pages and, where given, foretells what the run of preview does to their
@@ -904,6 +963,38 @@ const std::vector<Measurement> measurements = {
             },
         .folder = Measurement::Folder::Site,
     },
+    // A run over a site's pictures that breaks every page's references, told them, against the
+    // same run mending the pages, and a copy of those pages.
+    {
+        .label = siteKlein,
+        .series = Series::Site,
+        .work = siteRunOf(kleinArguments),
+        .check = [](Stage &stage, const QByteArray &folder) { expectSite(stage.n, folder, false); },
+        .folder = Measurement::Folder::Site,
+    },
+    {
+        .label = pagesCopy,
+        .series = Series::Site,
+        .work = copyOfPages,
+        .check =
+            [](Stage &stage, const QByteArray &folder) {
+                QFile copy(QFile::decodeName(folder + "kopie/" + sitePagePath(0)));
+                check(copy.open(QIODevice::ReadOnly) && copy.readAll() == sitePage(0, stage.n),
+                    "the pages copied");
+            },
+        .folder = Measurement::Folder::Site,
+    },
+    {
+        .label = "terminal klein mending the site's pages (tarvolin --klein --verweise-anpassen, "
+                 "a process)",
+        .series = Series::Site,
+        .against = "the same without mending + cp -r of the pages",
+        .references = { siteKlein, pagesCopy },
+        .target = 1.5,
+        .work = siteRunOf(kleinArguments + QStringList { QStringLiteral("--verweise-anpassen") }),
+        .check = [](Stage &stage, const QByteArray &folder) { expectSite(stage.n, folder, true); },
+        .folder = Measurement::Folder::Site,
+    },
     // A whole site: a tree of folders of 100 files, in one run against a run for each folder.
     {
         .label = perFolderKlein,
@@ -975,8 +1066,9 @@ const std::string startLabel = "start: tarvolin --version against an empty Qt Co
 const std::string peersMemoryLabel = "peak memory of the terminal beside mmv";
 const std::string windowMemoryLabel = "peak memory of the window";
 const std::string pagesLabel = "the link check of a deep or large page";
+const std::string mendingMemoryLabel = "peak memory of mending a site";
 const std::vector<std::string> sections
-    = { startLabel, peersMemoryLabel, windowMemoryLabel, pagesLabel };
+    = { startLabel, peersMemoryLabel, windowMemoryLabel, pagesLabel, mendingMemoryLabel };
 
 // Whether --only asks for the measurement called label, or is not given.
 bool wanted(const Options &options, const std::string &label)
@@ -1060,6 +1152,50 @@ void measurePeersMemory(const Options &options)
     }
     std::printf("\nPeak memory (the children's maxrss) at %d files, on tmpfs%s (target ≤ 1.0).\n",
         n, text.c_str());
+}
+
+// Peak memory of a lower-case run over the pictures of a site with and without mending its pages,
+// in turns, on a site a tenth of --site's size and on one of its size: what mending adds is to
+// grow with the largest page, not with the site.
+void measureMendingMemory(const Options &options)
+{
+    std::fprintf(stderr, "  peak memory of mending\n");
+    BenchRoot root(options.shm);
+    const QString program = QFile::decodeName(root.path()) + QStringLiteral("tarvolin");
+    check(QFile::copy(QStringLiteral(TARVOLIN_EXECUTABLE), program),
+        "the program copied into the benchmark's folder");
+    std::string text;
+    for (const int n : { std::max(10, options.siteSize / 10), options.siteSize }) {
+        std::vector<double> mending;
+        std::vector<double> plain;
+        for (int repetition = 0; repetition < std::min(options.repetitions, 3); ++repetition) {
+            for (const bool mend : { repetition % 2 == 0, repetition % 2 != 0 }) {
+                const QByteArray folder = root.makeFolder(bildNames(n));
+                addSitePages(folder, n);
+                makeSiteRoot(root, folder);
+                QStringList arguments = kleinArguments;
+                if (mend) {
+                    arguments << QStringLiteral("--verweise-anpassen");
+                }
+                (mend ? mending : plain)
+                    .push_back(
+                        double(peakKiBOf(folder, program, arguments << QFile::decodeName(folder))));
+                expectSite(n, folder, mend);
+                root.removeFolder(folder);
+            }
+        }
+        const int pages = std::max(1, n / 10);
+        const double pageKiB = double(sitePage(0, n).size()) / 1024;
+        text += (text.empty() ? "" : "; ") + std::to_string(pages) + " pages ("
+            + format("%.1f MiB", double(pages) * pageKiB / 1024) + " of pages, "
+            + format("%.1f KiB", pageKiB) + " each): " + format("%.1f MiB", median(mending) / 1024)
+            + " with mending, " + format("%.1f MiB", median(plain) / 1024) + " without, "
+            + format("%.1f MiB", (median(mending) - median(plain)) / 1024) + " more";
+    }
+    std::printf("\nPeak memory (the children's maxrss) of `tarvolin --klein "
+                "--verweise-anpassen` over the pictures of a site against `tarvolin --klein`, "
+                "on tmpfs, a page for every ten pictures: %s.\n",
+        text.c_str());
 }
 
 // The measurements whose label holds one of --only's texts, with those they are measured against;
@@ -1353,6 +1489,9 @@ int run(const Options &options)
     }
     if (wanted(options, pagesLabel)) {
         measurePages(options);
+    }
+    if (wanted(options, mendingMemoryLabel)) {
+        measureMendingMemory(options);
     }
     if (!wanted(options, windowMemoryLabel)) {
         return 0;

@@ -102,6 +102,16 @@ double perlRenameToLowerCase(const QByteArray &folder, const QByteArray &lines)
     return runIn(folder, QStringLiteral("file-rename"), { QStringLiteral("y/A-Z/a-z/") }, lines);
 }
 
+double copyInto(
+    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &to)
+{
+    QStringList arguments = { QStringLiteral("-r"), QStringLiteral("--") };
+    for (const QByteArray &name : names) {
+        arguments << QFile::decodeName(name);
+    }
+    return runIn(folder, QStringLiteral("cp"), arguments << QFile::decodeName(to));
+}
+
 double mmvToUpperCase(const QByteArray &folder)
 {
     return runIn(folder, QStringLiteral("mmv"), { QStringLiteral("*"), QStringLiteral("#u1") });

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <vector>
+
 // Other programs doing the rules' job, run as a user would run them in the folder, and the program
 // itself in a terminal. Each is started straight from this process and waited for; each returns
 // the seconds it took from its start to its end.
@@ -35,6 +37,10 @@ double tarvolinInTerminal(
 // program started with arguments in the current folder, its lines going nowhere. Throws unless it
 // ends with exit status 0.
 double runProgram(const QString &program, const QStringList &arguments);
+
+// cp -r of the folders names (in folder) into the folder to, as one process.
+double copyInto(
+    const QByteArray &folder, const std::vector<QByteArray> &names, const QByteArray &to);
 
 // The peak resident memory in KiB of program run with arguments in folder, its lines going
 // nowhere. Throws unless it ends with exit status 0.

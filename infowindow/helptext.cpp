@@ -51,8 +51,9 @@ beendet das Programm.
 Strg+Z macht nach Rückfrage den letzten Lauf im gezeigten Ordner rückgängig.
 Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
 Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
-danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.
-Im Terminal prüft „tarvolin --verweise ORDNER“ alle Verweise einer Homepage.
+danach passen. Macht ein Lauf Verweise kaputt, fragt Tarvolin vorher, ob es sie in den
+Seiten anpassen soll; Strg+Z macht auch das rückgängig. Im Terminal prüft
+„tarvolin --verweise ORDNER“ die Verweise, „--verweise-anpassen“ passt sie bei einem Lauf an.
 
 Kontakt:
 Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den

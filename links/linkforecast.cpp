@@ -22,7 +22,8 @@ QString pageList(const std::vector<QByteArray> &pages)
     constexpr size_t shown = 3;
     QStringList names;
     for (size_t k = 0; k < pages.size() && k < shown; ++k) {
-        names << displayPath(pages[k]);
+        // As the site's references write them, with "/" on every system.
+        names << displayName(pages[k]);
     }
     QString text = names.join(QStringLiteral(", "));
     if (pages.size() > shown) {
@@ -183,30 +184,6 @@ QString fileLinksText(const FileLinks &links)
         }
     }
     return parts.join(u'\n');
-}
-
-QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast)
-{
-    int broken = 0;
-    std::vector<QByteArray> pages;
-    QSet<QByteArray> seen;
-    for (size_t k = 0; k < forecast.fates.size(); ++k) {
-        if (forecast.fates[k] == LinkFate::Broken) {
-            ++broken;
-            const QByteArray &page = site.page(site.links[k]);
-            if (!seen.contains(page)) {
-                seen.insert(page);
-                pages.push_back(page);
-            }
-        }
-    }
-    if (broken == 0) {
-        return QString();
-    }
-    return (broken == 1 ? QStringLiteral("Danach findet 1 Verweis seine Datei nicht mehr (in ")
-                        : QStringLiteral("Danach finden %1 Verweise ihre Datei nicht mehr (in ")
-                              .arg(broken))
-        + pageList(pages) + QStringLiteral(").");
 }
 
 QString unreadText(const UnreadPage &page)

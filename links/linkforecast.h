@@ -27,7 +27,8 @@ inline constexpr size_t linkFateCount = 5;
 // subfolders), as the preview foretells it.
 struct RunPlan
 {
-    QByteArray folderPath; // from the site's root: empty for the root, else "bilder/"
+    QByteArray folderPath; // from the site's root in its form (siteForm): empty for the root, else
+                           // "bilder/"
     const std::vector<QByteArray> *files = nullptr;
     const std::vector<Forecast> *forecasts = nullptr; // the refused ones stay as they are
 };
@@ -62,10 +63,6 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run);
 // What becomes of the references to one file, in German, as the file list shows it, a line for
 // each fate: "3 Verweise in index.html, galerie.html: passen danach". Empty where there are none.
 QString fileLinksText(const FileLinks &links);
-
-// What the run breaks, in German, for the question or notice of a run: empty where it breaks
-// nothing.
-QString brokenLinksText(const SiteLinks &site, const LinkForecast &forecast);
 
 // Why a page was not read, in German: "größer als 64 MiB".
 QString unreadText(const UnreadPage &page);

@@ -97,11 +97,15 @@ struct NameChar
 std::vector<NameChar> charsOf(const QByteArray &name)
 {
     std::vector<NameChar> chars;
+    chars.reserve(size_t(name.size()));
     if (name.isValidUtf8()) {
-        const QString text = QString::fromUtf8(name);
-        qsizetype at = 0;
-        for (const char32_t c : text.toUcs4()) {
-            const qsizetype size = utf8Of(c).size();
+        for (qsizetype at = 0; at < name.size();) {
+            const auto lead = static_cast<unsigned char>(name[at]);
+            const qsizetype size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t c = size == 1 ? lead : lead & (0x7F >> size);
+            for (qsizetype k = 1; k < size; ++k) {
+                c = (c << 6) | (static_cast<unsigned char>(name[at + k]) & 0x3F);
+            }
             chars.push_back({ c, false, at, at + size - 1 });
             at += size;
         }
@@ -408,17 +412,19 @@ public:
         }
         const std::vector<NameChar> from = charsOf(oldName);
         const std::vector<NameChar> to = charsOf(newName);
-        // For each old character, its parts.
+        // For each old character, its parts: both go through the name's bytes in order.
         std::vector<std::pair<size_t, size_t>> partsOf(from.size(), { parts.size(), 0 });
+        size_t c = 0;
         for (size_t p = 0; p < parts.size(); ++p) {
             if (parts[p].nameByte < 0) {
                 continue;
             }
-            for (size_t c = 0; c < from.size(); ++c) {
-                if (parts[p].nameByte >= from[c].first && parts[p].nameByte <= from[c].last) {
-                    partsOf[c].first = std::min(partsOf[c].first, p);
-                    partsOf[c].second = std::max(partsOf[c].second, p + 1);
-                }
+            while (c < from.size() && from[c].last < parts[p].nameByte) {
+                ++c;
+            }
+            if (c < from.size() && parts[p].nameByte >= from[c].first) {
+                partsOf[c].first = std::min(partsOf[c].first, p);
+                partsOf[c].second = std::max(partsOf[c].second, p + 1);
             }
         }
         const auto written = [&](size_t c) {
@@ -471,11 +477,11 @@ public:
 
 private:
     // The page's text that the reference's bytes [begin, end) came from.
-    QByteArray rawOf(qsizetype begin, qsizetype end) const
+    QByteArrayView rawOf(qsizetype begin, qsizetype end) const
     {
         const qsizetype from = m_reference.origins[size_t(begin)].begin;
         const qsizetype to = m_reference.origins[size_t(end - 1)].end;
-        return m_page.sliced(from, to - from).toByteArray();
+        return m_page.sliced(from, to - from);
     }
 
     // The old character a new one at steps[s] is written like: a dropped one beside it (the one
@@ -506,7 +512,7 @@ private:
     }
 
     // c written as the old character written as modelText (percent: percent-encoded) was.
-    QByteArray writtenLike(const NameChar &c, bool percent, const QByteArray &modelText) const
+    QByteArray writtenLike(const NameChar &c, bool percent, QByteArrayView modelText) const
     {
         char hexCase = 'A';
         for (const char m : modelText) {
@@ -566,7 +572,7 @@ private:
         return text;
     }
 
-    static QByteArray characterReference(const NameChar &c, const QByteArray &like)
+    static QByteArray characterReference(const NameChar &c, QByteArrayView like)
     {
         if (c.byte) {
             return percentEncoded(c, 'A');
@@ -577,7 +583,7 @@ private:
                 lower = lower || (like[k] >= 'a' && like[k] <= 'f');
             }
             const QByteArray hex = QByteArray::number(quint32(c.value), 16);
-            return like.left(3) + (lower ? hex.toLower() : hex.toUpper()) + ';';
+            return like.first(3).toByteArray() + (lower ? hex.toLower() : hex.toUpper()) + ';';
         }
         if (like.startsWith("&#")) {
             return "&#" + QByteArray::number(quint32(c.value)) + ';';

@@ -2,14 +2,13 @@
 
 #include "pagereferences.h"
 
+#include "platform/nativename.h"
 #include "platform/sitefolder.h"
 #include "platform/walktree.h"
 #include "renaming/namerules.h"
 
 #include <QSet>
 #include <QStringDecoder>
-
-#include <cerrno>
 
 namespace tarvolin {
 
@@ -84,7 +83,7 @@ void Site::add(const WalkedFolder &walked)
     for (const QByteArray &name : walked.unentered) {
         folder->entries.insert(name, EntryKind::Unentered);
     }
-    m_folders.insert(walked.path, std::move(folder));
+    m_folders.insert(siteForm(walked.path), std::move(folder));
 }
 
 const Site::Folder *Site::folder(const QByteArray &folderPath) const
@@ -334,7 +333,7 @@ constexpr size_t linksBetweenStopChecks = 4096;
 
 Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &reading)
 {
-    const Failure stopped { FailureKind::Other, ECANCELED };
+    const Failure stopped { .kind = FailureKind::Other, .refusal = FailureReason::Stopped };
     const Result<SiteFolder> folder = SiteFolder::open(root);
     if (!folder) {
         return folder.failure();
@@ -342,7 +341,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
     SiteLinks result;
     struct Page
     {
-        QByteArray path; // from the root
+        QByteArray path; // from the root, in the site's form
         PageKind kind;
         qsizetype folderLength; // of the path's folder part
     };
@@ -361,9 +360,10 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
             return false;
         }
         result.site.add(walkedFolder);
+        const QByteArray folderPath = siteForm(walkedFolder.path);
         for (const QByteArray &name : walkedFolder.files) {
             if (const std::optional<PageKind> kind = pageKindOf(name)) {
-                pages.push_back({ walkedFolder.path + name, *kind, walkedFolder.path.size() });
+                pages.push_back({ folderPath + name, *kind, folderPath.size() });
             }
         }
         return true;
@@ -372,7 +372,7 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
         return walked.failure();
     }
     if (tooBig) {
-        return Failure { FailureKind::Other, E2BIG };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::TooManyEntries };
     }
     if (stopRequested(reading.stop)) {
         return stopped;
@@ -381,7 +381,8 @@ Result<SiteLinks> readSiteLinks(const QByteArray &root, const SiteReading &readi
     LinkCollector collector(result, reading.maxPageReferences);
     for (const Page &page : pages) {
         using Outcome = FileInFolder::Outcome;
-        const FileInFolder file = folder->read(page.path, reading.maxPageBytes, reading.stop);
+        const FileInFolder file
+            = folder->read(systemForm(page.path), reading.maxPageBytes, reading.stop);
         switch (file.outcome) {
         case Outcome::Read:
             switch (collector.add(page.path, page.kind, file.bytes,

@@ -66,7 +66,7 @@ public:
     Site(Site &&) noexcept;
     Site &operator=(Site &&) noexcept;
 
-    // Takes in one folder of the walk.
+    // Takes in one folder of the walk, under its path in the site's form (siteForm).
     void add(const WalkedFolder &folder);
 
     Lookup lookup(const SitePath &path) const;
@@ -154,7 +154,7 @@ inline constexpr qsizetype maxPageReferences = 1'000'000;
 
 struct SiteReading
 {
-    // Where given, a tree of more entries is not read (E2BIG).
+    // Where given, a tree of more entries is not read (TooManyEntries).
     qsizetype maxEntries = -1;
     qint64 maxPageBytes = tarvolin::maxPageBytes;
     qsizetype maxPageReferences = tarvolin::maxPageReferences;

@@ -1,5 +1,7 @@
 #include "sitepath.h"
 
+#include "platform/nativename.h"
+
 #include <QList>
 
 namespace tarvolin {
@@ -172,6 +174,19 @@ std::vector<QByteArray> folderNames(QByteArrayView folderPath)
         }
     }
     return names;
+}
+
+QByteArray siteForm(QByteArrayView systemPath)
+{
+    // A name holds no separator of its system, and on Windows none holds a "/" either.
+    QByteArray path = systemPath.toByteArray();
+    return separator == '/' ? path : path.replace(separator, '/');
+}
+
+QByteArray systemForm(QByteArrayView sitePath)
+{
+    QByteArray path = sitePath.toByteArray();
+    return separator == '/' ? path : path.replace('/', separator);
 }
 
 } // namespace tarvolin

@@ -29,4 +29,10 @@ std::optional<SitePath> sitePath(QByteArrayView reference, const std::vector<QBy
 // The site path the site-relative folder path ("bilder/fotos/", empty for the root) names.
 std::vector<QByteArray> folderNames(QByteArrayView folderPath);
 
+// A path from the site's root as the link code keeps it, whatever the system's separator:
+// "bilder/fotos/", with "/" between the names as the site's references write them. Made from a
+// path below the site's root with the system's separator, and back.
+QByteArray siteForm(QByteArrayView systemPath);
+QByteArray systemForm(QByteArrayView sitePath);
+
 } // namespace tarvolin

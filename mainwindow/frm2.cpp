@@ -80,7 +80,7 @@ QSize neededSize(const QWidget &widget)
 
 QByteArray homeFolder()
 {
-    return withTrailingSeparator(QFile::encodeName(QDir::homePath()));
+    return withTrailingSeparator(nativePath(QDir::homePath()));
 }
 
 } // namespace
@@ -430,6 +430,7 @@ void frm2::cmdgo_Click()
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     // The run tells what it breaks of the site's references before it begins.
     waitForSite();
+    m_renames.clear();
     m_run.cmdgo_Click();
     showProgress();
 }
@@ -627,9 +628,28 @@ void frm2::showMessage(const QString &text, MessageIcon icon, const QString &tit
     showMessageBox(this, text, icon, title);
 }
 
-QString frm2::brokenLinks() const
+LinkOutlook frm2::linkOutlook() const
 {
-    return m_preview->brokenLinks();
+    return m_preview->outlook();
+}
+
+LinkReport frm2::afterRenames(bool rewrite, RunJournal &journal)
+{
+    return m_preview->afterRenames(m_renames, rewrite, journal);
+}
+
+void frm2::renamed(const QByteArray &altname, const QByteArray &neuername, const Status &status)
+{
+    if (status && altname != neuername) {
+        m_renames.emplace_back(altname, neuername);
+    }
+}
+
+int frm2::askYesNoCancel(const QString &text, MessageIcon icon, const QString &title)
+{
+    showProgress();
+    const PointerForTheBox pointer;
+    return tarvolin::askYesNoCancel(this, text, icon, title);
 }
 
 int frm2::ask(const QString &text, MessageIcon icon, const QString &title)

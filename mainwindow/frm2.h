@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -75,7 +77,11 @@ public:
     void refreshFiles() override;
     void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
     int ask(const QString &text, MessageIcon icon, const QString &title) override;
-    QString brokenLinks() const override;
+    int askYesNoCancel(const QString &text, MessageIcon icon, const QString &title) override;
+    LinkOutlook linkOutlook() const override;
+    LinkReport afterRenames(bool rewrite, RunJournal &journal) override;
+    void renamed(
+        const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -117,6 +123,9 @@ private:
     // What a run would do with each listed file, for the file list to show; worked out again
     // whenever the list reads its folder or the mode changes.
     std::unique_ptr<PreviewList> m_preview;
+
+    // The renames the run under way has made, old name and new name, for its site's references.
+    std::vector<std::pair<QByteArray, QByteArray>> m_renames;
 
     // The caption the run gave last, and when the label last showed one.
     QString m_progress;

@@ -1,5 +1,10 @@
 #include "previewlist.h"
 
+#include "platform/journal.h"
+#include "platform/nativename.h"
+
+#include <QSet>
+
 namespace tarvolin {
 
 PreviewList::PreviewList(QByteArray home)
@@ -60,9 +65,10 @@ void PreviewList::siteRead(const QByteArray &root, const std::shared_ptr<const S
 
 void PreviewList::forecastLinks()
 {
-    m_links = m_site ? tarvolin::forecastLinks(*m_site,
-                  { m_list->folder().mid(m_siteRoot.size()), &m_list->names(), &m_forecasts })
-                     : LinkForecast();
+    m_links = m_site
+        ? tarvolin::forecastLinks(*m_site,
+            { siteForm(m_list->folder().mid(m_siteRoot.size())), &m_list->names(), &m_forecasts })
+        : LinkForecast();
 }
 
 void PreviewList::waitForSite()
@@ -95,15 +101,69 @@ bool PreviewList::marked(qsizetype k) const
     return k < qsizetype(m_forecasts.size()) && m_forecasts[size_t(k)].refused();
 }
 
-QString PreviewList::brokenLinks() const
+LinkOutlook PreviewList::outlook() const
 {
+    LinkOutlook outlook;
     if (!m_site) {
-        return QString();
+        return outlook;
     }
-    const QString broken = brokenLinksText(*m_site, m_links);
+    QSet<qint32> pages;
+    for (size_t k = 0; k < m_links.fates.size(); ++k) {
+        if (m_links.fates[k] == LinkFate::Broken) {
+            ++outlook.broken;
+            pages.insert(m_site->links[k].page);
+        }
+    }
+    outlook.brokenPages = pages.size();
     // What breaks in the pages that were not read is not known.
-    return broken.isEmpty() || m_site->unread.empty() ? broken
-                                                      : broken + u' ' + unreadPagesText(*m_site);
+    outlook.notRead = unreadPagesText(*m_site);
+    outlook.mendable = RunJournal::keepsPages();
+    return outlook;
+}
+
+LinkReport PreviewList::afterRenames(const std::vector<std::pair<QByteArray, QByteArray>> &renames,
+    bool rewrite, RunJournal &journal)
+{
+    LinkReport report;
+    if (!m_site || !m_list) {
+        return report;
+    }
+    const QByteArray folder = m_list->folder().mid(m_siteRoot.size());
+    SiteRenames made;
+    for (const auto &[oldName, newName] : renames) {
+        made.add(folder, oldName, newName);
+    }
+    const SiteMending mending(*m_site, made);
+    QSet<QByteArray> rewritten;
+    if (rewrite) {
+        mendSite(m_siteRoot, mending, &journal, false, [&](const PageMending &page) {
+            if (page.outcome == PageMending::Outcome::Mended) {
+                rewritten.insert(page.page);
+                ++report.rewrittenPages;
+                report.rewritten += qsizetype(page.changes.size());
+            } else {
+                report.pagesLeft << displayPath(page.pageNow) + QStringLiteral(" (")
+                        + pageMendingText(page) + u')';
+            }
+        });
+    }
+    const std::vector<LinkFate> fates = linkFates(*m_site, made);
+    QSet<qint32> brokenPages;
+    for (size_t k = 0; k < fates.size(); ++k) {
+        const SiteLink &link = m_site->links[k];
+        if ((fates[k] == LinkFate::Broken || fates[k] == LinkFate::Missing)
+            && rewritten.contains(m_site->page(link)) && mending.newNames(m_site->target(link))) {
+            continue;
+        }
+        if (fates[k] == LinkFate::Broken) {
+            ++report.broken;
+            brokenPages.insert(link.page);
+        } else if (fates[k] == LinkFate::Mended) {
+            ++report.mended;
+        }
+    }
+    report.brokenPages = brokenPages.size();
+    return report;
 }
 
 } // namespace tarvolin

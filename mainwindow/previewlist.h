@@ -3,7 +3,9 @@
 #include "sitereader.h"
 
 #include "links/linkforecast.h"
+#include "links/sitemending.h"
 #include "renaming/preview.h"
+#include "renaming/renameview.h"
 #include "toolkit/filelistbox.h"
 
 #include <memory>
@@ -31,8 +33,13 @@ public:
     // Until the site of the folder listed is read, where it is being read: a run must know what
     // it breaks before it begins.
     void waitForSite();
-    // What the run foretold breaks of the site's references, in a sentence; empty where nothing.
-    QString brokenLinks() const;
+    // What the run foretold does to the site's references.
+    LinkOutlook outlook() const;
+    // What the renames made (old name, new name, in the folder listed) did to the site's
+    // references, and where rewrite is set, what became of the pages rewritten after them, their
+    // old contents into journal.
+    LinkReport afterRenames(const std::vector<std::pair<QByteArray, QByteArray>> &renames,
+        bool rewrite, RunJournal &journal);
     // The site of the folder listed as far as it is read: null while it is read, and where the
     // folder belongs to no site or its site could not be read.
     const SiteLinks *site() const { return m_site.get(); }

@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <QFile>
+
 #include <unistd.h>
 
 namespace tarvolin {
@@ -20,5 +22,16 @@ bool outputIsTerminal()
 }
 
 void useStartingConsole() { }
+
+std::unique_ptr<QIODevice> openStandardStream(StandardStream which)
+{
+    // By the descriptor, without the C library's buffer: the lines have a buffer of their own.
+    auto file = std::make_unique<QFile>();
+    if (!file->open(which == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO,
+            QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return nullptr;
+    }
+    return file;
+}
 
 } // namespace tarvolin

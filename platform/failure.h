@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <utility>
 #include <variant>
@@ -12,6 +14,30 @@ enum class FailureKind : int {
     AlreadyExists = 58,
     DeviceUnavailable = 68,
     Other = 75,
+};
+
+// What a failure means to the person who meets it, whatever number the system gives it.
+enum class FailureReason : unsigned char {
+    Unknown, // only the system's number tells
+    NotFound,
+    AccessDenied,
+    InUse, // another program holds the file
+    ReadOnly, // the medium is write-protected
+    DiskFull,
+    NameTooLong,
+    NameNotAllowed,
+    NotAFolder,
+    IsAFolder,
+    TooManyLinks,
+    TooDeep, // more folders inside each other than the system holds open
+    OtherFileSystem,
+    // Refusals of the program's own, where no call of the system failed:
+    NotAFile, // a folder, a pipe or a device where a file on a disk is wanted
+    Untrusted, // in a folder others may write: a link, or a file another user has or may change
+    LeadsThroughALink, // a folder reached only through a link or junction, which may lead anywhere
+    OwnerUnknown, // in such a folder, a file on a volume that keeps no owners (Windows: FAT)
+    TooManyEntries, // more than the program reads
+    Stopped, // given up when asked to
 };
 
 // What a failure kept from happening where it was not the step itself that the system refused.
@@ -27,12 +53,21 @@ enum class FailureSite : unsigned char {
 struct Failure
 {
     FailureKind kind = FailureKind::Other;
-    int systemError = 0; // the errno behind it, 0 where there was none
+    // The system's own number for it: errno on Linux, Win32's error code on Windows. Only the
+    // platform layer of that system reads it; others show it.
+    int systemError = 0;
     FailureSite site = FailureSite::Step;
+    // Where the program refused by a rule of its own, which one; Unknown where the system's
+    // number tells.
+    FailureReason refusal = FailureReason::Unknown;
 };
 
-FailureKind failureKindFromErrno(int err);
-Failure failureFromErrno(int err);
+// What the failure means: the program's own refusal, or the system's number read by the rules
+// of the system that gave it.
+FailureReason reasonOf(const Failure &failure);
+// The system's own words for its error number, in the user's language where the system has it;
+// empty where it has none worth showing.
+QString systemErrorText(int systemError);
 
 // A value or the failure that kept it from being made.
 template <typename T> class [[nodiscard]] Result

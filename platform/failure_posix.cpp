@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "posix.h"
+
 #include <cerrno>
 
 namespace tarvolin {
@@ -25,6 +27,52 @@ FailureKind failureKindFromErrno(int err)
 Failure failureFromErrno(int err)
 {
     return Failure { failureKindFromErrno(err), err };
+}
+
+FailureReason reasonOf(const Failure &failure)
+{
+    if (failure.refusal != FailureReason::Unknown) {
+        return failure.refusal;
+    }
+    switch (failure.systemError) {
+    case ENOENT:
+        return FailureReason::NotFound;
+    case EACCES:
+    case EPERM:
+        return FailureReason::AccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return FailureReason::InUse;
+    case EROFS:
+        return FailureReason::ReadOnly;
+    case ENOSPC:
+    case EDQUOT:
+        return FailureReason::DiskFull;
+    case ENAMETOOLONG:
+        return FailureReason::NameTooLong;
+    case EINVAL:
+    case EILSEQ:
+        return FailureReason::NameNotAllowed;
+    case ENOTDIR:
+        return FailureReason::NotAFolder;
+    case EISDIR:
+        return FailureReason::IsAFolder;
+    case ELOOP:
+        return FailureReason::TooManyLinks;
+    case EMFILE:
+    case ENFILE:
+        return FailureReason::TooDeep;
+    case EXDEV:
+        return FailureReason::OtherFileSystem;
+    default:
+        return FailureReason::Unknown;
+    }
+}
+
+QString systemErrorText(int)
+{
+    // The C library's words are English, in a German window: the number alone.
+    return QString();
 }
 
 } // namespace tarvolin

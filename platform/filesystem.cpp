@@ -31,6 +31,51 @@ QByteArray Folder::nameAfterInterruption(const QByteArray &name)
     return name.mid(interruptedPrefix.size());
 }
 
+// One rule for every system's renames: the row goes into the journal before the rename, and is
+// cut back where the rename fails, or made the row of what happened where the file moved all
+// the same.
+Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
+{
+    if (oldName == newName) {
+        return {};
+    }
+    // Anything else would name the folder itself, its parent, or a path elsewhere; a name other
+    // programs could not reach is never made.
+    if (!isPlainName(oldName) || !isPlainName(newName) || unreachableName(newName)) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
+    }
+    if (m_entriesRead && m_entries.contains(newName)) {
+        return Failure { FailureKind::AlreadyExists };
+    }
+    if (!m_journal) {
+        return renameUnjournaled(oldName, newName, nowNamed);
+    }
+    // The file's number goes into the row, so that an undo tells it from a file that took its
+    // name since.
+    const std::optional<FileIdentity> identity = identityOf(oldName);
+    // No rename without its row: an undo would not know it.
+    const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
+    if (!mark) {
+        return mark.failure();
+    }
+    reachMoment(RenameMoment::RowWritten, newName);
+    QByteArray leftUnder;
+    const Status status = renameUnjournaled(oldName, newName, &leftUnder);
+    if (status) {
+        return status;
+    }
+    // The file moved all the same, under a name of the program's: that rename is undone too.
+    if (!leftUnder.isEmpty()) {
+        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder, identity));
+        if (nowNamed) {
+            *nowNamed = leftUnder;
+        }
+    } else {
+        m_journal->cutBack(*mark);
+    }
+    return status;
+}
+
 void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
 {
     momentHook() = std::move(hook);

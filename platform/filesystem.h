@@ -29,6 +29,11 @@ bool fileExists(const QByteArray &path);
 // Whether this user may create and change files in folder (permissions, read-only mounts).
 bool canWriteIn(const QByteArray &folder);
 
+// Whether the owner check that the log's opening makes where others may write can be made for
+// files in folder: not on a Windows volume that keeps no access lists (FAT, exFAT), where anyone
+// may change any file and no file has an owner; on Linux always.
+bool ownersKnownIn(const QByteArray &folder);
+
 // Whether folder belongs to the system's installed software (/usr and below), which a running
 // program never writes into, whoever runs it.
 bool isSystemSoftwareFolder(QByteArrayView folder);
@@ -36,8 +41,10 @@ bool isSystemSoftwareFolder(QByteArrayView folder);
 // The user's folder for data a program keeps between runs, such as logs ($XDG_STATE_HOME, by
 // default ~/.local/state/), ending with the separator. Empty when it has no place.
 QByteArray userStateFolder();
-// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%".
+// That folder as a help text names it to a person: "~/.local/state", "%LOCALAPPDATA%"; and the
+// variable that puts it elsewhere, where the name is not the variable itself: "$XDG_STATE_HOME".
 QString userStateFolderInText();
+QString userStateFolderVariable();
 
 // Creates folder and the folders above it that are missing, for this user alone.
 Status createFolders(const QByteArray &folder);
@@ -77,12 +84,12 @@ class AppendFile
 {
 public:
     // Opens path for appending, creating it empty when missing. Anything but a regular file (a
-    // FIFO, a folder, a device) is refused at once, without waiting for a reader. Where anyone
-    // but the user may write the folder that holds it, a symbolic link at path is refused too
-    // (another user could point it at one of this user's files), and so is a file that belongs
-    // to another user (who could read the rows) or that others may write (EPERM); a file made
-    // there is for its owner alone. With a watch, isStillAt looks the path up only once
-    // something happened.
+    // FIFO, a folder, a device) is refused at once, without waiting for a reader (NotAFile).
+    // Where anyone but the user may write the folder that holds it, a symbolic link at path is
+    // refused too (another user could point it at one of this user's files), and so is a file
+    // that belongs to another user (who could read the rows) or that others may write
+    // (Untrusted); a file made there is for its owner alone. With a watch, isStillAt looks the path
+    // up only once something happened.
     static Result<AppendFile> open(const QByteArray &path, PathWatch *watch = nullptr);
 
     AppendFile(AppendFile &&other) noexcept = default;
@@ -161,8 +168,9 @@ public:
     static Result<Folder> open(const QByteArray &path);
     // The folder that handle is open on (as the walk opened it), named path (absolute, ending with
     // the separator) in the journal and the record: every step goes through the handle, never
-    // through the path. The handle stays the caller's. Where the system has no handle for it, the
-    // folder is opened by its path.
+    // through the path (on Windows the renames and the files' numbers; the tidying of what a
+    // cut-short rename left goes by the path there). The handle stays the caller's. Where the
+    // walk gave no handle, the folder is opened by its path.
     static Result<Folder> open(SystemHandle::Value handle, QByteArray path);
     // The folder at path (absolute, ending with the separator), reached one folder at a time
     // from the root, or from inside where path lies below it, never through a symbolic link: a
@@ -233,10 +241,12 @@ private:
     Folder(SystemHandle folder, QByteArray path);
 
     Status readEntries();
+    // The rename itself, as the system makes it; Folder::rename writes its row around it.
     Status renameUnjournaled(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
-
     Status renameNoReplace(const QByteArray &from, const QByteArray &to);
+    // Windows: the spelling the store keeps for the entry name finds; empty where it finds none.
+    QByteArray spellingOf(const QByteArray &name) const;
     Status checkedRename(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
@@ -261,9 +271,8 @@ private:
 };
 
 // A file opened for reading by parts, by the rules AppendFile::open applies to the log: never
-// waiting, a regular file only (else a failure with system error 0), and where others may write
-// the folder, no symbolic link and only a file of this user's that no one else may write (else
-// EPERM).
+// waiting, a regular file only (else NotAFile), and where others may write the folder, no
+// symbolic link and only a file of this user's that no one else may write (else Untrusted).
 class ReadFile
 {
 public:

@@ -78,6 +78,11 @@ bool canWriteIn(const QByteArray &folder)
     return ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool ownersKnownIn(const QByteArray &)
+{
+    return true;
+}
+
 bool isSystemSoftwareFolder(QByteArrayView folder)
 {
     return folder == "/usr" || folder.startsWith("/usr/");
@@ -104,6 +109,11 @@ QByteArray userStateFolder()
 QString userStateFolderInText()
 {
     return QStringLiteral("~/.local/state");
+}
+
+QString userStateFolderVariable()
+{
+    return QStringLiteral("$XDG_STATE_HOME");
 }
 
 Status createFolders(const QByteArray &folder)
@@ -274,20 +284,24 @@ Result<CheckedOpen> openByTheLogsRules(
         // A device without its driver is no medium that went missing; a link refused is
         // refused as another user's file is.
         return errno == ENXIO                 ? Failure { FailureKind::Other, ENXIO }
-            : errno == ELOOP && !followsLinks ? Failure { FailureKind::Other, EPERM }
+            : errno == ELOOP && !followsLinks ? Failure { .kind = FailureKind::Other,
+                  .systemError = EPERM,
+                  .refusal = FailureReason::Untrusted }
                                               : lastFailure();
     }
     if (::fstat(opened.fd.get(), &opened.st) != 0) {
         return lastFailure();
     }
     if (!S_ISREG(opened.st.st_mode)) {
-        return Failure { FailureKind::Other, 0 };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotAFile };
     }
     // Another user's file there could have been put in place to receive this user's rows, or
     // to make the restore act on rows the user never wrote.
     if (!followsLinks
         && (opened.st.st_uid != ::geteuid() || (opened.st.st_mode & (S_IWGRP | S_IWOTH)))) {
-        return Failure { FailureKind::Other, EPERM };
+        return Failure {
+            .kind = FailureKind::Other, .systemError = EPERM, .refusal = FailureReason::Untrusted
+        };
     }
     return opened;
 }
@@ -504,7 +518,7 @@ Result<posix::Descriptor> openRecord(int flags)
         return failureFromErrno(errno);
     }
     if (!S_ISREG(st.st_mode)) {
-        return Failure { FailureKind::Other, 0 };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotAFile };
     }
     if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
         return Failure { FailureKind::Other, EPERM };
@@ -715,7 +729,8 @@ Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *in
                     && S_ISLNK(st.st_mode)
                 ? ELOOP
                 : errno;
-            return Failure { failureKindFromErrno(err), err, FailureSite::Path };
+            return Failure { failureKindFromErrno(err), err, FailureSite::Path,
+                err == ELOOP ? FailureReason::LeadsThroughALink : FailureReason::Unknown };
         }
         fd = std::move(next);
     }
@@ -867,46 +882,6 @@ Status Folder::readEntries()
     }
     m_entriesRead = true;
     return {};
-}
-
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
-{
-    if (oldName == newName) {
-        return {};
-    }
-    if (!isPlainName(oldName) || !isPlainName(newName)) {
-        return Failure { FailureKind::Other, EINVAL };
-    }
-    if (m_entriesRead && m_entries.contains(newName)) {
-        return Failure { FailureKind::AlreadyExists, EEXIST };
-    }
-    if (!m_journal) {
-        return renameUnjournaled(oldName, newName, nowNamed);
-    }
-    // The file's number goes into the row, so that an undo tells it from a file that took its
-    // name since.
-    const std::optional<FileIdentity> identity = identityOf(oldName);
-    // No rename without its row: an undo would not know it.
-    const Result<qint64> mark = m_journal->add(m_path, oldName, newName, identity);
-    if (!mark) {
-        return mark.failure();
-    }
-    reachMoment(RenameMoment::RowWritten, newName);
-    QByteArray leftUnder;
-    const Status status = renameUnjournaled(oldName, newName, &leftUnder);
-    if (status) {
-        return status;
-    }
-    // The file moved all the same, under a name of the program's: that rename is undone too.
-    if (!leftUnder.isEmpty()) {
-        static_cast<void>(m_journal->rewrite(*mark, oldName, leftUnder, identity));
-        if (nowNamed) {
-            *nowNamed = leftUnder;
-        }
-    } else {
-        m_journal->cutBack(*mark);
-    }
-    return status;
 }
 
 Status Folder::renameUnjournaled(

@@ -1,6 +1,7 @@
 #include "filesystem.h"
 
 #include "casemapping.h"
+#include "journal.h"
 #include "listing.h"
 #include "nativename.h"
 #include "unfinishedrecord.h"
@@ -9,8 +10,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -47,24 +46,6 @@ bool startsWithIgnoringCase(QByteArrayView path, QByteArrayView prefix)
         == CSTR_EQUAL;
 }
 
-// Reserved device names: Win32 opens the device for them in any folder, extension or not.
-bool isDeviceName(QByteArrayView name)
-{
-    QByteArray base
-        = name.first(name.contains('.') ? name.indexOf('.') : name.size()).toByteArray().toUpper();
-    while (base.endsWith(' ')) {
-        base.chop(1);
-    }
-    static constexpr std::array<QByteArrayView, 4> plain { "CON", "PRN", "AUX", "NUL" };
-    for (const QByteArrayView device : plain) {
-        if (base == device) {
-            return true;
-        }
-    }
-    return base.size() == 4 && (base.startsWith("COM") || base.startsWith("LPT")) && base[3] >= '1'
-        && base[3] <= '9';
-}
-
 // The spelling the store keeps for the entry path finds; empty where it finds none.
 QByteArray storedSpelling(const QByteArray &path)
 {
@@ -96,17 +77,40 @@ std::optional<DWORD> attributesAt(const QByteArray &path)
     return data.dwFileAttributes;
 }
 
-// Opens path by the rules for the log, whichever side opens it: a link or junction at the path
-// is never followed (it could lead to any file of this user) and refused as EPERM, as another
-// user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once
-// with system error 0. create: a file is made where none is.
-Result<SystemHandle> openByTheLogsRules(
-    const QByteArray &path, DWORD access, bool create, bool *created = nullptr)
+// Whether someone other than this user may change which file a name in folder denotes, or that
+// cannot be told (a volume without access lists).
+bool othersMayWrite(const QByteArray &folder)
 {
-    const HANDLE file = ::CreateFileW(win::storePath(path).c_str(), access,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        create ? OPEN_ALWAYS : OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return win::ownershipAt(folder, true) != win::Ownership::UsersAlone;
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.left(path.lastIndexOf(separator) + 1);
+}
+
+// Opens path by the rules for the log, whichever side opens it: a link or junction at the path
+// is never followed (it could lead to any file of this user) and refused as untrusted, as another
+// user's file is; anything but a file on a disk (a folder, a pipe, a device) is refused at once.
+// Another reparse point, a cloud drive's placeholder say, is the file it stands for. private_:
+// the file must be this user's alone (its owner the user, no one else allowed to change it),
+// and one made is; that is asked where others may write the folder. create: a file is made where
+// none is.
+Result<SystemHandle> openByTheLogsRules(
+    const QByteArray &path, DWORD access, bool private_, bool create, bool *created = nullptr)
+{
+    const std::wstring store = win::storePath(path);
+    win::PrivateFile alone;
+    SECURITY_ATTRIBUTES *security = private_ ? alone.attributes() : nullptr;
+    if (private_) {
+        access |= READ_CONTROL;
+    }
+    const auto open = [&](DWORD disposition, DWORD flags) {
+        return ::CreateFileW(store.c_str(), access,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security, disposition,
+            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    };
+    const HANDLE file = open(create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) {
         return win::lastFailure();
     }
@@ -117,40 +121,49 @@ Result<SystemHandle> openByTheLogsRules(
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return Failure { FailureKind::Other, 0 };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotAFile };
     }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return Failure { FailureKind::Other, EPERM };
+    if (private_) {
+        switch (win::ownershipOf(file, false)) {
+        case win::Ownership::UsersAlone:
+            break;
+        case win::Ownership::Others:
+            return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
+        case win::Ownership::Unknown:
+            return Failure { .kind = FailureKind::Other, .refusal = FailureReason::OwnerUnknown };
+        }
     }
-    return opened;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return opened;
+    }
+    if (win::isLink(file)) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
+    }
+    // Opened again as itself, so that the store's filter gives its content; the same file, or
+    // one put at the path since (a link, say) is refused.
+    const HANDLE itself = open(OPEN_EXISTING, 0);
+    if (itself == INVALID_HANDLE_VALUE) {
+        return win::lastFailure();
+    }
+    SystemHandle reopened(valueOf(itself));
+    BY_HANDLE_FILE_INFORMATION again;
+    if (!::GetFileInformationByHandle(itself, &again)
+        || again.dwVolumeSerialNumber != info.dwVolumeSerialNumber
+        || again.nFileIndexHigh != info.nFileIndexHigh
+        || again.nFileIndexLow != info.nFileIndexLow) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
+    }
+    return reopened;
 }
 
-// A folder as the record names it: the whole path, "." and ".." taken out, so that a run and a
-// listing find the same lines. Compared with letter case ignored, as the stores compare paths.
-// The store's final path of a handle would also resolve junctions, but Wine then loses track of
-// its drives where one has lost its target.
+// A folder as the record and the journal name it: as the store names it, each name in its stored
+// spelling, links and junctions resolved (win::finalFolder), made from the names as listed and
+// never made anew by Win32, which would cut a trailing dot or blank off each of them. Where a
+// folder on the way cannot be found, the path as it is given.
 QByteArray recordedForm(const QByteArray &folder)
 {
-    const std::wstring given = win::toWide(withTrailingSeparator(folder));
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            return withTrailingSeparator(folder);
-        }
-        if (n < full.size()) {
-            full.resize(n);
-            break;
-        }
-        full.resize(n);
-    }
-    QByteArray form = win::fromWide(full);
-    if (form.startsWith("\\\\?\\UNC\\")) {
-        form = "\\\\" + form.mid(8);
-    } else if (form.startsWith("\\\\?\\")) {
-        form.remove(0, 4);
-    }
-    return withTrailingSeparator(form);
+    Result<QByteArray> final = win::finalFolder(folder);
+    return final ? std::move(final).value() : withTrailingSeparator(folder);
 }
 
 bool sameFolder(const QByteArray &a, const QByteArray &b)
@@ -206,6 +219,11 @@ bool canWriteIn(const QByteArray &folder)
     return true;
 }
 
+bool ownersKnownIn(const QByteArray &folder)
+{
+    return win::ownershipAt(folder, true) != win::Ownership::Unknown;
+}
+
 bool isSystemSoftwareFolder(QByteArrayView folder)
 {
     const QByteArray path = withTrailingSeparator(folder.toByteArray());
@@ -227,6 +245,11 @@ QByteArray userStateFolder()
 QString userStateFolderInText()
 {
     return QStringLiteral("%LOCALAPPDATA%");
+}
+
+QString userStateFolderVariable()
+{
+    return QString();
 }
 
 Status createFolders(const QByteArray &folder)
@@ -255,7 +278,8 @@ Result<AppendFile> AppendFile::open(const QByteArray &path, PathWatch *watch)
     // Others may delete or rename the log while it is open, as on any other file.
     bool created = false;
     Result<SystemHandle> file = openByTheLogsRules(path,
-        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, true, &created);
+        FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+        othersMayWrite(folderOf(path)), true, &created);
     if (!file) {
         return file.failure();
     }
@@ -492,12 +516,14 @@ private:
             return false;
         }
         m_triedOpen = true;
+        // Only in a state folder of the user's alone, as the journals.
         const QByteArray folder = recordFolder();
-        if (folder.isEmpty() || !createFolders(folder)) {
+        if (folder.isEmpty() || !openProgramStateFolder(true)) {
             return false;
         }
-        Result<SystemHandle> file = openByTheLogsRules(
-            folder + recordFileName, FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, true);
+        // The user's own, wherever it is: the next listing acts on its lines.
+        Result<SystemHandle> file = openByTheLogsRules(folder + recordFileName,
+            FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES, true, true);
         if (file) {
             m_fd = std::move(file).value();
         }
@@ -526,7 +552,7 @@ LeftOvers leftOversIn(const QByteArray &folder)
         return found;
     }
     const Result<SystemHandle> record
-        = openByTheLogsRules(folderOfRecord + recordFileName, FILE_READ_DATA, false);
+        = openByTheLogsRules(folderOfRecord + recordFileName, FILE_READ_DATA, true, false);
     LARGE_INTEGER size;
     if (!record || !::GetFileSizeEx(handleOf(*record), &size) || size.QuadPart == 0) {
         return found;
@@ -559,14 +585,32 @@ Result<Folder> Folder::open(const QByteArray &path)
     return Folder(SystemHandle(), recordedForm(folder));
 }
 
-// Windows keeps no journal to undo: the folder is reached by its path, where that path is the
-// folder's own, with no link or junction on the way.
-Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *)
+// Windows reaches the folder by its path, where no link or junction lies on that path: one that
+// is found there is refused.
+Result<Folder> Folder::openWithoutLinks(const QByteArray &path, const Folder *inside)
 {
-    if (!sameFolder(recordedForm(path), withTrailingSeparator(path))) {
-        return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path };
+    const QByteArray folder = withTrailingSeparator(path);
+    qsizetype from = win::fullRootLength(folder);
+    if (from == 0) {
+        return Failure { FailureKind::Other, ERROR_BAD_PATHNAME, FailureSite::Path };
     }
-    return open(path);
+    if (inside && folder.startsWith(inside->m_path)) {
+        from = inside->m_path.size();
+    }
+    for (qsizetype end = folder.indexOf(separator, from); end >= 0;
+         from = end + 1, end = folder.indexOf(separator, from)) {
+        const std::optional<bool> link = win::isLinkAt(win::storePath(folder.left(end)));
+        if (!link) {
+            Failure failure = win::lastFailure();
+            failure.site = FailureSite::Path;
+            return failure;
+        }
+        if (*link) {
+            return Failure { FailureKind::Other, ERROR_CANT_ACCESS_FILE, FailureSite::Path,
+                FailureReason::LeadsThroughALink };
+        }
+    }
+    return Folder(SystemHandle(), folder);
 }
 
 Result<std::vector<QByteArray>> Folder::entryNames() const
@@ -576,20 +620,74 @@ Result<std::vector<QByteArray>> Folder::entryNames() const
 
 bool Folder::isFileOrFolder(const QByteArray &name) const
 {
+    // A device name such as NUL has no file on a disk.
     const std::optional<DWORD> attributes = attributesAt(m_path + name);
-    return attributes && !(*attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    return attributes && !(*attributes & FILE_ATTRIBUTE_DEVICE)
+        && win::isLinkAt(win::storePath(m_path + name)) == std::optional(false);
 }
 
-// No journal: no row needs a file's number.
-std::optional<FileIdentity> Folder::identityOf(const QByteArray &)
+std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
 {
-    return std::nullopt;
+    if (!m_numbersRead) {
+        m_numbersRead = true;
+        // One reading of the folder's entries costs less than a look at each file renamed. FAT
+        // and exFAT number a file by where its entry lies, which a rename may move.
+        // Through the folder's own handle where it has one.
+        SystemHandle opened;
+        if (!m_fd.valid()) {
+            opened.reset(valueOf(::CreateFileW(win::storePath(m_path).c_str(), FILE_LIST_DIRECTORY,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+            if (!opened.valid()) {
+                return std::nullopt;
+            }
+        }
+        const HANDLE folder = handleOf(m_fd.valid() ? m_fd : opened);
+        wchar_t system[MAX_PATH + 1] = {};
+        BY_HANDLE_FILE_INFORMATION self;
+        if (!::GetVolumeInformationByHandleW(
+                folder, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)
+            || (std::wstring_view(system) != L"NTFS" && std::wstring_view(system) != L"ReFS")
+            || !::GetFileInformationByHandle(folder, &self)) {
+            return std::nullopt;
+        }
+        m_device = self.dwVolumeSerialNumber;
+        alignas(FILE_ID_BOTH_DIR_INFO) char entries[64 * 1024];
+        for (FILE_INFO_BY_HANDLE_CLASS part = FileIdBothDirectoryRestartInfo;
+             ::GetFileInformationByHandleEx(folder, part, entries, sizeof entries);
+             part = FileIdBothDirectoryInfo) {
+            for (auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(entries);;
+                 entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(
+                     reinterpret_cast<const char *>(entry) + entry->NextEntryOffset)) {
+                m_numbers.insert(win::fromWide(std::wstring_view(
+                                     entry->FileName, entry->FileNameLength / sizeof(wchar_t))),
+                    quint64(entry->FileId.QuadPart));
+                if (entry->NextEntryOffset == 0) {
+                    break;
+                }
+            }
+        }
+    }
+    const auto found = m_numbers.constFind(name);
+    if (found == m_numbers.cend()) {
+        return std::nullopt;
+    }
+    return FileIdentity { m_device, *found };
 }
 
-// Windows walks by paths: the folder is opened by its path.
-Result<Folder> Folder::open(SystemHandle::Value, QByteArray path)
+// The folder the walk opened, held through a handle of its own: what is renamed in it is renamed
+// there, wherever its path leads since.
+Result<Folder> Folder::open(SystemHandle::Value handle, QByteArray path)
 {
-    return open(path);
+    if (handle == SystemHandle::none) {
+        return open(path);
+    }
+    HANDLE own = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(handle),
+            ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return win::lastFailure();
+    }
+    return Folder(SystemHandle(valueOf(own)), withTrailingSeparator(std::move(path)));
 }
 
 LeftOvers Folder::leftOvers() const
@@ -650,17 +748,18 @@ Status Folder::readEntries()
     return {};
 }
 
-// A name the store would hold but the rest of Windows would not reach as it is written: a
-// trailing dot or blank, which Win32 cuts off, or a device name such as NUL. Such a file could
-// not be opened, moved or deleted by other programs, so no rename makes one; one that has such a
-// name already is reached exactly through the store path.
+// A name that has a trailing dot or blank or a device's name already is reached exactly through
+// the store path; Folder::rename makes none.
 Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (to.endsWith('.') || to.endsWith(' ') || isDeviceName(to)) {
-        return win::failureFromError(ERROR_INVALID_NAME);
+    // Through the folder's handle where it has one, never replacing: the store refuses a taken
+    // name itself, also one of another letter case.
+    if (m_fd.valid()) {
+        const Result<SystemHandle> file
+            = win::openIn(handleOf(m_fd), from, DELETE | FILE_READ_ATTRIBUTES, false);
+        return file ? win::renameIn(handleOf(*file), handleOf(m_fd), to) : Status(file.failure());
     }
-    // Without MOVEFILE_REPLACE_EXISTING the store refuses a taken name itself, also one of
-    // another letter case.
+    // Without MOVEFILE_REPLACE_EXISTING, the same by the paths.
     const std::wstring source = win::storePath(m_path + from);
     const std::wstring target = win::storePath(m_path + to);
     if (!::MoveFileExW(source.c_str(), target.c_str(), 0)) {
@@ -669,23 +768,28 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
-Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
+Status Folder::renameUnjournaled(
+    const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
-    if (oldName == newName) {
-        return {};
-    }
-    if (!isPlainName(oldName) || !isPlainName(newName)) {
-        return win::failureFromError(ERROR_INVALID_NAME);
-    }
     if (const Status status = renameNoReplace(oldName, newName); !status) {
         return status;
     }
     // NTFS and FAT take a change of letter case alone in one step; Wine on a Linux folder takes
     // it as done without doing it, and there it takes two renames.
-    if (!equalIgnoringCase(oldName, newName) || storedSpelling(m_path + newName) == newName) {
+    if (!equalIgnoringCase(oldName, newName) || spellingOf(newName) == newName) {
         return {};
     }
     return renameThroughTemporary(oldName, newName, nowNamed);
+}
+
+QByteArray Folder::spellingOf(const QByteArray &name) const
+{
+    if (!m_fd.valid()) {
+        return storedSpelling(m_path + name);
+    }
+    const Result<SystemHandle> entry
+        = win::openIn(handleOf(m_fd), name, FILE_READ_ATTRIBUTES, false);
+    return entry ? win::currentName(handleOf(*entry)) : QByteArray();
 }
 
 Status Folder::renameThroughTemporary(
@@ -750,8 +854,8 @@ Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
 
 Result<ReadFile> ReadFile::open(const QByteArray &path)
 {
-    Result<SystemHandle> opened
-        = openByTheLogsRules(path, FILE_READ_DATA | FILE_READ_ATTRIBUTES, false);
+    Result<SystemHandle> opened = openByTheLogsRules(
+        path, FILE_READ_DATA | FILE_READ_ATTRIBUTES, othersMayWrite(folderOf(path)), false);
     if (!opened) {
         return opened.failure();
     }
@@ -813,10 +917,10 @@ bool ReadFile::isAt(const QByteArray &path) const
 
 bool isFileOrFolderAt(const QByteArray &path)
 {
-    // A link or junction is a reparse point; a device name such as NUL has no attributes of a
-    // file on a disk.
+    // A device name such as NUL has no attributes of a file on a disk.
     const std::optional<DWORD> attributes = attributesAt(path);
-    return attributes && !(*attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE));
+    return attributes && !(*attributes & FILE_ATTRIBUTE_DEVICE)
+        && win::isLinkAt(win::storePath(path)) == std::optional(false);
 }
 
 } // namespace tarvolin

@@ -1,14 +1,260 @@
 #include "journal.h"
 
 #include "filesystem.h"
+#include "journalfile.h"
 #include "nativename.h"
 
-#include <QHashFunctions>
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 
 namespace tarvolin {
+namespace {
+
+// Each byte's two hex digits, looked up at once.
+constexpr std::array<std::array<char, 2>, 256> hexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs {};
+    for (size_t b = 0; b < pairs.size(); ++b) {
+        pairs[b] = { digits[b >> 4], digits[b & 0xf] };
+    }
+    return pairs;
+}();
+
+// The form of the journals this program writes: a folder may be named from the one before
+// (an 'E' line), which a reader of the first form would take for another, so the first line
+// tells the form and such a reader refuses the journal.
+constexpr char journalForm[] = "2";
+
+// An absolute folder as a run names it: from "/" on Linux, from a drive's root on Windows, and
+// plain names below it.
+bool plausibleFolder(QByteArrayView folder)
+{
+    const qsizetype root = rootLength(folder);
+    if (root == 0 || (separator == '\\' && root != 3) || !folder.endsWith(separator)
+        || folder.contains('\0')) {
+        return false;
+    }
+    for (qsizetype from = root; from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        if (!isPlainName(folder.sliced(from, end - from))) {
+            return false;
+        }
+        from = end + 1;
+    }
+    return true;
+}
+
+// The 'E' line's fields for folder, named from the folder before: how many folders up, then the
+// names down; none where the 'D' line, which names it whole, is no longer, or where the two lie
+// under other roots (another drive).
+std::optional<std::vector<QByteArray>> folderFromTheOneBefore(
+    QByteArrayView before, QByteArrayView folder)
+{
+    if (before.isEmpty()) {
+        return std::nullopt;
+    }
+    qsizetype common = 0;
+    for (qsizetype k = 0; k < std::min(before.size(), folder.size()) && before[k] == folder[k];
+         ++k) {
+        if (folder[k] == separator) {
+            common = k + 1;
+        }
+    }
+    if (common < rootLength(folder)) {
+        return std::nullopt;
+    }
+    const qsizetype up = before.sliced(common).count(separator);
+    std::vector<QByteArray> fields { QByteArray::number(up) };
+    qsizetype length = 1 + 2 * fields.front().size();
+    for (qsizetype from = common; from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        fields.push_back(folder.sliced(from, end - from).toByteArray());
+        length += 1 + 2 * (end - from);
+        from = end + 1;
+    }
+    if (length >= 1 + 2 * folder.size()) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
+// The folder an 'E' line names from the folder before it; empty where it names none.
+QByteArray folderNamedFrom(const QByteArray &before, const std::vector<QByteArray> &fields)
+{
+    bool isNumber = false;
+    const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
+    if (!isNumber || up < 0 || up >= before.count(separator)) {
+        return {};
+    }
+    QByteArray folder = before;
+    for (qsizetype k = 0; k < up; ++k) {
+        folder.truncate(folder.lastIndexOf(separator, folder.size() - 2) + 1);
+    }
+    for (size_t k = 1; k < fields.size(); ++k) {
+        if (!isPlainName(fields[k])) {
+            return {};
+        }
+        folder += fields[k] + separator;
+    }
+    return folder;
+}
+
+// A number as a journal's field holds it: its decimal digits.
+struct NumberField
+{
+    explicit NumberField(quint64 number)
+    {
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+        length = end.ptr - digits;
+    }
+    QByteArrayView view() const { return QByteArrayView(digits, length); }
+
+    char digits[24];
+    qsizetype length = 0;
+};
+
+std::optional<quint64> numberOf(const QByteArray &field)
+{
+    quint64 number = 0;
+    const std::from_chars_result end
+        = std::from_chars(field.constData(), field.constData() + field.size(), number);
+    if (field.isEmpty() || end.ec != std::errc() || end.ptr != field.constData() + field.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+Failure journalFailure(Failure failure)
+{
+    if (failure.site != FailureSite::StateFolder) {
+        failure.site = FailureSite::Journal;
+    }
+    return failure;
+}
+
+// A journal's text as its run: its first line, and the rows that are plausible.
+Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
+{
+    JournalRun run;
+    run.id = id;
+    QByteArray rowFolder;
+    bool folderPlausible = false;
+    for (StateLine &line : parseStateLines(text)) {
+        if (line.kind == 'L' && run.date.isEmpty()
+            && (line.fields.size() == 4
+                || (line.fields.size() == 5 && line.fields[4] == journalForm))) {
+            run.date = line.fields[0];
+            run.time = line.fields[1];
+            run.mode = line.fields[2];
+            run.undoes = line.fields[3];
+        } else if (line.kind == 'D' && line.fields.size() == 1) {
+            rowFolder = std::move(line.fields[0]);
+            folderPlausible = plausibleFolder(rowFolder);
+        } else if (line.kind == 'E') {
+            rowFolder = folderNamedFrom(rowFolder, line.fields);
+            folderPlausible = plausibleFolder(rowFolder);
+        } else if (line.kind == 'S' && (line.fields.size() == 6 || line.fields.size() == 10)) {
+            bool sized = false;
+            JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
+                std::move(line.fields[2]), std::move(line.fields[3]),
+                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]), {}, {}, {} };
+            bool identified = true;
+            if (line.fields.size() == 10) {
+                std::optional<quint64> numbers[4];
+                for (int k = 0; k < 4; ++k) {
+                    numbers[k] = numberOf(line.fields[6 + k]);
+                    identified = identified && numbers[k];
+                }
+                page.oldIdentity = { numbers[0].value_or(0), numbers[1].value_or(0) };
+                page.newIdentity = { numbers[2].value_or(0), numbers[3].value_or(0) };
+            }
+            if (identified && plausibleFolder(page.folder) && isPlainName(page.name)
+                && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
+                && !page.oldContent.isEmpty()) {
+                run.pages.push_back(std::move(page));
+            } else {
+                ++run.implausible;
+            }
+        } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
+            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
+            bool identified = true;
+            if (line.fields.size() == 4) {
+                const std::optional<quint64> device = numberOf(line.fields[2]);
+                const std::optional<quint64> inode = numberOf(line.fields[3]);
+                identified = device && inode;
+                row.identity = FileIdentity { device.value_or(0), inode.value_or(0) };
+            }
+            if (identified && folderPlausible && isPlainName(row.oldName)
+                && isPlainName(row.newName) && row.oldName != row.newName) {
+                run.rows.push_back(std::move(row));
+            } else {
+                ++run.implausible;
+            }
+        }
+    }
+    // A journal of another form, or no journal at all.
+    if (run.date.isEmpty()) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
+    }
+    return run;
+}
+
+} // namespace
+
+bool isJournalName(QByteArrayView name)
+{
+    if (!name.endsWith(journalSuffix) || name.size() < 16 + 4 + 1) {
+        return false;
+    }
+    const QByteArrayView stem = name.chopped(qsizetype(sizeof journalSuffix) - 1);
+    return std::all_of(
+        stem.begin(), stem.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
+bool holdsARow(QByteArrayView text)
+{
+    if (const qsizetype end = text.indexOf('\0'); end >= 0) {
+        text.truncate(end);
+    }
+    // A page's row counts as much as a rename's: the run changed something to undo.
+    return text.startsWith("U ") || text.contains("\nU ") || text.startsWith("S ")
+        || text.contains("\nS ");
+}
+
+qint64 journalCapacity(qint64 capacity, qint64 needed)
+{
+    while (capacity < needed) {
+        capacity += std::clamp(capacity, firstJournalPart, largestJournalPart);
+    }
+    return capacity;
+}
+
+qint64 stateLineLength(std::span<const QByteArrayView> fields)
+{
+    qint64 length = 2;
+    for (const QByteArrayView field : fields) {
+        length += 1 + 2 * field.size();
+    }
+    return length;
+}
+
+void writeStateLine(char *out, char kind, std::span<const QByteArrayView> fields)
+{
+    // Straight into the file's memory or buffer: a row costs no allocation.
+    *out++ = kind;
+    for (const QByteArrayView field : fields) {
+        *out++ = ' ';
+        for (const char c : field) {
+            std::memcpy(out, hexPairs[uchar(c)].data(), 2);
+            out += 2;
+        }
+    }
+    *out = '\n';
+}
 
 QByteArray programStateFolder()
 {
@@ -64,147 +310,169 @@ std::vector<StateLine> parseStateLines(QByteArrayView text)
     return lines;
 }
 
-namespace {
+RunJournal::RunJournal(QByteArray mode, QByteArray undoes)
+    : m_mode(std::move(mode))
+    , m_undoes(std::move(undoes))
+{ }
 
-size_t entryKey(qint32 parent, QByteArrayView name)
+RunJournal::~RunJournal()
 {
-    return qHashMulti(0, parent, name);
+    // A run that renamed nothing and mended no page leaves no run to undo.
+    if (m_file && m_rows == 0) {
+        m_file->remove();
+    }
 }
 
-} // namespace
-
-qint32 JournalRun::child(qint32 parent, QByteArrayView name)
+Status RunJournal::start()
 {
-    const size_t key = entryKey(parent, name);
-    for (auto [at, end] = m_byName.equal_range(key); at != end; ++at) {
-        const FolderEntry &entry = m_folders[size_t(at->second)];
-        if (entry.parent == parent
-            && QByteArrayView(m_names).sliced(entry.nameAt, entry.nameSize) == name) {
-            return at->second;
-        }
-    }
-    const FolderEntry &up = m_folders[size_t(parent)];
-    const auto index = qint32(m_folders.size());
-    m_folders.push_back(
-        { parent, up.depth + 1, m_names.size(), name.size(), up.pathSize + name.size() + 1 });
-    m_names += name;
-    m_byName.emplace(key, index);
-    return index;
-}
-
-void JournalRun::enterFolder(QByteArrayView folder)
-{
-    m_folder = -1;
-    if (!folder.startsWith(separator) || !folder.endsWith(separator)) {
-        return;
-    }
-    if (m_folders.empty()) {
-        m_folders.push_back({ -1, 0, 0, 0, 1 });
-    }
-    qint32 at = 0;
-    for (qsizetype from = 1; from < folder.size();) {
-        const qsizetype end = folder.indexOf(separator, from);
-        const QByteArrayView name = folder.sliced(from, end - from);
-        if (!isPlainName(name)) {
-            return;
-        }
-        at = child(at, name);
-        from = end + 1;
-    }
-    m_folder = at;
-}
-
-void JournalRun::enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names)
-{
-    if (m_folder < 0 || up < 0 || up > m_folders[size_t(m_folder)].depth
-        || !std::all_of(names.begin(), names.end(), isPlainName)) {
-        m_folder = -1;
-        return;
-    }
-    qint32 at = m_folder;
-    for (qsizetype k = 0; k < up; ++k) {
-        at = m_folders[size_t(at)].parent;
-    }
-    for (const QByteArrayView name : names) {
-        at = child(at, name);
-    }
-    m_folder = at;
-}
-
-void JournalRun::addRow(
-    QByteArrayView oldName, QByteArrayView newName, const std::optional<FileIdentity> &identity)
-{
-    if (m_folder < 0 || !isPlainName(oldName) || !isPlainName(newName) || oldName == newName) {
-        ++implausible;
-        return;
-    }
-    m_rows.push_back({ m_names.size(), qint32(oldName.size()), qint32(newName.size()), m_folder,
-        identity.has_value(), identity.value_or(FileIdentity {}) });
-    m_names += oldName;
-    m_names += newName;
-}
-
-QByteArray JournalRun::pathOf(qint32 folder) const
-{
-    if (folder != m_shownFolder) {
-        QByteArray path(m_folders[size_t(folder)].pathSize, separator);
-        for (qint32 at = folder; at > 0; at = m_folders[size_t(at)].parent) {
-            const FolderEntry &entry = m_folders[size_t(at)];
-            std::copy_n(m_names.constData() + entry.nameAt, entry.nameSize,
-                path.data() + m_folders[size_t(entry.parent)].pathSize);
-        }
-        m_shownFolder = folder;
-        m_shownPath = std::move(path);
-    }
-    return m_shownPath;
-}
-
-QByteArray JournalRun::folderOf(qsizetype k) const
-{
-    return pathOf(m_rows[size_t(k)].folder);
-}
-
-JournalRow JournalRun::row(qsizetype k) const
-{
-    const Row &row = m_rows[size_t(k)];
-    return JournalRow { pathOf(row.folder), m_names.sliced(row.at, row.oldSize),
-        m_names.sliced(row.at + row.oldSize, row.newSize),
-        row.identified ? std::optional<FileIdentity>(row.identity) : std::nullopt };
-}
-
-std::vector<JournalRow> JournalRun::rows() const
-{
-    std::vector<JournalRow> all;
-    all.reserve(m_rows.size());
-    for (qsizetype k = 0; k < size(); ++k) {
-        all.push_back(row(k));
-    }
-    return all;
-}
-
-qsizetype JournalRun::folderCount() const
-{
-    std::vector<bool> seen(m_folders.size());
-    qsizetype count = 0;
-    for (const Row &row : m_rows) {
-        if (!seen[size_t(row.folder)]) {
-            seen[size_t(row.folder)] = true;
-            ++count;
-        }
-    }
-    return count;
-}
-
-QByteArray JournalRun::outermostFolder() const
-{
-    if (m_rows.empty()) {
+    if (m_file) {
         return {};
     }
-    const auto outermost
-        = std::min_element(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
-              return m_folders[size_t(a.folder)].pathSize < m_folders[size_t(b.folder)].pathSize;
-          });
-    return pathOf(outermost->folder);
+    if (m_failure) {
+        return *m_failure;
+    }
+    QByteArray date;
+    QByteArray time;
+    Result<std::unique_ptr<JournalFile>> made = JournalFile::make(date, time);
+    if (!made) {
+        m_failure = journalFailure(made.failure());
+        return *m_failure;
+    }
+    const std::array<QByteArrayView, 5> first { date, time, m_mode, m_undoes, journalForm };
+    if (const Result<qint64> started = (*made)->add('L', first, rowSlack); !started) {
+        (*made)->remove();
+        m_failure = journalFailure(started.failure());
+        return *m_failure;
+    }
+    m_file = std::move(made).value();
+    return {};
+}
+
+Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
+    QByteArrayView newName, const std::optional<FileIdentity> &identity)
+{
+    if (const Status started = start(); !started) {
+        return started.failure();
+    }
+    // The folder goes in once for all the renames in it that follow, named from the one before
+    // where that is shorter: a tree's folders follow each other, and a deep one's path is long.
+    if (folder != m_folder) {
+        const std::optional<std::vector<QByteArray>> near
+            = folderFromTheOneBefore(m_folder, folder);
+        std::vector<QByteArrayView> fields;
+        if (near) {
+            fields.assign(near->begin(), near->end());
+        } else {
+            fields.push_back(folder);
+        }
+        if (const Result<qint64> named = m_file->add(near ? 'E' : 'D', fields, rowSlack); !named) {
+            return journalFailure(named.failure());
+        }
+        m_folder = folder.toByteArray();
+    }
+    return addRow(oldName, newName, identity, rowSlack);
+}
+
+Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName,
+    const std::optional<FileIdentity> &identity, qint64 slack)
+{
+    Result<qint64> mark = Failure {};
+    if (identity) {
+        const NumberField device(identity->device);
+        const NumberField inode(identity->inode);
+        const std::array<QByteArrayView, 4> fields { oldName, newName, device.view(),
+            inode.view() };
+        mark = m_file->add('U', fields, slack);
+    } else {
+        const std::array<QByteArrayView, 2> fields { oldName, newName };
+        mark = m_file->add('U', fields, slack);
+    }
+    if (!mark) {
+        return journalFailure(mark.failure());
+    }
+    ++m_rows;
+    return mark;
+}
+
+bool RunJournal::keepsPages()
+{
+    return true;
+}
+
+bool RunJournal::addPage(const JournalPage &page)
+{
+    if (!start()) {
+        return false;
+    }
+    // Pages are mostly text: kept compressed.
+    const NumberField oldDevice(page.oldIdentity.device);
+    const NumberField oldInode(page.oldIdentity.inode);
+    const NumberField newDevice(page.newIdentity.device);
+    const NumberField newInode(page.newIdentity.inode);
+    const QByteArray compressed
+        = page.oldCompressed.isEmpty() ? qCompress(page.oldContent) : page.oldCompressed;
+    const QByteArray size = QByteArray::number(page.newSize);
+    const std::array<QByteArrayView, 10> fields { page.folder, page.name, page.temporary,
+        page.newHash, size, compressed, oldDevice.view(), oldInode.view(), newDevice.view(),
+        newInode.view() };
+    if (!m_file->add('S', fields, rowSlack)) {
+        return false;
+    }
+    ++m_rows;
+    return true;
+}
+
+void RunJournal::cutBack(qint64 mark)
+{
+    if (m_file) {
+        m_file->cutBack(mark);
+        --m_rows;
+    }
+}
+
+Result<qint64> RunJournal::rewrite(qint64 mark, QByteArrayView oldName, QByteArrayView newName,
+    const std::optional<FileIdentity> &identity)
+{
+    if (!m_file) {
+        return journalFailure(
+            Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotFound });
+    }
+    cutBack(mark);
+    // In the room the row before kept behind it.
+    return addRow(oldName, newName, identity, 0);
+}
+
+QByteArray RunJournal::id() const
+{
+    return m_file ? m_file->id() : QByteArray();
+}
+
+Result<JournalRun> readJournal(const QByteArray &id)
+{
+    const QByteArray name = id + journalSuffix;
+    if (!isJournalName(name)) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotFound };
+    }
+    const Result<QByteArray> text = journalText(name);
+    if (!text) {
+        return text.failure();
+    }
+    return parseJournal(id, *text);
+}
+
+std::vector<JournalRun> recentRuns()
+{
+    std::vector<JournalRun> runs;
+    std::vector<QByteArray> names = journalNames();
+    std::reverse(names.begin(), names.end());
+    for (const QByteArray &name : names) {
+        Result<JournalRun> run = readJournal(name.chopped(qsizetype(sizeof journalSuffix) - 1));
+        // A run that renamed nothing and mended no page has nothing to undo.
+        if (run && (!run->rows.empty() || !run->pages.empty())) {
+            runs.push_back(std::move(run).value());
+        }
+    }
+    return runs;
 }
 
 } // namespace tarvolin

@@ -10,11 +10,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace tarvolin {
+
+class JournalFile;
 
 // The program's own folder in the user's state folder ($XDG_STATE_HOME/tarvolin/), ending with
 // the separator; empty where the user has no state folder. Both the record of unfinished steps
@@ -51,8 +51,8 @@ std::vector<StateLine> parseStateLines(QByteArrayView text);
 // The journal of one run: for every rename its folder, old name and new name, each row written
 // before the rename and cut back where it fails. A file of its own in the program's state folder,
 // made at the first row; at most journalsKept journals are kept, the oldest removed as a new one
-// is made. Rows go into a shared mapping of the file: the moment they are copied there they are
-// the system's, and a killed program loses none of them, at the cost of a copy in memory.
+// is made. The moment a row is written it is the system's (platform/journalfile.h): a killed
+// program loses none of them.
 class RunJournal
 {
 public:
@@ -69,6 +69,13 @@ public:
     // identity: the file's, where the store keeps its numbers.
     Result<qint64> add(QByteArrayView folder, QByteArrayView oldName, QByteArrayView newName,
         const std::optional<FileIdentity> &identity = std::nullopt);
+    // Writes the row of a page the run replaces, with its old content, once the file for the new
+    // content is made and before anything is written into it. False where the row could not be
+    // written: the page must stay.
+    bool addPage(const struct JournalPage &page);
+    // Whether a journal on this system takes the old content of pages at all: where it does not,
+    // no page may be rewritten, since no undo could put it back.
+    static bool keepsPages();
     // After the rename failed: its row goes.
     void cutBack(qint64 mark);
     // After the rename failed but moved the file all the same: the row at mark, the last one,
@@ -83,17 +90,21 @@ public:
     static constexpr qsizetype rowSlack = 64;
 
 private:
-    class File;
+    // Makes the journal's file with its first line, where it is not made yet.
+    Status start();
+    Result<qint64> addRow(QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity, qint64 slack);
+
     QByteArray m_mode;
     QByteArray m_undoes;
-    std::unique_ptr<File> m_file;
+    std::unique_ptr<JournalFile> m_file;
+    QByteArray m_folder; // of the rows that follow
+    qsizetype m_rows = 0; // of renames and pages
     // Why the journal could not be made, once it was tried.
     std::optional<Failure> m_failure;
 };
 
 inline constexpr int journalsKept = 50;
-// What the journals kept may take together; the newest run's is kept however large.
-inline constexpr qint64 journalsKeptBytes = qint64(64) << 20;
 
 // A rename as a journal holds it.
 struct JournalRow
@@ -106,80 +117,45 @@ struct JournalRow
     std::optional<FileIdentity> identity;
 };
 
-// A run as its journal tells it. The names of its rows lie one after another in one buffer, and
-// each folder is held once, as its name in the folder it lies in: what a run costs to hold grows
-// with its journal, not with the paths of its rows, however deep its tree.
-class JournalRun
+// A page a run rewrote, as a journal holds it.
+struct JournalPage
 {
-public:
+    QByteArray folder; // absolute, ending with the separator
+    QByteArray name; // the page's name there when it was rewritten
+    QByteArray temporary; // the name the new content had beside it until it took the page's place
+    QByteArray newHash; // SHA-256 of the content the run gave the page
+    qint64 newSize = 0; // its size
+    QByteArray oldContent;
+    // qCompress(oldContent), where the writer made it already (on a thread of its own); else
+    // addPage makes it.
+    QByteArray oldCompressed;
+    // The page's number on its store before and after it was rewritten (a file of its own took
+    // its place), zero where the store tells none or the row is of the first form: the renames
+    // of the same run know the page by the first.
+    FileIdentity oldIdentity;
+    FileIdentity newIdentity;
+};
+
+// A run as its journal tells it.
+struct JournalRun
+{
     QByteArray id;
     QByteArray date; // YYYY-MM-DD, local time
     QByteArray time; // HH:MM:SS
     QByteArray mode;
     QByteArray undoes;
+    std::vector<JournalRow> rows; // in the order of the renames
+    std::vector<JournalPage> pages; // in the order they were rewritten, after the renames
     qsizetype implausible = 0; // rows left out: not a rename a run could have made
-
-    // The rows, in the order of the renames.
-    qsizetype size() const { return qsizetype(m_rows.size()); }
-    bool empty() const { return m_rows.empty(); }
-    JournalRow row(qsizetype k) const;
-    std::vector<JournalRow> rows() const;
-    QByteArray folderOf(qsizetype k) const;
-    // How many folders the rows were renamed in, and the outermost of them (a tree's own
-    // folder); empty without rows.
-    qsizetype folderCount() const;
-    QByteArray outermostFolder() const;
-
-    // For the reader of a journal: the folder of the rows that follow, named whole (absolute,
-    // ending with the separator) or from the one before, how many folders up and then the names
-    // down. A folder that is not plausible (not absolute, a "." or ".." or empty name in it, more
-    // folders up than there are) makes the rows in it implausible.
-    void enterFolder(QByteArrayView folder);
-    void enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names);
-    // Kept only where plausible: in a plausible folder, plain names that differ.
-    void addRow(QByteArrayView oldName, QByteArrayView newName,
-        const std::optional<FileIdentity> &identity);
-
-private:
-    struct FolderEntry
-    {
-        qint32 parent; // -1 for the root
-        qint32 depth;
-        qsizetype nameAt; // in m_names
-        qsizetype nameSize;
-        qsizetype pathSize; // of the whole path, its separators included
-    };
-    struct Row
-    {
-        qsizetype at; // the old name in m_names, the new one right behind it
-        qint32 oldSize;
-        qint32 newSize;
-        qint32 folder;
-        bool identified;
-        FileIdentity identity;
-    };
-    qint32 child(qint32 parent, QByteArrayView name);
-    QByteArray pathOf(qint32 folder) const;
-
-    QByteArray m_names;
-    std::vector<FolderEntry> m_folders;
-    // The folders by the hash of the folder they lie in and their name, so that a folder entered
-    // again is the same one.
-    std::unordered_multimap<size_t, qint32> m_byName;
-    std::vector<Row> m_rows;
-    qint32 m_folder = -1; // of the rows that follow; -1 where none plausible
-    // The last path asked for: the rows of one folder follow each other.
-    mutable qint32 m_shownFolder = -1;
-    mutable QByteArray m_shownPath;
 };
 
 // The journals kept, newest first, each with its rows; journals that cannot be trusted are left
 // out (see readJournal).
 std::vector<JournalRun> recentRuns();
 
-// Reads one journal. Only a regular file itself (no symbolic link) of this user's that no one else
-// may write is read, else a failure with system error EPERM; rows are kept only where plausible:
-// an absolute folder without "." or ".." folders and plain names.
+// Reads one journal. Only a regular file itself (no link) of this user's that no one else may
+// write is read, else a failure of the reason Untrusted; rows are kept only where plausible: an
+// absolute folder without "." or ".." folders and plain names.
 Result<JournalRun> readJournal(const QByteArray &id);
 
 } // namespace tarvolin

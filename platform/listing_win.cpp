@@ -5,6 +5,8 @@
 #include "nativename.h"
 #include "win.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace tarvolin {
@@ -90,6 +92,76 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
     return names;
 }
 
+// The current folder of a drive ("C:"), which cmd.exe keeps for each drive; only the drive is
+// handed to Win32, no name.
+Result<QByteArray> currentFolderOfDrive(QByteArrayView drive)
+{
+    const std::wstring given = win::toWide(drive);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (n == 0) {
+            return win::lastFailure();
+        }
+        if (n < full.size()) {
+            full.resize(n);
+            return win::fromWide(full);
+        }
+        full.resize(n);
+    }
+}
+
+// path as a full path, made from its names as they are written: a relative path goes under the
+// current folder, "." folders go and each ".." takes the folder before it away. Win32's own
+// making of full paths would also cut a trailing dot or blank off every name, so that a folder
+// "Ordner." became its sibling "Ordner".
+Result<QByteArray> fullPath(const QByteArray &path)
+{
+    QByteArray given = path;
+    given.replace('/', '\\');
+    if (given.startsWith("\\\\?\\UNC\\")) {
+        given = "\\\\" + given.mid(8);
+    } else if (given.startsWith("\\\\?\\")) {
+        given.remove(0, 4);
+    }
+    const bool drive = given.size() >= 2 && given[1] == ':'
+        && ((given[0] >= 'A' && given[0] <= 'Z') || (given[0] >= 'a' && given[0] <= 'z'));
+    QByteArray full;
+    if (drive && (given.size() == 2 || given[2] != '\\')) {
+        Result<QByteArray> current = currentFolderOfDrive(given.left(2));
+        if (!current) {
+            return current;
+        }
+        full = withTrailingSeparator(std::move(current).value()) + given.mid(2);
+    } else if (drive || given.startsWith("\\\\")) {
+        full = given;
+    } else {
+        Result<QByteArray> current = currentWorkingFolder();
+        if (!current) {
+            return current;
+        }
+        // "\Homepage" is on the current folder's drive.
+        full = given.startsWith('\\') ? current->left(2) + given
+                                      : withTrailingSeparator(std::move(current).value()) + given;
+    }
+    const qsizetype root = win::fullRootLength(full);
+    QByteArray resolved = full.left(root);
+    std::vector<QByteArray> names;
+    for (QByteArray &name : full.mid(root).split('\\')) {
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.isEmpty() && name != ".") {
+            names.push_back(std::move(name));
+        }
+    }
+    for (const QByteArray &name : names) {
+        resolved += name + '\\';
+    }
+    return resolved;
+}
+
 } // namespace
 
 Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
@@ -144,22 +216,12 @@ Result<QByteArray> currentWorkingFolder()
 
 Result<QByteArray> absoluteFolder(const QByteArray &path)
 {
-    // GetFullPathNameW puts a relative path under the current folder and takes "." and ".." out.
-    const std::wstring given = win::toWide(path);
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
-        if (n == 0) {
-            return win::lastFailure();
-        }
-        if (n < full.size()) {
-            full.resize(n);
-            break;
-        }
-        full.resize(n);
+    Result<QByteArray> full = fullPath(path);
+    if (!full) {
+        return full;
     }
-    const QByteArray folder = withTrailingSeparator(win::fromWide(full));
-    const std::wstring store = win::storePath(folder);
+    const QByteArray given = withTrailingSeparator(std::move(full).value());
+    const std::wstring store = win::storePath(given);
     const DWORD attributes = ::GetFileAttributesW(store.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -172,7 +234,9 @@ Result<QByteArray> absoluteFolder(const QByteArray &path)
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return win::failureFromError(ERROR_DIRECTORY);
     }
-    return folder;
+    // As Linux resolves its links: so that the journal, the undo and the window name a folder
+    // alike.
+    return win::finalFolder(given);
 }
 
 } // namespace tarvolin

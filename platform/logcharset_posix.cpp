@@ -12,4 +12,9 @@ QByteArray fromLogCharset(QByteArrayView text)
     return text.toByteArray();
 }
 
+std::optional<QByteArray> inTerminalCharset(QByteArrayView text)
+{
+    return text.toByteArray();
+}
+
 } // namespace tarvolin

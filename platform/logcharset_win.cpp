@@ -45,4 +45,19 @@ QByteArray fromLogCharset(QByteArrayView text)
     return win::fromWide(wide);
 }
 
+std::optional<QByteArray> inTerminalCharset(QByteArrayView text)
+{
+    // WTF-8 writes a lone surrogate as ED A0..BF, which no UTF-8 holds.
+    for (qsizetype k = 0; k + 1 < text.size(); ++k) {
+        if (static_cast<unsigned char>(text[k]) == 0xED
+            && (static_cast<unsigned char>(text[k + 1]) & 0xE0) == 0xA0) {
+            return std::nullopt;
+        }
+    }
+    if (!win::isWtf8(text)) {
+        return std::nullopt;
+    }
+    return text.toByteArray();
+}
+
 } // namespace tarvolin

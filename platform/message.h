@@ -9,8 +9,10 @@ enum class MessageIcon {
     Stop,
 };
 
-// Answers of a yes/no question, with the values the handlers compare against.
+// Answers of a yes/no question, with the values the handlers compare against; a question with a
+// third button answers it with cancel.
 inline constexpr int answerYes = 6;
 inline constexpr int answerNo = 7;
+inline constexpr int answerCancel = 2;
 
 } // namespace tarvolin

@@ -1,5 +1,7 @@
 #include "nativename.h"
 
+#include <QFile>
+
 #include <cstring>
 
 namespace tarvolin {
@@ -18,6 +20,16 @@ bool isPlainName(QByteArrayView name)
 qsizetype rootLength(QByteArrayView path)
 {
     return path.startsWith(separator) ? 1 : 0;
+}
+
+std::optional<UnreachableName> unreachableName(QByteArrayView)
+{
+    return std::nullopt;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
 }
 
 } // namespace tarvolin

@@ -2,6 +2,8 @@
 
 #include "win.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tarvolin {
@@ -27,6 +29,43 @@ qsizetype rootLength(QByteArrayView path)
         return 3;
     }
     return path.startsWith(separator) ? 1 : 0;
+}
+
+std::optional<UnreachableName> unreachableName(QByteArrayView name)
+{
+    if (name.endsWith('.')) {
+        return UnreachableName::TrailingDot;
+    }
+    if (name.endsWith(' ')) {
+        return UnreachableName::TrailingBlank;
+    }
+    // What Win32 takes for a device: the part before the first dot, without its trailing blanks,
+    // in any letter case; the superscript digits of Windows-1252 count as digits too.
+    QByteArray base
+        = name.first(name.contains('.') ? name.indexOf('.') : name.size()).toByteArray();
+    while (base.endsWith(' ')) {
+        base.chop(1);
+    }
+    base = base.toUpper();
+    static constexpr std::array<QByteArrayView, 4> plain { "CON", "PRN", "AUX", "NUL" };
+    if (std::find(plain.begin(), plain.end(), QByteArrayView(base)) != plain.end()) {
+        return UnreachableName::DeviceName;
+    }
+    const QByteArrayView digit = QByteArrayView(base).sliced(std::min<qsizetype>(3, base.size()));
+    const bool numbered = (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9')
+        || digit == "\xc2\xb9" || digit == "\xc2\xb2" || digit == "\xc2\xb3";
+    if (numbered && (base.startsWith("COM") || base.startsWith("LPT"))) {
+        return UnreachableName::DeviceName;
+    }
+    return std::nullopt;
+}
+
+QByteArray nativePath(const QString &path)
+{
+    // QFile::encodeName would give the ANSI code page, which cannot hold every name.
+    std::wstring wide = path.toStdWString();
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return win::fromWide(wide);
 }
 
 } // namespace tarvolin

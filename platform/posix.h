@@ -15,6 +15,14 @@
 #include <utility>
 #include <vector>
 
+namespace tarvolin {
+
+// errno as a failure.
+FailureKind failureKindFromErrno(int err);
+Failure failureFromErrno(int err);
+
+} // namespace tarvolin
+
 // The few POSIX resources the program, its tests and its benchmark hold, each owned in one way.
 namespace tarvolin::posix {
 

@@ -26,6 +26,17 @@ void SiteFolder::moment(ReplaceMoment moment, const QByteArray &path)
     }
 }
 
+FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
+    QByteArrayView replacement, const RecordReplacement &record) const
+{
+    BegunReplacement begun
+        = beginReplace(relativePath, expected.toByteArray(), replacement, record);
+    if (!begun.pending) {
+        return begun.refusal;
+    }
+    return finishReplace(std::move(*begun.pending));
+}
+
 QByteArray temporaryNameFor(const QByteArray &name, int attempt)
 {
     return ".tarvolin-neu." + (attempt > 0 ? QByteArray::number(attempt + 1) + '.' : QByteArray())

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "failure.h"
+#include "fileidentity.h"
 #include "stoprequest.h"
 #include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+
+#include <functional>
+#include <optional>
 
 namespace tarvolin {
 
@@ -42,9 +46,10 @@ struct FileReplacement
     Failure failure; // Failed
 };
 
-// The moments of a replacement where a program killed leaves the folder as it found it there.
+// The moments of a replacement where the program may be killed; the page is whole at each.
 enum class ReplaceMoment {
-    TemporaryWritten, // the new content is in a file of its own beside the page, on the disk
+    Recorded, // the file for the new content is made beside the page, empty, and recorded
+    TemporaryWritten, // the new content is in that file, on the disk
     Swapped, // the page holds the new content; the old one is under the temporary name
 };
 // Called at each such moment with the page's path below the folder; for the tests, which kill
@@ -55,6 +60,49 @@ void setReplaceMomentHook(std::function<void(ReplaceMoment, const QByteArray &)>
 // no listing shows it; where taken, the next of its form.
 QByteArray temporaryNameFor(const QByteArray &name, int attempt);
 
+// What the record of a replacement is told, once the file for the new content is made beside
+// the file it is to replace: that file's name, and the numbers of both files on their store,
+// the new one being the file's once it is replaced (zero where the system tells none).
+struct ReplacementRecord
+{
+    QByteArray temporary;
+    FileIdentity file;
+    FileIdentity replacement;
+};
+using RecordReplacement = std::function<Status(const ReplacementRecord &)>;
+
+// A replacement begun (SiteFolder::beginReplace): the new content is in a file of its own
+// beside the file it is to replace, recorded, its writing to the disk started; nothing else is
+// done. Dropped without SiteFolder::finishReplace, that file stays where it is.
+class PendingReplacement
+{
+public:
+    PendingReplacement(PendingReplacement &&) noexcept = default;
+    PendingReplacement &operator=(PendingReplacement &&) noexcept = default;
+
+    const QByteArray &temporary() const { return m_temporary; }
+
+private:
+    friend class SiteFolder;
+    PendingReplacement() = default;
+
+    SystemHandle m_folder; // the file's folder, where the system reaches files through one
+    SystemHandle m_file; // the new content's file, where it is kept open until it is flushed
+    QByteArray m_path; // of the file, below the SiteFolder, with the system's separators
+    QByteArray m_name;
+    QByteArray m_temporary;
+    quint64 m_fileId = 0; // the file's number on its store, where the system tells it
+    std::optional<Status> m_flushed; // once flushReplace has flushed it: how that went
+    QByteArray m_expected; // what the file held when the replacement began
+};
+
+// What beginning a replacement gave: the replacement under way, or why the file is left.
+struct BegunReplacement
+{
+    std::optional<PendingReplacement> pending;
+    FileReplacement refusal; // without pending
+};
+
 // A folder opened once, below which files are read without ever leaving it: the folder of a web
 // site, whose pages may be links to anywhere. Closed when the object goes.
 class SiteFolder
@@ -62,7 +110,8 @@ class SiteFolder
 public:
     static Result<SiteFolder> open(const QByteArray &path);
 
-    // The file at relativePath ("galerie/seite.html", the system's separator between the names).
+    // The file at relativePath ("galerie/seite.html", "/" or the system's separator between the
+    // names).
     // A symbolic link on the way is followed only where it stays below this folder and on its
     // store, so a link to /proc/self/pagemap or to a private file elsewhere is never read; a
     // FIFO is not waited for. Never more than maxSize bytes are read or made room for, whatever
@@ -75,12 +124,29 @@ public:
     // with the file's mode, owner and group, is flushed to the disk, and takes the file's place
     // in one rename; where that is an exchange, the old content is checked once more after it
     // and put back where it changed in between. A file that is a link or reached through one,
-    // that has other names, or that lies on another mount is not written. beforeSwap is called
-    // with the temporary's name once the new content is on the disk, before the file changes: a
-    // failure it returns leaves the file as it is.
+    // that has other names, or that lies on another mount is not written. record is told of the
+    // temporary once that file is made, empty, before anything is written into it: a failure it
+    // returns leaves the file as it is.
     FileReplacement replace(const QByteArray &relativePath, QByteArrayView expected,
-        QByteArrayView replacement,
-        const std::function<Status(const QByteArray &temporary)> &beforeSwap = {}) const;
+        QByteArrayView replacement, const RecordReplacement &record = {}) const;
+    // replace in two halves, so that many files can be written before any is flushed, which
+    // costs a flush of the store's journal for each where it comes right after the writing.
+    // The first half checks the file and writes the new content beside it, recorded first.
+    BegunReplacement beginReplace(const QByteArray &relativePath, const QByteArray &expected,
+        QByteArrayView replacement, const RecordReplacement &record = {}) const;
+    // The second half: flushes the new content and puts it in the file's place while the file
+    // holds what it held when the replacement began.
+    FileReplacement finishReplace(PendingReplacement pending) const;
+    // Flushes the new content of pending ahead of finishReplace: a group of files flushed one
+    // after the other costs one flush of the store's journal, where a rename between two flushes
+    // would make each cost its own.
+    static void flushReplace(PendingReplacement &pending);
+    // Whether replace would write the file at relativePath: Replaced where it may (its content is
+    // not looked at), else why not, writing nothing.
+    FileReplacement check(const QByteArray &relativePath) const;
+    // Removes the entry at relativePath itself (a link, not what it leads to), reached without
+    // following any link.
+    Status remove(const QByteArray &relativePath) const;
 
 private:
     SiteFolder() = default;

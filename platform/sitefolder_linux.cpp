@@ -212,12 +212,10 @@ FileInFolder SiteFolder::read(
         qint64(st.st_size), maxSize, stop);
 }
 
-FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayView expected,
-    QByteArrayView replacement, const std::function<Status(const QByteArray &)> &beforeSwap) const
+FileReplacement SiteFolder::check(const QByteArray &relativePath) const
 {
     using Outcome = FileReplacement::Outcome;
     const qsizetype slash = relativePath.lastIndexOf('/');
-    const QByteArray name = relativePath.mid(slash + 1);
     const posix::Descriptor folder(openFolderBeneath(
         int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
     if (!folder.valid()) {
@@ -231,7 +229,8 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         }
     }
     struct stat page;
-    if (::fstatat(folder.get(), name.constData(), &page, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder.get(), relativePath.mid(slash + 1).constData(), &page, AT_SYMLINK_NOFOLLOW)
+        != 0) {
         return { Outcome::Failed, failureFromErrno(errno) };
     }
     if (S_ISLNK(page.st_mode)) {
@@ -243,16 +242,65 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
     if (page.st_nlink > 1) {
         return { Outcome::HardLinks, {} };
     }
+    return { Outcome::Replaced, {} };
+}
+
+Status SiteFolder::remove(const QByteArray &relativePath) const
+{
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const posix::Descriptor folder(openFolderBeneath(
+        int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
+    if (!folder.valid()
+        || ::unlinkat(folder.get(), relativePath.mid(slash + 1).constData(), 0) != 0) {
+        return failureFromErrno(errno);
+    }
+    return {};
+}
+
+BegunReplacement SiteFolder::beginReplace(const QByteArray &relativePath,
+    const QByteArray &expected, QByteArrayView replacement, const RecordReplacement &record) const
+{
+    using Outcome = FileReplacement::Outcome;
+    const auto refused = [](Outcome outcome, Failure failure = {}) {
+        return BegunReplacement { std::nullopt, { outcome, failure } };
+    };
+    const qsizetype slash = relativePath.lastIndexOf('/');
+    const QByteArray name = relativePath.mid(slash + 1);
+    posix::Descriptor folder(openFolderBeneath(
+        int(m_handle.get()), slash < 0 ? QByteArray() : relativePath.left(slash), dev_t(m_volume)));
+    if (!folder.valid()) {
+        switch (errno) {
+        case EXDEV:
+            return refused(Outcome::LeavesTheFolder);
+        case ELOOP:
+            return refused(Outcome::Link);
+        default:
+            return refused(Outcome::Failed, failureFromErrno(errno));
+        }
+    }
+    struct stat page;
+    if (::fstatat(folder.get(), name.constData(), &page, AT_SYMLINK_NOFOLLOW) != 0) {
+        return refused(Outcome::Failed, failureFromErrno(errno));
+    }
+    if (S_ISLNK(page.st_mode)) {
+        return refused(Outcome::Link);
+    }
+    if (!S_ISREG(page.st_mode)) {
+        return refused(Outcome::NotAFile);
+    }
+    if (page.st_nlink > 1) {
+        return refused(Outcome::HardLinks);
+    }
     {
         const posix::Descriptor old(::openat(
             folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened;
         if (!old.valid() || ::fstat(old.get(), &opened) != 0) {
-            return { Outcome::Failed, failureFromErrno(errno) };
+            return refused(Outcome::Failed, failureFromErrno(errno));
         }
         if (opened.st_dev != page.st_dev || opened.st_ino != page.st_ino
             || !holds(old.get(), expected)) {
-            return { Outcome::Changed, {} };
+            return refused(Outcome::Changed);
         }
     }
     // The new content in a file of its own beside the page, for this user alone until it has
@@ -264,16 +312,28 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         fresh = posix::Descriptor(::openat(folder.get(), temporary.constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fresh.valid() && errno != EEXIST) {
-            return { Outcome::Failed, failureFromErrno(errno) };
+            return refused(Outcome::Failed, failureFromErrno(errno));
         }
     }
     if (!fresh.valid()) {
-        return { Outcome::Failed, failureFromErrno(EEXIST) };
+        return refused(Outcome::Failed, failureFromErrno(EEXIST));
     }
     const auto forget = [&](Failure failure) {
         ::unlinkat(folder.get(), temporary.constData(), 0);
-        return FileReplacement { Outcome::Failed, failure };
+        return refused(Outcome::Failed, failure);
     };
+    if (record) {
+        struct stat made;
+        if (::fstat(fresh.get(), &made) != 0) {
+            return forget(failureFromErrno(errno));
+        }
+        const ReplacementRecord told { temporary, { quint64(page.st_dev), quint64(page.st_ino) },
+            { quint64(made.st_dev), quint64(made.st_ino) } };
+        if (const Status recorded = record(told); !recorded) {
+            return forget(recorded.failure());
+        }
+    }
+    moment(ReplaceMoment::Recorded, relativePath);
     if (const Status written = writeAll(fresh.get(), replacement); !written) {
         return forget(written.failure());
     }
@@ -283,32 +343,66 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
         && ::fchown(fresh.get(), page.st_uid, page.st_gid) != 0) {
         return forget(failureFromErrno(errno));
     }
-    if (::fchmod(fresh.get(), page.st_mode & 07777) != 0 || ::fsync(fresh.get()) != 0) {
+    if (::fchmod(fresh.get(), page.st_mode & 07777) != 0) {
         return forget(failureFromErrno(errno));
     }
-    moment(ReplaceMoment::TemporaryWritten, relativePath);
-    if (beforeSwap) {
-        if (const Status ready = beforeSwap(temporary); !ready) {
-            return forget(ready.failure());
-        }
+    // On its way to the disk while other pages are written; the flush waits for it. Closed
+    // meanwhile, so that many may wait.
+    ::sync_file_range(fresh.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    fresh.reset();
+    PendingReplacement pending;
+    pending.m_folder = SystemHandle(folder.release());
+    pending.m_path = relativePath;
+    pending.m_name = name;
+    pending.m_temporary = temporary;
+    pending.m_fileId = quint64(page.st_ino);
+    pending.m_expected = expected;
+    return { std::move(pending), {} };
+}
+
+void SiteFolder::flushReplace(PendingReplacement &pending)
+{
+    if (pending.m_flushed) {
+        return;
     }
-    if (::renameat2(
-            folder.get(), temporary.constData(), folder.get(), name.constData(), RENAME_EXCHANGE)
+    const posix::Descriptor file(::openat(int(pending.m_folder.get()),
+        pending.m_temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    pending.m_flushed
+        = file.valid() && ::fsync(file.get()) == 0 ? Status() : Status(failureFromErrno(errno));
+}
+
+FileReplacement SiteFolder::finishReplace(PendingReplacement pending) const
+{
+    using Outcome = FileReplacement::Outcome;
+    const int folder = int(pending.m_folder.get());
+    const QByteArray &name = pending.m_name;
+    const QByteArray &temporary = pending.m_temporary;
+    const QByteArray &relativePath = pending.m_path;
+    const auto forget = [&](Failure failure) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return FileReplacement { Outcome::Failed, failure };
+    };
+    flushReplace(pending);
+    if (!pending.m_flushed->ok()) {
+        return forget(pending.m_flushed->failure());
+    }
+    moment(ReplaceMoment::TemporaryWritten, relativePath);
+    if (::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE)
         == 0) {
         moment(ReplaceMoment::Swapped, relativePath);
         // The old content is under the temporary name now: where the page changed after it was
         // checked, it goes back.
         const posix::Descriptor old(::openat(
-            folder.get(), temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            folder, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat swapped;
-        if (old.valid() && ::fstat(old.get(), &swapped) == 0 && swapped.st_ino == page.st_ino
-            && holds(old.get(), expected)) {
-            ::unlinkat(folder.get(), temporary.constData(), 0);
+        if (old.valid() && ::fstat(old.get(), &swapped) == 0
+            && quint64(swapped.st_ino) == pending.m_fileId
+            && holds(old.get(), pending.m_expected)) {
+            ::unlinkat(folder, temporary.constData(), 0);
             return { Outcome::Replaced, {} };
         }
-        ::renameat2(
-            folder.get(), temporary.constData(), folder.get(), name.constData(), RENAME_EXCHANGE);
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+        ::renameat2(folder, temporary.constData(), folder, name.constData(), RENAME_EXCHANGE);
+        ::unlinkat(folder, temporary.constData(), 0);
         return { Outcome::Changed, {} };
     }
     if (errno != EINVAL && errno != ENOSYS) {
@@ -317,14 +411,14 @@ FileReplacement SiteFolder::replace(const QByteArray &relativePath, QByteArrayVi
     // A store that cannot exchange two names: the page is looked at once more just before the
     // rename, which replaces it.
     const posix::Descriptor old(
-        ::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat again;
-    if (!old.valid() || ::fstat(old.get(), &again) != 0 || again.st_ino != page.st_ino
-        || !holds(old.get(), expected)) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+    if (!old.valid() || ::fstat(old.get(), &again) != 0 || quint64(again.st_ino) != pending.m_fileId
+        || !holds(old.get(), pending.m_expected)) {
+        ::unlinkat(folder, temporary.constData(), 0);
         return { Outcome::Changed, {} };
     }
-    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         return forget(failureFromErrno(errno));
     }
     moment(ReplaceMoment::Swapped, relativePath);

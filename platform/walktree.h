@@ -29,7 +29,7 @@ struct WalkedFolder
     std::optional<Failure> failure;
     // The folder as the walk opened it, from its parent's, never by a path that could have come
     // to lead elsewhere since: open while visit and leave see it, so that whatever they do in the
-    // folder goes through it (Folder::open). None where the system walks by paths.
+    // folder goes through it (Folder::open). None where it could not be opened.
     SystemHandle::Value handle = SystemHandle::none;
 };
 

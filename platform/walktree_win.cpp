@@ -7,20 +7,19 @@
 namespace tarvolin {
 namespace {
 
-// The serial number of the volume that holds the folder at path, its junction or mount point not
-// followed; nothing where it cannot be opened.
-std::optional<DWORD> volumeOf(const QByteArray &path)
+HANDLE handleOf(const SystemHandle &handle)
 {
-    const HANDLE folder = ::CreateFileW(win::storePath(path).c_str(), FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
+    return reinterpret_cast<HANDLE>(handle.get());
+}
+
+// What a folder of the walk is opened with: its entries listed, what lies in it opened from it.
+constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// The serial number of the volume that holds the folder open at handle.
+std::optional<DWORD> volumeOf(HANDLE handle)
+{
     BY_HANDLE_FILE_INFORMATION info;
-    const bool known = ::GetFileInformationByHandle(folder, &info);
-    ::CloseHandle(folder);
-    if (!known) {
+    if (!::GetFileInformationByHandle(handle, &info)) {
         return std::nullopt;
     }
     return info.dwVolumeSerialNumber;
@@ -29,51 +28,66 @@ std::optional<DWORD> volumeOf(const QByteArray &path)
 class Walk
 {
 public:
-    Walk(QByteArray root, DWORD volume, const FolderVisitor &visit, const FolderVisitor &leave)
-        : m_root(std::move(root))
-        , m_volume(volume)
+    Walk(DWORD volume, const FolderVisitor &visit, const FolderVisitor &leave)
+        : m_volume(volume)
         , m_visit(visit)
         , m_leave(leave)
     { }
 
-    // Reads the folder at path below the root, shows it to visit, goes into its subfolders and
-    // shows it to leave. Returns false where visit or leave ended the walk.
-    bool enter(QByteArray path)
+    // Reads the folder open at handle, whose path below the root m_path holds, shows it to visit,
+    // goes into its subfolders and shows it to leave. Returns false where visit or leave ended the
+    // walk. The folder's own copy of its path is given up while its subfolders are walked, so that
+    // a deep tree holds one path, not one for each folder on the way down.
+    bool enter(HANDLE handle)
     {
         WalkedFolder folder;
-        folder.path = std::move(path);
-        if (const Status read = readFolder(folder); !read) {
-            folder = failed(std::move(folder.path), read.failure());
+        folder.path = m_path;
+        if (const Status read = readFolder(handle, folder); !read) {
+            folder = failed(m_path, read.failure());
         }
+        folder.handle = reinterpret_cast<SystemHandle::Value>(handle);
         if (!m_visit(folder)) {
             return false;
         }
+        folder.path = QByteArray();
+        const qsizetype depth = m_path.size();
         for (const QByteArray &name : folder.folders) {
-            const QByteArray childPath = folder.path + name + separator;
-            // A folder swapped for a junction since it was read is not entered.
-            const std::optional<DWORD> volume = volumeOf(m_root + childPath);
-            const DWORD attributes
-                = ::GetFileAttributesW(win::storePath(m_root + childPath).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || !volume
-                || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                const WalkedFolder unread = failed(childPath,
-                    attributes == INVALID_FILE_ATTRIBUTES
-                        ? win::lastFailure()
-                        : win::failureFromError(ERROR_CANT_ACCESS_FILE));
-                if (!m_visit(unread) || (m_leave && !m_leave(unread))) {
-                    return false;
-                }
-                continue;
-            }
-            if (!enter(childPath)) {
+            m_path.append(name).append(separator);
+            const bool goOn = enterChild(handle, name);
+            m_path.truncate(depth);
+            if (!goOn) {
                 return false;
             }
         }
+        folder.path = m_path;
         return !m_leave || m_leave(folder);
     }
 
 private:
+    // Opened from its folder, a link or junction not followed: a folder swapped for a junction
+    // since it was read is not entered, and neither is one on another volume.
+    Result<SystemHandle> openChild(HANDLE handle, const QByteArray &name) const
+    {
+        Result<SystemHandle> child = win::openIn(handle, name, folderAccess, true);
+        if (!child) {
+            return child;
+        }
+        if (win::isLink(handleOf(*child)) || volumeOf(handleOf(*child)) != m_volume) {
+            return win::failureFromError(ERROR_CANT_ACCESS_FILE);
+        }
+        return child;
+    }
+
+    bool enterChild(HANDLE handle, const QByteArray &name)
+    {
+        const Result<SystemHandle> child = openChild(handle, name);
+        if (!child) {
+            const WalkedFolder unread = failed(m_path, child.failure());
+            return m_visit(unread) && (!m_leave || m_leave(unread));
+        }
+        return enter(handleOf(*child));
+    }
+
     static WalkedFolder failed(QByteArray path, Failure failure)
     {
         WalkedFolder folder;
@@ -82,70 +96,61 @@ private:
         return folder;
     }
 
-    Status readFolder(WalkedFolder &folder) const
+    Status readFolder(HANDLE handle, WalkedFolder &folder) const
     {
-        const std::wstring pattern = win::storePath(m_root + folder.path) + L'*';
-        WIN32_FIND_DATAW data;
-        const win::FindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-        if (!find.valid()) {
-            const DWORD error = ::GetLastError();
-            // A root without entries has not even "." and "..".
-            return error == ERROR_FILE_NOT_FOUND ? Status() : Status(win::failureFromError(error));
-        }
-        do {
-            const std::wstring_view wide(data.cFileName);
-            if (wide == L"." || wide == L"..") {
-                continue;
-            }
-            QByteArray name = win::fromWide(wide);
-            const DWORD attributes = data.dwFileAttributes;
-            const bool hidden = name.startsWith('.')
-                || (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                (name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN) ? folder.others
-                                                                              : folder.files)
-                    .push_back(std::move(name));
-            } else if (hidden || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                || volumeOf(m_root + folder.path + name) != m_volume) {
-                // A junction, a link to a folder or a mounted volume: another tree.
-                folder.unentered.push_back(std::move(name));
-            } else {
-                folder.folders.push_back(std::move(name));
-            }
-        } while (::FindNextFileW(find.get(), &data));
-        if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
-            return win::failureFromError(error);
+        const Status read
+            = win::forEachEntryIn(handle, [&](QByteArray name, DWORD attributes, DWORD tag) {
+                  const bool hidden = name.startsWith('.')
+                      || (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+                  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                      (name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN) ? folder.others
+                                                                                    : folder.files)
+                          .push_back(std::move(name));
+                  } else if (hidden
+                      || ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && win::isLinkTag(tag))
+                      || !openChild(handle, name)) {
+                      // A junction, a link to a folder or a mounted volume: another tree. A folder
+                      // a cloud drive keeps as a placeholder is walked as any other.
+                      folder.unentered.push_back(std::move(name));
+                  } else {
+                      folder.folders.push_back(std::move(name));
+                  }
+              });
+        if (!read) {
+            return read;
         }
         sortNames(folder.files);
         sortNames(folder.folders);
         return {};
     }
 
-    QByteArray m_root;
     DWORD m_volume;
     const FolderVisitor &m_visit;
     const FolderVisitor &m_leave;
+    // The path below the root of the folder in hand.
+    QByteArray m_path;
 };
 
 } // namespace
 
 Status walkTree(const QByteArray &root, const FolderVisitor &visit, const FolderVisitor &leave)
 {
-    const QByteArray folder = withTrailingSeparator(root);
-    const DWORD attributes = ::GetFileAttributesW(win::storePath(folder).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const HANDLE handle = ::CreateFileW(win::storePath(withTrailingSeparator(root)).c_str(),
+        folderAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         return win::lastFailure();
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const SystemHandle folder(reinterpret_cast<SystemHandle::Value>(handle));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return win::lastFailure();
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return win::failureFromError(ERROR_DIRECTORY);
     }
-    const std::optional<DWORD> volume = volumeOf(folder);
-    if (!volume) {
-        return win::lastFailure();
-    }
-    Walk walk(folder, *volume, visit, leave);
-    walk.enter(QByteArray());
+    Walk walk(info.dwVolumeSerialNumber, visit, leave);
+    walk.enter(handle);
     return {};
 }
 

@@ -1,69 +1,89 @@
 #include "failuretext.h"
 
+#include "preview.h"
+
 #include "platform/journal.h"
 #include "platform/nativename.h"
-
-#include <cerrno>
 
 namespace tarvolin {
 namespace {
 
-// What the system's error says, in German.
-QString systemText(int systemError)
+// What the failure means, in German.
+QString reasonText(const Failure &failure, const QByteArray &newName)
 {
-    switch (systemError) {
-    case 0:
-        return QStringLiteral("Das ist keine gewöhnliche Datei.");
-    case ENOENT:
+    switch (reasonOf(failure)) {
+    case FailureReason::NotFound:
         return QStringLiteral("Die Datei gibt es nicht mehr.");
-    case EACCES:
-    case EPERM:
+    case FailureReason::AccessDenied:
         return QStringLiteral("Keine Berechtigung.");
-    case EBUSY:
-    case ETXTBSY:
+    case FailureReason::InUse:
         return QStringLiteral("Die Datei ist in Benutzung.");
-    case EROFS:
+    case FailureReason::ReadOnly:
         return QStringLiteral("Der Datenträger ist schreibgeschützt.");
-    case ENOSPC:
+    case FailureReason::DiskFull:
         return QStringLiteral("Der Datenträger ist voll.");
-    case ENAMETOOLONG:
+    case FailureReason::NameTooLong:
         return QStringLiteral("Der neue Name ist zu lang.");
-    case EINVAL:
-    case EILSEQ:
+    case FailureReason::NameNotAllowed:
+        // The same words as the forecast's, where the program's own rule refused the name.
+        if (const std::optional<UnreachableName> why = unreachableName(newName)) {
+            return unreachableText(newName, *why) + u'.';
+        }
         return QStringLiteral("Diesen Namen nimmt der Datenträger nicht an.");
-    case ENOTDIR:
+    case FailureReason::NotAFolder:
         return QStringLiteral("Das ist kein Ordner.");
-    case EISDIR:
+    case FailureReason::IsAFolder:
         return QStringLiteral("Das ist ein Ordner, keine Datei.");
-    case ELOOP:
+    case FailureReason::TooManyLinks:
         return QStringLiteral("Zu viele symbolische Verknüpfungen.");
-    case EMFILE:
-    case ENFILE:
+    case FailureReason::TooDeep:
         return QStringLiteral("Zu viele Ordner ineinander.");
-    case EXDEV:
+    case FailureReason::OtherFileSystem:
         return QStringLiteral("Der Ordner liegt in einem anderen Dateisystem.");
-    default:
-        return QStringLiteral("Fehler Nummer %1 des Systems.").arg(systemError);
+    case FailureReason::NotAFile:
+        return QStringLiteral("Das ist keine gewöhnliche Datei.");
+    case FailureReason::Untrusted:
+        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das ist eine "
+                              "Verknüpfung, gehört nicht Ihnen oder darf von anderen geändert "
+                              "werden.");
+    case FailureReason::LeadsThroughALink:
+        return QStringLiteral("Der Ordner führt über eine Verknüpfung.");
+    case FailureReason::OwnerUnknown:
+        return QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem die Datei "
+                              "gehört und wer sie ändern darf, lässt sich auf diesem Datenträger "
+                              "nicht prüfen.");
+    case FailureReason::Stopped:
+        return QStringLiteral("Abgebrochen.");
+    case FailureReason::TooManyEntries:
+        return QStringLiteral("Es sind zu viele Einträge.");
+    case FailureReason::Unknown:
+        break;
     }
+    const QString said = systemErrorText(failure.systemError);
+    return said.isEmpty()
+        ? QStringLiteral("Fehler Nummer %1 des Systems.").arg(failure.systemError)
+        : QStringLiteral("Fehler Nummer %1 des Systems: %2.").arg(failure.systemError).arg(said);
 }
 
 } // namespace
 
-QString failureText(const Failure &failure)
+QString failureText(const Failure &failure, const QByteArray &newName)
 {
+    Failure step = failure;
+    step.site = FailureSite::Step;
     switch (failure.site) {
     case FailureSite::Step:
         break;
     case FailureSite::Path:
-        return failure.systemError == ENAMETOOLONG
+        return reasonOf(step) == FailureReason::NameTooLong
             ? QStringLiteral("Der Pfad ist zu lang.")
-            : failureText({ failure.kind, failure.systemError });
+            : failureText(step);
     case FailureSite::Journal:
         return QStringLiteral("Das Protokoll der Läufe lässt sich nicht schreiben: ")
-            + failureText({ failure.kind, failure.systemError });
+            + failureText(step);
     case FailureSite::Record:
         return QStringLiteral("Die Liste unfertiger Umbenennungen lässt sich nicht schreiben: ")
-            + failureText({ failure.kind, failure.systemError });
+            + failureText(step);
     case FailureSite::StateFolder:
         return QStringLiteral("Der Ordner für Tarvolins Protokolle gehört nicht Ihnen allein.");
     }
@@ -75,7 +95,7 @@ QString failureText(const Failure &failure)
     case FailureKind::Other:
         break;
     }
-    return systemText(failure.systemError);
+    return reasonText(failure, newName);
 }
 
 QString stateFolderRefusal()

@@ -89,11 +89,10 @@ void appendUtf8(QByteArray &out, char32_t c)
     }
 }
 
-} // namespace
-
-QByteArray logField(const QByteArray &path)
+// path as a field in a character set: held gives a text's bytes there, where it holds them.
+QByteArray fieldIn(const QByteArray &path, std::optional<QByteArray> (*held)(QByteArrayView text))
 {
-    const std::optional<QByteArray> text = inLogCharset(path);
+    const std::optional<QByteArray> text = held(path);
     if (text && std::none_of(text->begin(), text->end(), isControl)) {
         return *text;
     }
@@ -111,8 +110,8 @@ QByteArray logField(const QByteArray &path)
             ++end;
         }
         const QByteArrayView character = QByteArrayView(path).sliced(k, end - k);
-        if (const std::optional<QByteArray> held = inLogCharset(character)) {
-            appendEscaped(field, *held);
+        if (const std::optional<QByteArray> one = held(character)) {
+            appendEscaped(field, *one);
         } else {
             field.append("\\u{")
                 .append(QByteArray::number(quint32(codePoint(character)), 16))
@@ -121,6 +120,18 @@ QByteArray logField(const QByteArray &path)
         k = end;
     }
     return field.append('"');
+}
+
+} // namespace
+
+QByteArray logField(const QByteArray &path)
+{
+    return fieldIn(path, inLogCharset);
+}
+
+QByteArray terminalField(const QByteArray &path)
+{
+    return fieldIn(path, inTerminalCharset);
 }
 
 std::optional<QByteArray> pathFromLogField(QByteArrayView field)

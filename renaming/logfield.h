@@ -17,6 +17,10 @@ namespace tarvolin {
 // a drive letter, so a field that starts with a double quote is always quoted.
 QByteArray logField(const QByteArray &path);
 
+// How a name or path stands in a line of the terminal modes: as logField writes it, but in the
+// terminal's character set (inTerminalCharset), UTF-8, not the log's.
+QByteArray terminalField(const QByteArray &path);
+
 // The path that logField wrote: the field itself where it is not quoted. Empty where a quoted
 // field is cut off or holds an escape that logField never writes.
 std::optional<QByteArray> pathFromLogField(QByteArrayView field);

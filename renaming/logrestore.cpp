@@ -11,7 +11,6 @@
 #include "platform/storeprobe.h"
 #include "platform/systemend.h"
 
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -312,12 +311,16 @@ Status predictedRename(const RestoreStep &step, FolderNames &folder)
         const Result<StoreTraits> store = probeStore(step.folder, folder.names, { step.blankFree });
         folder.store = store ? *store : StoreTraits();
     }
+    // In the order the rename meets them.
+    if (unreachableName(step.oldName)) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
+    }
     if (!folder.store->writable) {
-        return Failure { FailureKind::Other, EACCES };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::AccessDenied };
     }
     if (folder.names.otherSpelling(step.oldName, step.blankFree)
         && folder.store->ignoresCase.value_or(false)) {
-        return Failure { FailureKind::AlreadyExists, EEXIST };
+        return Failure { FailureKind::AlreadyExists };
     }
     return {};
 }

@@ -91,6 +91,8 @@ void forecast(RenameMode mode, const std::vector<QByteArray> &files, const Folde
             v.outcome = Outcome::Unchanged;
         } else if (!isPlainName(v.neuername)) {
             v.outcome = Outcome::Impossible;
+        } else if (unreachableName(v.neuername)) {
+            v.outcome = Outcome::Unreachable;
         } else if (store.nameMax && storedLength(v.neuername, store) > *store.nameMax) {
             v.outcome = Outcome::TooLong;
         } else if (store.ignoresCase.value_or(false) && store.nameMax
@@ -162,6 +164,9 @@ QString outcomeText(const Forecast &forecast, const StoreTraits &store)
         }
         return QStringLiteral("wird nicht umbenannt: ") + quoted(v.neuername)
             + QStringLiteral(" kann kein Dateiname sein");
+    case Outcome::Unreachable:
+        return QStringLiteral("wird nicht umbenannt: ")
+            + unreachableText(v.neuername, *unreachableName(v.neuername));
     case Outcome::TooLong:
         if (store.nameMax && storedLength(v.neuername, store) <= *store.nameMax) {
             return QStringLiteral("wird nicht umbenannt: der Name ist zu lang, um auf diesem "
@@ -175,6 +180,19 @@ QString outcomeText(const Forecast &forecast, const StoreTraits &store)
     case Outcome::ReadOnly:
         return QStringLiteral(
             "wird nicht umbenannt: in diesem Ordner darf nichts umbenannt werden");
+    }
+    return QString();
+}
+
+QString unreachableText(const QByteArray &name, UnreachableName why)
+{
+    switch (why) {
+    case UnreachableName::TrailingDot:
+        return quoted(name) + QStringLiteral(" endet auf einen Punkt, den Windows abschneidet");
+    case UnreachableName::TrailingBlank:
+        return quoted(name) + QStringLiteral(" endet auf ein Leerzeichen, das Windows abschneidet");
+    case UnreachableName::DeviceName:
+        return quoted(name) + QStringLiteral(" ist unter Windows der Name eines Geräts");
     }
     return QString();
 }

@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "platform/filesystem.h"
 #include "platform/nameindex.h"
+#include "platform/nativename.h"
 #include "platform/storeprobe.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@ enum class Outcome : unsigned char {
     Unchanged, // already in the chosen form
     Taken, // neuername is taken by the entry inTheWay
     Impossible, // neuername cannot name a file: empty, "." or ".."
+    Unreachable, // the system would not let other programs reach a file of that name
     TooLong, // neuername is longer than the store takes
     ReadOnly, // the folder's entries cannot be renamed
 };
@@ -74,5 +76,9 @@ Result<Preview> previewFolder(const QByteArray &pfad, RenameMode mode);
 
 // What becomes of the file, in words: the new name, "bleibt unverändert", or why not.
 QString outcomeText(const Forecast &forecast, const StoreTraits &store);
+
+// Why no rename makes name, in words the forecast and the run's refusal share: "„CON.txt“ ist
+// unter Windows der Name eines Geräts".
+QString unreachableText(const QByteArray &name, UnreachableName why);
 
 } // namespace tarvolin

@@ -55,8 +55,10 @@ char *digits(char *out, int n, int width)
 QByteArray logFolder(const QByteArray &programFolder)
 {
     // A system-wide install's folder is writable for root alone, and a log of root's there would
-    // outlive the package.
-    if (!isSystemSoftwareFolder(programFolder) && canWriteIn(programFolder)) {
+    // outlive the package. On a stick that keeps no owners (Windows' FAT) anyone may change the
+    // log, and its owner could not be checked.
+    if (!isSystemSoftwareFolder(programFolder) && canWriteIn(programFolder)
+        && ownersKnownIn(programFolder)) {
         return programFolder;
     }
     // Made, as the journals' folder is, only where no one else may change it.

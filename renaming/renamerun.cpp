@@ -45,10 +45,26 @@ void RenameRun::cmdgo_Click()
 void RenameRun::runIn(Result<Folder> &folder)
 {
     m_results = RunResults();
+    m_rewrite = false;
     m_view.clearFailures();
     // Taken before the first rename: afterwards the references are broken already.
-    const QString brokenLinks = m_view.brokenLinks();
+    const LinkOutlook links = m_view.linkOutlook();
     const RenameMode mode = m_view.chosenMode();
+    // A change of letter case asks before it begins where it breaks references; blank removal
+    // asks in its one question.
+    if (links.broken > 0 && !asksAndLogs(mode)) {
+        const QString title = QStringLiteral("Verweise der Website");
+        // Where the pages cannot be rewritten, the question is only whether to rename.
+        const int answer = links.mendable
+            ? m_view.askYesNoCancel(linkQuestion(links), MessageIcon::Information, title)
+            : m_view.ask(linkQuestion(links), MessageIcon::Information, title);
+        const bool renames = answer == answerYes || (links.mendable && answer == answerNo);
+        if (!renames) {
+            m_view.setProgress(QStringLiteral("0 von"));
+            return;
+        }
+        m_rewrite = links.mendable && answer == answerYes;
+    }
     // Every rename of the run goes into its journal, so that the run can be undone.
     std::optional<RunJournal> own;
     if (!m_journal) {
@@ -59,18 +75,24 @@ void RenameRun::runIn(Result<Folder> &folder)
         folder->setJournal(&journal);
     }
     const RenameLog::Session logSession(m_log);
-    if (!renameFiles(mode, folder, brokenLinks)) {
+    if (!renameFiles(mode, folder, links)) {
         return;
     }
+    // The pages are rewritten into the same journal, after the renames, before the list is read
+    // again.
+    std::optional<LinkReport> report;
+    if (links.broken > 0) {
+        report = m_view.afterRenames(m_rewrite, journal);
+    }
     m_view.refreshFiles();
-    tellFailures(mode, brokenLinks);
+    tellFailures(report);
     tellWayBack();
 }
 
 // Whether the run got through the list: it stops where the question is declined, and where the
 // system ends the program, so that no notice holds the end up. The files done so far stay renamed
 // and logged.
-bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const QString &brokenLinks)
+bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const LinkOutlook &links)
 {
     // The list is not read again during the run, so renamed names do not disturb it.
     const qsizetype last = m_view.fileCount() - 1;
@@ -94,7 +116,7 @@ bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const QStri
             renameTo(folder, i, altname, neuername);
             break;
         case RenameMode::optspace:
-            if (!blanksMayGo(brokenLinks)) {
+            if (!blanksMayGo(links)) {
                 return false;
             }
             removeBlanks(folder, i, altname, neuername, datei);
@@ -104,18 +126,29 @@ bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const QStri
     return true;
 }
 
-// Asks once a run, at its first file: whether the blanks may go. Not where the user declines, nor
-// where the system ends the program while the question waits.
-bool RenameRun::blanksMayGo(const QString &brokenLinks)
+// Asks once a run, at its first file: whether the blanks may go, and where that breaks
+// references, whether the pages are to be rewritten too. Not where the user declines, nor where
+// the system ends the program while the question waits.
+bool RenameRun::blanksMayGo(const LinkOutlook &links)
 {
     RunResults &r = m_results;
     if (r.antwort != answerYes) {
-        r.antwort = m_view.ask(QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
-                + lineBreak
-                + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.")
-                + lineBreak + (brokenLinks.isEmpty() ? QString() : brokenLinks + lineBreak)
-                + QStringLiteral("Aktion durchführen?"),
-            MessageIcon::Stop, QStringLiteral("Aktion Leerzeichen entfernen"));
+        const QString warning = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
+            + lineBreak + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.")
+            + lineBreak;
+        const QString title = QStringLiteral("Aktion Leerzeichen entfernen");
+        if (links.broken > 0 && links.mendable) {
+            // Yes and no both remove the blanks; only cancel does not.
+            const int answer
+                = m_view.askYesNoCancel(warning + linkQuestion(links), MessageIcon::Stop, title);
+            m_rewrite = answer == answerYes;
+            r.antwort = answer == answerYes || answer == answerNo ? answerYes : answerNo;
+        } else if (links.broken > 0) {
+            r.antwort = m_view.ask(warning + linkQuestion(links), MessageIcon::Stop, title);
+        } else {
+            r.antwort = m_view.ask(
+                warning + QStringLiteral("Aktion durchführen?"), MessageIcon::Stop, title);
+        }
         if (systemEndRequested()) {
             return false;
         }
@@ -220,18 +253,18 @@ void RenameRun::setProgress(qsizetype count)
     m_view.setProgress(m_caption);
 }
 
-// The failure notice, and what the run breaks of the site's references where the question has
-// not told it already.
-void RenameRun::tellFailures(RenameMode mode, const QString &brokenLinks)
+// The failure notice, and where the run touched the site's references (it asked about them),
+// what it did to them and how to undo it, in one box.
+void RenameRun::tellFailures(const std::optional<LinkReport> &links)
 {
     const RunResults &r = m_results;
-    const bool linksTold = brokenLinks.isEmpty() || asksAndLogs(mode);
+    const QString linksText = links ? linkNotice(*links) : QString();
     if (!r.fehlertext.isEmpty()) {
         m_view.showMessage(
-            r.fehlertext + r.meldung + (linksTold ? QString() : lineBreak + brokenLinks),
+            r.fehlertext + r.meldung + (linksText.isEmpty() ? QString() : lineBreak + linksText),
             MessageIcon::Information, QStringLiteral("Hinweis"));
-    } else if (!linksTold) {
-        m_view.showMessage(brokenLinks, MessageIcon::Information, QStringLiteral("Hinweis"));
+    } else if (!linksText.isEmpty()) {
+        m_view.showMessage(linksText, MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 
@@ -252,6 +285,59 @@ void RenameRun::tellWayBack()
         m_view.showMessage(
             r.meldung, MessageIcon::Information, QStringLiteral("Hinweis zu Wiederherstellung"));
     }
+}
+
+namespace {
+
+QString countedLinks(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
+}
+
+QString countedPages(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 Seite") : QStringLiteral("%1 Seiten").arg(count);
+}
+
+} // namespace
+
+QString linkQuestion(const LinkOutlook &links)
+{
+    return QStringLiteral("Die Umbenennung macht ") + countedLinks(links.broken)
+        + QStringLiteral(" in ") + countedPages(links.brokenPages) + QStringLiteral(" kaputt.")
+        + lineBreak + (links.notRead.isEmpty() ? QString() : links.notRead + lineBreak)
+        + (!links.mendable               ? QStringLiteral("Trotzdem umbenennen?")
+                : links.brokenPages == 1 ? QStringLiteral("Soll die Seite angepasst werden?")
+                                         : QStringLiteral("Sollen die Seiten angepasst werden?"));
+}
+
+QString linkNotice(const LinkReport &links)
+{
+    QStringList lines;
+    if (links.rewritten > 0) {
+        lines << countedLinks(links.rewritten) + QStringLiteral(" in ")
+                + countedPages(links.rewrittenPages)
+                + (links.rewritten == 1 ? QStringLiteral(" wurde an die neuen Namen angepasst.")
+                                        : QStringLiteral(" wurden an die neuen Namen angepasst."));
+    }
+    if (!links.pagesLeft.isEmpty()) {
+        lines << QStringLiteral("Nicht angepasst: ") + links.pagesLeft.join(QStringLiteral(", "))
+                + u'.';
+    }
+    if (links.broken > 0) {
+        lines << QStringLiteral("Die Umbenennung hat ") + countedLinks(links.broken)
+                + QStringLiteral(" in ") + countedPages(links.brokenPages)
+                + QStringLiteral(" kaputt gemacht.");
+    }
+    if (links.mended > 0) {
+        lines << (links.mended == 1
+                ? QStringLiteral("1 Verweis findet seine Datei jetzt wieder.")
+                : QStringLiteral("%1 Verweise finden ihre Datei jetzt wieder.").arg(links.mended));
+    }
+    lines << (links.rewritten > 0
+            ? QStringLiteral("Strg+Z macht den Lauf rückgängig, die Seiten mit.")
+            : QStringLiteral("Strg+Z macht den Lauf rückgängig."));
+    return lines.join(lineBreak);
 }
 
 QString unloggedNotice(qsizetype count)

@@ -18,6 +18,9 @@ struct WindowState;
 // The notice after a run for the count of files freed of blanks whose log row could not be
 // written.
 QString unloggedNotice(qsizetype count);
+// The question before a run that breaks references of the site's pages, and the notice after.
+QString linkQuestion(const LinkOutlook &links);
+QString linkNotice(const LinkReport &links);
 
 // What a run counted and answered, kept after it until the next run starts.
 struct RunResults
@@ -53,8 +56,8 @@ public:
     const RunResults &results() const { return m_results; }
 
 private:
-    bool renameFiles(RenameMode mode, Result<Folder> &folder, const QString &brokenLinks);
-    bool blanksMayGo(const QString &brokenLinks);
+    bool renameFiles(RenameMode mode, Result<Folder> &folder, const LinkOutlook &links);
+    bool blanksMayGo(const LinkOutlook &links);
     void removeBlanks(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
         QByteArray &neuername, QByteArray &datei);
     bool renameTo(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
@@ -63,7 +66,7 @@ private:
     void listFailure(
         const Failure &failure, qsizetype i, const QByteArray &altname, const QByteArray &nowNamed);
     void setProgress(qsizetype count);
-    void tellFailures(RenameMode mode, const QString &brokenLinks);
+    void tellFailures(const std::optional<LinkReport> &links);
     void tellWayBack();
 
     WindowState &m_state;
@@ -71,6 +74,8 @@ private:
     RenameLog &m_log;
     RunJournal *m_journal;
     RunResults m_results;
+    // Whether the site's pages are to be rewritten after the renames, as the question answered.
+    bool m_rewrite = false;
     // Kept from file to file, so that a file costs no allocation of its own.
     QString m_caption;
 };

@@ -8,8 +8,11 @@
 #include "platform/listing.h"
 #include "platform/nameindex.h"
 #include "platform/nativename.h"
+#include "platform/sitefolder.h"
 #include "platform/storeprobe.h"
 #include "platform/systemend.h"
+
+#include <QCryptographicHash>
 
 #include <map>
 #include <optional>
@@ -46,7 +49,7 @@ public:
         }
         while (m_open.empty() || m_open.back().first != path) {
             const Folder *inside = nullptr;
-            QByteArray next(1, separator);
+            QByteArray next = path.left(rootLength(path));
             if (!m_open.empty()) {
                 FolderNames &last = m_open.back().second;
                 if (!last.folder) {
@@ -99,79 +102,210 @@ private:
     std::vector<std::pair<QByteArray, FolderNames>> m_open;
 };
 
+// The pages a run rewrote by the number each had before and after: a page rewritten is a file
+// of its own after it, which the run's renames know by the number it had before.
+class RewrittenPages
+{
+public:
+    explicit RewrittenPages(const std::vector<JournalPage> &pages)
+    {
+        for (const JournalPage &page : pages) {
+            if (page.newIdentity.inode != 0) {
+                m_byNumber.emplace(page.newIdentity.inode, &page);
+            }
+        }
+    }
+    // Whether the file named name, of number now, is a page the run rewrote that was numbered
+    // before before. Numbers come again (a file removed leaves its number to the next), so the
+    // name is asked too.
+    bool rewrote(const QByteArray &name, quint64 before, quint64 now) const
+    {
+        const auto [first, last] = m_byNumber.equal_range(now);
+        for (auto it = first; it != last; ++it) {
+            if (it->second->name == name && it->second->oldIdentity.inode == before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::multimap<quint64, const JournalPage *> m_byNumber;
+};
+
 // Whether the entry is the file the row renamed: where the row knows the file's number, the same
-// number. The row's device is not asked: a medium mounted again, a file system after a restart,
-// may get another.
-bool isTheRenamedFile(const JournalRow &row, Folder &folder)
+// number, or for a page the run rewrote after it renamed it, the number the rewriting gave it.
+// The row's device is not asked: a medium mounted again, a file system after a restart, may get
+// another.
+bool isTheRenamedFile(const JournalRow &row, Folder &folder, const RewrittenPages &pages)
 {
     if (!row.identity) {
         return true;
     }
     const std::optional<FileIdentity> now = folder.identityOf(row.newName);
-    return now && now->inode == row.identity->inode;
+    return now
+        && (now->inode == row.identity->inode
+            || pages.rewrote(row.newName, row.identity->inode, now->inode));
+}
+
+QByteArray sha256(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Puts the old content back where the page still holds what the run gave it, by the same whole
+// replacement the run made, recorded in journal.
+PageUndoStep restorePage(const JournalPage &page, bool probe, RunJournal &journal)
+{
+    using Outcome = PageUndoOutcome;
+    PageUndoStep step { page, Outcome::Failed, {} };
+    const Result<QByteArray> real = absoluteFolder(page.folder);
+    if (!real || *real != page.folder) {
+        step.outcome = Outcome::Refused;
+        return step;
+    }
+    const Result<SiteFolder> folder = SiteFolder::open(page.folder);
+    if (!folder) {
+        step.failure = folder.failure();
+        return step;
+    }
+    // Room for what the run gave it and more; the page is no larger than that where it still
+    // holds what the run left.
+    const qint64 bound = 2 * qint64(page.oldContent.size()) + (qint64(1) << 20);
+    // A kill in the middle of the run's replacement left the file it made beside the page: with
+    // the new content, part of it, or the old one.
+    const FileInFolder beside = folder->read(page.temporary, bound, {});
+    if (!probe && beside.outcome == FileInFolder::Outcome::Read
+        && (sha256(beside.bytes) == page.newHash || beside.bytes == page.oldContent
+            || beside.bytes.size() < page.newSize)) {
+        static_cast<void>(folder->remove(page.temporary));
+    }
+    const FileInFolder now = folder->read(page.name, bound, {});
+    switch (now.outcome) {
+    case FileInFolder::Outcome::Read:
+        break;
+    case FileInFolder::Outcome::TooLarge:
+        step.outcome = Outcome::ChangedSince;
+        return step;
+    case FileInFolder::Outcome::LeavesTheFolder:
+    case FileInFolder::Outcome::NotAFile:
+        step.outcome = Outcome::Refused;
+        return step;
+    case FileInFolder::Outcome::Failed:
+        step.outcome
+            = reasonOf(now.failure) == FailureReason::NotFound ? Outcome::Missing : Outcome::Failed;
+        step.failure = now.failure;
+        return step;
+    case FileInFolder::Outcome::Stopped:
+        return step;
+    }
+    if (now.bytes == page.oldContent) {
+        step.outcome = Outcome::AlreadyBack;
+        return step;
+    }
+    if (sha256(now.bytes) != page.newHash) {
+        step.outcome = Outcome::ChangedSince;
+        return step;
+    }
+    if (probe) {
+        step.outcome = Outcome::Restored;
+        return step;
+    }
+    const FileReplacement put = folder->replace(
+        page.name, now.bytes, page.oldContent, [&](const ReplacementRecord &record) -> Status {
+            if (!journal.addPage(
+                    { page.folder, page.name, record.temporary, sha256(page.oldContent),
+                        page.oldContent.size(), now.bytes, {}, record.file, record.replacement })) {
+                return Failure { .kind = FailureKind::Other, .refusal = FailureReason::DiskFull };
+            }
+            return {};
+        });
+    switch (put.outcome) {
+    case FileReplacement::Outcome::Replaced:
+        step.outcome = Outcome::Restored;
+        break;
+    case FileReplacement::Outcome::Changed:
+        step.outcome = Outcome::ChangedSince;
+        break;
+    case FileReplacement::Outcome::Link:
+    case FileReplacement::Outcome::HardLinks:
+    case FileReplacement::Outcome::NotAFile:
+    case FileReplacement::Outcome::LeavesTheFolder:
+        step.outcome = Outcome::Refused;
+        break;
+    case FileReplacement::Outcome::Failed:
+        step.failure = put.failure;
+        break;
+    }
+    return step;
 }
 
 } // namespace
 
-UndoCount undoRun(
-    const JournalRun &run, bool probe, const std::function<void(const UndoStep &)> &report)
+UndoCount undoRun(const JournalRun &run, bool probe,
+    const std::function<void(const UndoStep &)> &report,
+    const std::function<void(const PageUndoStep &)> &reportPage)
 {
     UndoCount count;
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
+    const RewrittenPages rewritten(run.pages);
+    // The paths the renames undone gave back, in that order, so that the pages are found where
+    // the undo left them: each from what the run made of it to what it was.
+    std::vector<std::pair<QByteArray, QByteArray>> undonePaths;
     OpenFolders folders(probe);
-    for (qsizetype k = run.size() - 1; k >= 0; --k) {
+    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
         if (systemEndRequested()) {
             break;
         }
-        const JournalRow row = run.row(k);
-        UndoStep step { row, UndoOutcome::Failed, {}, {} };
-        FolderNames &folder = folders.at(row.folder);
-        const bool hasNew = folder.names.contains(row.newName);
-        if (!folder.listed && folder.listed.failure().systemError == ELOOP) {
+        UndoStep step { *row, UndoOutcome::Failed, {}, {} };
+        FolderNames &folder = folders.at(row->folder);
+        const bool hasNew = folder.names.contains(row->newName);
+        if (!folder.listed
+            && reasonOf(folder.listed.failure()) == FailureReason::LeadsThroughALink) {
             step.outcome = UndoOutcome::Untrusted;
         } else if (!folder.listed) {
             step.failure = folder.listed.failure();
-        } else if (hasNew && !folder.folder->isFileOrFolder(row.newName)) {
+        } else if (hasNew && !folder.folder->isFileOrFolder(row->newName)) {
             step.outcome = UndoOutcome::Untrusted;
-        } else if (hasNew && !isTheRenamedFile(row, *folder.folder)) {
+        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder, rewritten)) {
             step.outcome = UndoOutcome::ReplacedSince;
         } else if (!hasNew) {
-            if (folder.names.contains(row.oldName)) {
+            if (folder.names.contains(row->oldName)) {
                 step.outcome = UndoOutcome::AlreadyBack;
             } else if (std::optional<QByteArray> other
-                = folder.names.otherSpelling(row.newName, row.newName)) {
+                = folder.names.otherSpelling(row->newName, row->newName)) {
                 step.outcome = UndoOutcome::RenamedSince;
                 step.nowNamed = std::move(*other);
             } else {
                 step.outcome = UndoOutcome::Missing;
             }
-        } else if (folder.names.contains(row.oldName)) {
+        } else if (folder.names.contains(row->oldName)) {
             step.outcome = UndoOutcome::OldNameTaken;
         } else if (probe) {
             if (!folder.ignoresCase) {
                 const Result<StoreTraits> store
-                    = probeStore(*folder.folder, folder.names, { row.newName });
+                    = probeStore(*folder.folder, folder.names, { row->newName });
                 folder.ignoresCase = store && store->ignoresCase.value_or(false);
             }
             step.outcome
-                = *folder.ignoresCase && folder.names.otherSpelling(row.oldName, row.newName)
+                = *folder.ignoresCase && folder.names.otherSpelling(row->oldName, row->newName)
                 ? UndoOutcome::OldNameTaken
                 : UndoOutcome::Undone;
         } else {
             Folder &open = *folder.folder;
             open.setJournal(&journal);
             QByteArray nowNamed;
-            const Status status = open.rename(row.newName, row.oldName, &nowNamed);
+            const Status status = open.rename(row->newName, row->oldName, &nowNamed);
             if (status) {
                 step.outcome = UndoOutcome::Undone;
-                folder.names.rename(row.newName, row.oldName);
+                folder.names.rename(row->newName, row->oldName);
             } else if (status.failure().kind == FailureKind::AlreadyExists) {
                 step.outcome = UndoOutcome::OldNameTaken;
             } else {
                 step.failure = status.failure();
                 if (!nowNamed.isEmpty()) {
-                    folder.names.rename(row.newName, nowNamed);
+                    folder.names.rename(row->newName, nowNamed);
                 }
             }
         }
@@ -192,10 +326,51 @@ UndoCount undoRun(
             break;
         }
         report(step);
+        if (step.outcome == UndoOutcome::Undone || step.outcome == UndoOutcome::AlreadyBack) {
+            undonePaths.emplace_back(row->folder + row->newName, row->folder + row->oldName);
+        }
         // Nothing more can be recorded: the undo's own journal takes no row.
         if (step.outcome == UndoOutcome::Failed && step.failure.site == FailureSite::Journal) {
             count.stoppedBy = step.failure;
             break;
+        }
+    }
+    // The pages were rewritten after the renames: they are put back after the renames are
+    // undone, each where those renames left it (in a probe, where it is), so that the undo's own
+    // journal names each page where it is, and the redo, renaming first, finds it again.
+    for (auto page = run.pages.rbegin(); page != run.pages.rend(); ++page) {
+        if (systemEndRequested() || count.stoppedBy) {
+            break;
+        }
+        JournalPage at = *page;
+        if (!probe) {
+            QByteArray path = page->folder + page->name;
+            for (const auto &[renamed, was] : undonePaths) {
+                if (path.startsWith(renamed)
+                    && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
+                    path = was + path.mid(renamed.size());
+                }
+            }
+            const qsizetype slash = path.lastIndexOf(separator);
+            at.folder = path.left(slash + 1);
+            at.name = path.mid(slash + 1);
+        }
+        const PageUndoStep step = restorePage(at, probe, journal);
+        switch (step.outcome) {
+        case PageUndoOutcome::Restored:
+            ++count.pagesRestored;
+            break;
+        case PageUndoOutcome::AlreadyBack:
+            break;
+        case PageUndoOutcome::ChangedSince:
+        case PageUndoOutcome::Missing:
+        case PageUndoOutcome::Refused:
+        case PageUndoOutcome::Failed:
+            ++count.refused;
+            break;
+        }
+        if (reportPage) {
+            reportPage(step);
         }
     }
     return count;
@@ -204,7 +379,7 @@ UndoCount undoRun(
 std::optional<JournalRun> newestRunIn(const QByteArray &folder)
 {
     for (JournalRun &run : recentRuns()) {
-        if (!run.empty() && run.folderOf(0) == folder) {
+        if (!run.rows.empty() && run.rows.front().folder == folder) {
             return std::move(run);
         }
     }
@@ -230,7 +405,7 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     const QString what = run->undoes.isEmpty()
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
         : QStringLiteral("„das Rückgängigmachen“");
-    const qsizetype files = run->size();
+    const qsizetype files = qsizetype(run->rows.size());
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
                 + QStringLiteral(" vom ")
@@ -244,36 +419,55 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     }
     view.clearFailures();
     qsizetype left = run->implausible;
-    const UndoCount count = undoRun(*run, false, [&](const UndoStep &step) {
-        switch (step.outcome) {
-        case UndoOutcome::Undone:
-        case UndoOutcome::AlreadyBack:
-            break;
-        case UndoOutcome::ReplacedSince:
-            // The file under the name is not the run's: not listed as if it were.
-            ++left;
-            break;
-        case UndoOutcome::RenamedSince:
-            ++left;
-            view.addFailure(step.nowNamed);
-            break;
-        case UndoOutcome::Missing:
-        case UndoOutcome::OldNameTaken:
-        case UndoOutcome::Failed:
-        case UndoOutcome::Untrusted:
-            ++left;
-            view.addFailure(step.row.newName);
-            break;
-        }
-    });
+    qsizetype pagesLeft = 0;
+    const UndoCount count = undoRun(
+        *run, false,
+        [&](const UndoStep &step) {
+            switch (step.outcome) {
+            case UndoOutcome::Undone:
+            case UndoOutcome::AlreadyBack:
+                break;
+            case UndoOutcome::ReplacedSince:
+                // The file under the name is not the run's: not listed as if it were.
+                ++left;
+                break;
+            case UndoOutcome::RenamedSince:
+                ++left;
+                view.addFailure(step.nowNamed);
+                break;
+            case UndoOutcome::Missing:
+            case UndoOutcome::OldNameTaken:
+            case UndoOutcome::Failed:
+            case UndoOutcome::Untrusted:
+                ++left;
+                view.addFailure(step.row.newName);
+                break;
+            }
+        },
+        [&](const PageUndoStep &step) {
+            if (step.outcome != PageUndoOutcome::Restored
+                && step.outcome != PageUndoOutcome::AlreadyBack) {
+                ++pagesLeft;
+                view.addFailure(step.page.name);
+            }
+        });
     view.setProgress(numberText(count.undone, u" von "));
     view.refreshFiles();
+    QStringList notices;
     if (left > 0) {
-        view.showMessage(QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
+        notices << QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
                 + numberText(left)
                 + QStringLiteral(" fehlen, wurden seitdem umbenannt, oder ihr alter Name ist "
-                                 "vergeben."),
-            MessageIcon::Information, QStringLiteral("Hinweis"));
+                                 "vergeben.");
+    }
+    if (pagesLeft > 0) {
+        notices << QStringLiteral("Nicht alle Seiten haben ihre Verweise von vorher wieder:")
+                + numberText(pagesLeft)
+                + QStringLiteral(" wurden seitdem geändert, fehlen oder lassen sich nicht "
+                                 "schreiben.");
+    }
+    if (!notices.isEmpty()) {
+        view.showMessage(notices.join(u'\r'), MessageIcon::Information, QStringLiteral("Hinweis"));
     }
 }
 

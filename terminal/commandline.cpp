@@ -1,7 +1,9 @@
 #include "commandline.h"
 
+#include "platform/filesystem.h"
+#include "platform/nativename.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <cstring>
 
@@ -64,6 +66,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     const QCommandLineOption linksOption(QStringLiteral("verweise"));
     const QCommandLineOption subfoldersOption(QStringLiteral("unterordner"));
     const QCommandLineOption folderNamesOption(QStringLiteral("ordnernamen"));
+    const QCommandLineOption mendOption(QStringLiteral("verweise-anpassen"));
     const QCommandLineOption undoOption(
         QStringList { QStringLiteral("rueckgaengig"), QStringLiteral("rückgängig") });
     const QCommandLineOption runsOption(
@@ -71,7 +74,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     parser.addOptions({ help, version });
     parser.addOptions(modeOptions);
     parser.addOptions({ restoreOption, probeOption, yesOption, linksOption, subfoldersOption,
-        folderNamesOption, undoOption, runsOption });
+        folderNamesOption, mendOption, undoOption, runsOption });
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -94,7 +97,7 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
         // The parser and the bytes disagree on what is an option: take the parser's word.
         positional.clear();
         for (const QString &argument : parser.positionalArguments()) {
-            positional << QFile::encodeName(argument);
+            positional << nativePath(argument);
         }
     }
 
@@ -126,6 +129,12 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     line.yes = parser.isSet(yesOption);
     line.subfolders = parser.isSet(subfoldersOption);
     line.folderNames = parser.isSet(folderNamesOption);
+    line.mendLinks = parser.isSet(mendOption);
+    if (line.mendLinks
+        && (line.action != CommandLine::Action::Rename || parser.isSet(linksOption))) {
+        return usage(QStringLiteral("--verweise-anpassen gilt nur mit --klein, --gross oder "
+                                    "--leerzeichen-weg, ohne --verweise."));
+    }
     if ((line.subfolders || line.folderNames) && line.action != CommandLine::Action::Rename) {
         return usage(
             (line.subfolders ? QStringLiteral("--unterordner") : QStringLiteral("--ordnernamen"))
@@ -189,10 +198,11 @@ QString usageText()
     return QStringLiteral("Aufruf: tarvolin [ORDNER]\n"
                           "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] "
                           "[--ordnernamen]\n"
-                          "                 [--probe] [--ja] ORDNER\n"
+                          "                 [--verweise-anpassen] [--probe] [--ja] ORDNER\n"
                           "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
                           "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg "
-                          "--probe] ORDNER\n"
+                          "[--unterordner]\n"
+                          "                 [--ordnernamen] --probe] ORDNER\n"
                           "        tarvolin --rückgängig [--probe] [LAUF]\n"
                           "        tarvolin --läufe\n"
                           "Mehr mit: tarvolin --help\n");
@@ -203,9 +213,10 @@ QString commandLineHelp()
     return QStringLiteral(
         "Aufruf: tarvolin [ORDNER]\n"
         "        tarvolin --klein|--gross|--leerzeichen-weg [--unterordner] [--ordnernamen]\n"
-        "                 [--probe] [--ja] ORDNER\n"
+        "                 [--verweise-anpassen] [--probe] [--ja] ORDNER\n"
         "        tarvolin --wiederherstellen [--probe] [LOGDATEI]\n"
-        "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg --probe] ORDNER\n"
+        "        tarvolin --verweise [--klein|--gross|--leerzeichen-weg [--unterordner]\n"
+        "                 [--ordnernamen] --probe] ORDNER\n"
         "        tarvolin --rückgängig [--probe] [LAUF]\n"
         "        tarvolin --läufe\n"
         "\n"
@@ -231,17 +242,30 @@ QString commandLineHelp()
         "                      Verweis, der seine Datei nicht findet, wie ein Webserver, der\n"
         "                      Groß- und Kleinschreibung unterscheidet, ihn sucht; mit\n"
         "                      --klein, --gross oder --leerzeichen-weg und --probe auch, welche\n"
-        "                      Verweise die Umbenennung der Dateien in ORDNER repariert und\n"
+        "                      Verweise die Umbenennung der Dateien in ORDNER (mit\n"
+        "                      --unterordner und --ordnernamen auch der Ordner) repariert und\n"
         "                      welche sie kaputt macht. Ändert nichts.\n"
         "  --unterordner       dazu die Dateien aller Ordner unter ORDNER, Ordner für Ordner,\n"
         "                      der innerste zuerst; versteckte Ordner, Verknüpfungen auf Ordner\n"
         "                      und andere Datenträger bleiben, wie sie sind\n"
         "  --ordnernamen       benennt auch die Ordner in ORDNER um (mit --unterordner alle),\n"
         "                      jeden nach allem, was er enthält\n"
+        "  --verweise-anpassen schreibt in den Seiten der Homepage jeden Verweis, den der\n"
+        "                      Lauf kaputt macht, auf den neuen Namen seiner Datei um, ebenso\n"
+        "                      jeden, der sie bisher nur an Groß- und Kleinschreibung,\n"
+        "                      Leerzeichen oder Unicode-Form verfehlte. Sonst bleibt jedes\n"
+        "                      Byte der Seite, wie es ist. Jede Seite wird ganz ersetzt, nur\n"
+        "                      wenn sie noch ist, wie sie gelesen wurde, und ihr alter Inhalt\n"
+        "                      kommt ins Protokoll des Laufs: --rückgängig setzt ihn wieder\n"
+        "                      ein. Verknüpfungen, Seiten mit weiteren Namen und Seiten\n"
+        "                      außerhalb der Homepage bleiben, wie sie sind, und werden\n"
+        "                      genannt.\n"
         "  --rückgängig, --rueckgaengig\n"
         "                      macht den neuesten Lauf rückgängig, im Fenster wie im Terminal,\n"
         "                      oder den Lauf LAUF (seine Nummer in --läufe oder sein Name):\n"
-        "                      jede Datei bekommt ihren alten Namen wieder, neueste zuerst.\n"
+        "                      jede Datei bekommt ihren alten Namen wieder, neueste zuerst,\n"
+        "                      und jede angepasste Seite ihren alten Inhalt, wo sie noch ist,\n"
+        "                      wie der Lauf sie hinterließ.\n"
         "                      Ersetzt nie eine Datei; eine Datei, die fehlt, seitdem umbenannt\n"
         "                      wurde oder deren alter Name vergeben ist, bleibt, wie sie ist.\n"
         "                      Auch das Rückgängigmachen ist ein Lauf: rückgängig gemacht\n"
@@ -250,7 +274,7 @@ QString commandLineHelp()
         "  --läufe, --laeufe   nennt die letzten Läufe (Nummer, Datum, Zeit, Ordner, Art,\n"
         "                      Dateien); Tarvolin behält die letzten 50, zusammen höchstens\n"
         "                      64 MiB (den neuesten immer, wie groß er auch ist), im Ordner\n"
-        "                      ~/.local/state/tarvolin/Laeufe/ (oder $XDG_STATE_HOME).\n"
+        "                      %1.\n"
         "  --probe             zeigt nur, was geschähe, und ändert nichts\n"
         "  --ja                entfernt Leerzeichen ohne nachzufragen\n"
         "  -h, --help          diese Hilfe\n"
@@ -261,18 +285,29 @@ QString commandLineHelp()
         "Namen davor, und am Ende die Summe; vor dem Entfernen der Leerzeichen fragt Tarvolin\n"
         "einmal für alle Ordner.\n"
         "\n"
+        "Liegt ORDNER in einer Homepage, deren Wurzel der äußerste Ordner mit einer index.html\n"
+        "(.htm, .xhtml) ist, höchstens drei Ordner höher und nie über dem persönlichen Ordner,\n"
+        "nennt jeder Lauf, auch zur Probe, die Verweise ihrer Seiten, die er repariert und\n"
+        "kaputt macht.\n"
+        "\n"
         "Rückgabewert:\n"
         "  0  alle Dateien bearbeitet, jede Zeile des Logbuchs wiederhergestellt oder\n"
         "     übersprungen, jeder Verweis findet seine Datei (--verweise), oder das Fenster\n"
         "     mit „Ende“ geschlossen\n"
         "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
         "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
-        "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
-        "     findet seine Datei nicht (--verweise)\n"
+        "     vom System beendet, das Logbuch ließ sich nicht schreiben, eine Seite nicht\n"
+        "     angepasst (--verweise-anpassen), oder ein Verweis findet seine Datei nicht\n"
+        "     (--verweise), auch nach dem Lauf nicht (mit --probe)\n"
         "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, "
         "--leerzeichen-weg ohne\n"
         "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
-        "     Fenster\n");
+        "     Fenster\n")
+        .arg(displayPath(userStateFolderInText().toUtf8() + separator + "tarvolin" + separator
+                 + "Laeufe" + separator)
+            + (userStateFolderVariable().isEmpty()
+                    ? QString()
+                    : QStringLiteral(" (oder ") + userStateFolderVariable() + u')'));
 }
 
 QString versionText()

@@ -34,6 +34,7 @@ struct CommandLine
     bool yes = false; // blank removal without the question
     bool subfolders = false; // with Rename (and Links with a mode): every folder below folder too
     bool folderNames = false; // with Rename (and Links with a mode): the names of the folders too
+    bool mendLinks = false; // with Rename: the references of the site's pages written anew
     // The folder, the log file, or the run to undo (its number in the list of runs or its name);
     // native bytes, empty where none is given.
     QByteArray path;

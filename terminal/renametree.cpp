@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -35,13 +36,14 @@ Status foretold(const Forecast &forecast)
     case Outcome::Unchanged:
         return {};
     case Outcome::Taken:
-        return Failure { FailureKind::AlreadyExists, EEXIST };
+        return Failure { FailureKind::AlreadyExists };
     case Outcome::Impossible:
-        return Failure { FailureKind::Other, EINVAL };
+    case Outcome::Unreachable:
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
     case Outcome::TooLong:
-        return Failure { FailureKind::Other, ENAMETOOLONG };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameTooLong };
     case Outcome::ReadOnly:
-        return Failure { FailureKind::Other, EACCES };
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::AccessDenied };
     }
     return {};
 }
@@ -153,7 +155,21 @@ public:
             return exitRefused;
         }
         if (m_links) {
+            if (m_line.mendLinks) {
+                const std::optional<bool> all
+                    = m_links->mend(m_console, m_line.probe ? nullptr : &m_journal, m_line.probe);
+                if (!all) {
+                    printLine(m_console.out,
+                        QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft."));
+                    return exitRefused;
+                }
+                m_refused = m_refused || !*all;
+            }
             m_links->tell(m_console, m_line.probe);
+        } else if (m_line.mendLinks) {
+            printLine(m_console.out,
+                QStringLiteral("Der Ordner gehört zu keiner Website (kein Ordner mit index.html "
+                               "bis drei Ebenen darüber): keine Seite angepasst."));
         }
         printLine(m_console.out,
             (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "
@@ -350,7 +366,7 @@ int renameTreeInTerminal(
     }
     // The site's pages as they are before the run, for what it does to their references.
     Result<std::optional<RunLinks>> links = RunLinks::read(*root, console);
-    if (!links && links.failure().systemError == ECANCELED) {
+    if (!links && reasonOf(links.failure()) == FailureReason::Stopped) {
         printLine(
             console.out, QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft."));
         return exitRefused;

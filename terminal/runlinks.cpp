@@ -7,10 +7,7 @@
 #include "platform/systemend.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
-
-#include <cerrno>
 
 namespace tarvolin {
 namespace {
@@ -59,13 +56,13 @@ RunLinks::RunLinks(QByteArray root, SiteLinks site)
 Result<std::optional<RunLinks>> RunLinks::read(const QByteArray &folder, Console &console)
 {
     const QByteArray root = siteRootFor(
-        folder, indexPagesIn(folder), withTrailingSeparator(QFile::encodeName(QDir::homePath())));
+        folder, indexPagesIn(folder), withTrailingSeparator(nativePath(QDir::homePath())));
     if (root.isEmpty()) {
         return std::optional<RunLinks>();
     }
     Result<SiteLinks> site = readSite(root);
     if (!site) {
-        if (site.failure().systemError != ECANCELED) {
+        if (reasonOf(site.failure()) != FailureReason::Stopped) {
             console.out.writeLine("Die Seiten der Website " + shownName(root)
                 + " lassen sich nicht lesen: " + failureText(site.failure()).toUtf8());
         }
@@ -77,7 +74,7 @@ Result<std::optional<RunLinks>> RunLinks::read(const QByteArray &folder, Console
 Result<RunLinks> RunLinks::readAsRoot(const QByteArray &folder)
 {
     QByteArray root = siteRootFor(
-        folder, indexPagesIn(folder), withTrailingSeparator(QFile::encodeName(QDir::homePath())));
+        folder, indexPagesIn(folder), withTrailingSeparator(nativePath(QDir::homePath())));
     if (root.isEmpty()) {
         root = folder;
     }
@@ -100,6 +97,45 @@ void RunLinks::renamed(
     m_renames.add(inSite(folder), oldName, newName);
 }
 
+std::optional<bool> RunLinks::mend(Console &console, RunJournal *journal, bool probe)
+{
+    const SiteMending mending(m_site, m_renames);
+    qsizetype pages = 0;
+    qsizetype references = 0;
+    qsizetype left = 0;
+    const bool ended = !mendSite(
+        m_root, mending, journal, probe,
+        [&](const PageMending &page) {
+            if (page.outcome == PageMending::Outcome::Mended) {
+                ++pages;
+                m_mended.insert(page.page);
+                for (const PageChange &change : page.changes) {
+                    ++references;
+                    console.out.writeLine(shownName(page.pageNow) + ':'
+                        + QByteArray::number(change.line) + ": „" + shownName(change.before)
+                        + "“ -> „" + shownName(change.after) + "“");
+                }
+                return;
+            }
+            ++left;
+            console.out.writeLine(shownName(page.pageNow) + ": " + pageMendingText(page).toUtf8()
+                + (page.outcome == PageMending::Outcome::Failed
+                        ? ", " + failureText(page.failure).toUtf8()
+                        : QByteArray()));
+        },
+        systemEndRequested);
+    if (ended) {
+        return std::nullopt;
+    }
+    printLine(console.out,
+        (probe ? QStringLiteral("Seiten anzupassen: %1, Verweise anzupassen: %2")
+               : QStringLiteral("Seiten angepasst: %1, Verweise angepasst: %2"))
+                .arg(pages)
+                .arg(references)
+            + (left > 0 ? QStringLiteral(", Seiten nicht angepasst: %1").arg(left) : QString()));
+    return left == 0;
+}
+
 std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe) const
 {
     for (const UnreadPage &page : m_site.unread) {
@@ -107,15 +143,23 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
             + (page.why == Unread::Failed ? failureText(page.failure) : unreadText(page)).toUtf8());
     }
     const std::vector<LinkFate> fates = this->fates();
+    const SiteMending mending(m_site, m_renames);
     std::array<qsizetype, linkFateCount> counts {};
     QSet<qint32> brokenPages;
     for (size_t k = 0; k < fates.size(); ++k) {
+        const SiteLink &link = m_site.links[k];
         const LinkFate fate = fates[k];
+        // Rewritten in its page, it finds its file after the run: told with the page's changes.
+        if (!m_mended.isEmpty() && m_mended.contains(m_site.page(link))
+            && (fate == LinkFate::Broken || fate == LinkFate::Missing)
+            && mending.newNames(m_site.target(link))) {
+            ++counts[size_t(LinkFate::Mended)];
+            continue;
+        }
         ++counts[size_t(fate)];
         if (fate != LinkFate::Mended && fate != LinkFate::Broken) {
             continue;
         }
-        const SiteLink &link = m_site.links[k];
         if (fate == LinkFate::Broken) {
             brokenPages.insert(link.page);
         }
@@ -141,7 +185,8 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
         printLine(console.out,
             QStringLiteral("Die Umbenennung hat ") + countedLinks(counts[size_t(LinkFate::Broken)])
                 + QStringLiteral(" in ") + countedPages(brokenPages.size())
-                + QStringLiteral(" kaputt gemacht."));
+                + QStringLiteral(" kaputt gemacht. Ein Lauf derselben Art mit "
+                                 "--verweise-anpassen passt die Seiten an, auch jetzt noch."));
     }
     return counts;
 }

@@ -24,6 +24,7 @@
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <set>
 
 namespace tarvolin {
 namespace {
@@ -34,6 +35,9 @@ void printLine(LineOutput &to, const QString &text)
 }
 
 const QString linksStopped = QStringLiteral("Abgebrochen, die Verweise sind nicht alle geprüft.");
+const QString noSite
+    = QStringLiteral("Der Ordner gehört zu keiner Website (kein Ordner mit "
+                     "index.html bis drei Ebenen darüber): keine Seite angepasst.");
 
 // What the run would do, told as the run tells it, by the prediction the window's preview shows;
 // and what it does to the references of the site the folder belongs to.
@@ -45,7 +49,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
             console, QStringLiteral("Ordner nicht lesbar"), folder, preview.failure());
     }
     Result<std::optional<RunLinks>> links = RunLinks::read(folder, console);
-    if (!links && links.failure().systemError == ECANCELED) {
+    if (!links && reasonOf(links.failure()) == FailureReason::Stopped) {
         printLine(console.out, linksStopped);
         return exitRefused;
     }
@@ -54,14 +58,25 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
     const qsizetype total = qsizetype(preview->files.size());
     TerminalView view(preview->files, line.mode, true, console);
     const Foretold told = foretellInTerminal(preview->files, preview->forecasts, line.mode, view);
+    bool mended = true;
     if (links && *links) {
         (*links)->add(folder, preview->files, preview->forecasts);
+        if (line.mendLinks) {
+            const std::optional<bool> all = (*links)->mend(console, nullptr, true);
+            if (!all) {
+                printLine(console.out, linksStopped);
+                return exitRefused;
+            }
+            mended = *all;
+        }
         (*links)->tell(console, true);
+    } else if (line.mendLinks) {
+        printLine(console.out, noSite);
     }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
             + numberText(told.progress, u" von ") + QString::number(total));
-    return told.refused > 0 ? exitRefused : exitDone;
+    return told.refused > 0 || !mended ? exitRefused : exitDone;
 }
 
 } // namespace
@@ -78,7 +93,9 @@ int unreadable(Console &console, const QString &what, const QByteArray &path, Fa
             boxLine(QString(), QStringLiteral("Kein Zugriff auf Datenträger möglich!")) + '\n');
     }
     console.err.write("tarvolin: " + what.toUtf8() + ": " + shownName(path) + ": "
-        + (why.systemError == ENOENT ? QStringLiteral("Gibt es nicht.") : failureText(why)).toUtf8()
+        + (reasonOf(why) == FailureReason::NotFound ? QStringLiteral("Gibt es nicht.")
+                                                    : failureText(why))
+              .toUtf8()
         + '\n');
     return exitUsage;
 }
@@ -119,7 +136,7 @@ int renameInTerminal(
     }
     // The site's pages as they are before the run, for what it does to their references.
     Result<std::optional<RunLinks>> links = RunLinks::read(*folder, console);
-    if (!links && links.failure().systemError == ECANCELED) {
+    if (!links && reasonOf(links.failure()) == FailureReason::Stopped) {
         printLine(console.out, linksStopped);
         return exitRefused;
     }
@@ -135,7 +152,9 @@ int renameInTerminal(
     RenameLog log(state, view, clock);
     const Status header
         = asksAndLogs(line.mode) && !fileExists(log.path()) ? log.log_neu() : Status();
-    RenameRun run(state, view, log);
+    // The pages mended go into the run's journal, so that its undo puts them back too.
+    RunJournal journal(journalMode(line.mode));
+    RenameRun run(state, view, log, &journal);
     run.cmdgo_Click();
     if (systemEndRequested()) {
         printLine(console.out,
@@ -147,15 +166,26 @@ int renameInTerminal(
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
     }
+    bool mended = true;
     if (links && *links) {
         for (const auto &[oldName, newName] : view.renames()) {
             (*links)->renamed(*folder, oldName, newName);
         }
+        if (line.mendLinks) {
+            const std::optional<bool> all = (*links)->mend(console, &journal, false);
+            if (!all) {
+                printLine(console.out, linksStopped);
+                return exitRefused;
+            }
+            mended = *all;
+        }
         (*links)->tell(console, false);
+    } else if (line.mendLinks) {
+        printLine(console.out, noSite);
     }
     printLine(
         console.out, QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-    return header && run.results().complete() ? exitDone : exitRefused;
+    return header && run.results().complete() && mended ? exitDone : exitRefused;
 }
 
 namespace {
@@ -192,15 +222,27 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
     const Result<ReadFile> log = ReadFile::open(logPath);
     if (!log) {
         const Failure why = log.failure();
-        if (why.kind == FailureKind::Other && (why.systemError == 0 || why.systemError == EPERM)) {
+        QString refused;
+        switch (reasonOf(why)) {
+        case FailureReason::NotAFile:
+            refused = QStringLiteral("Das ist keine gewöhnliche Datei.");
+            break;
+        case FailureReason::Untrusted:
+            refused = QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
+                                     "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder darf "
+                                     "von anderen geändert werden.");
+            break;
+        case FailureReason::OwnerUnknown:
+            refused = QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und wem das "
+                                     "Logbuch gehört und wer es ändern darf, lässt sich auf diesem "
+                                     "Datenträger nicht prüfen.");
+            break;
+        default:
+            break;
+        }
+        if (!refused.isEmpty()) {
             console.err.write("tarvolin: Logbuch nicht lesbar: " + shownName(logPath) + ": "
-                + (why.systemError == 0
-                        ? QStringLiteral("Das ist keine gewöhnliche Datei.")
-                        : QStringLiteral("In diesem Ordner dürfen auch andere schreiben, und das "
-                                         "Logbuch ist eine Verknüpfung, gehört nicht Ihnen oder "
-                                         "darf von anderen geändert werden."))
-                      .toUtf8()
-                + '\n');
+                + refused.toUtf8() + '\n');
             return exitUsage;
         }
         return unreadable(console, QStringLiteral("Logbuch nicht lesbar"), logPath, why);
@@ -239,8 +281,8 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
             break;
         case RestoreOutcome::Failed:
             ++refused;
-            text += "nicht wiederhergestellt, " + failureText(step.failure).toUtf8() + ": "
-                + oldPath;
+            text += "nicht wiederhergestellt, " + failureText(step.failure, step.oldName).toUtf8()
+                + ": " + oldPath;
             break;
         case RestoreOutcome::Damaged:
             ++refused;
@@ -277,12 +319,21 @@ namespace {
 // more.
 QByteArray runFolders(const JournalRun &run)
 {
-    if (run.empty()) {
+    std::set<QByteArray> folders;
+    for (const JournalRow &row : run.rows) {
+        folders.insert(row.folder);
+    }
+    for (const JournalPage &page : run.pages) {
+        folders.insert(page.folder);
+    }
+    if (folders.empty()) {
         return "-";
     }
-    const qsizetype others = run.folderCount() - 1;
-    const QByteArray outermost = shownName(run.outermostFolder());
-    return others > 0 ? outermost + " und " + QByteArray::number(others) + " weitere" : outermost;
+    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
+        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
+    const qsizetype others = qsizetype(folders.size()) - 1;
+    return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
+                      : shownName(outermost);
 }
 
 QByteArray runMode(const JournalRun &run)
@@ -306,8 +357,9 @@ int runsInTerminal(Console &console)
     for (size_t k = 0; k < runs.size(); ++k) {
         const JournalRun &run = runs[k];
         console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
-            + "  " + run.time + "  " + QByteArray::number(run.size()).leftJustified(9)
-            + runMode(run) + "  " + runFolders(run) + "  " + run.id);
+            + "  " + run.time + "  "
+            + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9) + runMode(run) + "  "
+            + runFolders(run) + "  " + run.id);
     }
     return exitDone;
 }
@@ -333,7 +385,7 @@ int undoInTerminal(const CommandLine &line, Console &console)
             }
         } else {
             Result<JournalRun> read = readJournal(line.path);
-            if (!read && read.failure().systemError == EPERM) {
+            if (!read && reasonOf(read.failure()) == FailureReason::Untrusted) {
                 console.err.write(
                     (QStringLiteral("tarvolin: Lauf nicht lesbar: ") + displayName(line.path)
                         + QStringLiteral(": Das Protokoll ist keine gewöhnliche Datei, eine "
@@ -359,43 +411,75 @@ int undoInTerminal(const CommandLine &line, Console &console)
     console.out.writeLine((line.probe ? QByteArray("Probe, nichts wird geändert. ") : QByteArray())
         + "Lauf " + run->id + ": " + runMode(*run) + ", " + run->date + ' ' + run->time + ", "
         + runFolders(*run));
-    const UndoCount count = undoRun(*run, line.probe, [&](const UndoStep &step) {
-        const QByteArray newPath = shownName(step.row.folder + step.row.newName);
-        QByteArray text;
-        switch (step.outcome) {
-        case UndoOutcome::Undone:
-            text = newPath + " -> " + shownName(step.row.oldName);
-            break;
-        case UndoOutcome::AlreadyBack:
-            text = "übersprungen, schon unter dem alten Namen: "
-                + shownName(step.row.folder + step.row.oldName);
-            break;
-        case UndoOutcome::RenamedSince:
-            text
-                = "übersprungen, seitdem umbenannt in " + shownName(step.nowNamed) + ": " + newPath;
-            break;
-        case UndoOutcome::ReplacedSince:
-            text = "übersprungen, den Namen hat seitdem eine andere Datei: " + newPath;
-            break;
-        case UndoOutcome::Missing:
-            text = "nicht rückgängig gemacht, die Datei gibt es nicht mehr: " + newPath;
-            break;
-        case UndoOutcome::OldNameTaken:
-            text = "nicht rückgängig gemacht, der alte Name " + shownName(step.row.oldName)
-                + " ist schon vergeben: " + newPath;
-            break;
-        case UndoOutcome::Failed:
-            text = "nicht rückgängig gemacht, " + failureText(step.failure).toUtf8() + ": "
-                + newPath;
-            break;
-        case UndoOutcome::Untrusted:
-            text = "nichts getan, der Ordner führt nun über eine Verknüpfung, oder der Name ist "
-                   "weder Datei noch Ordner: "
-                + newPath;
-            break;
-        }
-        console.out.writeLine(text);
-    });
+    const UndoCount count = undoRun(
+        *run, line.probe,
+        [&](const UndoStep &step) {
+            const QByteArray newPath = shownName(step.row.folder + step.row.newName);
+            QByteArray text;
+            switch (step.outcome) {
+            case UndoOutcome::Undone:
+                text = newPath + " -> " + shownName(step.row.oldName);
+                break;
+            case UndoOutcome::AlreadyBack:
+                text = "übersprungen, schon unter dem alten Namen: "
+                    + shownName(step.row.folder + step.row.oldName);
+                break;
+            case UndoOutcome::RenamedSince:
+                text = "übersprungen, seitdem umbenannt in " + shownName(step.nowNamed) + ": "
+                    + newPath;
+                break;
+            case UndoOutcome::ReplacedSince:
+                text = "übersprungen, den Namen hat seitdem eine andere Datei: " + newPath;
+                break;
+            case UndoOutcome::Missing:
+                text = "nicht rückgängig gemacht, die Datei gibt es nicht mehr: " + newPath;
+                break;
+            case UndoOutcome::OldNameTaken:
+                text = "nicht rückgängig gemacht, der alte Name " + shownName(step.row.oldName)
+                    + " ist schon vergeben: " + newPath;
+                break;
+            case UndoOutcome::Failed:
+                text = "nicht rückgängig gemacht, "
+                    + failureText(step.failure, step.row.oldName).toUtf8() + ": " + newPath;
+                break;
+            case UndoOutcome::Untrusted:
+                text
+                    = "nichts getan, der Ordner führt nun über eine Verknüpfung, oder der Name ist "
+                      "weder Datei noch Ordner: "
+                    + newPath;
+                break;
+            }
+            console.out.writeLine(text);
+        },
+        [&](const PageUndoStep &step) {
+            const QByteArray page = shownName(step.page.folder + step.page.name);
+            QByteArray text;
+            switch (step.outcome) {
+            case PageUndoOutcome::Restored:
+                text = page + ": Verweise wie vor dem Lauf";
+                break;
+            case PageUndoOutcome::AlreadyBack:
+                text = "übersprungen, die Seite hat schon ihre Verweise von vorher: " + page;
+                break;
+            case PageUndoOutcome::ChangedSince:
+                text = "nicht rückgängig gemacht, die Seite wurde seitdem geändert: " + page;
+                break;
+            case PageUndoOutcome::Missing:
+                text = "nicht rückgängig gemacht, die Seite gibt es nicht mehr: " + page;
+                break;
+            case PageUndoOutcome::Refused:
+                text = "nichts getan, die Seite ist nun eine Verknüpfung oder hat weitere Namen, "
+                       "oder "
+                       "ihr Ordner führt über eine Verknüpfung: "
+                    + page;
+                break;
+            case PageUndoOutcome::Failed:
+                text = "nicht rückgängig gemacht, " + failureText(step.failure).toUtf8() + ": "
+                    + page;
+                break;
+            }
+            console.out.writeLine(text);
+        });
     qsizetype refused = count.refused;
     if (count.stoppedBy) {
         printLine(console.out,
@@ -417,7 +501,12 @@ int undoInTerminal(const CommandLine &line, Console &console)
                     : QStringLiteral("rückgängig gemacht:"))
             + numberText(count.undone) + QStringLiteral(", übersprungen:")
             + numberText(count.skipped) + QStringLiteral(", nicht rückgängig gemacht:")
-            + numberText(refused));
+            + numberText(refused)
+            + (count.pagesRestored > 0 || !run->pages.empty()
+                    ? (line.probe ? QStringLiteral(", Seiten zurückzusetzen:")
+                                  : QStringLiteral(", Seiten zurückgesetzt:"))
+                        + numberText(count.pagesRestored)
+                    : QString()));
     return refused > 0 ? exitRefused : exitDone;
 }
 
@@ -466,7 +555,7 @@ int linksInTerminal(const CommandLine &line, Console &console)
             console, QStringLiteral("Ordner nicht lesbar"), line.path, folder.failure());
     }
     Result<RunLinks> links = RunLinks::readAsRoot(*folder);
-    if (!links && links.failure().systemError == ECANCELED) {
+    if (!links && reasonOf(links.failure()) == FailureReason::Stopped) {
         printLine(console.out, linksStopped);
         return exitRefused;
     }

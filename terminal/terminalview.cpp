@@ -2,12 +2,13 @@
 
 #include "commandline.h"
 
+#include "platform/nativename.h"
 #include "platform/systemend.h"
 #include "renaming/logfield.h"
+#include "renaming/preview.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 
 namespace tarvolin {
@@ -26,7 +27,7 @@ QString lineEnds(QString text)
 
 QByteArray shownName(const QByteArray &name)
 {
-    return logField(name);
+    return terminalField(name);
 }
 
 void appendShownName(QByteArray &to, const QByteArray &name)
@@ -37,7 +38,7 @@ void appendShownName(QByteArray &to, const QByteArray &name)
         to.append(name);
         return;
     }
-    to.append(logField(name));
+    to.append(terminalField(name));
 }
 
 void endWhileAsking() noexcept
@@ -116,7 +117,8 @@ void TerminalView::renamed(
     QByteArray &line = m_console.out.line();
     if (!status) {
         appendShownName(line, altname);
-        line.append(": nicht umbenannt: ").append(failureText(status.failure()).toUtf8());
+        line.append(": nicht umbenannt: ")
+            .append(failureText(status.failure(), neuername).toUtf8());
         m_console.out.endLine();
     } else if (altname != neuername) {
         appendShownName(line, altname);

@@ -24,7 +24,8 @@ struct Console
 };
 
 // A name or path as a terminal shows it: its bytes, or, where it holds control bytes that could
-// move the cursor or fake a line, in the log's quoted form.
+// move the cursor or fake a line (or on Windows a lone surrogate, which UTF-8 cannot hold), in
+// the log's quoted form.
 QByteArray shownName(const QByteArray &name);
 // Appends name to to as shownName gives it.
 void appendShownName(QByteArray &to, const QByteArray &name);

@@ -100,4 +100,19 @@ int askYesNo(QWidget *parent, const QString &text, MessageIcon icon, const QStri
     return box.clickedButton() == yes ? answerYes : answerNo;
 }
 
+int askYesNoCancel(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+{
+    QMessageBox box(parent);
+    prepare(box, text, icon, title);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes ? answerYes
+        : box.clickedButton() == no   ? answerNo
+                                      : answerCancel;
+}
+
 } // namespace tarvolin

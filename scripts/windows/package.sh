@@ -2,6 +2,7 @@
 # Makes the portable zip and the installer from a Windows build folder:
 #   BUILD/Tarvolin-VERSION-win64.zip    a folder that runs where it is unpacked
 #   BUILD/Tarvolin-VERSION-setup.exe    NSIS: Program Files, Start menu, uninstaller, /S
+#   BUILD/SHA256SUMS                    the checksums of the two
 #   scripts/windows/package.sh BUILD
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,13 +34,44 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/MinGW-w64-runt
 # The HTML5 parser built into the program (Apache 2.0).
 cp "$gumbo/COPYING" "$stage/licences/gumbo.txt"
 for f in "$stage"/licences/*.txt; do sed -i 's/$/\r/' "$f"; done
-# Debian's runtime DLLs carry their debugging symbols.
-find "$stage" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+# Shipped without debugging symbols or symbol tables: Debian's runtime DLLs carry theirs, and the
+# program is built with its own. A DLL's exports are a table of their own, which stays.
+find "$stage" \( -name '*.dll' -o -name '*.exe' -o -name '*.com' \) \
+    -exec x86_64-w64-mingw32-strip --strip-all {} +
 
-zip=$build/Tarvolin-$version-win64.zip
-rm -f "$zip"
-(cd "$build/package" && zip -qr "$zip" "Tarvolin-$version")
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$build/app/tarvolin.ico" \
-    -DOUTFILE="$build/Tarvolin-$version-setup.exe" "$here/installer.nsi"
-echo "$zip"
-echo "$build/Tarvolin-$version-setup.exe"
+# What the installer puts where, one line a folder and a file, for it to check and to list.
+files=$build/package/files.nsh
+folders=$(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort)
+entries=$(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+{
+    echo '!macro TarvolinFree'
+    for d in $folders; do echo "    !insertmacro FolderFree \"${d//\//\\}\""; done
+    for f in $entries; do echo "    !insertmacro FileFree \"${f//\//\\}\""; done
+    echo '!macroend'
+    echo '!macro TarvolinInstall'
+    for d in $folders; do echo "    !insertmacro Folder \"${d//\//\\}\""; done
+    for f in $entries; do
+        if [[ $f == */* ]]; then
+            echo "    !insertmacro File \"${f%/*}\" \"${f##*/}\""
+        else
+            echo "    !insertmacro TopFile \"$f\""
+        fi
+    done
+    echo '!macroend'
+} >"$files"
+
+# The four parts of the version Windows' version information takes: 1.2 is 1.2.0.0.
+version4=$version
+while [ "$(tr -cd . <<<"$version4" | wc -c)" -lt 3 ]; do version4=$version4.0; done
+
+zip=Tarvolin-$version-win64.zip
+setup=Tarvolin-$version-setup.exe
+rm -f "$build/$zip" "$build/$setup" "$build/SHA256SUMS"
+(cd "$build/package" && zip -qr "$build/$zip" "Tarvolin-$version")
+makensis -V2 -DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" -DFILES="$files" \
+    -DICON="$build/app/tarvolin.ico" -DOUTFILE="$build/$setup" "$here/installer.nsi"
+# Beside the downloads, so that a user can tell a damaged or altered one.
+(cd "$build" && sha256sum "$zip" "$setup" >SHA256SUMS)
+echo "$build/$zip"
+echo "$build/$setup"
+echo "$build/SHA256SUMS"

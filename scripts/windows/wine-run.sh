@@ -8,14 +8,25 @@
 # prefix is made anew.
 # In the prefix, drive Q: leads to the folder TARVOLIN_WINE_Q_TARGET, which the tests may take
 # away: a mapped drive whose target went away.
+# TARVOLIN_WINE_DISPLAY=1: the program gets an X display of its own (Xvfb). Wine keeps the screen
+# of a console the program makes only where it can show the console as a window.
 set -uo pipefail
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-wine.XXXXXX")
+xvfb=
 cleanup() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null
     WINEPREFIX=$prefix wineserver -w 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$prefix"
 }
 trap cleanup EXIT
+if [ -n "${TARVOLIN_WINE_DISPLAY:-}" ]; then
+    exec 3<> <(:)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    read -r -t 20 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=:$display
+fi
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPATH=${TARVOLIN_WINE_PATH:-}
 # Names reach the Linux folders as UTF-8; the ANSI code page is then Windows-1252, as on a German

@@ -479,9 +479,9 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\n')));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(QLatin1Char('\r')));
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
-    // About 2,900 characters, and the paragraph on the site's references.
+    // About 2,900 characters, and the paragraph on the site's references and their mending.
     EXPECT_GE(text.size(), 2600);
-    EXPECT_LE(text.size(), 3600);
+    EXPECT_LE(text.size(), 3750);
 }
 
 // Word for word, against a copy made by hand: a renaming in the sources cannot reach the text
@@ -529,8 +529,9 @@ beendet das Programm.
 Strg+Z macht nach Rückfrage den letzten Lauf im gezeigten Ordner rückgängig.
 Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
 Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
-danach passen, und wo der Lauf Verweise kaputt macht, sagt es die Frage oder ein Hinweis.
-Im Terminal prüft „tarvolin --verweise ORDNER“ alle Verweise einer Homepage.
+danach passen. Macht ein Lauf Verweise kaputt, fragt Tarvolin vorher, ob es sie in den
+Seiten anpassen soll; Strg+Z macht auch das rückgängig. Im Terminal prüft
+„tarvolin --verweise ORDNER“ die Verweise, „--verweise-anpassen“ passt sie bei einem Lauf an.
 
 Kontakt:
 Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den

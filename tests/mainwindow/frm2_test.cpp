@@ -1183,13 +1183,23 @@ TEST_F(Frm2Test, FileListTellsWhatTheRunDoesToTheSitesReferences)
 
     QTest::mouseClick(control<QRadioButton>("optklein"), Qt::LeftButton);
     test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Nein"));
     control<QPushButton>("cmdgo")->click();
-    ASSERT_TRUE(answerer.waitForSeen(1));
-    ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Hinweis"));
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    ASSERT_EQ(answerer.seen().size(), 2);
+    // Before the run, what it breaks; rename only.
+    EXPECT_EQ(answerer.seen().at(0).title, QStringLiteral("Verweise der Website"));
     EXPECT_EQ(answerer.seen().at(0).text,
-        QStringLiteral("Danach finden 2 Verweise ihre Datei nicht mehr (in galerie.html, "
-                       "index.html)."));
+        QStringLiteral("Die Umbenennung macht 2 Verweise in 2 Seiten kaputt.\nSollen die Seiten "
+                       "angepasst werden?"));
+    EXPECT_EQ(answerer.seen().at(0).buttons,
+        QStringList({ QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen") }));
+    EXPECT_EQ(answerer.seen().at(0).defaultButton, QStringLiteral("Ja"));
+    // After it, what it did, and the way back.
+    EXPECT_EQ(answerer.seen().at(1).title, QStringLiteral("Hinweis"));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("Die Umbenennung hat 2 Verweise in 2 Seiten kaputt gemacht.\n1 Verweis "
+                       "findet seine Datei jetzt wieder.\nStrg+Z macht den Lauf rückgängig."));
     EXPECT_EQ(files(), Names({ "foto.jpg", "urlaub.jpg", "x.png" }));
     // The list foretells the next run over what the run left.
     waitForSite();
@@ -1334,16 +1344,71 @@ TEST_F(Frm2Test, QuestionOfTheBlankRuleTellsWhatItBreaks)
     clickFolder(bilder);
     control<QRadioButton>("optspace")->click();
     test::ModalAnswerer answerer;
-    answerer.pressButton(QStringLiteral("Nein"));
+    answerer.pressButton(QStringLiteral("Abbrechen"));
     control<QPushButton>("cmdgo")->click();
     ASSERT_TRUE(answerer.waitForSeen(1));
     ASSERT_EQ(answerer.seen().size(), 1);
+    // One question: whether the blanks go, and whether the page is rewritten with them.
     EXPECT_EQ(answerer.seen().at(0).text,
         QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
-                       "Leerzeichen aus den Dateinamen entfernt.\nDanach findet 1 Verweis seine "
-                       "Datei nicht mehr (in meer.html).\nAktion durchführen?"));
+                       "Leerzeichen aus den Dateinamen entfernt.\nDie Umbenennung macht 1 Verweis "
+                       "in 1 Seite kaputt.\nSoll die Seite angepasst werden?"));
+    EXPECT_EQ(answerer.seen().at(0).buttons,
+        QStringList({ QStringLiteral("Ja"), QStringLiteral("Nein"), QStringLiteral("Abbrechen") }));
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von"));
     EXPECT_EQ(
         test::entriesOf(bilder), Names({ "Foto.jpg", "Meer Blick.png", "Urlaub.JPG", "x.png" }));
+}
+
+// Yes to the question: the run renames, rewrites the pages it breaks (every other byte of them
+// as it was), says so, and Ctrl+Z gives every name and every byte of the pages back.
+TEST_F(Frm2Test, YesRewritesThePagesAndTheUndoKeyPutsThemBack)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    const QByteArray site = work.path() + "Homepage/";
+    const QByteArray index = test::contentOf(site + "index.html");
+    const QByteArray galerie = test::contentOf(site + "galerie.html");
+    start(site);
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(answerer.seen().at(1).text,
+        QStringLiteral("2 Verweise in 2 Seiten wurden an die neuen Namen angepasst.\n1 Verweis "
+                       "findet seine Datei jetzt wieder.\nStrg+Z macht den Lauf rückgängig, die "
+                       "Seiten mit."));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "foto.jpg", "urlaub.jpg", "x.png" }));
+    EXPECT_EQ(test::contentOf(site + "index.html"),
+        "<img src=\"Bilder/urlaub.jpg\"><img src=\"Bilder/foto.jpg\">\n"
+        "<a href=\"https://example.org/Bilder/Urlaub.JPG\">x</a>\n");
+    EXPECT_EQ(test::contentOf(site + "galerie.html"), "<img srcset=\"Bilder/urlaub.jpg 2x\">\n");
+
+    answerer.pressButton(QStringLiteral("Ja"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : window, QKeySequence::Undo);
+    ASSERT_TRUE(answerer.waitForSeen(3));
+    EXPECT_EQ(answerer.seen().size(), 3);
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "Foto.jpg", "Urlaub.JPG", "x.png" }));
+    EXPECT_EQ(test::contentOf(site + "index.html"), index);
+    EXPECT_EQ(test::contentOf(site + "galerie.html"), galerie);
+}
+
+// Cancel: nothing is renamed and no page changes.
+TEST_F(Frm2Test, CancelToTheQuestionRenamesNothing)
+{
+    const QByteArray bilder = siteWithPictures(work);
+    start(work.path() + "Homepage/");
+    clickFolder(bilder);
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Abbrechen"));
+    control<QPushButton>("cmdgo")->click();
+    ASSERT_TRUE(answerer.waitForSeen(1));
+    EXPECT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(caption("xvony"), QStringLiteral("0 von"));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "Foto.jpg", "Urlaub.JPG", "x.png" }));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/filesystem.h"
+#include "platform/posix.h"
 
 #include "support/exfatmount.h"
 #include "support/tempdir.h"

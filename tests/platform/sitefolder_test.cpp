@@ -4,6 +4,7 @@
 #include "platform/sitefolder.h"
 
 #include "permissionguard.h"
+#include "platform/posix.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
 
@@ -286,20 +287,24 @@ TEST_F(PageToReplace, TakesThePagesPlaceWithItsModeOwnerAndGroup)
         ASSERT_EQ(::chown(page.constData(), 65534, 65534), 0);
     }
     const struct stat before = statOf(page);
-    QByteArray temporary;
+    ReplacementRecord told;
     const FileReplacement replaced = SiteFolder::open(site)->replace(
-        "unter/seite.html", "alt", "neu", [&](const QByteArray &name) {
-            temporary = name;
-            // The new content is on the disk beside the page, which holds the old one still.
-            EXPECT_EQ(test::contentOf(site + "unter/" + name), "neu");
+        "unter/seite.html", "alt", "neu", [&](const ReplacementRecord &record) {
+            told = record;
+            const QByteArray name = record.temporary;
+            // Made beside the page, empty, before anything is written.
+            EXPECT_EQ(test::contentOf(site + "unter/" + name), "");
             EXPECT_EQ(test::contentOf(page), "alt");
             return Status();
         });
     ASSERT_EQ(int(replaced.outcome), int(Replaced::Replaced));
-    EXPECT_EQ(temporary, ".tarvolin-neu.seite.html");
+    EXPECT_EQ(told.temporary, ".tarvolin-neu.seite.html");
     EXPECT_EQ(test::contentOf(page), "neu");
     const struct stat after = statOf(page);
     EXPECT_NE(after.st_ino, before.st_ino);
+    // The record knew the page by its number before and after.
+    EXPECT_EQ(told.file.inode, quint64(before.st_ino));
+    EXPECT_EQ(told.replacement.inode, quint64(after.st_ino));
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
@@ -364,7 +369,7 @@ TEST_F(PageToReplace, APageChangedJustBeforeItsReplacementIsLeft)
 TEST_F(PageToReplace, AStepThatCannotBeRecordedLeavesThePage)
 {
     const FileReplacement replaced = SiteFolder::open(site)->replace("unter/seite.html", "alt",
-        "neu", [](const QByteArray &) { return Status(failureFromErrno(ENOSPC)); });
+        "neu", [](const ReplacementRecord &) { return Status(failureFromErrno(ENOSPC)); });
     EXPECT_EQ(int(replaced.outcome), int(Replaced::Failed));
     EXPECT_EQ(replaced.failure.systemError, ENOSPC);
     EXPECT_EQ(test::contentOf(page), "alt");
@@ -470,14 +475,23 @@ TEST_P(KilledReplacement, LeavesThePageWhole)
     EXPECT_EQ(test::contentOf(page), swapped ? "neu" : "alt");
     EXPECT_EQ(test::entriesOf(site + "unter/"),
         std::vector<QByteArray>({ ".tarvolin-neu.seite.html", "seite.html" }));
-    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), swapped ? "alt" : "neu");
+    const QByteArray beside = swapped ? "alt" : GetParam() == ReplaceMoment::Recorded ? "" : "neu";
+    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), beside);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledReplacement,
-    testing::Values(ReplaceMoment::TemporaryWritten, ReplaceMoment::Swapped),
+    testing::Values(
+        ReplaceMoment::Recorded, ReplaceMoment::TemporaryWritten, ReplaceMoment::Swapped),
     [](const testing::TestParamInfo<ReplaceMoment> &info) {
-        return std::string(
-            info.param == ReplaceMoment::TemporaryWritten ? "TemporaryWritten" : "Swapped");
+        switch (info.param) {
+        case ReplaceMoment::Recorded:
+            return std::string("Recorded");
+        case ReplaceMoment::TemporaryWritten:
+            return std::string("TemporaryWritten");
+        case ReplaceMoment::Swapped:
+            return std::string("Swapped");
+        }
+        return std::string();
     });
 
 } // namespace

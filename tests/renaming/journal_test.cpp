@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -126,10 +125,8 @@ private:
     QString m_path;
 };
 
-// The run of mode over folder as the window's "&Go !" makes it; meanwhile, where given, what
-// happens between the listing and the click.
-void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder,
-    const std::function<void()> &meanwhile = {})
+// The run of mode over folder as the window's "&Go !" makes it.
+void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder)
 {
     test::RecordingView view;
     view.mode = mode;
@@ -137,9 +134,6 @@ void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &prog
     const Result<Names> files = listFiles(folder);
     ASSERT_TRUE(files.ok());
     view.files = *files;
-    if (meanwhile) {
-        meanwhile();
-    }
     WindowState state;
     state.pfad = folder;
     state.programmpfad = programFolder;
@@ -360,56 +354,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
         }),
     [](const testing::TestParamInfo<Since> &info) { return std::string(info.param.name); });
 
-// Another program puts a file of its own in the place of a listed one before the run: the run
-// renames that file, and its row carries that file's number, not the one the listing read, so
-// that the undo puts it back.
-struct Replaced
-{
-    const char *name;
-    Store store;
-    bool byLink; // else moved over it, as an editor saves
-};
-
-class ReplacedBeforeTheRun : public testing::TestWithParam<Replaced>
-{
-};
-
-TEST_P(ReplacedBeforeTheRun, IsUndoneAsTheFileTheRunRenamed)
-{
-    const Replaced &p = GetParam();
-    const Place place(p.store);
-    place.create("Bild.JPG");
-    place.create("Foto.PNG");
-    const test::TempDir logFolder;
-    runInCore(place.path(), RenameMode::optklein, logFolder.path(), [&] {
-        const QByteArray aside = place.path() + ".neu";
-        const QByteArray listed = place.path() + "Bild.JPG";
-        test::createFileIn(place.path(), ".neu", "neu");
-        if (p.byLink) {
-            ASSERT_EQ(::unlink(listed.constData()), 0);
-            ASSERT_EQ(::link(aside.constData(), listed.constData()), 0);
-            ASSERT_EQ(::unlink(aside.constData()), 0);
-        } else {
-            ASSERT_EQ(::rename(aside.constData(), listed.constData()), 0);
-        }
-    });
-    ASSERT_EQ(place.state(),
-        (std::map<QByteArray, QByteArray> { { "bild.jpg", "neu" }, { "foto.png", "Foto.PNG" } }));
-    const std::vector<JournalRun> runs = recentRuns();
-    ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(outcomesOf(runs.front(), false),
-        (std::map<QByteArray, UndoOutcome> {
-            { "bild.jpg", UndoOutcome::Undone }, { "foto.png", UndoOutcome::Undone } }));
-    EXPECT_EQ(place.state(),
-        (std::map<QByteArray, QByteArray> { { "Bild.JPG", "neu" }, { "Foto.PNG", "Foto.PNG" } }));
-}
-
-INSTANTIATE_TEST_SUITE_P(Stores, ReplacedBeforeTheRun,
-    testing::Values(Replaced { "ext4_moved_over", Store::Ext4, false },
-        Replaced { "tmpfs_moved_over", Store::Tmpfs, false },
-        Replaced { "tmpfs_linked", Store::Tmpfs, true }),
-    [](const testing::TestParamInfo<Replaced> &info) { return std::string(info.param.name); });
-
 // The run over folder in a process of its own that kills itself at a moment of a rename
 // (tarvolin_runfolder).
 void runKilled(const QByteArray &folder, const char *mode, const QByteArray &programFolder,
@@ -487,13 +431,12 @@ TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
     const JournalRun &journal = runs.front();
     // The rows of the files done, and of the file in hand, which the kill may have kept from
     // its rename.
-    EXPECT_EQ(journal.size(), p.file + 1);
+    EXPECT_EQ(journal.rows.size(), size_t(p.file + 1));
     qsizetype changed = 0;
     for (const auto &[name, content] : cut) {
         if (start.count(name) == 0) {
             ++changed;
-            const std::vector<JournalRow> rows = journal.rows();
-            const bool inJournal = std::any_of(rows.begin(), rows.end(),
+            const bool inJournal = std::any_of(journal.rows.begin(), journal.rows.end(),
                 [&](const JournalRow &row) { return row.newName == name; });
             EXPECT_TRUE(inJournal) << name.toStdString();
         }
@@ -575,7 +518,8 @@ TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
     // One run of this tree, over its folders.
     qsizetype ofThisTree = 0;
     for (const JournalRun &run : recentRuns()) {
-        ofThisTree += run.outermostFolder().startsWith(place.path());
+        ofThisTree += std::any_of(run.rows.begin(), run.rows.end(),
+            [&](const JournalRow &row) { return row.folder.startsWith(place.path()); });
     }
     ASSERT_EQ(ofThisTree, 1);
 
@@ -672,12 +616,11 @@ TEST(Journal, KeepsEveryRowAsItGrows)
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->mode, "klein");
     EXPECT_EQ(read->implausible, 0);
-    ASSERT_EQ(size_t(read->size()), written.size());
+    ASSERT_EQ(read->rows.size(), written.size());
     for (size_t k = 0; k < written.size(); ++k) {
-        const JournalRow row = read->row(qsizetype(k));
-        ASSERT_EQ(row.oldName, written[k].oldName) << k;
-        ASSERT_EQ(row.newName, written[k].newName) << k;
-        ASSERT_EQ(row.folder, folder) << k;
+        ASSERT_EQ(read->rows[k].oldName, written[k].oldName) << k;
+        ASSERT_EQ(read->rows[k].newName, written[k].newName) << k;
+        ASSERT_EQ(read->rows[k].folder, folder) << k;
     }
 }
 
@@ -721,15 +664,15 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     const std::vector<JournalRun> kept = recentRuns();
     ASSERT_EQ(kept.size(), size_t(journalsKept + 1));
     EXPECT_EQ(kept.back().id, ids[1]);
-    ASSERT_EQ(kept.back().size(), 8);
-    EXPECT_EQ(kept.back().row(7).oldName, rowName(1, 4));
+    ASSERT_EQ(kept.back().rows.size(), size_t(8));
+    EXPECT_EQ(kept.back().rows.back().oldName, rowName(1, 4));
     for (size_t k = 0; k + 1 < kept.size(); ++k) {
         const JournalRun &journal = kept[k];
         EXPECT_EQ(journal.id, ids[ids.size() - 1 - k]);
         const int number = runOf.at(journal.id);
-        ASSERT_EQ(journal.size(), 3) << number;
+        ASSERT_EQ(journal.rows.size(), size_t(3)) << number;
         for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(journal.row(row).oldName, rowName(number, row));
+            EXPECT_EQ(journal.rows[size_t(row)].oldName, rowName(number, row));
         }
     }
     EXPECT_EQ(test::entriesOf(state.path() + "tarvolin/Laeufe/").size(), size_t(journalsKept + 1));
@@ -761,16 +704,15 @@ TEST(Journal, RunsThatRenamedNothingLeaveNoRunAndPushNoneOut)
     for (int k = 0; k < journalsKept + 5; ++k) {
         runInCore(taken, RenameMode::optklein, work.path());
     }
-    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".lauf" }));
+    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".txt" }));
     // Journals that renamed nothing, newer than the first run.
     const QByteArray header
-        = test::contentOf(journals + first.front().id + ".lauf").split('\n').front() + '\n';
+        = test::contentOf(journals + first.front().id + ".txt").split('\n').front() + '\n';
     const QByteArray stem = first.front().id.left(first.front().id.lastIndexOf('-'));
     for (int k = 1; k <= journalsKept + 5; ++k) {
-        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".lauf", header);
+        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".txt", header);
         ASSERT_EQ(
-            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".lauf").constData(), 0600),
-            0);
+            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".txt").constData(), 0600), 0);
     }
     EXPECT_EQ(recentRuns().size(), size_t(1));
     const QByteArray fotos = work.createFolder("Fotos");
@@ -802,8 +744,8 @@ TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
     ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
-    ASSERT_EQ(runs.front().size(), 1);
-    EXPECT_FALSE(runs.front().row(0).identity);
+    ASSERT_EQ(runs.front().rows.size(), size_t(1));
+    EXPECT_FALSE(runs.front().rows.front().identity);
     EXPECT_EQ(undoNewest().undone, 1);
     EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
 }
@@ -824,7 +766,7 @@ TEST(Journal, OfAnotherUserIsNotRead)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
     ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
     EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
     EXPECT_TRUE(recentRuns().empty());
@@ -847,7 +789,7 @@ TEST(Journal, IsReadWithDistrust)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
     const QByteArray text = test::contentOf(path);
 
     ASSERT_EQ(::chmod(path.constData(), 0620), 0);
@@ -862,34 +804,18 @@ TEST(Journal, IsReadWithDistrust)
     ASSERT_EQ(::unlink(path.constData()), 0);
     EXPECT_FALSE(readJournal("../" + id).ok());
 
-    // Rows that lead out of a folder or name no plain entry, in this form and in the earlier one.
-    const auto folderRecord = [](const QByteArray &folder) {
-        return "D" + QByteArray::number(folder.count('/') - 1) + '/' + folder.sliced(1) + '\n';
-    };
-    const QByteArray earlier = state.path() + "tarvolin/Laeufe/" + id + ".txt";
-    const std::pair<QByteArray, QByteArray> forms[] = {
-        { path,
-            text.left(text.indexOf('\n') + 1) + folderRecord(work.path() + "../") + "KBild.JPG/\n"
-                + folderRecord(work.path()) + "U../bild.jpg/\n" + "UBild.JPG/./\n" },
-        { earlier,
-            stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
-                + stateLine('D', { work.path() + "../" })
-                + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
-                + stateLine('U', { "../Bild.JPG", "bild.jpg" })
-                + stateLine('U', { "Bild.JPG", "x/y" }) },
-    };
-    for (const auto &[file, forgedText] : forms) {
-        ::unlink(path.constData());
-        ::unlink(earlier.constData());
-        test::createFileIn(
-            state.path() + "tarvolin/Laeufe/", file.sliced(file.lastIndexOf('/') + 1), forgedText);
-        ASSERT_EQ(::chmod(file.constData(), 0600), 0);
-        const Result<JournalRun> read = readJournal(id);
-        ASSERT_TRUE(read.ok()) << file.toStdString();
-        EXPECT_TRUE(read->empty());
-        EXPECT_EQ(read->implausible, 3);
-        EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
-    }
+    // Rows that lead out of a folder or name no plain entry.
+    QFile forged(QFile::decodeName(path));
+    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
+    forged.write(text.left(text.indexOf('\n') + 1) + stateLine('D', { work.path() + "../" })
+        + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
+        + stateLine('U', { "../Bild.JPG", "bild.jpg" }) + stateLine('U', { "Bild.JPG", "x/y" }));
+    forged.close();
+    const Result<JournalRun> read = readJournal(id);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read->rows.empty());
+    EXPECT_EQ(read->implausible, 3);
+    EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
     EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
 }
 

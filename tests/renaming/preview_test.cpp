@@ -1,3 +1,4 @@
+#include "predictandrun.h"
 #include "recordingview.h"
 
 #include "platform/listing.h"
@@ -6,12 +7,9 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/windowstate.h"
-#include "support/exfatmount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <random>
@@ -128,140 +126,22 @@ TEST(Prediction, CountsUtf16WhereTheStoreDoes)
         forecast(RenameMode::optklein, { name + "X" }, folder).at(0).outcome, Outcome::TooLong);
 }
 
-// Random folders: the pieces names are made of, so that names often differ only in letter case
-// or blanks, hold "ß" or other letters whose forms differ in length, or are not UTF-8.
-struct Alphabet
-{
-    std::vector<QByteArray> pieces;
-    bool longNames;
+// Names a run may make that Windows would not let other programs reach: trailing dots and blanks,
+// device names with and without an extension. Elsewhere they are names like any other.
+const test::Alphabet unreachableNames {
+    { "a", "A", "b", " ", ".", "CON", "nul", "Com1", "lpt9", ".txt", "\xc3\xa4", "-" }, false
 };
 
-const Alphabet anyName { { "a", "A", "b", "B", " ", "  ", ".txt", ".TXT", "\xc3\x9f", "\xc3\xa4",
-                             "\xc3\x84", "\xc9\x90", "\xc8\xba", "1", "-", "\xff", "." },
-    true };
-// exFAT's own table of letter case knows "ä" and "Ä", not the letters whose pairs came into
-// Unicode later ("ɐ" and "Ɐ" are two names there); names that are not UTF-8 it refuses.
-const Alphabet exfatName { { "a", "A", "b", "B", " ", "  ", ".txt", ".TXT", "\xc3\x9f", "\xc3\xa4",
-                               "\xc3\x84", "1", "-", "." },
-    true };
-
-Names randomFiles(std::mt19937 &random, const Alphabet &alphabet, int count)
+// What the forecast says of them is what the run does, on the tests' own store.
+TEST(PredictionOnDisk, RandomFoldersOfNamesEndingInDotsBlanksOrDevices)
 {
-    const auto pick
-        = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
-    Names names;
-    while (int(names.size()) < count) {
-        QByteArray name;
-        if (!names.empty() && pick(3) == 0) {
-            // Another spelling or other blanks of a name already there.
-            name = names[pick(names.size())];
-            for (char &c : name) {
-                if (c >= 'a' && c <= 'z' && pick(2) == 0) {
-                    c = char(c - 32);
-                } else if (c >= 'A' && c <= 'Z' && pick(2) == 0) {
-                    c = char(c + 32);
-                }
-            }
-            name.insert(qsizetype(pick(size_t(name.size()) + 1)), ' ');
-        } else {
-            const size_t length = 1 + pick(5);
-            for (size_t k = 0; k < length; ++k) {
-                name += alphabet.pieces[pick(alphabet.pieces.size())];
-            }
-            if (alphabet.longNames && pick(6) == 0) {
-                // Near the limit: case mapping may make it longer than the store takes.
-                name = QByteArray(qsizetype(240 + pick(10)), 'x') + name;
-                name.truncate(255);
-            }
-        }
-        if (isPlainName(name) && !name.startsWith('.') && name.size() <= 255
-            && std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
-// Makes the files in folder (each holding its own name), predicts a run of mode, runs it, and
-// checks that what was predicted happened.
-void predictAndRun(const QByteArray &folder, const Names &files, RenameMode mode)
-{
-    for (const QByteArray &name : files) {
-        const QByteArray path = folder + name;
-        // The store may refuse a name (fusefat, "ß" on FAT); the folder holds what it took.
-        if (FILE *file = std::fopen(path.constData(), "wbx")) {
-            std::fwrite(name.constData(), 1, size_t(name.size()), file);
-            std::fclose(file);
-        }
-    }
-    const Result<FolderListing> listing = listFolder(folder, LeftOversShown::AsTidied);
-    ASSERT_TRUE(listing.ok());
-    const Result<FolderState> before = folderState(folder, listing->files, listing->others);
-    ASSERT_TRUE(before.ok());
-    const std::vector<Forecast> predicted = forecast(mode, listing->files, *before);
-
-    const test::TempDir programDir;
-    test::RecordingView view;
-    view.files = listing->files;
-    view.mode = mode;
-    WindowState state;
-    state.pfad = folder;
-    state.programmpfad = programDir.path();
-    const test::FixedClock clock;
-    RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
-
-    Names refused;
-    Names after = listing->others;
-    for (size_t k = 0; k < predicted.size(); ++k) {
-        const QByteArray &altname = listing->files[k];
-        const Forecast &v = predicted[k];
-        if (v.refused()) {
-            refused.push_back(altname);
-        }
-        const QByteArray name = v.outcome == Outcome::Renamed ? v.neuername : altname;
-        after.push_back(name);
-        EXPECT_EQ(test::contentOf(folder + name), altname)
-            << "the file once called " << altname.constData();
-    }
-    std::sort(refused.begin(), refused.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(view.failures, refused);
-    EXPECT_EQ(test::entriesOf(folder), after);
-}
-
-constexpr RenameMode modes[] = { RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace };
-
-TEST(PredictionOnDisk, RandomFoldersOnACaseSensitiveStore)
-{
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 25; ++seed) {
         std::mt19937 random(seed);
-        const Names files = randomFiles(random, anyName, 12);
-        for (const RenameMode mode : modes) {
+        const Names files = test::randomFiles(random, unreachableNames, 12);
+        for (const RenameMode mode : test::modes) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", mode " + std::to_string(int(mode)));
             const test::TempDir folder;
-            predictAndRun(folder.path(), files, mode);
-            if (testing::Test::HasFailure()) {
-                return;
-            }
-        }
-    }
-}
-
-TEST(PredictionOnDisk, RandomFoldersOnExfat)
-{
-    TARVOLIN_REQUIRE_EXFAT();
-    const test::ExfatMount exfat;
-    ASSERT_TRUE(exfat.mounted());
-    for (unsigned seed = 1; seed <= 20; ++seed) {
-        std::mt19937 random(seed);
-        const Names files = randomFiles(random, exfatName, 12);
-        for (const RenameMode mode : modes) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", mode " + std::to_string(int(mode)));
-            const QByteArray folder
-                = exfat.path() + "r" + QByteArray::number(seed) + QByteArray::number(int(mode));
-            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
-            predictAndRun(folder + '/', files, mode);
+            test::predictAndRun(folder.path(), files, mode);
             if (testing::Test::HasFailure()) {
                 return;
             }

@@ -59,6 +59,24 @@ public:
         return answer;
     }
 
+    int askYesNoCancel(const QString &text, MessageIcon icon, const QString &title) override
+    {
+        events << box(QStringLiteral("askYesNoCancel"), text, icon, title);
+        const int answer = answers.empty() ? answerYes : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        return answer;
+    }
+    LinkOutlook linkOutlook() const override { return outlook; }
+    LinkReport afterRenames(bool rewrite, RunJournal &) override
+    {
+        events << (rewrite ? QStringLiteral("afterRenames, pages rewritten")
+                           : QStringLiteral("afterRenames"));
+        return {};
+    }
+
+    LinkOutlook outlook; // what the run is foretold to do to the site's references
     QString progress; // the caption of the progress label
     int progressUpdates = 0;
 

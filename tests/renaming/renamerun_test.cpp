@@ -395,6 +395,109 @@ TEST(RenameRun, GoesOnWhenTheLogCannotBeWritten)
     EXPECT_EQ(view.progress, QStringLiteral(" 2 von "));
 }
 
+// A run that breaks references of the site's pages asks before it begins: whether to rewrite the
+// pages too, or, where they cannot be rewritten with the run's undo, only whether to rename.
+// Blank removal asks within its one question.
+struct LinkQuestionRow
+{
+    const char *tag;
+    RenameMode mode;
+    bool mendable;
+    int answer;
+    QString asked;
+    bool renamed;
+    QString after; // what the run did with the pages, where it renamed
+};
+
+const QString brokenLine = QStringLiteral("Die Umbenennung macht 3 Verweise in 2 Seiten kaputt.|");
+const QString blankWarning = QStringLiteral(
+    "[stop|Aktion Leerzeichen entfernen] Diese Aktion kann nicht rückgängig gemacht werden.|Es "
+    "werden ALLE Leerzeichen aus den Dateinamen entfernt.|");
+const QString mendQuestion = QStringLiteral("Sollen die Seiten angepasst werden?");
+const QString renameQuestion = QStringLiteral("Trotzdem umbenennen?");
+const QString caseBox = QStringLiteral("[information|Verweise der Website] ");
+const QString rewritten = QStringLiteral("afterRenames, pages rewritten");
+const QString renamedOnly = QStringLiteral("afterRenames");
+const QString askedThree = QStringLiteral("askYesNoCancel");
+const QString askedTwo = QStringLiteral("ask");
+
+const LinkQuestionRow linkQuestions[] = {
+    { "lower_yes", RenameMode::optklein, true, answerYes,
+        askedThree + caseBox + brokenLine + mendQuestion, true, rewritten },
+    { "lower_no", RenameMode::optklein, true, answerNo,
+        askedThree + caseBox + brokenLine + mendQuestion, true, renamedOnly },
+    { "lower_cancel", RenameMode::optklein, true, answerCancel,
+        askedThree + caseBox + brokenLine + mendQuestion, false, {} },
+    { "upper_yes", RenameMode::optgroß, true, answerYes,
+        askedThree + caseBox + brokenLine + mendQuestion, true, rewritten },
+    { "blanks_yes", RenameMode::optspace, true, answerYes,
+        askedThree + blankWarning + brokenLine + mendQuestion, true, rewritten },
+    { "blanks_no", RenameMode::optspace, true, answerNo,
+        askedThree + blankWarning + brokenLine + mendQuestion, true, renamedOnly },
+    { "blanks_cancel", RenameMode::optspace, true, answerCancel,
+        askedThree + blankWarning + brokenLine + mendQuestion, false, {} },
+    { "unmendable_lower_yes", RenameMode::optklein, false, answerYes,
+        askedTwo + caseBox + brokenLine + renameQuestion, true, renamedOnly },
+    { "unmendable_lower_no", RenameMode::optklein, false, answerNo,
+        askedTwo + caseBox + brokenLine + renameQuestion, false, {} },
+    { "unmendable_blanks_yes", RenameMode::optspace, false, answerYes,
+        askedTwo + blankWarning + brokenLine + renameQuestion, true, renamedOnly },
+    { "unmendable_blanks_no", RenameMode::optspace, false, answerNo,
+        askedTwo + blankWarning + brokenLine + renameQuestion, false, {} },
+};
+
+void PrintTo(const LinkQuestionRow &row, std::ostream *os)
+{
+    *os << row.tag;
+}
+
+class LinkQuestion : public testing::TestWithParam<LinkQuestionRow>
+{
+};
+
+TEST_P(LinkQuestion, AsksBeforeTheRunAndRewritesOnlyWhereTold)
+{
+    const LinkQuestionRow &row = GetParam();
+    const test::TempDir dir;
+    const test::TempDir programDir;
+    dir.createFile("Seite A.html");
+    test::RecordingView view;
+    view.files = { "Seite A.html" };
+    view.mode = row.mode;
+    view.answers = { row.answer };
+    view.outlook.broken = 3;
+    view.outlook.brokenPages = 2;
+    view.outlook.mendable = row.mendable;
+    WindowState state;
+    state.pfad = dir.path();
+    state.programmpfad = programDir.path();
+    const test::FixedClock clock;
+    RenameLog log(state, view, clock);
+    RenameRun run(state, view, log);
+    run.cmdgo_Click();
+
+    ASSERT_GE(view.events.size(), 2);
+    EXPECT_EQ(view.events.at(1), row.asked);
+    const Names renamedTo = row.mode == RenameMode::optklein ? Names { "seite a.html" }
+        : row.mode == RenameMode::optgroß                    ? Names { "SEITE A.HTML" }
+                                                             : Names { "SeiteA.html" };
+    EXPECT_EQ(dir.entries(), row.renamed ? renamedTo : Names { "Seite A.html" });
+    EXPECT_EQ(view.events.contains(rewritten), row.after == rewritten)
+        << view.events.join(u'\n').toStdString();
+    EXPECT_EQ(view.events.contains(renamedOnly), row.after == renamedOnly);
+    if (!row.renamed) {
+        EXPECT_EQ(view.progress, QStringLiteral("0 von"));
+    }
+}
+
+std::string linkQuestionName(const testing::TestParamInfo<LinkQuestionRow> &info)
+{
+    return info.param.tag;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, LinkQuestion, testing::ValuesIn(linkQuestions), linkQuestionName);
+
 TEST(RenameRun, UnloggedNoticeCountsOneFileAsOne)
 {
     EXPECT_EQ(unloggedNotice(1),

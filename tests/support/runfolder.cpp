@@ -6,6 +6,7 @@
 // rowWritten) and NAME, the process kills itself at that moment of a rename, where it is about
 // that name: a crash at exactly that point.
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/filesystem.h"
 #include "platform/journal.h"
 #include "platform/listing.h"
@@ -16,8 +17,8 @@
 #include "renaming/renameview.h"
 #include "renaming/undorun.h"
 #include "renaming/windowstate.h"
+#include "support/killself.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -72,11 +73,11 @@ int main(int argc, char **argv)
             ? tarvolin::RenameMoment::PlaceholderMade
             : std::strcmp(argv[4], "rowWritten") == 0 ? tarvolin::RenameMoment::RowWritten
                                                       : tarvolin::RenameMoment::TemporaryNamed;
-        const QByteArray name = argv[5];
+        const QByteArray name = tarvolin::programArguments(argc, argv)[5];
         tarvolin::setRenameMomentHook(
             [moment, name](tarvolin::RenameMoment reached, const QByteArray &about) {
                 if (reached == moment && about == name) {
-                    std::raise(SIGKILL);
+                    tarvolin::test::killThisProcess();
                 }
             });
     }
@@ -91,7 +92,9 @@ int main(int argc, char **argv)
         std::printf("ended\n");
         return 0;
     }
-    const QByteArray folder = tarvolin::withTrailingSeparator(argv[1]);
+    // On Windows the arguments are the wide command line's, as the program takes them.
+    const std::vector<QByteArray> arguments = tarvolin::programArguments(argc, argv);
+    const QByteArray folder = tarvolin::withTrailingSeparator(arguments[1]);
     const tarvolin::RenameMode mode = std::strcmp(argv[2], "klein") == 0
         ? tarvolin::RenameMode::optklein
         : std::strcmp(argv[2], "space") == 0 ? tarvolin::RenameMode::optspace
@@ -105,7 +108,7 @@ int main(int argc, char **argv)
     ConsoleView view(std::move(files).value(), mode);
     tarvolin::WindowState state;
     state.pfad = folder;
-    state.programmpfad = tarvolin::withTrailingSeparator(argv[3]);
+    state.programmpfad = tarvolin::withTrailingSeparator(arguments[3]);
     const tarvolin::SystemClock clock;
     tarvolin::RenameLog log(state, view, clock);
     tarvolin::RenameRun(state, view, log).cmdgo_Click();

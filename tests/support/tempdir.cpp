@@ -1,25 +1,10 @@
 #include "tempdir.h"
 
-#include "platform/posix.h"
-
 #include "removetree.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <memory>
-
 namespace tarvolin::test {
-
-TempDir::~TempDir()
-{
-    removeTree(path());
-}
 
 TempDir::TempDir()
 {
@@ -28,51 +13,14 @@ TempDir::TempDir()
     }
 }
 
-QByteArray TempDir::path() const
+TempDir::~TempDir()
 {
-    return m_dir.path().toLocal8Bit() + '/';
-}
-
-void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content)
-{
-    const QByteArray full = folder + name;
-    const posix::Descriptor file(
-        ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    ASSERT_GE(file.get(), 0) << "cannot create " << full.constData();
-    const auto written = ::write(file.get(), content.constData(), size_t(content.size()));
-    ASSERT_EQ(written, content.size());
-}
-
-std::vector<QByteArray> entriesOf(const QByteArray &folder)
-{
-    Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);
-    if (!names) {
-        ADD_FAILURE() << "cannot read " << folder.constData();
-        return {};
-    }
-    return std::move(names).value();
-}
-
-QByteArray contentOf(const QByteArray &path)
-{
-    Result<QByteArray> data = posix::readWholeFile(path);
-    if (!data) {
-        ADD_FAILURE() << "cannot read " << path.constData();
-        return {};
-    }
-    return std::move(data).value();
+    removeTree(path());
 }
 
 void TempDir::createFile(const QByteArray &name, const QByteArray &content) const
 {
     createFileIn(path(), name, content);
-}
-
-QByteArray TempDir::createFolder(const QByteArray &name) const
-{
-    const QByteArray full = path() + name;
-    EXPECT_EQ(::mkdir(full.constData(), 0755), 0) << "cannot create " << full.constData();
-    return full + '/';
 }
 
 std::vector<QByteArray> TempDir::entries() const

@@ -11,10 +11,16 @@ namespace tarvolin::test {
 
 // Creates a file in folder (a path ending with the separator) with the given content.
 void createFileIn(const QByteArray &folder, const QByteArray &name, const QByteArray &content = {});
+// The same where the store takes the name; false where it refuses it or the name is taken.
+bool tryCreateFileIn(
+    const QByteArray &folder, const QByteArray &name, const QByteArray &content = {});
 // The entries of folder other than "." and "..", sorted by their bytes.
 std::vector<QByteArray> entriesOf(const QByteArray &folder);
 // The content of a file.
 QByteArray contentOf(const QByteArray &path);
+// Creates the folder at path (ending with the separator or not) and those above it that are
+// missing.
+void createFoldersAt(const QByteArray &path);
 
 // A temporary folder that tests fill with files; removed with everything in it at the end.
 class TempDir

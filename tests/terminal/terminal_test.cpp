@@ -7,6 +7,7 @@
 #include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
 #include "support/exfatmount.h"
+#include "support/mixedcasesite.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -155,21 +156,7 @@ protected:
     QByteArray log() const { return test::contentOf(programDir.path() + logFileName); }
 };
 
-// Every entry under folder, its content too, and those of its subfolders.
-std::map<QByteArray, QByteArray> snapshot(const QByteArray &folder)
-{
-    std::map<QByteArray, QByteArray> files;
-    for (const QByteArray &name : test::entriesOf(folder)) {
-        if (QFileInfo(QFile::decodeName(folder + name)).isDir()) {
-            for (const auto &[inner, content] : snapshot(folder + name + '/')) {
-                files[name + '/' + inner] = content;
-            }
-        } else {
-            files[name] = test::contentOf(folder + name);
-        }
-    }
-    return files;
-}
+using test::snapshot;
 
 struct StatusRow
 {
@@ -323,7 +310,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 18);
+    EXPECT_EQ(options, 19);
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.
@@ -338,16 +325,18 @@ TEST_F(Terminal, HelpListsTheExitCasesOfTheManualPage)
         "     mit „Ende“ geschlossen\n"
         "  1  eine Datei nicht umbenannt, eine Zeile des Logbuchs nicht wiederhergestellt,\n"
         "     die Frage vor dem Entfernen der Leerzeichen verneint, der Lauf mit Strg+C oder\n"
-        "     vom System beendet, das Logbuch ließ sich nicht schreiben, oder ein Verweis\n"
-        "     findet seine Datei nicht (--verweise)\n"
+        "     vom System beendet, das Logbuch ließ sich nicht schreiben, eine Seite nicht\n"
+        "     angepasst (--verweise-anpassen), oder ein Verweis findet seine Datei nicht\n"
+        "     (--verweise), auch nach dem Lauf nicht (mit --probe)\n"
         "  2  falscher Aufruf, ORDNER oder LOGDATEI nicht lesbar, --leerzeichen-weg ohne\n"
         "     Terminal zum Antworten und ohne --ja, oder keine grafische Anzeige für das\n"
         "     Fenster\n"))
         << help.out.toStdString();
     // The page's cases, each of which the help names.
     const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
-    for (const char *phrase : { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System",
-             "nicht schreiben", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
+    for (const char *phrase :
+        { "Ende", "wiederhergestellt", "verneint", "Strg+C", "vom System", "nicht schreiben",
+            "nicht angepasst", "ohne Terminal zum Antworten", "grafische Anzeige" }) {
         EXPECT_TRUE(page.contains(phrase)) << phrase;
     }
 }
@@ -667,8 +656,134 @@ TEST_F(Terminal, TreeRunBreaksTheReferencesItsProbeForetells)
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(missingAfter, expected);
-    EXPECT_TRUE(real.out.contains("Die Umbenennung hat 7 Verweise in 2 Seiten kaputt gemacht.\n"))
+    EXPECT_TRUE(real.out.contains("Die Umbenennung hat 7 Verweise in 2 Seiten kaputt gemacht. Ein "
+                                  "Lauf derselben Art mit --verweise-anpassen passt die Seiten "
+                                  "an, auch jetzt noch.\n"))
         << real.out.toStdString();
+}
+
+using test::mixedCaseSite;
+
+// With --verweise-anpassen the run rewrites every reference it breaks, and every one that missed
+// its file only by letter case, in every page of the site, those it renames under their new
+// names; each page differs only in its references, and the undo gives every name and every byte
+// back.
+TEST_F(Terminal, MendingRewritesTheReferencesAndTheUndoGivesEverythingBack)
+{
+    const QByteArray site = mixedCaseSite(work);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    const auto before = snapshot(work.path());
+    const Args mend
+        = { "--klein", "--unterordner", "--ordnernamen", "--verweise-anpassen", "site" };
+
+    Args probe = mend;
+    probe.insert(probe.begin(), "--probe");
+    const Ran foretold = run(probe, {}, {}, {}, home);
+    EXPECT_EQ(foretold.status, 0) << foretold.out.toStdString();
+    EXPECT_TRUE(foretold.out.contains("Seiten anzupassen: 3, Verweise anzupassen: 7\n"))
+        << foretold.out.toStdString();
+    EXPECT_TRUE(foretold.out.contains(
+        "galerie/seite 1.html:2: „../Bilder/Foto.JPG“ -> „../bilder/foto.jpg“\n"))
+        << foretold.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
+
+    const Ran mended = run(mend, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 0) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten angepasst: 3, Verweise angepasst: 7\n"))
+        << mended.out.toStdString();
+    const std::map<QByteArray, QByteArray> after = snapshot(work.path());
+    EXPECT_EQ(after,
+        (std::map<QByteArray, QByteArray> {
+            { "site/bilder/foto.jpg", "foto" },
+            { "site/bilder/urlaub.jpg", "urlaub" },
+            { "site/galerie/seite 1.html",
+                "<img src=\"../bilder/urlaub.jpg\">\r\n<img srcset=\"../bilder/foto.jpg "
+                "2x\">\r\n" },
+            { "site/index.html",
+                "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"stil/haupt.css\">"
+                "</head>\n<body>\n<img src=\"bilder/urlaub.jpg\" alt=\"Urlaub &amp; Meer\">\n"
+                "<a href=\"galerie/seite%201.html#oben\">Galerie</a>\n"
+                "<img src=\"/bilder/foto.jpg\">\n"
+                "<!-- <img src=\"Bilder/Urlaub.JPG\"> -->\n</body></html>\n" },
+            { "site/stil/haupt.css", "body { background: url(\"../bilder/urlaub.jpg\") }\n" },
+        }));
+    const Ran checked = run({ "--verweise", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(checked.status, 0) << checked.out.toStdString();
+
+    const Ran undone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undone.status, 0) << undone.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
+
+    // The undo undone is the run again, pages and all, and undone once more all is as before: a
+    // page the run renamed and rewrote is known by each number it had.
+    const Ran redone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(redone.status, 0) << redone.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), after) << redone.out.toStdString();
+    const Ran undoneAgain = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undoneAgain.status, 0) << undoneAgain.out.toStdString();
+    EXPECT_EQ(snapshot(work.path()), before);
+}
+
+// What a run broke without mending, a later run of the same kind with --verweise-anpassen mends:
+// the references now miss their files only by letter case.
+TEST_F(Terminal, ALaterRunMendsWhatARunBroke)
+{
+    mixedCaseSite(work);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+    EXPECT_EQ(
+        run({ "--klein", "--unterordner", "--ordnernamen", "site" }, {}, {}, {}, home).status, 0);
+    EXPECT_EQ(run({ "--verweise", "site" }, {}, {}, {}, home).status, 1);
+    const Ran later
+        = run({ "--klein", "--unterordner", "--ordnernamen", "--verweise-anpassen", "site" }, {},
+            {}, {}, home);
+    EXPECT_EQ(later.status, 0) << later.out.toStdString();
+    EXPECT_TRUE(later.out.contains("Seiten angepasst: 3, Verweise angepasst: 7\n"))
+        << later.out.toStdString();
+    EXPECT_EQ(run({ "--verweise", "site" }, {}, {}, {}, home).status, 0);
+}
+
+// A page that is a link, one with a second name, and one that may not be written are reported
+// and left as they are; the exit status says so; the renames are made all the same, and the undo
+// takes them back. A read-only page is rewritten and stays read-only.
+TEST_F(Terminal, PagesThatMayNotBeRewrittenAreReportedAndLeft)
+{
+    const QByteArray site = folder("site", { "Bild.JPG" });
+    test::createFileIn(site, "index.html", "<img src=\"Bild.JPG\">");
+    test::createFileIn(site, "nur-lesen.html", "<img src=\"Bild.JPG\">");
+    ASSERT_EQ(::chmod((site + "nur-lesen.html").constData(), 0444), 0);
+    test::createFileIn(site, "doppelt.html", "<img src=\"Bild.JPG\">");
+    ASSERT_EQ(
+        ::link((site + "doppelt.html").constData(), (work.path() + "zweiter.html").constData()), 0);
+    ASSERT_EQ(::symlink("index.html", (site + "verweis.html").constData()), 0);
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+
+    const Ran mended = run({ "--klein", "--verweise-anpassen", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 1) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains(
+        "doppelt.html: nicht angepasst, sie hat weitere Namen (harte Verknüpfungen)\n"))
+        << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains(
+        "verweis.html: nicht angepasst, sie ist eine Verknüpfung oder liegt hinter einer\n"))
+        << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten angepasst: 2, Verweise angepasst: 2, Seiten nicht "
+                                    "angepasst: 2\n"))
+        << mended.out.toStdString();
+    EXPECT_EQ(test::contentOf(site + "index.html"), "<img src=\"bild.jpg\">");
+    EXPECT_EQ(test::contentOf(site + "nur-lesen.html"), "<img src=\"bild.jpg\">");
+    struct stat readOnly;
+    ASSERT_EQ(::stat((site + "nur-lesen.html").constData(), &readOnly), 0);
+    EXPECT_EQ(readOnly.st_mode & 07777, 0444u);
+    EXPECT_EQ(test::contentOf(site + "doppelt.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_EQ(test::entriesOf(site),
+        Names({ "bild.jpg", "doppelt.html", "index.html", "nur-lesen.html", "verweis.html" }));
+
+    EXPECT_EQ(run({ "--rückgängig" }, {}, {}, {}, home).status, 0);
+    EXPECT_EQ(test::contentOf(site + "index.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_EQ(test::contentOf(site + "nur-lesen.html"), "<img src=\"Bild.JPG\">");
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(site + "Bild.JPG")));
 }
 
 TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
@@ -1389,6 +1504,35 @@ private:
     bool m_mounted;
     int m_error;
 };
+
+// A site on a store too full for a page's new content beside the old one: the page stays as it
+// was and is reported with the reason, the run ends with status 1, its renames are made, and the
+// undo gives every name back.
+TEST_F(Terminal, APageOnAFullStoreIsLeftAndTheRunUndone)
+{
+    const QByteArray site = work.createFolder("site");
+    const TmpfsOn store(site, "size=64k");
+    if (!store.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(store.error());
+    }
+    const QByteArray page = "<img src=\"Bild.JPG\">\n<!-- " + QByteArray(40'000, 'x') + " -->\n";
+    test::createFileIn(site, "index.html", page);
+    test::createFileIn(site, "Bild.JPG", "bild");
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), QFile::decodeName(work.path()));
+
+    const Ran mended = run({ "--klein", "--verweise-anpassen", "site" }, {}, {}, {}, home);
+    EXPECT_EQ(mended.status, 1) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("index.html: nicht angepasst, ")) << mended.out.toStdString();
+    EXPECT_TRUE(mended.out.contains("Seiten nicht angepasst: 1")) << mended.out.toStdString();
+    EXPECT_EQ(test::contentOf(site + "index.html"), page);
+    EXPECT_EQ(test::entriesOf(site), Names({ "bild.jpg", "index.html" }));
+
+    const Ran undone = run({ "--rückgängig" }, {}, {}, {}, home);
+    EXPECT_EQ(undone.status, 0) << undone.out.toStdString();
+    EXPECT_EQ(test::entriesOf(site), Names({ "Bild.JPG", "index.html" }));
+    EXPECT_EQ(test::contentOf(site + "index.html"), page);
+}
 
 // The journals' folder on a store of 160 KiB, which fills in the middle of a run of 3,000 files:
 // no file is renamed without its row. The run stops at the first row that does not fit, refuses

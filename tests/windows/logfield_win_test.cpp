@@ -63,3 +63,15 @@ TEST(LogFieldInAnsiCodePage, RefusesEscapesItNeverWrites)
         EXPECT_EQ(pathFromLogField(field), std::nullopt) << field;
     }
 }
+
+// The terminal takes UTF-8, not the log's code page: only a lone surrogate, which UTF-8 has no
+// bytes for, and control bytes are quoted.
+TEST(TerminalFieldOnWindows, IsUtf8AndQuotesOnlyWhatUtf8CannotHold)
+{
+    EXPECT_EQ(terminalField("C:\\Fotos\\\xce\xa9 \xc3\xa4.jpg"),
+        QByteArray("C:\\Fotos\\\xce\xa9 \xc3\xa4.jpg"));
+    EXPECT_EQ(terminalField("C:\\\xf0\x9f\x98\x80.png"), QByteArray("C:\\\xf0\x9f\x98\x80.png"));
+    EXPECT_EQ(terminalField("C:\\Bild\xed\xb0\x81 \xc3\xa4.jpg"),
+        QByteArray("\"C:\\\\Bild\\u{dc01} \xc3\xa4.jpg\""));
+    EXPECT_EQ(terminalField("C:\\\xc3\xa4\nb"), QByteArray("\"C:\\\\\xc3\xa4\\nb\""));
+}

@@ -7,6 +7,8 @@
 #include "platform/walktree.h"
 #include "platform/win.h"
 #include "renaming/renamelog.h"
+#include "rights.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,36 @@ TEST(WindowsNames, UnitsThatAreNoValidUtf16ComeBackUnchanged)
     EXPECT_FALSE(win::isWtf8("\xed\xa0\xbd\xed\xb8\x80"));
 }
 
+// Only symbolic links and junctions lead elsewhere; a cloud drive's placeholder or a deduplicated
+// file is the file or folder it stands for. Wine makes no reparse points, so the tags are tried
+// as the find data carry them.
+TEST(WindowsLinks, AreSymbolicLinksAndJunctionsOnly)
+{
+    const auto found = [](DWORD attributes, DWORD tag) {
+        WIN32_FIND_DATAW data {};
+        data.dwFileAttributes = attributes;
+        data.dwReserved0 = tag;
+        return win::isLink(data);
+    };
+    const DWORD folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    EXPECT_TRUE(found(folder, IO_REPARSE_TAG_MOUNT_POINT));
+    EXPECT_TRUE(found(folder, IO_REPARSE_TAG_SYMLINK));
+    EXPECT_TRUE(found(FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK));
+    constexpr DWORD cloud = 0x9000601A; // IO_REPARSE_TAG_CLOUD_6, OneDrive's placeholders
+    constexpr DWORD dedup = 0x80000013; // IO_REPARSE_TAG_DEDUP
+    EXPECT_FALSE(found(folder, cloud));
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_REPARSE_POINT, cloud));
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_REPARSE_POINT, dedup));
+    // Without the attribute the field holds nothing.
+    EXPECT_FALSE(found(FILE_ATTRIBUTE_DIRECTORY, IO_REPARSE_TAG_MOUNT_POINT));
+    const TempFolder temp;
+    temp.makeFile(L"Seite.html");
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path() + "Seite.html")), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path())), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath("C:\\")), std::optional(false));
+    EXPECT_EQ(win::isLinkAt(win::storePath(temp.path() + "fehlt")), std::nullopt);
+}
+
 TEST(WindowsPaths, DrivePartsAndSeparators)
 {
     EXPECT_EQ(separator, '\\');
@@ -236,9 +268,44 @@ TEST(WindowsRename, NamesWin32WouldChangeAreReachedExactlyAndNeverMade)
         const Status status = folder.rename("leer.txt", refused);
         ASSERT_FALSE(status.ok()) << refused;
         EXPECT_EQ(status.failure().kind, FailureKind::Other) << refused;
-        EXPECT_EQ(status.failure().systemError, ERROR_INVALID_NAME) << refused;
+        EXPECT_EQ(reasonOf(status.failure()), FailureReason::NameNotAllowed) << refused;
     }
     EXPECT_EQ(temp.names(), (std::vector<std::wstring> { L"leer.txt", L"punkt am ende.txt" }));
+}
+
+// Win32's own full paths cut a trailing dot or blank off every name: "Ordner." became its
+// sibling "Ordner", and "Go !" renamed the sibling's files.
+TEST(WindowsNames, AFolderWhoseNameEndsInADotIsNotItsSibling)
+{
+    const TempFolder temp;
+    for (const wchar_t *folder : { L"Ordner", L"Ordner.", L"Leer " }) {
+        ASSERT_TRUE(::CreateDirectoryW((win::storePath(temp.path()) + folder).c_str(), nullptr));
+    }
+    temp.makeFile(L"Ordner\\Bild.JPG", "ohne Punkt");
+    temp.makeFile(L"Ordner.\\Bild.JPG", "mit Punkt");
+    temp.makeFile(L"Leer \\Bild.JPG", "mit Leerzeichen");
+    const QByteArray dotted = temp.path() + "Ordner.\\";
+    EXPECT_EQ(absoluteFolder(temp.path() + "Ordner.").value(), dotted);
+    EXPECT_EQ(absoluteFolder(temp.path() + "Ordner\\..\\.\\Ordner.\\").value(), dotted);
+    EXPECT_EQ(absoluteFolder(temp.path() + "Leer ").value(), temp.path() + "Leer \\");
+    for (const QByteArray &folder : { dotted, temp.path() + "Leer \\" }) {
+        Result<Folder> renaming = Folder::open(folder);
+        ASSERT_TRUE(renaming.ok()) << folder.constData();
+        EXPECT_EQ(renaming->path(), folder);
+        ASSERT_TRUE(renaming->rename("Bild.JPG", "bild.jpg").ok()) << folder.constData();
+        EXPECT_EQ(listFiles(folder).value(), std::vector<QByteArray> { "bild.jpg" });
+    }
+    EXPECT_EQ(listFiles(temp.path() + "Ordner\\").value(), std::vector<QByteArray> { "Bild.JPG" });
+    EXPECT_EQ(tarvolin::test::contentOf(dotted + "bild.jpg"), QByteArray("mit Punkt"));
+    std::vector<QByteArray> walked;
+    ASSERT_TRUE(walkTree(temp.path(), [&](const WalkedFolder &folder) {
+        walked.push_back(folder.path + (folder.files.empty() ? "" : folder.files.front()));
+        return true;
+    }).ok());
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked,
+        (std::vector<QByteArray> {
+            "", "Leer \\bild.jpg", "Ordner.\\bild.jpg", "Ordner\\Bild.JPG" }));
 }
 
 TEST(WindowsRename, NamesOfUnitsThatAreNoValidUtf16AreListedAndRenamedExactly)
@@ -310,6 +377,47 @@ TEST(WindowsAppendFile, AppendsAtTheEndAndKnowsWhetherItIsStillThere)
     EXPECT_FALSE(log->isStillAt(path));
     ASSERT_TRUE(log->close().ok());
     EXPECT_EQ(temp.content("weg.log"), QByteArray("eins\r\nzwei\r\n"));
+}
+
+// Where others may write the folder, a log is used only where it is the user's alone, and one
+// made there is; elsewhere the folder's own rights stand, as on Linux.
+TEST(WindowsOwnerCheck, ALogInAFolderOthersMayWriteIsTheUsersAlone)
+{
+    const TempFolder temp;
+    EXPECT_EQ(win::ownershipAt(temp.path(), true), win::Ownership::UsersAlone);
+    const QByteArray shared = temp.path() + "Geteilt\\";
+    ASSERT_TRUE(createFolders(shared).ok());
+    test::letEveryoneWrite(shared);
+    EXPECT_EQ(win::ownershipAt(shared, true), win::Ownership::Others);
+
+    const QByteArray made = shared + "Mit_Leerzeichen.log";
+    {
+        Result<AppendFile> log = AppendFile::open(made);
+        ASSERT_TRUE(log.ok());
+        ASSERT_TRUE(log->append("eins\r\n").ok());
+        ASSERT_TRUE(log->close().ok());
+    }
+    EXPECT_EQ(win::ownershipAt(made, false), win::Ownership::UsersAlone);
+    EXPECT_TRUE(AppendFile::open(made).ok());
+    EXPECT_TRUE(tarvolin::ReadFile::open(made).ok());
+
+    // Another could have written the rows the restore would act on.
+    test::letEveryoneWrite(made);
+    EXPECT_EQ(win::ownershipAt(made, false), win::Ownership::Others);
+    for (const Result<AppendFile> &appended : { AppendFile::open(made) }) {
+        ASSERT_FALSE(appended.ok());
+        EXPECT_EQ(reasonOf(appended.failure()), FailureReason::Untrusted);
+    }
+    const Result<tarvolin::ReadFile> read = tarvolin::ReadFile::open(made);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(reasonOf(read.failure()), FailureReason::Untrusted);
+
+    // In a folder of the user's own, such a file is the user's to use.
+    const QByteArray own = temp.path() + "Mit_Leerzeichen.log";
+    temp.makeFile(L"Mit_Leerzeichen.log", "eins\r\n");
+    test::letEveryoneWrite(own);
+    EXPECT_TRUE(AppendFile::open(own).ok());
+    EXPECT_TRUE(tarvolin::ReadFile::open(own).ok());
 }
 
 TEST(WindowsLogFolder, TheProgramsFolderWhereWritableElseTheUsersApplicationData)
@@ -480,8 +588,8 @@ TEST(WindowsSiteFolder, ReplacesAPageWholeOnlyWhereItMay)
         site->replace("seite.html", "anders", "neu").outcome, FileReplacement::Outcome::Changed);
     QByteArray temporary;
     EXPECT_EQ(site->replace("seite.html", "alt", "neu",
-                      [&](const QByteArray &name) {
-                          temporary = name;
+                      [&](const ReplacementRecord &record) {
+                          temporary = record.temporary;
                           return Status();
                       })
                   .outcome,
@@ -564,6 +672,46 @@ TEST(WindowsWalkTree, EntersEachFolderOnceAndLeavesHiddenAndSystemFoldersAlone)
     ASSERT_TRUE(walked.ok());
     EXPECT_EQ(visited, (std::vector<QByteArray> { "", "A\\", "A\\innen\\", "b\\" }));
     EXPECT_EQ(left, (std::vector<QByteArray> { "A\\innen\\", "A\\", "b\\", "" }));
+}
+
+// The walk goes into each folder from its parent's handle, and a folder of it renames through
+// that handle: a folder moved away while the walk is in it is still the one walked and renamed
+// in, where it went.
+// The walk holds each folder it is in open and goes on from that handle: a folder moved meanwhile
+// is walked on and renamed in where it is now.
+TEST(WindowsWalkTree, AFolderMovedWhileTheWalkIsInItIsStillTheOneItWalksAndRenamesIn)
+{
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+        GTEST_SKIP() << "Wine asks and renames by the path a folder was opened by, not by its "
+                        "handle";
+    }
+    const TempFolder temp;
+    ASSERT_TRUE(createFolders(temp.path() + "A\\innen\\").ok());
+    temp.makeFile(L"A\\Bild.JPG", "eins");
+    temp.makeFile(L"A\\innen\\Text.TXT", "zwei");
+    std::optional<WalkedFolder> inner;
+    const Status walked = walkTree(temp.path(), [&](const WalkedFolder &folder) {
+        if (folder.path == "A\\") {
+            EXPECT_TRUE(::MoveFileExW(win::storePath(temp.path() + "A").c_str(),
+                win::storePath(temp.path() + "B").c_str(), 0))
+                << ::GetLastError();
+            Result<Folder> renaming = Folder::open(folder.handle, temp.path() + folder.path);
+            EXPECT_TRUE(renaming.ok());
+            if (renaming) {
+                EXPECT_TRUE(renaming->rename("Bild.JPG", "Foto.jpg").ok());
+            }
+        }
+        if (folder.path == "A\\innen\\") {
+            inner = folder;
+        }
+        return true;
+    });
+    ASSERT_TRUE(walked.ok());
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_FALSE(inner->failure.has_value());
+    EXPECT_EQ(inner->files, std::vector<QByteArray> { "Text.TXT" });
+    EXPECT_EQ(temp.names(), std::vector<std::wstring> { L"B" });
+    EXPECT_EQ(tarvolin::test::contentOf(temp.path() + "B\\Foto.jpg"), QByteArray("eins"));
 }
 
 TEST(WindowsStoreProbe, TheStoreIgnoresCaseAndCountsUtf16Units)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real window of the portable zip under Wine and Xvfb, driven by xdotool (Wine offers no
-# accessibility bus) and read from the disk: a run in each mode with a collision, the log of the
-# blank removal byte for byte, the restore from the console, the drive list with a drive whose
-# target went away. Screenshots of what it shows go into SHOTS.
+# accessibility bus) and read from the disk: a run in each mode with a collision, Ctrl+Z undoing
+# a run, the log of the blank removal byte for byte, "Ordner." beside "Ordner", the restore and a
+# tree run from the console, the owner check of a log in a shared folder, the drive list with a
+# drive whose target went away. Screenshots of what it shows go into SHOTS.
 # ENDSESSION.exe asks the window whether the session may end, as a log-off does.
 #   window_test.sh ZIP SHOTS ENDSESSION.exe
 # TARVOLIN_WINE_TEMPLATE: the Wine prefix to start from (scripts/windows/wine-template.sh).
@@ -112,11 +113,17 @@ choose() {
 }
 
 # Lower case: B.TXT cannot become b.txt, which is there.
+original=$(listing)
 startWindow "$(winpath "$bilder")"
 import -window root "$shots/windows-window.png"
 go
 answer '^Hinweis$'
 [ "$(listing)" = "B.TXT|b.txt|mein bild.jpg|urlaub am see.jpg|ä ö.txt|" ] || fail "klein: $(listing)"
+# Ctrl+Z undoes that run after its question, from its journal.
+xdotool key ctrl+z
+answer '^Rückgängig$'
+undone() { [ "$(listing)" = "$original" ]; }
+waitFor "not undone: $(listing)" undone
 endWindow
 
 # Upper case: now b.txt cannot become B.TXT.
@@ -149,10 +156,57 @@ head -c 66 "$log" | LC_ALL=C grep -a -q -F $'[Auflistung der Dateien,aus denen L
 [ "$(LC_ALL=C grep -a -c $'\r$' "$log")" = "$(wc -l <"$log")" ] || fail "a line without CR LF"
 LC_ALL=C grep -a -q $'\xc3' "$log" && fail "UTF-8 in the log"
 
-# The restore from the console program puts the blanks back.
+# "Ordner." beside "Ordner", both made on the Linux side, are two folders: the window started in
+# the one with the dot renames there, and its log row names it.
+punkt=$work/Punkt
+mkdir "$punkt" "$punkt/Ordner" "$punkt/Ordner."
+printf ohne >"$punkt/Ordner/Ein Bild.JPG"
+printf mit >"$punkt/Ordner./Ein Bild.JPG"
+startWindow "$(winpath "$punkt/Ordner.")"
+choose $((5400 + 120 + 967)) $((2985 + 600 + 135)) 'die Leerzeichen' # "&Leerzeichen weg"
+go
+answer '^Aktion Leerzeichen entfernen$'
+answer '^Hinweis zu Wiederherstellung$'
+endWindow
+[ "$(cat "$punkt/Ordner./EinBild.JPG")" = mit ] || fail "Ordner.: $(ls "$punkt/Ordner.")"
+[ "$(cat "$punkt/Ordner/Ein Bild.JPG")" = ohne ] || fail "Ordner: $(ls "$punkt/Ordner")"
+LC_ALL=C grep -a -q -F -- " $(winpath "$punkt")\\Ordner.\\Ein Bild.JPG"$'\r' "$log" \
+    || fail "no row for Ordner.: $(cat -v "$log")"
+
+# The restore from the console program puts the blanks back, each file in its own folder.
 (cd "$work" && echo j | wine "$program/tarvolin.com" --wiederherstellen >"$work/restore.txt" 2>&1) \
     || fail "restore: $(cat "$work/restore.txt")"
 [ "$(listing)" = "B.TXT|MEIN BILD.JPG|URLAUB AM SEE.JPG|b.txt|Ä Ö.TXT|" ] || fail "restore: $(listing)"
+[ "$(cat "$punkt/Ordner./Ein Bild.JPG")" = mit ] || fail "restore Ordner.: $(ls "$punkt/Ordner.")"
+[ "$(ls "$punkt/Ordner")" = "Ein Bild.JPG" ] || fail "restore Ordner: $(ls "$punkt/Ordner")"
+
+# In a folder others may write (1777 on the Linux side, everyone's to change under Wine) a log is
+# read only where it is the user's alone: one everyone may change is refused with its reason, and
+# so is one of another user.
+shared=$work/Geteilt
+mkdir "$shared"
+chmod 1777 "$shared"
+cp "$log" "$shared/alle.log"
+chmod 666 "$shared/alle.log"
+(cd "$work" && wine "$program/tarvolin.com" --wiederherstellen --probe "$(winpath "$shared")\\alle.log" \
+    >"$work/shared.txt" 2>&1) && fail "a log everyone may change was read: $(cat "$work/shared.txt")"
+grep -q "darf von anderen geändert werden" "$work/shared.txt" || fail "shared: $(cat "$work/shared.txt")"
+if [ "$(id -u)" -eq 0 ]; then
+    cp "$log" "$shared/fremd.log"
+    chmod 644 "$shared/fremd.log"
+    chown 4711:4711 "$shared/fremd.log"
+    (cd "$work" && wine "$program/tarvolin.com" --wiederherstellen --probe \
+        "$(winpath "$shared")\\fremd.log" >"$work/foreign.txt" 2>&1) \
+        && fail "another user's log was read: $(cat "$work/foreign.txt")"
+    grep -q "gehört nicht Ihnen" "$work/foreign.txt" || fail "foreign: $(cat "$work/foreign.txt")"
+fi
+
+# A tree run takes each of the two as a folder of its own.
+(cd "$work" && wine "$program/tarvolin.com" --klein --unterordner "$(winpath "$punkt")" \
+    >"$work/tree.txt" 2>&1) || fail "tree: $(cat "$work/tree.txt")"
+[ "$(cat "$punkt/Ordner./ein bild.jpg")" = mit ] || fail "tree Ordner.: $(cat "$work/tree.txt")"
+[ "$(cat "$punkt/Ordner/ein bild.jpg")" = ohne ] || fail "tree Ordner: $(cat "$work/tree.txt")"
+grep -q -F "Ordner $(winpath "$punkt")\\Ordner.\\:" "$work/tree.txt" || fail "tree: $(cat "$work/tree.txt")"
 
 # Unpacked where it cannot write (a read-only mount: root may write anywhere else), the program
 # puts its log into the user's application-data folder.

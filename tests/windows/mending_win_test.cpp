@@ -1,0 +1,62 @@
+// A page's replacement killed at each of its moments, in a process of its own
+// (tests/windows/mendsite.cpp): the page is as it was or as mended, and the undo gives it its old
+// content and takes away what the replacement made beside it.
+#include "links/mendedsite.h"
+#include "platform/sitefolder.h"
+#include "platform/win.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarvolin {
+namespace {
+
+using Names = std::vector<QByteArray>;
+
+struct Kill
+{
+    const char *name;
+    ReplaceMoment moment;
+};
+
+class WindowsKilledMending : public test::MendedSite, public testing::WithParamInterface<Kill>
+{
+};
+
+TEST_P(WindowsKilledMending, LeavesThePageWholeAndTheUndoPutsItBack)
+{
+    std::wstring command = L"\"" + win::toWide(TARVOLIN_MENDSITE) + L"\" \""
+        + win::toWide(root.chopped(1)) + L"\" " + win::toWide(GetParam().name);
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    ASSERT_TRUE(::CreateProcessW(
+        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    ASSERT_EQ(code, 137u);
+    // ReplaceFileW takes the new content's file away with the swap.
+    const bool swapped = GetParam().moment == ReplaceMoment::Swapped;
+    EXPECT_EQ(dir.content("index.html"), swapped ? mended : page);
+    EXPECT_EQ(dir.entries(),
+        swapped ? Names({ "bild.jpg", "index.html" })
+                : Names({ ".tarvolin-neu.index.html", "bild.jpg", "index.html" }));
+    EXPECT_EQ(undoNewest(),
+        std::vector<PageUndoOutcome>(
+            { swapped ? PageUndoOutcome::Restored : PageUndoOutcome::AlreadyBack }));
+    EXPECT_EQ(dir.content("index.html"), page);
+    EXPECT_EQ(dir.entries(), Names({ "bild.jpg", "index.html" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, WindowsKilledMending,
+    testing::Values(Kill { "recorded", ReplaceMoment::Recorded },
+        Kill { "temporaryWritten", ReplaceMoment::TemporaryWritten },
+        Kill { "swapped", ReplaceMoment::Swapped }),
+    [](const testing::TestParamInfo<Kill> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tarvolin
