@@ -105,6 +105,8 @@ private:
 };
 
 inline constexpr int journalsKept = 50;
+// What the journals kept before a new run's may take together; the newest is kept however large.
+inline constexpr qint64 journalsKeptBytes = qint64(64) << 20;
 
 // A rename as a journal holds it.
 struct JournalRow

@@ -683,6 +683,76 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     EXPECT_EQ(recentRuns().back().id, ids[4]);
 }
 
+// The journals kept before a new run's take no more than journalsKeptBytes together: from the
+// newest on, each is kept while it fits, the newest however large, and once one does not fit it
+// and every older one go, small or not. A journal that renamed nothing takes no room among them.
+struct BytesCase
+{
+    const char *name;
+    // Oldest first: the journal's size in MiB, and whether it renamed something.
+    std::vector<std::pair<qint64, bool>> journals;
+    // Of those, oldest first, whether each is kept once a new run begins.
+    std::vector<bool> kept;
+};
+
+class JournalBytes : public testing::TestWithParam<BytesCase>
+{
+};
+
+TEST_P(JournalBytes, KeepTheNewestThatFitTogether)
+{
+    const BytesCase &c = GetParam();
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    std::vector<QByteArray> files;
+    for (const auto &[mebibytes, renamed] : c.journals) {
+        QByteArray file;
+        {
+            RunJournal journal("klein");
+            ASSERT_TRUE(journal.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+            file = journals + journal.id() + ".txt";
+        }
+        if (!renamed) {
+            // As a run killed before its first rename leaves it: its first line, then zeros.
+            const QByteArray first = test::contentOf(file).split('\n').front() + '\n';
+            QFile rewritten(QFile::decodeName(file));
+            ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(rewritten.write(first), first.size());
+        }
+        // Sparse: the size is what counts, not the blocks.
+        ASSERT_EQ(::truncate(file.constData(), off_t(mebibytes << 20)), 0);
+        files.push_back(file);
+    }
+    QByteArray newest;
+    {
+        RunJournal journal("groß");
+        ASSERT_TRUE(journal.add("/Fotos/", "Foto.PNG", "FOTO.PNG").ok());
+        newest = journal.id();
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(::access(files[k].constData(), F_OK) == 0, c.kept[k]) << k;
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().id, newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalBytes,
+    testing::Values(
+        BytesCase { "AllFit", { { 10, true }, { 20, true }, { 30, true } }, { true, true, true } },
+        BytesCase { "TheOldestGoesFirst",
+            { { 10, true }, { 20, true }, { 30, true }, { 10, true } },
+            { false, true, true, true } },
+        BytesCase { "AnOlderSmallOneGoesWithTheLargeOneThatDoesNotFit",
+            { { 1, true }, { 50, true }, { 10, true }, { 10, true } },
+            { false, false, true, true } },
+        BytesCase {
+            "TheNewestStaysHoweverLarge", { { 10, true }, { 100, true } }, { false, true } },
+        BytesCase { "OneThatRenamedNothingTakesNoRoom",
+            { { 30, true }, { 30, true }, { 100, false } }, { true, true, false } }),
+    [](const testing::TestParamInfo<BytesCase> &info) { return std::string(info.param.name); });
+
 // A run whose every rename was refused leaves no run to undo, however many there are, and
 // journals that hold no rename (a run killed before its first) are not counted among the runs
 // kept: the run that renamed something stays the one to undo.
