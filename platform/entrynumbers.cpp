@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace tarvolin {
@@ -72,7 +73,8 @@ void EntryNumbers::add(QByteArrayView name, quint64 number)
 
 std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
 {
-    if (m_count == 0) {
+    // A slot reaches four gibibytes of entries; past that the numbers are not known here.
+    if (m_count == 0 || m_records.size() >= UINT32_MAX) {
         return std::nullopt;
     }
     // At most half full, so that a probe ends soon.
@@ -86,7 +88,7 @@ std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
             while (m_slots[i].entry != 0) {
                 i = (i + 1) & mask;
             }
-            m_slots[i] = { head.hash, at + 1 };
+            m_slots[i] = { head.hash, uint32_t(at + 1) };
             at += sizeof head + head.size;
         }
     }

@@ -32,7 +32,7 @@ private:
     struct Slot
     {
         uint32_t hash = 0;
-        size_t entry = 0;
+        uint32_t entry = 0;
     };
 
     std::vector<char> m_records;

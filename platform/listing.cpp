@@ -3,6 +3,7 @@
 #include "casemapping.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace tarvolin {
@@ -40,9 +41,10 @@ void sortNames(std::vector<QByteArray> &names)
         const qsizetype begin = k == 0 ? 0 : keyEnds[k - 1];
         return QByteArrayView(keys.constData() + begin, keyEnds[k] - begin);
     };
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // No folder holds four thousand million names.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), uint32_t(0));
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         if (const int c = keyOf(a).compare(keyOf(b)); c != 0) {
             return c < 0;
         }
@@ -61,11 +63,11 @@ void sortNames(std::vector<QByteArray> &names)
         while (order[place] != i) {
             const size_t from = order[place];
             names[place] = std::move(names[from]);
-            order[place] = place;
+            order[place] = uint32_t(place);
             place = from;
         }
         names[place] = std::move(first);
-        order[place] = place;
+        order[place] = uint32_t(place);
     }
 }
 
