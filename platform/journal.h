@@ -99,6 +99,7 @@ private:
     QByteArray m_undoes;
     std::unique_ptr<JournalFile> m_file;
     QByteArray m_folder; // of the rows that follow
+    quint64 m_device = 0; // of the rows that follow, as the journal names it
     qsizetype m_rows = 0; // of renames and pages
     // Why the journal could not be made, once it was tried.
     std::optional<Failure> m_failure;

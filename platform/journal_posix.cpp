@@ -101,7 +101,8 @@ std::vector<QByteArray> journalNames(int folderFd)
             names.emplace_back(entry.d_name);
         }
     });
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+        [](const QByteArray &a, const QByteArray &b) { return journalStem(a) < journalStem(b); });
     return names;
 }
 
@@ -152,19 +153,18 @@ struct JournalFile::State
     }
 
     // Whether the journal renamed anything: a row comes within its first lines.
-    static bool renamedSomething(int fd)
+    static bool renamedSomething(int fd, bool earlierForm)
     {
         QByteArray text;
         char buffer[16384];
         for (off_t at = 0;; at += off_t(sizeof buffer)) {
             const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
             if (n <= 0) {
-                return false;
+                return holdsARow(text, earlierForm).value_or(false);
             }
-            // The line before may end in this part: the last byte of the part before is kept.
-            text = text.right(1) + QByteArray(buffer, n);
-            if (holdsARow(text) || text.contains('\0')) {
-                return holdsARow(text);
+            text.append(buffer, n);
+            if (const std::optional<bool> holds = holdsARow(text, earlierForm)) {
+                return *holds;
             }
         }
     }
@@ -197,7 +197,7 @@ struct JournalFile::State
             if (!journal.valid() || ::fstat(journal.get(), &st) != 0) {
                 continue;
             }
-            if (!full && renamedSomething(journal.get())) {
+            if (!full && renamedSomething(journal.get(), name->endsWith(earlierJournalSuffix))) {
                 // Once one is too many, every older one is too.
                 full = kept > 1 && (kept >= journalsKept || bytes + st.st_size > journalsKeptBytes);
                 if (!full) {
@@ -324,19 +324,19 @@ Result<std::unique_ptr<JournalFile>> JournalFile::make(QByteArray &date, QByteAr
 
 QByteArray JournalFile::id() const
 {
-    return m_state->name.chopped(qsizetype(sizeof journalSuffix) - 1);
+    return journalStem(m_state->name).toByteArray();
 }
 
-Result<qint64> JournalFile::add(char kind, std::span<const QByteArrayView> fields, qint64 slack)
+Result<qint64> JournalFile::add(std::span<const QByteArrayView> pieces, qint64 slack)
 {
     State &file = *m_state;
-    const qint64 length = stateLineLength(fields);
+    const qint64 length = recordLength(pieces);
     const qint64 needed = file.size + length + slack;
     if ((needed > file.capacity && !file.grow(needed)) || !file.mapUpTo(needed)) {
         return failureFromErrno(errno);
     }
     const qint64 mark = file.size;
-    writeStateLine(static_cast<char *>(file.map) + (mark - file.mappedAt), kind, fields);
+    writeRecord(static_cast<char *>(file.map) + (mark - file.mappedAt), pieces);
     file.size += length;
     return mark;
 }

@@ -590,6 +590,107 @@ TEST(Journal, RunWithoutAJournalRenamesNothing)
     EXPECT_TRUE(recentRuns().empty());
 }
 
+// Names are data: a name of every byte value but '/' and 0, in a folder whose name holds line
+// ends and bytes that are not UTF-8, comes back byte for byte from each rule's run and its undo,
+// the line ends and the separators of the journal's records among its bytes.
+class EveryByte : public testing::TestWithParam<RenameMode>
+{
+};
+
+TEST_P(EveryByte, ComesBackFromTheRunAndItsUndo)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    const QByteArray folder = work.createFolder("Ordner\n\x01\xff U");
+    QByteArray every;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '/') {
+            every += char(b);
+        }
+    }
+    // From the line end on, so that a name begins with a record's end; UTF-8 that changes case
+    // outside ASCII, which the journal keeps as the new name itself.
+    const Names names { every, every.sliced(9) + every.first(9),
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xc3\x84hre.txt",
+        "Bild Nummer 00001 Urlaub.JPG" };
+    for (const QByteArray &name : names) {
+        test::createFileIn(folder, name, name);
+    }
+    const Names before = test::entriesOf(folder);
+    const test::TempDir logFolder;
+    runInCore(folder, GetParam(), logFolder.path());
+    const Names afterRun = test::entriesOf(folder);
+    ASSERT_NE(afterRun, before);
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.refused, 0);
+    EXPECT_EQ(undone.skipped, 0);
+    EXPECT_EQ(test::entriesOf(folder), before);
+    for (const QByteArray &name : names) {
+        EXPECT_EQ(test::contentOf(folder + '/' + name), name);
+    }
+    // And the redo: the undo's own journal.
+    EXPECT_EQ(undoNewest().refused, 0);
+    EXPECT_EQ(test::entriesOf(folder), afterRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EveryByte,
+    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
+    [](const testing::TestParamInfo<RenameMode> &info) {
+        return std::string(info.param == RenameMode::optklein ? "klein"
+                : info.param == RenameMode::optgroß           ? "gross"
+                                                              : "leerzeichen");
+    });
+
+// A run's journal weighs little beside the names it keeps: at most 1.2 times the bytes of its
+// folder's name and of the old and new names of its rows, whether the new names follow from the
+// old ones by a rule the journal knows or are kept whole.
+struct Weight
+{
+    const char *name;
+    RenameMode mode;
+    const char *pattern; // of a name, with the file's number
+};
+
+class JournalWeight : public testing::TestWithParam<Weight>
+{
+};
+
+TEST_P(JournalWeight, IsAtMostTheNamesAndAFifth)
+{
+    const Weight &p = GetParam();
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    for (int k = 0; k < 1000; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, p.pattern, k);
+        work.createFile(name);
+    }
+    const Names before = test::entriesOf(work.path());
+    const test::TempDir logFolder;
+    runInCore(work.path(), p.mode, logFolder.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    ASSERT_EQ(runs.front().rows.size(), before.size());
+    qint64 names = work.path().size();
+    for (const JournalRow &row : runs.front().rows) {
+        names += row.oldName.size() + row.newName.size();
+    }
+    const qint64 journal
+        = test::contentOf(state.path() + "tarvolin/Laeufe/" + runs.front().id + ".lauf").size();
+    EXPECT_LE(double(journal), 1.2 * double(names)) << journal << " bytes for " << names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, JournalWeight,
+    testing::Values(Weight { "LowerCase", RenameMode::optklein, "Bild Nummer %05d Urlaub.JPG" },
+        Weight { "Blanks", RenameMode::optspace, "Bild Nummer %05d Urlaub.JPG" },
+        Weight { "UpperCaseOutsideAscii", RenameMode::optgroß,
+            "gr\xc3\xb6\xc3\x9f"
+            "e bilder %05d.jpg" }),
+    [](const testing::TestParamInfo<Weight> &info) { return std::string(info.param.name); });
+
 // A journal grows in parts as its rows come: every row is read back, across the small first
 // parts and the later ones of a mebibyte, and a row cut back is gone.
 TEST(Journal, KeepsEveryRowAsItGrows)
@@ -711,7 +812,7 @@ TEST_P(JournalBytes, KeepTheNewestThatFitTogether)
         {
             RunJournal journal("klein");
             ASSERT_TRUE(journal.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
-            file = journals + journal.id() + ".txt";
+            file = journals + journal.id() + ".lauf";
         }
         if (!renamed) {
             // As a run killed before its first rename leaves it: its first line, then zeros.
@@ -774,15 +875,16 @@ TEST(Journal, RunsThatRenamedNothingLeaveNoRunAndPushNoneOut)
     for (int k = 0; k < journalsKept + 5; ++k) {
         runInCore(taken, RenameMode::optklein, work.path());
     }
-    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".txt" }));
+    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".lauf" }));
     // Journals that renamed nothing, newer than the first run.
     const QByteArray header
-        = test::contentOf(journals + first.front().id + ".txt").split('\n').front() + '\n';
+        = test::contentOf(journals + first.front().id + ".lauf").split('\n').front() + '\n';
     const QByteArray stem = first.front().id.left(first.front().id.lastIndexOf('-'));
     for (int k = 1; k <= journalsKept + 5; ++k) {
-        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".txt", header);
+        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".lauf", header);
         ASSERT_EQ(
-            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".txt").constData(), 0600), 0);
+            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".lauf").constData(), 0600),
+            0);
     }
     EXPECT_EQ(recentRuns().size(), size_t(1));
     const QByteArray fotos = work.createFolder("Fotos");
@@ -836,7 +938,7 @@ TEST(Journal, OfAnotherUserIsNotRead)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
     ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
     EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
     EXPECT_TRUE(recentRuns().empty());
@@ -859,7 +961,7 @@ TEST(Journal, IsReadWithDistrust)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
     const QByteArray text = test::contentOf(path);
 
     ASSERT_EQ(::chmod(path.constData(), 0620), 0);
@@ -874,18 +976,33 @@ TEST(Journal, IsReadWithDistrust)
     ASSERT_EQ(::unlink(path.constData()), 0);
     EXPECT_FALSE(readJournal("../" + id).ok());
 
-    // Rows that lead out of a folder or name no plain entry.
-    QFile forged(QFile::decodeName(path));
-    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
-    forged.write(text.left(text.indexOf('\n') + 1) + stateLine('D', { work.path() + "../" })
-        + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
-        + stateLine('U', { "../Bild.JPG", "bild.jpg" }) + stateLine('U', { "Bild.JPG", "x/y" }));
-    forged.close();
-    const Result<JournalRun> read = readJournal(id);
-    ASSERT_TRUE(read.ok());
-    EXPECT_TRUE(read->rows.empty());
-    EXPECT_EQ(read->implausible, 3);
-    EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    // Rows that lead out of a folder or name no plain entry, in this form and in the earlier one.
+    const auto folderRecord = [](const QByteArray &folder) {
+        return "D/" + QByteArray::number(folder.count('/') - 1) + '/' + folder.sliced(1) + '\n';
+    };
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    const std::pair<QByteArray, QByteArray> forms[] = {
+        { id + ".lauf",
+            text.left(text.indexOf('\n') + 1) + folderRecord(work.path() + "../") + "KBild.JPG/\n"
+                + folderRecord(work.path()) + "U../bild.jpg/\n" + "UBild.JPG/./\n" },
+        { id + ".txt",
+            stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
+                + stateLine('D', { work.path() + "../" })
+                + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
+                + stateLine('U', { "../Bild.JPG", "bild.jpg" })
+                + stateLine('U', { "Bild.JPG", "x/y" }) },
+    };
+    for (const auto &[name, forged] : forms) {
+        ::unlink((journals + id + ".lauf").constData());
+        ::unlink((journals + id + ".txt").constData());
+        test::createFileIn(journals, name, forged);
+        ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+        const Result<JournalRun> read = readJournal(id);
+        ASSERT_TRUE(read.ok()) << name.toStdString();
+        EXPECT_TRUE(read->rows.empty());
+        EXPECT_EQ(read->implausible, 3);
+        EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    }
     EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
 }
 
