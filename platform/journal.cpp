@@ -4,6 +4,7 @@
 #include "journalfile.h"
 #include "nativename.h"
 
+#include <QHashFunctions>
 #include <QList>
 
 #include <algorithm>
@@ -280,27 +281,6 @@ std::optional<FolderFromTheOneBefore> folderFromTheOneBefore(
     return std::nullopt;
 }
 
-// The folder an 'E' line names from the folder before it; empty where it names none.
-QByteArray folderNamedFrom(const QByteArray &before, const std::vector<QByteArray> &fields)
-{
-    bool isNumber = false;
-    const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
-    if (!isNumber || up < 0 || up >= before.count(separator)) {
-        return {};
-    }
-    QByteArray folder = before;
-    for (qsizetype k = 0; k < up; ++k) {
-        folder.truncate(folder.lastIndexOf(separator, folder.size() - 2) + 1);
-    }
-    for (size_t k = 1; k < fields.size(); ++k) {
-        if (!isPlainName(fields[k])) {
-            return {};
-        }
-        folder += fields[k] + separator;
-    }
-    return folder;
-}
-
 // A number as a journal's field holds it: its decimal digits.
 struct NumberField
 {
@@ -365,55 +345,57 @@ void readPage(StateLine &line, JournalRun &run)
     }
 }
 
-// A rename's row, where it is plausible.
-void readRow(JournalRun &run, const QByteArray &folder, bool folderPlausible, QByteArray oldName,
-    QByteArray newName, const std::optional<FileIdentity> &identity)
-{
-    if (folderPlausible && isPlainName(oldName) && isPlainName(newName) && oldName != newName) {
-        run.rows.push_back(JournalRow { folder, std::move(oldName), std::move(newName), identity });
-    } else {
-        ++run.implausible;
-    }
-}
-
 // A journal of the earlier forms, lines of hex fields.
 Result<JournalRun> parseEarlierJournal(const QByteArray &id, QByteArrayView text)
 {
     JournalRun run;
     run.id = id;
-    QByteArray rowFolder;
-    bool folderPlausible = false;
-    for (StateLine &line : parseStateLines(text)) {
+    // Line by line, so that only one line's fields are held at a time.
+    if (const qsizetype end = text.indexOf('\0'); end >= 0) {
+        text.truncate(end);
+    }
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = text.indexOf('\n', from);
+        if (end < 0) {
+            break;
+        }
+        std::optional<StateLine> parsed = parseStateLine(text.sliced(from, end - from));
+        from = end + 1;
+        if (!parsed) {
+            continue;
+        }
+        StateLine &line = *parsed;
+        const std::vector<QByteArray> &fields = line.fields;
         if (line.kind == 'L' && run.date.isEmpty()
-            && (line.fields.size() == 4
-                || (line.fields.size() == 5 && line.fields[4] == journalForm))) {
-            run.date = line.fields[0];
-            run.time = line.fields[1];
-            run.mode = line.fields[2];
-            run.undoes = line.fields[3];
-        } else if (line.kind == 'D' && line.fields.size() == 1) {
-            rowFolder = std::move(line.fields[0]);
-            folderPlausible = plausibleFolder(rowFolder);
+            && (fields.size() == 4 || (fields.size() == 5 && fields[4] == journalForm))) {
+            run.date = fields[0];
+            run.time = fields[1];
+            run.mode = fields[2];
+            run.undoes = fields[3];
+        } else if (line.kind == 'D' && fields.size() == 1) {
+            run.enterFolder(fields[0]);
         } else if (line.kind == 'E') {
-            rowFolder = folderNamedFrom(rowFolder, line.fields);
-            folderPlausible = plausibleFolder(rowFolder);
+            bool isNumber = false;
+            const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
+            std::vector<QByteArrayView> names;
+            for (size_t k = 1; k < fields.size(); ++k) {
+                names.emplace_back(fields[k]);
+            }
+            run.enterFolderFrom(isNumber ? up : -1, names);
         } else if (line.kind == 'S') {
             readPage(line, run);
-        } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
-            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
-            bool identified = true;
-            if (line.fields.size() == 4) {
-                const std::optional<quint64> device = numberOf(line.fields[2]);
-                const std::optional<quint64> inode = numberOf(line.fields[3]);
-                identified = device && inode;
-                row.identity = FileIdentity { device.value_or(0), inode.value_or(0) };
+        } else if (line.kind == 'U' && (fields.size() == 2 || fields.size() == 4)) {
+            std::optional<FileIdentity> identity;
+            if (fields.size() == 4) {
+                const std::optional<quint64> device = numberOf(fields[2]);
+                const std::optional<quint64> inode = numberOf(fields[3]);
+                if (!device || !inode) {
+                    ++run.implausible;
+                    continue;
+                }
+                identity = FileIdentity { *device, *inode };
             }
-            if (identified && folderPlausible && isPlainName(row.oldName)
-                && isPlainName(row.newName) && row.oldName != row.newName) {
-                run.rows.push_back(std::move(row));
-            } else {
-                ++run.implausible;
-            }
+            run.addRow(fields[0], fields[1], identity);
         }
     }
     // A journal of another form, or no journal at all.
@@ -438,32 +420,25 @@ Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
     run.time = id.sliced(9, 2) + ':' + id.sliced(11, 2) + ':' + id.sliced(13, 2);
     run.mode = records.fields[1].toByteArray();
     run.undoes = records.fields[2].toByteArray();
-    QByteArray rowFolder;
-    bool folderPlausible = false;
     quint64 device = 0;
     while (records.next()) {
         const std::vector<QByteArrayView> &fields = records.fields;
         switch (records.kind) {
         case 'L':
             break;
-        case 'D':
+        case 'D': {
+            QByteArray folder = fields[0].toByteArray() + separator;
+            for (auto name = fields.begin() + 1; name != fields.end(); ++name) {
+                folder += *name;
+                folder += separator;
+            }
+            run.enterFolder(folder);
+            break;
+        }
         case 'E': {
-            std::vector<QByteArray> names;
-            for (auto field = fields.begin() + 1; field != fields.end(); ++field) {
-                names.push_back(field->toByteArray());
-            }
-            if (records.kind == 'E') {
-                const std::optional<quint64> up = compactNumberOf(fields[0]);
-                names.insert(names.begin(),
-                    up && *up < quint64(1) << 31 ? QByteArray::number(*up) : QByteArray("-1"));
-                rowFolder = folderNamedFrom(rowFolder, names);
-            } else {
-                rowFolder = fields[0].toByteArray() + separator;
-                for (const QByteArray &name : names) {
-                    rowFolder += name + separator;
-                }
-            }
-            folderPlausible = plausibleFolder(rowFolder);
+            const std::optional<quint64> up = compactNumberOf(fields[0]);
+            run.enterFolderFrom(
+                up && *up < quint64(1) << 31 ? qsizetype(*up) : -1, std::span(fields).subspan(1));
             break;
         }
         case 'V':
@@ -487,7 +462,7 @@ Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
                 : records.kind == 'G'               ? Derived::Upper
                 : records.kind == 'W'               ? Derived::WithoutBlanks
                                                     : Derived::None;
-            readRow(run, rowFolder, folderPlausible, fields[0].toByteArray(),
+            run.addRow(fields[0],
                 how == Derived::None ? fields[1].toByteArray() : derivedName(fields[0], how),
                 inode ? std::optional<FileIdentity>(FileIdentity { device, *inode })
                       : std::nullopt);
@@ -563,8 +538,11 @@ void writeRecord(char *out, std::span<const QByteArrayView> pieces)
 {
     // Straight into the file's memory or buffer: a row costs no allocation.
     for (const QByteArrayView piece : pieces) {
-        std::memcpy(out, piece.data(), size_t(piece.size()));
-        out += piece.size();
+        // An empty piece may have no bytes at all to copy from.
+        if (!piece.isEmpty()) {
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+            out += piece.size();
+        }
     }
 }
 
@@ -805,11 +783,178 @@ std::vector<JournalRun> recentRuns()
     for (const QByteArray &name : names) {
         Result<JournalRun> run = readJournal(journalStem(name).toByteArray());
         // A run that renamed nothing and mended no page has nothing to undo.
-        if (run && (!run->rows.empty() || !run->pages.empty())) {
+        if (run && (!run->empty() || !run->pages.empty())) {
             runs.push_back(std::move(run).value());
         }
     }
     return runs;
+}
+
+namespace {
+
+size_t entryKey(qint32 parent, QByteArrayView name)
+{
+    return qHashMulti(0, parent, name);
+}
+
+} // namespace
+
+qint32 JournalRun::knownEntry(qint32 parent, QByteArrayView name) const
+{
+    for (auto [at, end] = m_byName.equal_range(entryKey(parent, name)); at != end; ++at) {
+        const FolderEntry &known = m_folders[size_t(at->second)];
+        if (known.parent == parent
+            && QByteArrayView(m_names).sliced(known.nameAt, known.nameSize) == name) {
+            return at->second;
+        }
+    }
+    return -1;
+}
+
+qint32 JournalRun::entry(qint32 parent, QByteArrayView name)
+{
+    if (const qint32 known = knownEntry(parent, name); known >= 0) {
+        return known;
+    }
+    const size_t key = entryKey(parent, name);
+    const auto index = qint32(m_folders.size());
+    if (parent < 0) {
+        m_folders.push_back({ -1, 0, m_names.size(), name.size(), name.size() });
+    } else {
+        const FolderEntry &up = m_folders[size_t(parent)];
+        m_folders.push_back(
+            { parent, up.depth + 1, m_names.size(), name.size(), up.pathSize + name.size() + 1 });
+    }
+    m_names += name;
+    m_byName.emplace(key, index);
+    return index;
+}
+
+void JournalRun::enterFolder(QByteArrayView folder)
+{
+    m_folder = -1;
+    if (!plausibleFolder(folder)) {
+        return;
+    }
+    const qsizetype root = rootLength(folder);
+    qint32 at = entry(-1, folder.first(root));
+    for (qsizetype from = root; from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        at = entry(at, folder.sliced(from, end - from));
+        from = end + 1;
+    }
+    m_folder = at;
+}
+
+void JournalRun::enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names)
+{
+    if (m_folder < 0 || up < 0 || up > m_folders[size_t(m_folder)].depth
+        || !std::all_of(names.begin(), names.end(), isPlainName)) {
+        m_folder = -1;
+        return;
+    }
+    qint32 at = m_folder;
+    for (qsizetype k = 0; k < up; ++k) {
+        at = m_folders[size_t(at)].parent;
+    }
+    for (const QByteArrayView name : names) {
+        at = entry(at, name);
+    }
+    m_folder = at;
+}
+
+void JournalRun::addRow(
+    QByteArrayView oldName, QByteArrayView newName, const std::optional<FileIdentity> &identity)
+{
+    if (m_folder < 0 || !isPlainName(oldName) || !isPlainName(newName) || oldName == newName) {
+        ++implausible;
+        return;
+    }
+    m_rows.push_back({ m_names.size(), qint32(oldName.size()), qint32(newName.size()), m_folder,
+        identity.has_value(), identity.value_or(FileIdentity {}) });
+    m_names += oldName;
+    m_names += newName;
+}
+
+QByteArray JournalRun::pathOf(qint32 folder) const
+{
+    if (folder != m_shownFolder) {
+        QByteArray path(m_folders[size_t(folder)].pathSize, separator);
+        for (qint32 at = folder; at >= 0; at = m_folders[size_t(at)].parent) {
+            const FolderEntry &known = m_folders[size_t(at)];
+            const qsizetype offset
+                = known.parent < 0 ? 0 : m_folders[size_t(known.parent)].pathSize;
+            std::copy_n(m_names.constData() + known.nameAt, known.nameSize, path.data() + offset);
+        }
+        m_shownFolder = folder;
+        m_shownPath = std::move(path);
+    }
+    return m_shownPath;
+}
+
+QByteArray JournalRun::folderOf(qsizetype k) const
+{
+    return pathOf(m_rows[size_t(k)].folder);
+}
+
+JournalRow JournalRun::row(qsizetype k) const
+{
+    const Row &row = m_rows[size_t(k)];
+    return JournalRow { pathOf(row.folder), m_names.sliced(row.at, row.oldSize),
+        m_names.sliced(row.at + row.oldSize, row.newSize),
+        row.identified ? std::optional<FileIdentity>(row.identity) : std::nullopt };
+}
+
+std::vector<JournalRow> JournalRun::rows() const
+{
+    std::vector<JournalRow> all;
+    all.reserve(m_rows.size());
+    for (qsizetype k = 0; k < size(); ++k) {
+        all.push_back(row(k));
+    }
+    return all;
+}
+
+bool JournalRun::renamedIn(QByteArrayView folder) const
+{
+    if (!plausibleFolder(folder)) {
+        return false;
+    }
+    const qsizetype root = rootLength(folder);
+    qint32 at = knownEntry(-1, folder.first(root));
+    for (qsizetype from = root; at >= 0 && from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        at = knownEntry(at, folder.sliced(from, end - from));
+        from = end + 1;
+    }
+    return at >= 0 && std::any_of(m_rows.begin(), m_rows.end(), [&](const Row &row) {
+        return row.folder == at;
+    });
+}
+
+qsizetype JournalRun::folderCount() const
+{
+    std::vector<bool> seen(m_folders.size());
+    qsizetype count = 0;
+    for (const Row &row : m_rows) {
+        if (!seen[size_t(row.folder)]) {
+            seen[size_t(row.folder)] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+QByteArray JournalRun::outermostFolder() const
+{
+    if (m_rows.empty()) {
+        return {};
+    }
+    const auto outermost
+        = std::min_element(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+              return m_folders[size_t(a.folder)].pathSize < m_folders[size_t(b.folder)].pathSize;
+          });
+    return pathOf(outermost->folder);
 }
 
 } // namespace tarvolin

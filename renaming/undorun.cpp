@@ -254,7 +254,9 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     // the undo left them: each from what the run made of it to what it was.
     std::vector<std::pair<QByteArray, QByteArray>> undonePaths;
     OpenFolders folders(probe);
-    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
+    for (qsizetype k = run.size() - 1; k >= 0; --k) {
+        const JournalRow current = run.row(k);
+        const JournalRow *row = &current;
         if (systemEndRequested()) {
             break;
         }
@@ -379,7 +381,7 @@ UndoCount undoRun(const JournalRun &run, bool probe,
 std::optional<JournalRun> newestRunIn(const QByteArray &folder)
 {
     for (JournalRun &run : recentRuns()) {
-        if (!run.rows.empty() && run.rows.front().folder == folder) {
+        if (!run.empty() && run.folderOf(0) == folder) {
             return std::move(run);
         }
     }
@@ -405,7 +407,7 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     const QString what = run->undoes.isEmpty()
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
         : QStringLiteral("„das Rückgängigmachen“");
-    const qsizetype files = qsizetype(run->rows.size());
+    const qsizetype files = run->size();
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
                 + QStringLiteral(" vom ")

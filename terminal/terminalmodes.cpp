@@ -319,19 +319,22 @@ namespace {
 // more.
 QByteArray runFolders(const JournalRun &run)
 {
-    std::set<QByteArray> folders;
-    for (const JournalRow &row : run.rows) {
-        folders.insert(row.folder);
-    }
+    std::set<QByteArray> pageFolders;
     for (const JournalPage &page : run.pages) {
-        folders.insert(page.folder);
+        if (!run.renamedIn(page.folder)) {
+            pageFolders.insert(page.folder);
+        }
     }
-    if (folders.empty()) {
+    if (run.empty() && pageFolders.empty()) {
         return "-";
     }
-    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
-        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
-    const qsizetype others = qsizetype(folders.size()) - 1;
+    QByteArray outermost = run.outermostFolder();
+    for (const QByteArray &folder : pageFolders) {
+        if (outermost.isEmpty() || folder.size() < outermost.size()) {
+            outermost = folder;
+        }
+    }
+    const qsizetype others = run.folderCount() + qsizetype(pageFolders.size()) - 1;
     return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
                       : shownName(outermost);
 }
@@ -357,9 +360,8 @@ int runsInTerminal(Console &console)
     for (size_t k = 0; k < runs.size(); ++k) {
         const JournalRun &run = runs[k];
         console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
-            + "  " + run.time + "  "
-            + QByteArray::number(qsizetype(run.rows.size())).leftJustified(9) + runMode(run) + "  "
-            + runFolders(run) + "  " + run.id);
+            + "  " + run.time + "  " + QByteArray::number(run.size()).leftJustified(9)
+            + runMode(run) + "  " + runFolders(run) + "  " + run.id);
     }
     return exitDone;
 }

@@ -431,12 +431,13 @@ TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
     const JournalRun &journal = runs.front();
     // The rows of the files done, and of the file in hand, which the kill may have kept from
     // its rename.
-    EXPECT_EQ(journal.rows.size(), size_t(p.file + 1));
+    EXPECT_EQ(journal.size(), p.file + 1);
     qsizetype changed = 0;
     for (const auto &[name, content] : cut) {
         if (start.count(name) == 0) {
             ++changed;
-            const bool inJournal = std::any_of(journal.rows.begin(), journal.rows.end(),
+            const std::vector<JournalRow> rows = journal.rows();
+            const bool inJournal = std::any_of(rows.begin(), rows.end(),
                 [&](const JournalRow &row) { return row.newName == name; });
             EXPECT_TRUE(inJournal) << name.toStdString();
         }
@@ -518,8 +519,7 @@ TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
     // One run of this tree, over its folders.
     qsizetype ofThisTree = 0;
     for (const JournalRun &run : recentRuns()) {
-        ofThisTree += std::any_of(run.rows.begin(), run.rows.end(),
-            [&](const JournalRow &row) { return row.folder.startsWith(place.path()); });
+        ofThisTree += run.outermostFolder().startsWith(place.path());
     }
     ASSERT_EQ(ofThisTree, 1);
 
@@ -673,9 +673,9 @@ TEST_P(JournalWeight, IsAtMostTheNamesAndAFifth)
     runInCore(work.path(), p.mode, logFolder.path());
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
-    ASSERT_EQ(runs.front().rows.size(), before.size());
+    ASSERT_EQ(size_t(runs.front().size()), before.size());
     qint64 names = work.path().size();
-    for (const JournalRow &row : runs.front().rows) {
+    for (const JournalRow &row : runs.front().rows()) {
         names += row.oldName.size() + row.newName.size();
     }
     const qint64 journal
@@ -717,11 +717,12 @@ TEST(Journal, KeepsEveryRowAsItGrows)
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->mode, "klein");
     EXPECT_EQ(read->implausible, 0);
-    ASSERT_EQ(read->rows.size(), written.size());
+    ASSERT_EQ(size_t(read->size()), written.size());
     for (size_t k = 0; k < written.size(); ++k) {
-        ASSERT_EQ(read->rows[k].oldName, written[k].oldName) << k;
-        ASSERT_EQ(read->rows[k].newName, written[k].newName) << k;
-        ASSERT_EQ(read->rows[k].folder, folder) << k;
+        const JournalRow row = read->row(qsizetype(k));
+        ASSERT_EQ(row.oldName, written[k].oldName) << k;
+        ASSERT_EQ(row.newName, written[k].newName) << k;
+        ASSERT_EQ(row.folder, folder) << k;
     }
 }
 
@@ -765,15 +766,15 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     const std::vector<JournalRun> kept = recentRuns();
     ASSERT_EQ(kept.size(), size_t(journalsKept + 1));
     EXPECT_EQ(kept.back().id, ids[1]);
-    ASSERT_EQ(kept.back().rows.size(), size_t(8));
-    EXPECT_EQ(kept.back().rows.back().oldName, rowName(1, 4));
+    ASSERT_EQ(kept.back().size(), 8);
+    EXPECT_EQ(kept.back().row(7).oldName, rowName(1, 4));
     for (size_t k = 0; k + 1 < kept.size(); ++k) {
         const JournalRun &journal = kept[k];
         EXPECT_EQ(journal.id, ids[ids.size() - 1 - k]);
         const int number = runOf.at(journal.id);
-        ASSERT_EQ(journal.rows.size(), size_t(3)) << number;
+        ASSERT_EQ(journal.size(), 3) << number;
         for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(journal.rows[size_t(row)].oldName, rowName(number, row));
+            EXPECT_EQ(journal.row(row).oldName, rowName(number, row));
         }
     }
     EXPECT_EQ(test::entriesOf(state.path() + "tarvolin/Laeufe/").size(), size_t(journalsKept + 1));
@@ -916,8 +917,8 @@ TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
     ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
-    ASSERT_EQ(runs.front().rows.size(), size_t(1));
-    EXPECT_FALSE(runs.front().rows.front().identity);
+    ASSERT_EQ(runs.front().size(), 1);
+    EXPECT_FALSE(runs.front().row(0).identity);
     EXPECT_EQ(undoNewest().undone, 1);
     EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
 }
@@ -999,7 +1000,7 @@ TEST(Journal, IsReadWithDistrust)
         ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
         const Result<JournalRun> read = readJournal(id);
         ASSERT_TRUE(read.ok()) << name.toStdString();
-        EXPECT_TRUE(read->rows.empty());
+        EXPECT_TRUE(read->empty());
         EXPECT_EQ(read->implausible, 3);
         EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
     }
