@@ -44,10 +44,13 @@ public:
 
     FolderNames &at(const QByteArray &path)
     {
-        while (!m_open.empty() && !path.startsWith(m_open.back().first)) {
+        while (!m_open.empty()
+            && !path.startsWith(QByteArrayView(m_path).first(m_open.back().first))) {
             m_open.pop_back();
         }
-        while (m_open.empty() || m_open.back().first != path) {
+        // Every folder still open lies on the way to this one.
+        m_path = path;
+        while (m_open.empty() || m_open.back().first != path.size()) {
             const Folder *inside = nullptr;
             QByteArray next = path.left(rootLength(path));
             if (!m_open.empty()) {
@@ -57,11 +60,11 @@ public:
                     FolderNames blocked;
                     blocked.read = true;
                     blocked.listed = last.listed;
-                    m_open.emplace_back(path, std::move(blocked));
+                    m_open.emplace_back(path.size(), std::move(blocked));
                     break;
                 }
                 inside = &*last.folder;
-                next = path.left(path.indexOf(separator, m_open.back().first.size()) + 1);
+                next = path.left(path.indexOf(separator, m_open.back().first) + 1);
             }
             FolderNames entry;
             entry.folder = Folder::openWithoutLinks(next, inside);
@@ -69,7 +72,7 @@ public:
                 entry.read = true;
                 entry.listed = entry.folder.failure();
             }
-            m_open.emplace_back(next, std::move(entry));
+            m_open.emplace_back(next.size(), std::move(entry));
         }
         FolderNames &folder = m_open.back().second;
         if (!folder.read) {
@@ -99,7 +102,10 @@ private:
     }
 
     bool m_probe;
-    std::vector<std::pair<QByteArray, FolderNames>> m_open;
+    // Each folder open by the length of its path, the start of m_path: a deep tree's chain holds
+    // one path, not one a folder.
+    QByteArray m_path;
+    std::vector<std::pair<qsizetype, FolderNames>> m_open;
 };
 
 // The pages a run rewrote by the number each had before and after: a page rewritten is a file
@@ -250,9 +256,10 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
     const RewrittenPages rewritten(run.pages);
-    // The paths the renames undone gave back, in that order, so that the pages are found where
-    // the undo left them: each from what the run made of it to what it was.
-    std::vector<std::pair<QByteArray, QByteArray>> undonePaths;
+    // The rows whose renames the undo gave back, in that order, so that the pages are found where
+    // the undo left them: each path from what the run made of it to what it was. Their numbers
+    // only, so that a deep tree's undo holds no path of each.
+    std::vector<qsizetype> undoneRows;
     OpenFolders folders(probe);
     for (qsizetype k = run.size() - 1; k >= 0; --k) {
         const JournalRow current = run.row(k);
@@ -329,7 +336,7 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         }
         report(step);
         if (step.outcome == UndoOutcome::Undone || step.outcome == UndoOutcome::AlreadyBack) {
-            undonePaths.emplace_back(row->folder + row->newName, row->folder + row->oldName);
+            undoneRows.push_back(k);
         }
         // Nothing more can be recorded: the undo's own journal takes no row.
         if (step.outcome == UndoOutcome::Failed && step.failure.site == FailureSite::Journal) {
@@ -347,10 +354,12 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         JournalPage at = *page;
         if (!probe) {
             QByteArray path = page->folder + page->name;
-            for (const auto &[renamed, was] : undonePaths) {
+            for (const qsizetype k : undoneRows) {
+                const JournalRow undone = run.row(k);
+                const QByteArray renamed = undone.folder + undone.newName;
                 if (path.startsWith(renamed)
                     && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
-                    path = was + path.mid(renamed.size());
+                    path = undone.folder + undone.oldName + path.mid(renamed.size());
                 }
             }
             const qsizetype slash = path.lastIndexOf(separator);
