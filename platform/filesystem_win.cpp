@@ -659,8 +659,8 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
             for (auto *entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(entries);;
                  entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(
                      reinterpret_cast<const char *>(entry) + entry->NextEntryOffset)) {
-                m_numbers.insert(win::fromWide(std::wstring_view(
-                                     entry->FileName, entry->FileNameLength / sizeof(wchar_t))),
+                m_numbers.add(win::fromWide(std::wstring_view(
+                                  entry->FileName, entry->FileNameLength / sizeof(wchar_t))),
                     quint64(entry->FileId.QuadPart));
                 if (entry->NextEntryOffset == 0) {
                     break;
@@ -668,8 +668,8 @@ std::optional<FileIdentity> Folder::identityOf(const QByteArray &name)
             }
         }
     }
-    const auto found = m_numbers.constFind(name);
-    if (found == m_numbers.cend()) {
+    const std::optional<quint64> found = m_numbers.find(name);
+    if (!found) {
         return std::nullopt;
     }
     return FileIdentity { m_device, *found };
