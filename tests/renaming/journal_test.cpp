@@ -923,6 +923,63 @@ TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
     EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
 }
 
+// A journal of the form that came before this one, as users' state folders hold them: hex
+// fields, the files' numbers in decimal, a folder named from the one before. Beside a journal of
+// this form, it is listed in its place among the runs, undone by its names and numbers (a file
+// whose number is not the row's is left), and pruned as the others are.
+TEST(Journal, OfTheFormBeforeIsUndoneByItsNamesAndNumbers)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    work.createFile("bild.jpg", "bild");
+    work.createFile("notiz.txt", "notiz");
+    const QByteArray unter = work.createFolder("unter");
+    test::createFileIn(unter, "foto.png", "foto");
+    const auto numbersOf = [](const QByteArray &path) {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::stat(path.constData(), &st), 0) << path.toStdString();
+        return std::pair { QByteArray::number(quint64(st.st_dev)),
+            QByteArray::number(quint64(st.st_ino)) };
+    };
+    const auto [device, bild] = numbersOf(work.path() + "bild.jpg");
+    const QByteArray foto = numbersOf(unter + "foto.png").second;
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    ASSERT_TRUE(createFolders(journals));
+    const QByteArray name = "20260307-090500-000000000-1-0.txt";
+    test::createFileIn(journals, name,
+        stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
+            + stateLine('D', { work.path() })
+            + stateLine('U', { "Bild.JPG", "bild.jpg", device, bild })
+            + stateLine('U', { "Notiz.TXT", "notiz.txt", device, "1" })
+            + stateLine('E', { "0", "unter" })
+            + stateLine('U', { "Foto.PNG", "foto.png", device, foto }));
+    ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+    // A run of this form, older than that one.
+    {
+        RunJournal older("groß");
+        ASSERT_TRUE(older.add("/Bilder/", "a.jpg", "A.JPG").ok());
+        ASSERT_EQ(::rename((journals + older.id() + ".lauf").constData(),
+                      (journals + "20260306-090500-000000000-1-0.lauf").constData()),
+            0);
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(2));
+    EXPECT_EQ(runs.back().id, "20260306-090500-000000000-1-0");
+    const JournalRun &run = runs.front();
+    EXPECT_EQ(run.id, "20260307-090500-000000000-1-0");
+    EXPECT_EQ(run.date, "2026-03-07");
+    ASSERT_EQ(run.size(), 3);
+    EXPECT_EQ(run.row(2).folder, unter);
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.undone, 2);
+    EXPECT_EQ(undone.skipped, 1);
+    EXPECT_EQ(work.entries(), Names({ "Bild.JPG", "notiz.txt", "unter" }));
+    EXPECT_EQ(test::entriesOf(unter), Names({ "Foto.PNG" }));
+}
+
 // A journal of another user's in the user's journals' folder, which only root can have put
 // there, is not read: it is not listed, not undone, and named, the terminal says why and ends
 // with status 2.
