@@ -147,15 +147,7 @@ protected:
     }
 };
 
-TEST_F(FolderRename, RenamesAndKeepsContent)
-{
-    dir.createFile("Bild.JPG", "bild");
-    Folder folder = open();
-    ASSERT_TRUE(folder.rename("Bild.JPG", "bild.jpg").ok());
-    EXPECT_EQ(dir.entries(), Names({ "bild.jpg" }));
-    EXPECT_EQ(dir.content("bild.jpg"), QByteArray("bild"));
-}
-
+// To the nanosecond of the change time, which the portable rule cannot read.
 TEST_F(FolderRename, EqualNamesTouchNothing)
 {
     dir.createFile("a.txt");
@@ -168,18 +160,6 @@ TEST_F(FolderRename, EqualNamesTouchNothing)
     ASSERT_EQ(::stat((dir.path() + "a.txt").constData(), &after), 0);
     EXPECT_EQ(before.st_ctim.tv_nsec, after.st_ctim.tv_nsec);
     EXPECT_EQ(before.st_ctim.tv_sec, after.st_ctim.tv_sec);
-}
-
-TEST_F(FolderRename, NeverReplacesAnotherFile)
-{
-    dir.createFile("A.txt", "gross");
-    dir.createFile("a.txt", "klein");
-    Folder folder = open();
-    const Status status = folder.rename("A.txt", "a.txt");
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.failure().kind, FailureKind::AlreadyExists);
-    EXPECT_EQ(dir.content("A.txt"), QByteArray("gross"));
-    EXPECT_EQ(dir.content("a.txt"), QByteArray("klein"));
 }
 
 // After a's rename the name a is free; the folder's record of its entries follows.
@@ -196,62 +176,6 @@ TEST_F(FolderRename, KeepsTrackOfItsOwnRenames)
     EXPECT_EQ(dir.entries(), Names({ "a", "b", "c" }));
     EXPECT_EQ(dir.content("a"), QByteArray("1"));
     EXPECT_EQ(dir.content("c"), QByteArray("2"));
-}
-
-TEST_F(FolderRename, RefusesNamesThatAreNotPlainEntries)
-{
-    dir.createFile("x");
-    dir.createFolder("sub");
-    Folder folder = open();
-    for (const QByteArray &name : { QByteArray(), QByteArray("."), QByteArray(".."),
-             QByteArray("sub/x"), QByteArray("a\0b", 3) }) {
-        const Status status = folder.rename("x", name);
-        ASSERT_FALSE(status.ok()) << name.constData();
-        EXPECT_EQ(status.failure().kind, FailureKind::Other);
-    }
-    EXPECT_EQ(dir.entries(), Names({ "sub", "x" }));
-}
-
-TEST_F(FolderRename, MissingFileFails)
-{
-    Folder folder = open();
-    const Status status = folder.rename("fehlt", "da");
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.failure().kind, FailureKind::Other);
-    EXPECT_EQ(status.failure().systemError, ENOENT);
-}
-
-// Folder entries take the same way as files: renamed with what they hold, and never over
-// another entry, not even an empty folder, which a plain rename would replace.
-void renameFolderEntries(const QByteArray &root)
-{
-    for (const char *name : { "Bilder", "Alt", "Leer", "Ziel" }) {
-        ASSERT_EQ(::mkdir((root + name).constData(), 0755), 0) << name;
-    }
-    test::createFileIn(root + "Bilder/", "Foto.JPG", "foto");
-    test::createFileIn(root + "Alt/", "a", "a");
-    test::createFileIn(root, "datei", "datei");
-    Result<Folder> opened = Folder::open(root);
-    ASSERT_TRUE(opened.ok());
-    Folder &folder = *opened;
-    ASSERT_TRUE(folder.rename("Bilder", "bilder").ok());
-    ASSERT_TRUE(folder.rename("Alt", "Neu Alt").ok());
-    const Status overEmpty = folder.rename("Neu Alt", "Leer");
-    ASSERT_FALSE(overEmpty.ok());
-    EXPECT_EQ(overEmpty.failure().kind, FailureKind::AlreadyExists);
-    const Status overFile = folder.rename("Ziel", "datei");
-    ASSERT_FALSE(overFile.ok());
-    EXPECT_EQ(overFile.failure().kind, FailureKind::AlreadyExists);
-    EXPECT_EQ(test::entriesOf(root), Names({ "Leer", "Neu Alt", "Ziel", "bilder", "datei" }));
-    EXPECT_EQ(test::contentOf(root + "bilder/Foto.JPG"), "foto");
-    EXPECT_EQ(test::contentOf(root + "Neu Alt/a"), "a");
-    EXPECT_EQ(test::contentOf(root + "datei"), "datei");
-    EXPECT_EQ(test::entriesOf(root + "Leer/"), Names());
-}
-
-TEST_F(FolderRename, RenamesFolderEntriesAndNeverReplacesOne)
-{
-    renameFolderEntries(dir.path());
 }
 
 TEST(FolderOpen, MissingFolderFails)
@@ -418,11 +342,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, DoneButReportedAsFailed,
     [](const testing::TestParamInfo<DoneButReportedRow> &info) {
         return std::string(info.param.tag);
     });
-
-TEST_F(FolderRenameOnExfat, RenamesFolderEntriesAndNeverReplacesOne)
-{
-    renameFolderEntries(exfat->path());
-}
 
 // Letter case alone, and a name another folder holds in another letter case.
 TEST_F(FolderRenameOnExfat, ChangesTheLetterCaseOfAFolder)
