@@ -155,6 +155,51 @@ int addTreeFolders(const QByteArray &folder, int files)
     return folders;
 }
 
+void addDeepTree(const QByteArray &folder, int depth)
+{
+    // Through descriptors: the deeper folders have paths longer than the system takes.
+    posix::Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 1; level <= depth && fd.valid(); ++level) {
+        if (level > 1) {
+            if (::mkdirat(fd.get(), "D", 0755) != 0) {
+                fail("cannot make a folder in", folder);
+            }
+            fd = posix::Descriptor(::openat(fd.get(), "D", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+        const posix::Descriptor file(
+            ::openat(fd.get(), "A.TXT", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!file.valid()) {
+            fail("cannot make a file in", folder);
+        }
+    }
+}
+
+bool deepTreeHolds(const QByteArray &folder, int depth, const QByteArray &file)
+{
+    posix::Descriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int level = 1; level <= depth; ++level) {
+        const Result<posix::Directory> dir
+            = fd.valid() ? posix::openDirectoryAt(fd.get()) : Result<posix::Directory>(Failure {});
+        if (!dir) {
+            return false;
+        }
+        std::vector<QByteArray> names;
+        (void)posix::forEachEntry(
+            dir->get(), [&](const dirent &entry) { names.emplace_back(entry.d_name); });
+        std::vector<QByteArray> expected { file };
+        if (level < depth) {
+            expected.emplace_back("D");
+        }
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        if (names != expected) {
+            return false;
+        }
+        fd = posix::Descriptor(::openat(fd.get(), "D", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+    return true;
+}
+
 std::vector<QByteArray> entriesOf(const QByteArray &folder)
 {
     Result<std::vector<QByteArray>> names = posix::sortedEntryNames(folder);

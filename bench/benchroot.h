@@ -62,6 +62,13 @@ QByteArray folderName(int k);
 // subfolder). Returns the number of subfolders.
 int addTreeFolders(const QByteArray &folder, int files);
 
+// Fills folder, made by makeFolder without files, with depth folders "D" inside each other below
+// it, each holding the file "A.TXT": a tree deeper than a path can name.
+void addDeepTree(const QByteArray &folder, int depth);
+// Whether folder and the folders "D" inside each other below it are depth folders, each holding
+// the file file and, but for the last, the next folder.
+bool deepTreeHolds(const QByteArray &folder, int depth, const QByteArray &file);
+
 // The entries of folder other than "." and "..", sorted by their bytes.
 std::vector<QByteArray> entriesOf(const QByteArray &folder);
 

@@ -155,6 +155,38 @@ std::vector<QByteArray> bareListing(const QByteArray &folder)
     return names;
 }
 
+int floorDeepTree(const QByteArray &folder, bool rename)
+{
+    int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folders = 0;
+    char to[NAME_MAX + 1];
+    while (fd >= 0) {
+        ++folders;
+        DIR *dir = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        char inside[NAME_MAX + 1] = "";
+        while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
+            if (entry->d_name[0] == '.') {
+                continue;
+            }
+            if (entry->d_type == DT_DIR) {
+                std::strcpy(inside, entry->d_name);
+            } else if (rename) {
+                lowerCase(entry->d_name, to);
+                renameNoReplace(fd, entry->d_name, to);
+            }
+        }
+        if (dir) {
+            ::closedir(dir);
+        }
+        const int next = inside[0] == '\0'
+            ? -1
+            : ::openat(fd, inside, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return folders;
+}
+
 int bareSiteRead(const QByteArray &folder)
 {
     DIR *dir = ::opendir(folder.constData());

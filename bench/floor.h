@@ -40,6 +40,12 @@ int floorBlanks(
 // file list does (sortNames).
 std::vector<QByteArray> bareListing(const QByteArray &folder);
 
+// Goes down a tree of folders inside each other below folder, each holding one file and the
+// next folder (addDeepTree): in each, readdir of its entries, where rename the renameat2 of its
+// file to the ASCII lower-case name, and openat of the folder inside it without following a
+// link. Returns the number of folders gone through.
+int floorDeepTree(const QByteArray &folder, bool rename);
+
 // Reads the tree below folder with readdir, leaving out dot names, and every ".html" file in it
 // whole with open, read and close. Returns the number of pages read.
 int bareSiteRead(const QByteArray &folder);

@@ -54,17 +54,17 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fputs("usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
-               "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] "
-               "[--site N] [--tree N] [--memory N] [--nestings N,N,...] [--page-megabytes N] "
-               "[--files N] [--only TEXT] [--shm FOLDER] [--disk FOLDER]\n"
-               "  --files N sets every size to N, for a quick check.\n"
-               "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
-               "measured against, and the start and the peak memories only where their text "
-               "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
-               "of the window\", \"the link check of a deep or large page\", \"peak memory of "
-               "mending a site\") holds it; it may "
-               "be given more than once.\n",
+    std::fputs(
+        "usage: tarvolin_bench [--repetitions R] [--sizes N,N,...] [--blank-sizes N,N,...] "
+        "[--case-sizes N,N,...] [--peer-sizes N,N,...] [--list N] [--failures N] "
+        "[--site N] [--tree N] [--depth N] [--memory N] [--nestings N,N,...] [--page-megabytes N] "
+        "[--files N] [--only TEXT] [--shm FOLDER] [--disk FOLDER]\n"
+        "  --files N sets every size to N, for a quick check.\n"
+        "  --only TEXT measures only the rows whose text holds TEXT, with what they are "
+        "measured against, and the start and the peak memories only where their text "
+        "(\"start: tarvolin --version\", \"peak memory of the terminal\", \"peak memory "
+        "of the window\", \"the link check of a deep or large page\", \"peak memory of "
+        "mending a site\") holds it; it may be given more than once.\n",
         stderr);
     std::exit(2);
 }
@@ -102,6 +102,8 @@ Options parseOptions(const QStringList &arguments)
             options.siteSize = value.toInt(&ok);
         } else if (option == QLatin1String("--tree")) {
             options.treeSize = value.toInt(&ok);
+        } else if (option == QLatin1String("--depth")) {
+            options.depth = value.toInt(&ok);
         } else if (option == QLatin1String("--memory")) {
             options.memorySize = value.toInt(&ok);
         } else if (option == QLatin1String("--nestings")) {
@@ -118,7 +120,7 @@ Options parseOptions(const QStringList &arguments)
             const int n = value.toInt(&ok);
             options.sizes = options.blankSizes = options.caseSizes = options.peerSizes = { n };
             options.listSize = options.failureSize = options.memorySize = options.siteSize
-                = options.treeSize = n;
+                = options.treeSize = options.depth = n;
             options.nestings = { 100 * n };
             options.pageMegabytes = 1;
         } else if (option == QLatin1String("--only")) {
@@ -137,7 +139,7 @@ Options parseOptions(const QStringList &arguments)
         const bool sizesValid = valid(options.sizes) && valid(options.blankSizes)
             && valid(options.caseSizes) && valid(options.peerSizes) && options.listSize >= 1
             && options.failureSize >= 1 && options.memorySize >= 1 && options.siteSize >= 1
-            && options.treeSize >= 1;
+            && options.treeSize >= 1 && options.depth >= 1;
         if (!ok || options.repetitions < 1 || !sizesValid) {
             usage();
         }
@@ -267,12 +269,14 @@ double perFolderRuns(Stage &stage, const QByteArray &tree)
     return seconds;
 }
 
-// tarvolin --klein --unterordner over the tree, with --ordnernamen where folderNames.
-double treeRun(Stage &stage, const QByteArray &tree, bool folderNames)
+// tarvolin --klein --unterordner over the tree, with --ordnernamen where folderNames, with
+// --probe where probe.
+double treeRun(Stage &stage, const QByteArray &tree, bool folderNames, bool probe = false)
 {
     CommandLine line = lowerCaseLine(tree);
     line.subfolders = true;
     line.folderNames = folderNames;
+    line.probe = probe;
     NowhereConsole nowhere;
     const SystemClock clock;
     return secondsOf([&] {
@@ -299,6 +303,16 @@ void expectTreeLower(const Stage &stage, const QByteArray &tree, bool folderName
     for (const QByteArray &folder : expectedFolders) {
         check(entriesOf(tree + folder + '/') == expectedFiles, "every file of the tree renamed");
     }
+}
+
+void expectDeepLower(const Stage &stage, const QByteArray &tree)
+{
+    check(deepTreeHolds(tree, stage.n, "a.txt"), "the file in every folder renamed");
+}
+
+void expectDeepAsMade(const Stage &stage, const QByteArray &tree)
+{
+    check(deepTreeHolds(tree, stage.n, "A.TXT"), "every file as it was");
 }
 
 // The folder's names on standard input, one a line, for perl rename.
@@ -383,6 +397,8 @@ const std::string floorCaseReserved
 const std::string terminalKleinOnStick
     = "terminal klein on a store that ignores case (tarvolin --klein, a process)";
 const std::string fileListFill = "file list fill (FileListBox::setFolder)";
+const std::string floorDeepRun = "floor: readdir + renameat2 + openat down the tree";
+const std::string floorDeepProbe = "floor: readdir + openat down the tree";
 const std::string perFolderKlein = "per-folder runs klein (tarvolin --klein in each folder)";
 
 // The file list filled with folder (not timed), then the time to work out and show what a run
@@ -1022,6 +1038,53 @@ const std::vector<Measurement> measurements = {
         .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, true); },
         .check = [](Stage &stage, const QByteArray &tree) { expectTreeLower(stage, tree, true); },
         .folder = Measurement::Folder::Tree,
+    },
+    // A tree of folders inside each other, a file in each: what grows with the depth, the
+    // paths, must not make the run or its probe grow faster than the tree.
+    {
+        .label = floorDeepRun,
+        .series = Series::DeepTree,
+        .work =
+            [](Stage &stage, const QByteArray &tree) {
+                return secondsOf([&] {
+                    check(floorDeepTree(tree, true) == stage.n, "every folder gone through");
+                });
+            },
+        .check = expectDeepLower,
+        .folder = Measurement::Folder::DeepTree,
+    },
+    {
+        .label = floorDeepProbe,
+        .series = Series::DeepTree,
+        .work =
+            [](Stage &stage, const QByteArray &tree) {
+                return secondsOf([&] {
+                    check(floorDeepTree(tree, false) == stage.n, "every folder gone through");
+                });
+            },
+        .check = expectDeepAsMade,
+        .folder = Measurement::Folder::DeepTree,
+    },
+    {
+        .label = "tree run klein, folders inside each other (tarvolin --klein --unterordner)",
+        .series = Series::DeepTree,
+        .against = "readdir + renameat2 + openat down the tree",
+        .references = { floorDeepRun },
+        .target = 3.0,
+        .work = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, false); },
+        .check = expectDeepLower,
+        .folder = Measurement::Folder::DeepTree,
+    },
+    {
+        .label = "tree probe, folders inside each other (tarvolin --klein --unterordner --probe)",
+        .series = Series::DeepTree,
+        .against = "readdir + openat down the tree",
+        .references = { floorDeepProbe },
+        .target = 3.0,
+        .work
+        = [](Stage &stage, const QByteArray &tree) { return treeRun(stage, tree, false, true); },
+        .check = expectDeepAsMade,
+        .folder = Measurement::Folder::DeepTree,
     },
     {
         .label = "run klein, every file succeeds",

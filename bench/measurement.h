@@ -32,6 +32,7 @@ enum class Series {
     CaseChange,
     Site, // --site files as the pictures of a site, with a page for every ten of them
     Tree, // --tree files in folders of 100 (addTreeFolders)
+    DeepTree, // --depth folders inside each other, a file in each (addDeepTree)
     // every --peer-sizes folder, the order turned with each repetition
     Peers,
 };
@@ -82,8 +83,9 @@ struct Measurement
 {
     // Whether the work gets a folder of fresh files, one whose new lower-case names are all
     // taken by folders (which the file list leaves out), fresh files as the pictures of a
-    // site (addSitePages), or a tree of fresh files in subfolders (addTreeFolders).
-    enum class Folder { Fresh, NewNamesTaken, Site, Tree };
+    // site (addSitePages), a tree of fresh files in subfolders (addTreeFolders), or folders
+    // inside each other (addDeepTree).
+    enum class Folder { Fresh, NewNamesTaken, Site, Tree, DeepTree };
 
     // The row's text; also how other rows of the same series name it as their reference.
     std::string label;

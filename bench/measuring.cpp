@@ -26,10 +26,15 @@ void once(const std::vector<Measurement> &table, size_t k, Stage &stage, Measure
         }
     }
     const bool tree = measurement.folder == Measurement::Folder::Tree;
-    const QByteArray folder
-        = stage.root.makeFolder(tree ? std::vector<QByteArray>() : bildNames(stage.n), taken);
+    const bool deep = measurement.folder == Measurement::Folder::DeepTree;
+    const QByteArray folder = stage.root.makeFolder(
+        tree || deep ? std::vector<QByteArray>() : bildNames(stage.n), taken);
     if (tree) {
         addTreeFolders(folder, stage.n);
+        stage.root.sync();
+    }
+    if (deep) {
+        addDeepTree(folder, stage.n);
         stage.root.sync();
     }
     if (measurement.folder == Measurement::Folder::Site) {
@@ -85,6 +90,8 @@ std::vector<int> sizesOf(const Options &options, Series series)
         return { options.siteSize };
     case Series::Tree:
         return { options.treeSize };
+    case Series::DeepTree:
+        return { options.depth };
     case Series::Blanks:
         return options.blankSizes;
     case Series::CaseChange:
@@ -206,17 +213,19 @@ Measurements measure(
         }
     }
 
-    for (const Series series : { Series::FileList, Series::Failures, Series::Site, Series::Tree }) {
+    for (const Series series :
+        { Series::FileList, Series::Failures, Series::Site, Series::Tree, Series::DeepTree }) {
         const std::vector<size_t> places = ofSeries(series);
         if (places.empty()) {
             continue;
         }
         stage.n = sizesOf(options, series).front();
         std::fprintf(stderr,
-            series == Series::FileList   ? "  file list of %d files\n"
-                : series == Series::Site ? "  site of %d files\n"
-                : series == Series::Tree ? "  tree of %d files\n"
-                                         : "  %d files that all fail\n",
+            series == Series::FileList       ? "  file list of %d files\n"
+                : series == Series::Site     ? "  site of %d files\n"
+                : series == Series::Tree     ? "  tree of %d files\n"
+                : series == Series::DeepTree ? "  tree %d folders deep\n"
+                                             : "  %d files that all fail\n",
             stage.n);
         for (int repetition = 0; repetition < options.repetitions; ++repetition) {
             for (const size_t k : places) {
@@ -256,7 +265,7 @@ std::vector<Row> rowsOf(
             pairedRatio(m.of(k, n), series), target, {} });
     };
     for (const Series series : { Series::Sizes, Series::FileList, Series::Failures, Series::Site,
-             Series::Tree, Series::Blanks, Series::Peers, Series::CaseChange }) {
+             Series::Tree, Series::DeepTree, Series::Blanks, Series::Peers, Series::CaseChange }) {
         for (const int n : sizesOf(options, series)) {
             for (size_t k = 0; k < table.size(); ++k) {
                 if (table[k].series == series && table[k].shown) {

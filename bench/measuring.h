@@ -24,6 +24,7 @@ struct Options
     int memorySize = 50'000;
     int siteSize = 10'000;
     int treeSize = 100'000;
+    int depth = 1'000;
     // The depths of the nested pages, and the size of the large page in MB.
     std::vector<int> nestings { 100'000, 200'000 };
     int pageMegabytes = 300;

@@ -63,6 +63,11 @@ bool sameBytes(const char *a, const char *b, size_t size)
 
 void EntryNumbers::add(QByteArrayView name, quint64 number)
 {
+    // Beyond what a slot can point to, a name is left out: its file's row then carries no
+    // number, as on a store that keeps none.
+    if (m_records.size() + sizeof(Head) + size_t(name.size()) >= UINT32_MAX) {
+        return;
+    }
     const Head head { number, hashOf(name), uint32_t(name.size()) };
     const auto *bytes = reinterpret_cast<const char *>(&head);
     m_records.insert(m_records.end(), bytes, bytes + sizeof head);
@@ -77,9 +82,9 @@ std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
     if (m_count == 0 || m_records.size() >= UINT32_MAX) {
         return std::nullopt;
     }
-    // At most half full, so that a probe ends soon.
+    // At most two thirds full, so that a probe ends soon, mostly within the slot's cache line.
     if (m_slots.empty()) {
-        m_slots.resize(std::bit_ceil(2 * m_count));
+        m_slots.resize(std::bit_ceil(m_count + m_count / 2 + 1));
         const size_t mask = m_slots.size() - 1;
         for (size_t at = 0; at < m_records.size();) {
             Head head;

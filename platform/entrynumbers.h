@@ -28,7 +28,8 @@ private:
         uint32_t size;
     };
     // Open addressing with linear probing; a slot holds a name's hash and where its entry begins
-    // plus one, 0 where it is free.
+    // plus one, 0 where it is free. Eight bytes, so that the table of a large folder stays in the
+    // processor's cache between the renames.
     struct Slot
     {
         uint32_t hash = 0;

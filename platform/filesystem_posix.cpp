@@ -841,7 +841,11 @@ Folder::Tidied Folder::tidyLeftOvers()
             kept.push_back(std::move(entry));
         }
     }
-    m_record->replace(kept);
+    // Where the record names nothing in this folder it stays as it is: a tree run asks it in
+    // every folder.
+    if (!ours.empty()) {
+        m_record->replace(kept);
+    }
     m_record->unlock();
     if (interrupted.empty()) {
         m_record->release();
@@ -935,12 +939,17 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
                 return {};
             }
             const Failure failure = lastFailure();
-            // The new name goes again only while the old one still holds the file; where the
-            // old one went all the same, the file has its new name.
-            struct statx st;
-            switch (lookAfresh(m_fd.get(), from, &st)) {
+            // The new name goes again only while the old one still holds the file and the new
+            // one is still the link to it; where the old one went all the same, the file has its
+            // new name.
+            struct statx source;
+            struct statx target;
+            switch (lookAfresh(m_fd.get(), from, &source)) {
             case Seen::There:
-                ::unlinkat(m_fd.get(), to.constData(), 0);
+                if (lookAfresh(m_fd.get(), to, &target) == Seen::There
+                    && target.stx_ino == source.stx_ino) {
+                    ::unlinkat(m_fd.get(), to.constData(), 0);
+                }
                 break;
             case Seen::Absent:
                 return {};
@@ -992,7 +1001,9 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
         // A store may report a failure after it renamed, and a FUSE store may give the file that
         // took the placeholder's place the placeholder's number: the placeholder goes only where
         // the new name still holds it as it was made (number, time, empty) and the file to be
-        // renamed is still under its old name or gone.
+        // renamed is still under its old name, or the store found no file to rename. Where the
+        // old name went otherwise, what the new name holds is taken for the file, even where it
+        // looks like the placeholder: an empty file of the same moment would look the same.
         struct statx source;
         struct statx target;
         const Seen old = lookAfresh(m_fd.get(), from, &source);
@@ -1002,7 +1013,8 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
             && target.stx_mtime.tv_nsec == quint32(made.st_mtim.tv_nsec)
             && (asFolder ? S_ISDIR(target.stx_mode) && isEmptyFolder(m_fd.get(), to)
                          : S_ISREG(target.stx_mode) && target.stx_size == 0);
-        if (placeholder && old != Seen::Unknown) {
+        if (placeholder
+            && (old == Seen::There || (old == Seen::Absent && failure.systemError == ENOENT))) {
             if (::unlinkat(m_fd.get(), to.constData(), asFolder ? AT_REMOVEDIR : 0) != 0) {
                 // Left for the next listing to remove, by the record.
                 m_record->keep(mark);
@@ -1014,9 +1026,10 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
             }
             continue;
         }
-        // The file left its old name and something else than the placeholder has the new one:
-        // the rename took place.
-        if (old == Seen::Absent && now == Seen::There && !placeholder) {
+        // The file left its old name and the new one holds another entry than the placeholder,
+        // or one that looks like it after a failure other than a missing file: the rename took
+        // place.
+        if (old == Seen::Absent && now == Seen::There) {
             m_record->cutBack(mark);
             return {};
         }

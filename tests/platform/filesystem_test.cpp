@@ -305,6 +305,7 @@ struct DoneButReportedRow
     bool onExfat; // else on the temporary folder's store, which knows hard links
     const char *step; // as tarvolin_failsafterdoing takes it
     const char *newName;
+    const char *content = "bild";
 };
 
 class DoneButReportedAsFailed : public testing::TestWithParam<DoneButReportedRow>
@@ -324,12 +325,12 @@ TEST_P(DoneButReportedAsFailed, LeavesTheFileUnderItsNewName)
         dir.emplace();
     }
     const QByteArray folder = exfat ? exfat->path() : dir->path();
-    test::createFileIn(folder, "Bild.JPG", "bild");
+    test::createFileIn(folder, "Bild.JPG", row.content);
     EXPECT_EQ(renameWithStore(TARVOLIN_FAILSAFTERDOING, folder, "Bild.JPG", row.newName,
                   QStringLiteral("TARVOLIN_FAILS_AFTER_DOING"), QString::fromLatin1(row.step)),
         "ok\n");
     ASSERT_EQ(test::entriesOf(folder), Names({ row.newName }));
-    EXPECT_EQ(test::contentOf(folder + row.newName), "bild");
+    EXPECT_EQ(test::contentOf(folder + row.newName), row.content);
     const LeftOvers left = leftOversIn(folder);
     EXPECT_TRUE(left.placeholders.empty() && left.interrupted.empty());
 }
@@ -337,11 +338,28 @@ TEST_P(DoneButReportedAsFailed, LeavesTheFileUnderItsNewName)
 INSTANTIATE_TEST_SUITE_P(Steps, DoneButReportedAsFailed,
     testing::Values(DoneButReportedRow { "RenameOverThePlaceholder", true, "renameat", "Foto.jpg" },
         DoneButReportedRow { "FirstStepOfAChangeOfLetterCase", true, "renameat", "bild.jpg" },
+        DoneButReportedRow { "RemovalOfTheOldNameAfterItsHardLink", false, "unlinkat", "Foto.jpg" },
+        // Empty and in the placeholder's time, the file looks like it: only its old name being
+        // gone tells that it took the placeholder's place.
         DoneButReportedRow {
-            "RemovalOfTheOldNameAfterItsHardLink", false, "unlinkat", "Foto.jpg" }),
+            "EmptyFileInThePlaceholdersTime", true, "renameat-in-its-times", "Foto.jpg", "" }),
     [](const testing::TestParamInfo<DoneButReportedRow> &info) {
         return std::string(info.param.tag);
     });
+
+// The removal of the old name after its hard link fails and did not happen: the link under the
+// new name goes again, and the file is under its old name alone.
+TEST(FolderRenameByHardLink, FailedRemovalOfTheOldNameTakesTheLinkBack)
+{
+    const test::TempDir dir;
+    test::createFileIn(dir.path(), "Bild.JPG", "bild");
+    EXPECT_EQ(renameWithStore(TARVOLIN_FAILSAFTERDOING, dir.path(), "Bild.JPG", "Foto.jpg",
+                  QStringLiteral("TARVOLIN_FAILS_AFTER_DOING"), QStringLiteral("unlinkat-undone")),
+        QByteArray::number(int(FailureKind::DeviceUnavailable)) + ' ' + QByteArray::number(EIO)
+            + '\n');
+    EXPECT_EQ(test::entriesOf(dir.path()), Names({ "Bild.JPG" }));
+    EXPECT_EQ(test::contentOf(dir.path() + "Bild.JPG"), "bild");
+}
 
 // Letter case alone, and a name another folder holds in another letter case.
 TEST_F(FolderRenameOnExfat, ChangesTheLetterCaseOfAFolder)
