@@ -21,7 +21,7 @@ public:
     RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &) override { }
     void clearFailures() override { }
-    void addFailure(const QByteArray &) override { ++m_failures; }
+    void addFailure(const QByteArray &, const QString &) override { ++m_failures; }
     void refreshFiles() override { }
     void showMessage(const QString &, MessageIcon, const QString &) override { }
     int ask(const QString &, MessageIcon, const QString &) override { return answerYes; }

@@ -46,19 +46,18 @@ markiert sind Dateien, die sich nicht umbenennen lassen werden; ihr Tooltip sagt
 Ein Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der
 Leerzeichen fragt Tarvolin einmal nach. Das Fenster zeigt an, wie viele Dateien der Ordner
 enthält und wie viele davon bearbeitet wurden. Dateien, die sich nicht umbenennen ließen,
-stehen in der Liste „nicht bearbeitete Dateien“, und ein Hinweis meldet sie. „Ende“
-beendet das Programm.
+stehen in der Liste „nicht bearbeitete Dateien“, ihr Tooltip sagt, warum; ein Hinweis meldet
+sie. „Ende“ beendet das Programm, über den Fensterrahmen lässt es sich nicht schließen.
 Strg+Z macht nach Rückfrage den letzten Lauf im gezeigten Ordner rückgängig.
 Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
-Seiten dieser Homepage: Die Kurzinfo einer Datei nennt die Verweise auf sie und ob sie
+Seiten dieser Homepage: Der Tooltip einer Datei nennt die Verweise auf sie und ob sie
 danach passen. Macht ein Lauf Verweise kaputt, fragt Tarvolin vorher, ob es sie in den
 Seiten anpassen soll; Strg+Z macht auch das rückgängig. Im Terminal prüft
 „tarvolin --verweise ORDNER“ die Verweise, „--verweise-anpassen“ passt sie bei einem Lauf an.
 
 Kontakt:
-Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Bitte tragen Sie sie in den
-Issue-Tracker des Projekts Tarvolin ein. Dort wird auch bekannt gegeben, wenn eine neue
-Version erscheint.
+Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Richten Sie sie an die Stelle,
+von der Sie Tarvolin haben. Dort erfahren Sie auch, wenn eine neue Version erscheint.
 
 Das Kleingedruckte:
 Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere

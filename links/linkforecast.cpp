@@ -2,6 +2,7 @@
 
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
+#include "renaming/numbertext.h"
 
 #include <QSet>
 
@@ -27,14 +28,10 @@ QString pageList(const std::vector<QByteArray> &pages)
     }
     QString text = names.join(QStringLiteral(", "));
     if (pages.size() > shown) {
-        text += QStringLiteral(" und %1 weiteren").arg(pages.size() - shown);
+        text += QStringLiteral(" und ") + germanNumber(qint64(pages.size() - shown))
+            + QStringLiteral(" weiteren");
     }
     return text;
-}
-
-QString countedLinks(int count)
-{
-    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
 }
 
 QString fateText(LinkFate fate, bool one)
@@ -192,7 +189,8 @@ QString unreadText(const UnreadPage &page)
     case Unread::TooLarge:
         return QStringLiteral("größer als %1 MiB").arg(maxPageBytes >> 20);
     case Unread::TooManyReferences:
-        return QStringLiteral("mehr als %1 Verweise").arg(maxPageReferences);
+        return QStringLiteral("mehr als ") + germanNumber(maxPageReferences)
+            + QStringLiteral(" Verweise");
     case Unread::LeavesTheSite:
         return QStringLiteral("eine Verknüpfung aus der Website hinaus");
     case Unread::NotAFile:
@@ -214,12 +212,13 @@ QString unreadPagesText(const SiteLinks &site)
         pages << displayPath(site.unread[k].page) + QStringLiteral(" (")
                 + unreadText(site.unread[k]) + u')';
     }
-    QString text = (site.unread.size() == 1
-                           ? QStringLiteral("Nicht gelesen: ")
-                           : QStringLiteral("%1 Seiten nicht gelesen: ").arg(site.unread.size()))
+    QString text = (site.unread.size() == 1 ? QStringLiteral("Nicht gelesen: ")
+                                            : countedPages(qint64(site.unread.size()))
+                               + QStringLiteral(" nicht gelesen: "))
         + pages.join(QStringLiteral(", "));
     if (site.unread.size() > shown) {
-        text += QStringLiteral(" und %1 weitere").arg(site.unread.size() - shown);
+        text += QStringLiteral(" und ") + germanNumber(qint64(site.unread.size() - shown))
+            + QStringLiteral(" weitere");
     }
     return text + u'.';
 }

@@ -588,9 +588,9 @@ void frm2::clearFailures()
     listfehler->clear();
 }
 
-void frm2::addFailure(const QByteArray &name)
+void frm2::addFailure(const QByteArray &name, const QString &why)
 {
-    listfehler->addItem(name);
+    listfehler->addItem(name, why);
 }
 
 void frm2::refreshFiles()

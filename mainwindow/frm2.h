@@ -73,7 +73,7 @@ public:
     RenameMode chosenMode() const override;
     void setProgress(const QString &caption) override;
     void clearFailures() override;
-    void addFailure(const QByteArray &name) override;
+    void addFailure(const QByteArray &name, const QString &why) override;
     void refreshFiles() override;
     void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
     int ask(const QString &text, MessageIcon icon, const QString &title) override;

@@ -1,5 +1,7 @@
 #include "numbertext.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <iterator>
 
@@ -28,6 +30,32 @@ void setNumberText(QString &text, qint64 n, QStringView suffix)
     text.resize(qsizetype(end - p) + suffix.size());
     QChar *out = std::copy(p, end, text.data());
     std::copy(suffix.begin(), suffix.end(), out);
+}
+
+QString germanNumber(qint64 n)
+{
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    return german.toString(n);
+}
+
+QString countedLinks(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 Verweis")
+                      : germanNumber(count) + QStringLiteral(" Verweise");
+}
+
+QString countedPages(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 Seite") : germanNumber(count) + QStringLiteral(" Seiten");
+}
+
+QString germanDate(QByteArrayView isoDate)
+{
+    if (isoDate.size() != 10) {
+        return QString::fromUtf8(isoDate);
+    }
+    return QString::fromUtf8(isoDate.sliced(8, 2)) + u'.' + QString::fromUtf8(isoDate.sliced(5, 2))
+        + u'.' + QString::fromUtf8(isoDate.first(4));
 }
 
 } // namespace tarvolin

@@ -48,7 +48,7 @@ QString optionTip(RenameMode mode)
     case RenameMode::optgroß:
         return QStringLiteral("alle Dateien groß schreiben");
     case RenameMode::optspace:
-        return QStringLiteral("entfernt (unwiderruflich) Leerzeichen ");
+        return QStringLiteral("entfernt Leerzeichen (Strg+Z macht es rückgängig)");
     }
     return {};
 }

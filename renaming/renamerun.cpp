@@ -133,9 +133,9 @@ bool RenameRun::blanksMayGo(const LinkOutlook &links)
 {
     RunResults &r = m_results;
     if (r.antwort != answerYes) {
-        const QString warning = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.")
-            + lineBreak + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.")
-            + lineBreak;
+        const QString warning = QStringLiteral("Diese Aktion kann mit ") + m_view.undoneBy()
+            + QStringLiteral(" rückgängig gemacht werden.") + lineBreak
+            + QStringLiteral("Es werden ALLE Leerzeichen aus den Dateinamen entfernt.") + lineBreak;
         const QString title = QStringLiteral("Aktion Leerzeichen entfernen");
         if (links.broken > 0 && links.mendable) {
             // Yes and no both remove the blanks; only cancel does not.
@@ -195,7 +195,7 @@ bool RenameRun::renameTo(
     QByteArray nowNamed;
     const Status status = folder ? folder->rename(altname, neuername, &nowNamed) : folder.failure();
     if (!status) {
-        listFailure(status.failure(), i, altname, nowNamed);
+        listFailure(status.failure(), i, altname, neuername, nowNamed);
     }
     m_view.renamed(altname, neuername, status);
     if (!nowNamed.isEmpty()) {
@@ -204,14 +204,14 @@ bool RenameRun::renameTo(
     return status.ok();
 }
 
-void RenameRun::listFailure(
-    const Failure &failure, qsizetype i, const QByteArray &altname, const QByteArray &nowNamed)
+void RenameRun::listFailure(const Failure &failure, qsizetype i, const QByteArray &altname,
+    const QByteArray &neuername, const QByteArray &nowNamed)
 {
     RunResults &r = m_results;
     ++r.fehlerzahl;
     setProgress(i + 1 - r.fehlerzahl);
     // Under the name the file has, so that the user finds it.
-    m_view.addFailure(nowNamed.isEmpty() ? altname : nowNamed);
+    m_view.addFailure(nowNamed.isEmpty() ? altname : nowNamed, failureText(failure, neuername));
     r.fehlertext = QStringLiteral("Es wurden nicht alle Dateien bearbeitet");
     // A step that could not be recorded was not taken; without the journal, none can be.
     const auto says = [&](const QString &line) {
@@ -287,20 +287,6 @@ void RenameRun::tellWayBack()
     }
 }
 
-namespace {
-
-QString countedLinks(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
-}
-
-QString countedPages(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("1 Seite") : QStringLiteral("%1 Seiten").arg(count);
-}
-
-} // namespace
-
 QString linkQuestion(const LinkOutlook &links)
 {
     return QStringLiteral("Die Umbenennung macht ") + countedLinks(links.broken)
@@ -330,9 +316,9 @@ QString linkNotice(const LinkReport &links)
                 + QStringLiteral(" kaputt gemacht.");
     }
     if (links.mended > 0) {
-        lines << (links.mended == 1
-                ? QStringLiteral("1 Verweis findet seine Datei jetzt wieder.")
-                : QStringLiteral("%1 Verweise finden ihre Datei jetzt wieder.").arg(links.mended));
+        lines << (links.mended == 1 ? QStringLiteral("1 Verweis findet seine Datei jetzt wieder.")
+                                    : germanNumber(links.mended)
+                    + QStringLiteral(" Verweise finden ihre Datei jetzt wieder."));
     }
     lines << (links.rewritten > 0
             ? QStringLiteral("Strg+Z macht den Lauf rückgängig, die Seiten mit.")
@@ -344,7 +330,7 @@ QString unloggedNotice(qsizetype count)
 {
     return (count == 1 ? QStringLiteral("Der Originalname von") + numberText(count)
                        + QStringLiteral(" Datei konnte nicht ins Logbuch geschrieben werden.")
-                       : QStringLiteral("Die Originalnamen von") + numberText(count)
+                       : QStringLiteral("Die Originalnamen von ") + germanNumber(count)
                        + QStringLiteral(" Dateien konnten nicht ins Logbuch geschrieben werden."))
         + lineBreak
         + QStringLiteral(

@@ -63,8 +63,8 @@ private:
     bool renameTo(Result<Folder> &folder, qsizetype i, const QByteArray &altname,
         const QByteArray &neuername);
     // nowNamed: the name the file has where it kept neither its old name nor got the new one.
-    void listFailure(
-        const Failure &failure, qsizetype i, const QByteArray &altname, const QByteArray &nowNamed);
+    void listFailure(const Failure &failure, qsizetype i, const QByteArray &altname,
+        const QByteArray &neuername, const QByteArray &nowNamed);
     void setProgress(qsizetype count);
     void tellFailures(const std::optional<LinkReport> &links);
     void tellWayBack();

@@ -52,8 +52,9 @@ public:
     virtual void setProgress(const QString &caption) = 0;
     // Empties the failure list.
     virtual void clearFailures() = 0;
-    // Adds a name to the failure list, which keeps its items sorted.
-    virtual void addFailure(const QByteArray &name) = 0;
+    // Adds a name to the failure list, which keeps its items sorted; why: the reason, a sentence,
+    // which the list shows on hovering over it.
+    virtual void addFailure(const QByteArray &name, const QString &why) = 0;
     // Reads the file list again from its folder.
     virtual void refreshFiles() = 0;
     // Modal box with one OK button; an empty title shows the program's name. A carriage return
@@ -67,6 +68,8 @@ public:
     {
         return ask(text, icon, title);
     }
+    // How the user undoes a run here, for the question before blank removal.
+    virtual QString undoneBy() const { return QStringLiteral("Strg+Z"); }
     // What the run is foretold to do to the references of the site's pages; nothing where
     // nobody looked.
     virtual LinkOutlook linkOutlook() const { return {}; }

@@ -419,10 +419,9 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
     const qsizetype files = run->size();
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what
-                + QStringLiteral(" vom ")
-                + QString::fromUtf8(date.mid(8, 2) + '.' + date.mid(5, 2) + '.' + date.left(4)
-                    + " um " + run->time.left(5))
-                + QStringLiteral(" Uhr,") + numberText(files)
+                + QStringLiteral(" vom ") + germanDate(date) + QStringLiteral(" um ")
+                + QString::fromUtf8(run->time.left(5)) + QStringLiteral(" Uhr, ")
+                + germanNumber(files)
                 + (files == 1 ? QStringLiteral(" Datei.") : QStringLiteral(" Dateien.")),
             MessageIcon::None, title)
         != answerYes) {
@@ -444,36 +443,67 @@ void undoLastRunIn(const QByteArray &folder, RenameView &view)
                 break;
             case UndoOutcome::RenamedSince:
                 ++left;
-                view.addFailure(step.nowNamed);
+                view.addFailure(step.nowNamed,
+                    QStringLiteral("Die Datei wurde seitdem umbenannt und behält ihren Namen."));
                 break;
             case UndoOutcome::Missing:
+                ++left;
+                view.addFailure(step.row.newName, QStringLiteral("Die Datei gibt es nicht mehr."));
+                break;
             case UndoOutcome::OldNameTaken:
+                ++left;
+                view.addFailure(step.row.newName,
+                    QStringLiteral("Der alte Name „") + displayName(step.row.oldName)
+                        + QStringLiteral("“ ist schon vergeben."));
+                break;
             case UndoOutcome::Failed:
+                ++left;
+                view.addFailure(step.row.newName, failureText(step.failure, step.row.oldName));
+                break;
             case UndoOutcome::Untrusted:
                 ++left;
-                view.addFailure(step.row.newName);
+                view.addFailure(step.row.newName,
+                    QStringLiteral("Der Ordner führt nun über eine Verknüpfung, oder der Name ist "
+                                   "weder Datei noch Ordner."));
                 break;
             }
         },
         [&](const PageUndoStep &step) {
-            if (step.outcome != PageUndoOutcome::Restored
-                && step.outcome != PageUndoOutcome::AlreadyBack) {
-                ++pagesLeft;
-                view.addFailure(step.page.name);
+            switch (step.outcome) {
+            case PageUndoOutcome::Restored:
+            case PageUndoOutcome::AlreadyBack:
+                return;
+            case PageUndoOutcome::ChangedSince:
+                view.addFailure(step.page.name,
+                    QStringLiteral("Die Seite wurde seitdem geändert; ihre Verweise bleiben."));
+                break;
+            case PageUndoOutcome::Missing:
+                view.addFailure(step.page.name, QStringLiteral("Die Seite gibt es nicht mehr."));
+                break;
+            case PageUndoOutcome::Refused:
+                view.addFailure(step.page.name,
+                    QStringLiteral(
+                        "Die Seite ist nun eine Verknüpfung oder hat weitere Namen, oder "
+                        "ihr Ordner führt über eine Verknüpfung."));
+                break;
+            case PageUndoOutcome::Failed:
+                view.addFailure(step.page.name, failureText(step.failure));
+                break;
             }
+            ++pagesLeft;
         });
     view.setProgress(numberText(count.undone, u" von "));
     view.refreshFiles();
     QStringList notices;
     if (left > 0) {
-        notices << QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder:")
-                + numberText(left)
+        notices << QStringLiteral("Nicht alle Dateien haben ihren alten Namen wieder: ")
+                + germanNumber(left)
                 + QStringLiteral(" fehlen, wurden seitdem umbenannt, oder ihr alter Name ist "
                                  "vergeben.");
     }
     if (pagesLeft > 0) {
-        notices << QStringLiteral("Nicht alle Seiten haben ihre Verweise von vorher wieder:")
-                + numberText(pagesLeft)
+        notices << QStringLiteral("Nicht alle Seiten haben ihre Verweise von vorher wieder: ")
+                + germanNumber(pagesLeft)
                 + QStringLiteral(" wurden seitdem geändert, fehlen oder lassen sich nicht "
                                  "schreiben.");
     }

@@ -172,12 +172,13 @@ public:
                                "bis drei Ebenen darüber): keine Seite angepasst."));
         }
         printLine(m_console.out,
-            (m_line.probe ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt bearbeitet "
-                                           "würden:")
-                          : QStringLiteral("Insgesamt bearbeitet:"))
-                + numberText(m_done, u" von ") + QString::number(m_total)
+            (m_line.probe
+                    ? QStringLiteral("Probe, nichts wurde geändert. Insgesamt zu bearbeiten: ")
+                    : QStringLiteral("Insgesamt bearbeitet: "))
+                + germanNumber(m_done) + QStringLiteral(" von ") + germanNumber(m_total)
                 + (m_folders == 1 ? QStringLiteral(" in 1 Ordner")
-                                  : QStringLiteral(" in %1 Ordnern").arg(m_folders)));
+                                  : QStringLiteral(" in ") + germanNumber(m_folders)
+                            + QStringLiteral(" Ordnern")));
         return m_refused ? exitRefused : exitDone;
     }
 
@@ -221,7 +222,7 @@ private:
         TerminalView view(names, m_line.mode, true, m_console);
         const Foretold told = foretellInTerminal(names, forecasts, m_line.mode, view);
         printLine(m_console.out,
-            QStringLiteral("bearbeitet würden:") + numberText(told.progress, u" von ")
+            QStringLiteral("zu bearbeiten:") + numberText(told.progress, u" von ")
                 + QString::number(names.size()));
         m_done += told.progress;
         m_total += qsizetype(names.size());
@@ -256,7 +257,7 @@ private:
         if (systemEndRequested()) {
             printLine(m_console.out,
                 QStringLiteral("Abgebrochen, die Dateien danach und die übrigen Ordner sind nicht "
-                               "bearbeitet. bearbeitet:")
+                               "bearbeitet. Bearbeitet:")
                     + view.progress() + QString::number(total));
             m_stopped = true;
             return false;

@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
 #include "platform/systemend.h"
+#include "renaming/numbertext.h"
 
 #include <QDir>
 #include <QSet>
@@ -34,16 +35,6 @@ Result<SiteLinks> readSite(const QByteArray &root)
     SiteReading reading;
     reading.stop = systemEndRequested;
     return readSiteLinks(root, reading);
-}
-
-QString countedLinks(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("1 Verweis") : QStringLiteral("%1 Verweise").arg(count);
-}
-
-QString countedPages(qsizetype count)
-{
-    return count == 1 ? QStringLiteral("1 Seite") : QStringLiteral("%1 Seiten").arg(count);
 }
 
 } // namespace
@@ -130,9 +121,11 @@ std::optional<bool> RunLinks::mend(Console &console, RunJournal *journal, bool p
     printLine(console.out,
         (probe ? QStringLiteral("Seiten anzupassen: %1, Verweise anzupassen: %2")
                : QStringLiteral("Seiten angepasst: %1, Verweise angepasst: %2"))
-                .arg(pages)
-                .arg(references)
-            + (left > 0 ? QStringLiteral(", Seiten nicht angepasst: %1").arg(left) : QString()));
+                .arg(germanNumber(qint64(pages)))
+                .arg(germanNumber(qint64(references)))
+            + (left > 0
+                    ? QStringLiteral(", Seiten nicht angepasst: %1").arg(germanNumber(qint64(left)))
+                    : QString()));
     return left == 0;
 }
 
@@ -178,9 +171,9 @@ std::array<qsizetype, linkFateCount> RunLinks::tell(Console &console, bool probe
         (probe ? QStringLiteral("Verweise der Website: danach repariert: %1, kaputt: %2, weiter "
                                 "ohne Datei: %3")
                : QStringLiteral("Verweise der Website: repariert: %1, kaputt: %2, ohne Datei: %3"))
-            .arg(counts[size_t(LinkFate::Mended)])
-            .arg(counts[size_t(LinkFate::Broken)])
-            .arg(counts[size_t(LinkFate::Missing)]));
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Mended)])))
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Broken)])))
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Missing)]))));
     if (!probe && counts[size_t(LinkFate::Broken)] > 0) {
         printLine(console.out,
             QStringLiteral("Die Umbenennung hat ") + countedLinks(counts[size_t(LinkFate::Broken)])

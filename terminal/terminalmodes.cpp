@@ -74,7 +74,7 @@ int probe(const CommandLine &line, const QByteArray &folder, Console &console)
         printLine(console.out, noSite);
     }
     printLine(console.out,
-        QStringLiteral("Probe, nichts wurde geändert. bearbeitet würden:")
+        QStringLiteral("Probe, nichts wurde geändert. Zu bearbeiten:")
             + numberText(told.progress, u" von ") + QString::number(total));
     return told.refused > 0 || !mended ? exitRefused : exitDone;
 }
@@ -158,7 +158,7 @@ int renameInTerminal(
     run.cmdgo_Click();
     if (systemEndRequested()) {
         printLine(console.out,
-            QStringLiteral("Abgebrochen, die Dateien danach sind nicht bearbeitet. bearbeitet:")
+            QStringLiteral("Abgebrochen, die Dateien danach sind nicht bearbeitet. Bearbeitet:")
                 + view.progress() + QString::number(total));
         return exitRefused;
     }
@@ -306,10 +306,10 @@ int restoreInTerminal(const CommandLine &line, const QByteArray &programmpfad, C
         ++refused;
     }
     printLine(console.out,
-        (line.probe ? QStringLiteral("Probe, nichts wurde geändert. wiederherzustellen:")
-                    : QStringLiteral("wiederhergestellt:"))
-            + numberText(restored) + QStringLiteral(", übersprungen:") + numberText(skipped)
-            + QStringLiteral(", nicht wiederhergestellt:") + numberText(refused));
+        (line.probe ? QStringLiteral("Probe, nichts wurde geändert. Wiederherzustellen: ")
+                    : QStringLiteral("Wiederhergestellt: "))
+            + germanNumber(restored) + QStringLiteral(", übersprungen: ") + germanNumber(skipped)
+            + QStringLiteral(", nicht wiederhergestellt: ") + germanNumber(refused));
     return refused > 0 ? exitRefused : exitDone;
 }
 
@@ -335,7 +335,7 @@ QByteArray runFolders(const JournalRun &run)
         }
     }
     const qsizetype others = run.folderCount() + qsizetype(pageFolders.size()) - 1;
-    return others > 0 ? shownName(outermost) + " und " + QByteArray::number(others) + " weitere"
+    return others > 0 ? shownName(outermost) + " und " + germanNumber(others).toUtf8() + " weitere"
                       : shownName(outermost);
 }
 
@@ -356,14 +356,53 @@ int runsInTerminal(Console &console)
         printLine(console.out, QStringLiteral("Keine Läufe."));
         return exitDone;
     }
-    printLine(console.out, QStringLiteral("Nr.  Datum       Zeit      Dateien  Art  Ordner  Lauf"));
-    for (size_t k = 0; k < runs.size(); ++k) {
-        const JournalRun &run = runs[k];
-        console.out.writeLine(QByteArray::number(qsizetype(k + 1)).leftJustified(5) + run.date
-            + "  " + run.time + "  " + QByteArray::number(run.size()).leftJustified(9)
-            + runMode(run) + "  " + runFolders(run) + "  " + run.id);
+    for (const QByteArray &row : runTable(runs)) {
+        console.out.writeLine(row);
     }
     return exitDone;
+}
+
+QByteArrayList runTable(const std::vector<JournalRun> &runs)
+{
+    // Every column but the folders, as text: the widths count characters, not bytes.
+    std::vector<QStringList> cells { { QStringLiteral("Nr."), QStringLiteral("Datum"),
+        QStringLiteral("Zeit"), QStringLiteral("Dateien"), QStringLiteral("Art"),
+        QStringLiteral("Lauf") } };
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const JournalRun &run = runs[k];
+        // An undo names the run it undoes by its number where that is in the list too.
+        const auto undone = std::find_if(runs.begin(), runs.end(), [&](const JournalRun &other) {
+            return !run.undoes.isEmpty() && other.id == run.undoes;
+        });
+        const QString mode = undone == runs.end() ? QString::fromUtf8(runMode(run))
+                                                  : QString::fromUtf8(run.mode)
+                + QStringLiteral(" von Nr. ") + germanNumber(undone - runs.begin() + 1);
+        cells.push_back(
+            { germanNumber(qint64(k + 1)), germanDate(run.date), QString::fromUtf8(run.time),
+                germanNumber(qint64(run.size())), mode, QString::fromUtf8(run.id) });
+    }
+    std::vector<qsizetype> widths(cells.front().size(), 0);
+    for (const QStringList &row : cells) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+        }
+    }
+    // The counts stand to the right, so that their places line up.
+    constexpr qsizetype numberColumn = 0;
+    constexpr qsizetype filesColumn = 3;
+    QByteArrayList lines;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        QString line;
+        for (qsizetype c = 0; c < cells[r].size(); ++c) {
+            const QString &cell = cells[r][c];
+            const bool right = r > 0 && (c == numberColumn || c == filesColumn);
+            line += right ? cell.rightJustified(widths[size_t(c)])
+                          : cell.leftJustified(widths[size_t(c)]);
+            line += QStringLiteral("  ");
+        }
+        lines << line.toUtf8() + (r == 0 ? QByteArray("Ordner") : runFolders(runs[r - 1]));
+    }
+    return lines;
 }
 
 int undoInTerminal(const CommandLine &line, Console &console)
@@ -411,8 +450,8 @@ int undoInTerminal(const CommandLine &line, Console &console)
         return exitUsage;
     }
     console.out.writeLine((line.probe ? QByteArray("Probe, nichts wird geändert. ") : QByteArray())
-        + "Lauf " + run->id + ": " + runMode(*run) + ", " + run->date + ' ' + run->time + ", "
-        + runFolders(*run));
+        + "Lauf " + run->id + ": " + runMode(*run) + ", " + germanDate(run->date).toUtf8() + ' '
+        + run->time + ", " + runFolders(*run));
     const UndoCount count = undoRun(
         *run, line.probe,
         [&](const UndoStep &step) {
@@ -495,19 +534,19 @@ int undoInTerminal(const CommandLine &line, Console &console)
     }
     if (run->implausible > 0) {
         printLine(console.out,
-            QStringLiteral("nichts getan bei") + numberText(run->implausible)
+            QStringLiteral("Nichts getan bei ") + germanNumber(run->implausible)
                 + QStringLiteral(" Zeilen, die kein Lauf von Tarvolin geschrieben haben kann"));
     }
     printLine(console.out,
-        (line.probe ? QStringLiteral("Probe, nichts wurde geändert. rückgängig zu machen:")
-                    : QStringLiteral("rückgängig gemacht:"))
-            + numberText(count.undone) + QStringLiteral(", übersprungen:")
-            + numberText(count.skipped) + QStringLiteral(", nicht rückgängig gemacht:")
-            + numberText(refused)
+        (line.probe ? QStringLiteral("Probe, nichts wurde geändert. Rückgängig zu machen: ")
+                    : QStringLiteral("Rückgängig gemacht: "))
+            + germanNumber(count.undone) + QStringLiteral(", übersprungen: ")
+            + germanNumber(count.skipped) + QStringLiteral(", nicht rückgängig gemacht: ")
+            + germanNumber(refused)
             + (count.pagesRestored > 0 || !run->pages.empty()
-                    ? (line.probe ? QStringLiteral(", Seiten zurückzusetzen:")
-                                  : QStringLiteral(", Seiten zurückgesetzt:"))
-                        + numberText(count.pagesRestored)
+                    ? (line.probe ? QStringLiteral(", Seiten zurückzusetzen: ")
+                                  : QStringLiteral(", Seiten zurückgesetzt: "))
+                        + germanNumber(count.pagesRestored)
                     : QString()));
     return refused > 0 ? exitRefused : exitDone;
 }
@@ -621,21 +660,21 @@ int linksInTerminal(const CommandLine &line, Console &console)
     }
     printLine(console.out,
         QStringLiteral("Seiten: %1, Verweise: %2, ohne Datei: %3")
-                .arg(site.pages)
-                .arg(site.links.size())
-                .arg(without)
-            + (site.unread.empty()
-                    ? QString()
-                    : QStringLiteral(", nicht gelesen: %1").arg(site.unread.size())));
+                .arg(germanNumber(qint64(site.pages)))
+                .arg(germanNumber(qint64(site.links.size())))
+                .arg(germanNumber(qint64(without)))
+            + (site.unread.empty() ? QString()
+                                   : QStringLiteral(", nicht gelesen: %1")
+                                         .arg(germanNumber(qint64(site.unread.size())))));
     if (!line.modeGiven) {
         return without > 0 || !site.unread.empty() ? exitRefused : exitDone;
     }
     printLine(console.out,
         QStringLiteral("Probe, nichts wurde geändert. Danach repariert: %1, kaputt: %2, "
                        "weiter ohne Datei: %3")
-            .arg(counts[size_t(LinkFate::Mended)])
-            .arg(counts[size_t(LinkFate::Broken)])
-            .arg(counts[size_t(LinkFate::Missing)]));
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Mended)])))
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Broken)])))
+            .arg(germanNumber(qint64(counts[size_t(LinkFate::Missing)]))));
     // Some reference would find no file after the run, or what the pages not read hold is not
     // known.
     return counts[size_t(LinkFate::Broken)] + counts[size_t(LinkFate::Missing)] > 0

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/journal.h"
+
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
+
+#include <vector>
 
 namespace tarvolin {
 
@@ -35,6 +40,9 @@ int undoInTerminal(const CommandLine &line, Console &console);
 // Lists the runs kept, newest first, each with its number for --rückgängig. Returns the exit
 // status.
 int runsInTerminal(Console &console);
+// The lines --läufe prints for runs, newest first: a head and one row a run, the columns lined
+// up, dates and times as German writes them, the folders last as they are of any length.
+QByteArrayList runTable(const std::vector<JournalRun> &runs);
 
 // Lists the references of the pages of the site in the command line's folder that do not find
 // their file, and with a mode what a run of it over that folder mends and breaks. Changes

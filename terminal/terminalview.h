@@ -44,10 +44,11 @@ public:
     void setProgress(const QString &caption) override;
     void clearFailures() override { }
     // The line for a refused file goes out with renamed().
-    void addFailure(const QByteArray &) override { }
+    void addFailure(const QByteArray &, const QString &) override { }
     void refreshFiles() override { }
     void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
     int ask(const QString &text, MessageIcon icon, const QString &title) override;
+    QString undoneBy() const override { return QStringLiteral("„tarvolin --rückgängig“"); }
     void renamed(
         const QByteArray &altname, const QByteArray &neuername, const Status &status) override;
     void leftUnder(const QByteArray &altname, const QByteArray &nowNamed) override;

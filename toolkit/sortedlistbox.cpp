@@ -25,12 +25,17 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        // The full name on hovering too, since the column may have to shorten it.
         if ((role != Qt::DisplayRole && role != Qt::ToolTipRole)
             || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
             return {};
         }
-        return displayName(m_items[size_t(index.row())].name);
+        const Item &item = m_items[size_t(index.row())];
+        const QString name = displayName(item.sortable.name);
+        // The full name on hovering too, since the column may have to shorten it.
+        if (role == Qt::DisplayRole || item.why.isEmpty()) {
+            return name;
+        }
+        return name + u'\n' + item.why;
     }
 
     void clear()
@@ -42,20 +47,27 @@ public:
 
     // Binary search for the place, then one insertion: the list stays sorted without ever being
     // sorted again.
-    void add(const QByteArray &name)
+    void add(const QByteArray &name, const QString &why)
     {
-        SortableName item(name);
-        const auto place = std::upper_bound(m_items.begin(), m_items.end(), item);
+        Item item { SortableName(name), why };
+        const auto place = std::upper_bound(m_items.begin(), m_items.end(), item,
+            [](const Item &a, const Item &b) { return a.sortable < b.sortable; });
         const int row = int(place - m_items.begin());
         beginInsertRows({}, row, row);
         m_items.insert(place, std::move(item));
         endInsertRows();
     }
 
-    const std::vector<SortableName> &items() const { return m_items; }
+    qsizetype count() const { return qsizetype(m_items.size()); }
+    const QByteArray &name(qsizetype k) const { return m_items.at(size_t(k)).sortable.name; }
 
 private:
-    std::vector<SortableName> m_items;
+    struct Item
+    {
+        SortableName sortable;
+        QString why;
+    };
+    std::vector<Item> m_items;
 };
 
 SortedListBox::SortedListBox(QWidget *parent)
@@ -82,19 +94,19 @@ void SortedListBox::clear()
     m_model->clear();
 }
 
-void SortedListBox::addItem(const QByteArray &name)
+void SortedListBox::addItem(const QByteArray &name, const QString &why)
 {
-    m_model->add(name);
+    m_model->add(name, why);
 }
 
 qsizetype SortedListBox::count() const
 {
-    return qsizetype(m_model->items().size());
+    return m_model->count();
 }
 
 QByteArray SortedListBox::item(qsizetype k) const
 {
-    return m_model->items().at(size_t(k)).name;
+    return m_model->name(k);
 }
 
 void SortedListBox::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QListView>
+#include <QString>
 
 namespace tarvolin {
 
@@ -18,8 +19,9 @@ public:
     ~SortedListBox() override;
 
     void clear();
-    // Adds name (native bytes) at its place in the order.
-    void addItem(const QByteArray &name);
+    // Adds name (native bytes) at its place in the order; hovering over it shows the whole name
+    // and, where given, why (a sentence) below it.
+    void addItem(const QByteArray &name, const QString &why = {});
 
     qsizetype count() const;
     // The name at k, counted from 0.

@@ -290,6 +290,32 @@ QStringList Desktop::windowTitles() const
     return titles;
 }
 
+QStringList Desktop::allowedActions(const QString &title) const
+{
+    static const QRegularExpression line(QStringLiteral("^(0x[0-9a-f]+) +-?\\d+ +\\S+ (.*)$"));
+    const std::optional<QString> listing
+        = tryTool(QStringLiteral("wmctrl"), { QStringLiteral("-l") }, m_environment);
+    if (!listing) {
+        return {};
+    }
+    for (const QString &entry : listing->split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = line.match(entry);
+        if (!match.hasMatch() || match.captured(2) != title) {
+            continue;
+        }
+        // "_NET_WM_ALLOWED_ACTIONS(ATOM) = _NET_WM_ACTION_MOVE, _NET_WM_ACTION_CLOSE, ..."
+        const QString property = runTool(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), match.captured(1), QStringLiteral("_NET_WM_ALLOWED_ACTIONS") },
+            m_environment);
+        QStringList actions;
+        for (const QString &atom : property.section(u'=', 1).split(u',', Qt::SkipEmptyParts)) {
+            actions << atom.trimmed().remove(QStringLiteral("_NET_WM_ACTION_"));
+        }
+        return actions;
+    }
+    return {};
+}
+
 QImage Desktop::grab(const QRect &area) const
 {
     const QString file = m_folder.filePath(QStringLiteral("grab.png"));

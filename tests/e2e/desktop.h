@@ -61,6 +61,10 @@ public:
     void closeWindow(const QString &title) const;
     // The titles of the windows the window manager shows, as their frames show them.
     QStringList windowTitles() const;
+    // What the window manager lets a person do with the window of exactly this title, by the
+    // names of _NET_WM_ALLOWED_ACTIONS after their prefix ("MOVE", "CLOSE", "MAXIMIZE_HORZ", ...);
+    // empty where there is no such window.
+    QStringList allowedActions(const QString &title) const;
     // What the screen shows in area, as a person sees it; a null image after reporting a failure.
     QImage grab(const QRect &area) const;
 

@@ -52,9 +52,10 @@ QByteArray logRow(const QDateTime &at, const QByteArray &path)
 }
 
 const QString frage = QStringLiteral("Aktion Leerzeichen entfernen");
-const QString frageText = QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs "
-                                         "werden ALLE Leerzeichen aus den Dateinamen "
-                                         "entfernt.\nAktion durchführen?");
+const QString frageText
+    = QStringLiteral("Diese Aktion kann mit Strg+Z rückgängig gemacht werden.\nEs "
+                     "werden ALLE Leerzeichen aus den Dateinamen "
+                     "entfernt.\nAktion durchführen?");
 const QString wiederherstellung = QStringLiteral("Hinweis zu Wiederherstellung");
 
 QString wiederherstellungText(const QByteArray &folder)

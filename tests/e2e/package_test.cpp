@@ -115,6 +115,17 @@ TEST(Package, ItsMenuEntryAndMetainfoValidate)
                 + QStringLiteral("usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml") },
         environment, &failure))
         << failure.toStdString();
+    // What a package manager or software centre shows holds no invented address: a field it
+    // cannot fill truly is left out.
+    const QString fields
+        = runTool(QStringLiteral("dpkg-deb"), { QStringLiteral("--field"), deb }, environment);
+    EXPECT_FALSE(fields.contains(QStringLiteral(".example"))) << fields.toStdString();
+    EXPECT_FALSE(fields.contains(QStringLiteral("Homepage:"))) << fields.toStdString();
+    QFile metainfo(QFile::decodeName(unpacked.path())
+        + QStringLiteral("usr/share/metainfo/example.tarvolin.Tarvolin.metainfo.xml"));
+    ASSERT_TRUE(metainfo.open(QIODevice::ReadOnly));
+    const QByteArray shown = metainfo.readAll();
+    EXPECT_FALSE(shown.contains("https://")) << shown.toStdString();
 }
 
 // The machine for one installed-package test: only one such test on the machine at a time (the

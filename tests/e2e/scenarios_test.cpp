@@ -357,6 +357,23 @@ TEST_F(EndToEnd, OnlyEndEndsTheProgram)
     EXPECT_EQ(log(), logHeader);
 }
 
+// The window cannot grow, so the window manager lets no one maximise or resize it; moving and
+// closing it through the frame it allows (the close is then refused by the program).
+TEST_F(EndToEnd, TheWindowThatCannotGrowCannotBeMaximised)
+{
+    ASSERT_TRUE(start(dataFolder()));
+    ASSERT_TRUE(titleShown(titleKlein));
+    const QStringList actions = m_desktop.allowedActions(titleKlein);
+    ASSERT_TRUE(actions.contains(QStringLiteral("MOVE"))) << actions.join(u' ').toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("CLOSE"))) << actions.join(u' ').toStdString();
+    for (const char *refused : { "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE" }) {
+        EXPECT_FALSE(actions.contains(QString::fromUtf8(refused)))
+            << refused << " in " << actions.join(u' ').toStdString();
+    }
+    ASSERT_TRUE(clickControl(QStringLiteral("push button"), QStringLiteral("Ende")));
+    EXPECT_EQ(m_program->waitForEnd(), 0);
+}
+
 // The system may end the program at any time, also in the middle of its work: SIGTERM closes the
 // window without the message that a close through the frame gets.
 TEST_F(EndToEnd, SystemEndClosesWithoutAMessage)

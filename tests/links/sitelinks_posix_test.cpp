@@ -144,7 +144,7 @@ TEST(SiteLinks, PagesOutOfBoundsAreListedAndNotRead)
         QStringList({ QStringLiteral("draussen.html: eine Verknüpfung aus der Website hinaus"),
                         QStringLiteral("pagemap.html: eine Verknüpfung aus der Website hinaus"),
                         QStringLiteral("riesig.html: größer als 64 MiB"),
-                        QStringLiteral("voll.css: mehr als 1000000 Verweise"),
+                        QStringLiteral("voll.css: mehr als 1.000.000 Verweise"),
                         QStringLiteral("warten.html: keine gewöhnliche Datei") })
             .join(u'\n')
             .toStdString());

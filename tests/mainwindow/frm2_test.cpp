@@ -260,7 +260,7 @@ TEST_F(Frm2Test, EveryControlIsWholeInsideTheWindow)
     }
     EXPECT_EQ(control<QWidget>("cmdgo")->toolTip(), QStringLiteral("Fange an !!"));
     EXPECT_EQ(control<QWidget>("optspace")->toolTip(),
-        QStringLiteral("entfernt (unwiderruflich) Leerzeichen "));
+        QStringLiteral("entfernt Leerzeichen (Strg+Z macht es rückgängig)"));
     EXPECT_FALSE(window->windowIcon().isNull());
 }
 
@@ -606,6 +606,37 @@ TEST_F(Frm2Test, UndoKeyUndoesTheLastRunInTheFolderShown)
 
 // A state folder others may write: "&Go !" and the undo key say why and do nothing, and nothing
 // is made in that folder.
+// What the undo could not give back is listed, and hovering over it tells why.
+TEST_F(Frm2Test, UndoListsWhatItCouldNotGiveBackWithTheReason)
+{
+    const QByteArray bilder = work.createFolder("Bilder");
+    for (const char *name : { "Bild.JPG", "Foto.PNG", "Karte.GIF" }) {
+        test::createFileIn(bilder, name, name);
+    }
+    start();
+    clickFolder(bilder);
+    QTest::mouseClick(control<QPushButton>("cmdgo"), Qt::LeftButton);
+    ASSERT_EQ(test::entriesOf(bilder), Names({ "bild.jpg", "foto.png", "karte.gif" }));
+    // Since the run: one file renamed by hand, one deleted.
+    ASSERT_TRUE(QFile::rename(
+        QFile::decodeName(bilder + "bild.jpg"), QFile::decodeName(bilder + "BILD.jpg")));
+    ASSERT_TRUE(QFile::remove(QFile::decodeName(bilder + "foto.png")));
+
+    test::ModalAnswerer answerer;
+    answerer.pressButton(QStringLiteral("Ja"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence::Undo);
+    ASSERT_TRUE(answerer.waitForSeen(2));
+    EXPECT_EQ(test::entriesOf(bilder), Names({ "BILD.jpg", "Karte.GIF" }));
+    EXPECT_EQ(failures(), Names({ "BILD.jpg", "foto.png" }));
+    const auto *listfehler = control<SortedListBox>("listfehler");
+    EXPECT_EQ(listfehler->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("BILD.jpg\nDie Datei wurde seitdem umbenannt und behält ihren Namen."));
+    EXPECT_EQ(listfehler->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("foto.png\nDie Datei gibt es nicht mehr."));
+}
+
 TEST_F(Frm2Test, StateFolderOthersMayWriteIsRefusedAndNothingIsDone)
 {
     const test::TempDir state;
@@ -671,6 +702,12 @@ TEST_F(Frm2Test, FailuresAreListedUntilTheNextFolderChange)
     EXPECT_EQ(failures(), Names({ "A.txt", "B.txt" }));
     EXPECT_EQ(caption("xvony"), QStringLiteral(" 3 von "));
     EXPECT_EQ(test::entriesOf(ordner), Names({ "A.txt", "B.txt", "a.txt", "b.txt", "c.txt" }));
+    // Hovering over a listed name tells why it kept its name.
+    const auto *listfehler = control<SortedListBox>("listfehler");
+    EXPECT_EQ(listfehler->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+        QStringLiteral("A.txt\nEs existiert schon eine gleichnamige Datei."));
+    EXPECT_EQ(
+        listfehler->model()->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("A.txt"));
 
     clickFolder(work.path());
     EXPECT_EQ(failures(), Names());
@@ -1331,7 +1368,7 @@ TEST_F(Frm2Test, RunThatBreaksNoReferenceShowsNoBox)
     // The question, as ever, and nothing was renamed, so no notice of the log.
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen().at(0).text,
-        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+        QStringLiteral("Diese Aktion kann mit Strg+Z rückgängig gemacht werden.\nEs werden ALLE "
                        "Leerzeichen aus den Dateinamen entfernt.\nAktion durchführen?"));
 }
 
@@ -1350,7 +1387,7 @@ TEST_F(Frm2Test, QuestionOfTheBlankRuleTellsWhatItBreaks)
     ASSERT_EQ(answerer.seen().size(), 1);
     // One question: whether the blanks go, and whether the page is rewritten with them.
     EXPECT_EQ(answerer.seen().at(0).text,
-        QStringLiteral("Diese Aktion kann nicht rückgängig gemacht werden.\nEs werden ALLE "
+        QStringLiteral("Diese Aktion kann mit Strg+Z rückgängig gemacht werden.\nEs werden ALLE "
                        "Leerzeichen aus den Dateinamen entfernt.\nDie Umbenennung macht 1 Verweis "
                        "in 1 Seite kaputt.\nSoll die Seite angepasst werden?"));
     EXPECT_EQ(answerer.seen().at(0).buttons,

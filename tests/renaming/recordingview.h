@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 #include <vector>
 
 namespace tarvolin::test {
@@ -20,6 +21,7 @@ public:
     std::deque<int> answers; // for ask(), in order
     QStringList events;
     std::vector<QByteArray> failures; // the failure list, kept sorted by bytes
+    std::map<QByteArray, QString> reasons; // why each name of the failure list is there
 
     qsizetype fileCount() const override { return qsizetype(files.size()); }
     QByteArray fileName(qsizetype k) const override { return files.at(size_t(k)); }
@@ -34,9 +36,10 @@ public:
         failures.clear();
         events << QStringLiteral("clearFailures");
     }
-    void addFailure(const QByteArray &name) override
+    void addFailure(const QByteArray &name, const QString &why) override
     {
         failures.insert(std::lower_bound(failures.begin(), failures.end(), name), name);
+        reasons[name] = why;
         events << QStringLiteral("addFailure ") + QString::fromUtf8(name);
     }
     void refreshFiles() override { events << QStringLiteral("refreshFiles"); }

@@ -28,9 +28,10 @@ const QString collision = QStringLiteral(
     "gleichnamige Datei.");
 const QString notAll
     = QStringLiteral("message[information|Hinweis] Es wurden nicht alle Dateien bearbeitet");
-const QString question = QStringLiteral(
-    "ask[stop|Aktion Leerzeichen entfernen] Diese Aktion kann nicht rückgängig gemacht werden.|Es "
-    "werden ALLE Leerzeichen aus den Dateinamen entfernt.|Aktion durchführen?");
+const QString question
+    = QStringLiteral("ask[stop|Aktion Leerzeichen entfernen] Diese Aktion kann mit Strg+Z "
+                     "rückgängig gemacht werden.|Es "
+                     "werden ALLE Leerzeichen aus den Dateinamen entfernt.|Aktion durchführen?");
 // The restore notice names the log in the program's folder, which the test puts in {log}.
 const QString restore = QStringLiteral(
     "message[information|Hinweis zu Wiederherstellung] Die von Leerzeichen befreiten Dateien "
@@ -410,9 +411,10 @@ struct LinkQuestionRow
 };
 
 const QString brokenLine = QStringLiteral("Die Umbenennung macht 3 Verweise in 2 Seiten kaputt.|");
-const QString blankWarning = QStringLiteral(
-    "[stop|Aktion Leerzeichen entfernen] Diese Aktion kann nicht rückgängig gemacht werden.|Es "
-    "werden ALLE Leerzeichen aus den Dateinamen entfernt.|");
+const QString blankWarning
+    = QStringLiteral("[stop|Aktion Leerzeichen entfernen] Diese Aktion kann mit Strg+Z rückgängig "
+                     "gemacht werden.|Es "
+                     "werden ALLE Leerzeichen aus den Dateinamen entfernt.|");
 const QString mendQuestion = QStringLiteral("Sollen die Seiten angepasst werden?");
 const QString renameQuestion = QStringLiteral("Trotzdem umbenennen?");
 const QString caseBox = QStringLiteral("[information|Verweise der Website] ");

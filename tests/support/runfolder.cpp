@@ -43,7 +43,7 @@ public:
     tarvolin::RenameMode chosenMode() const override { return m_mode; }
     void setProgress(const QString &) override { }
     void clearFailures() override { }
-    void addFailure(const QByteArray &) override { }
+    void addFailure(const QByteArray &, const QString &) override { }
     void refreshFiles() override { }
     void showMessage(const QString &text, tarvolin::MessageIcon, const QString &) override
     {

@@ -215,7 +215,7 @@ const StatusRow statusRows[] = {
     // A file of the user's own that looks like an interrupted name is not the program's.
     { "probe_leaves_a_look_alike", { "--klein", "--probe", "d" },
         { ".tarvolin~notes.txt", "A.txt" }, 0,
-        "Probe, nichts wurde geändert. bearbeitet würden: 1 von 1\n" },
+        "Probe, nichts wurde geändert. Zu bearbeiten: 1 von 1\n" },
     { "run_leaves_a_look_alike", { "--klein", "d" }, { ".tarvolin~notes.txt", "A.txt" }, 0,
         "A.txt -> a.txt\nbearbeitet: 1 von 1\n" },
     { "restore_without_log", { "--wiederherstellen" }, {}, 2, "Logbuch nicht lesbar: " },
@@ -280,7 +280,7 @@ TEST_F(Terminal, ProbeTellsWhatTheRunDoesWithALeftOver)
     EXPECT_EQ(probe.out,
         ".tarvolin~bild.jpg: von einem abgebrochenen Lauf, wird zu bild.jpg\n"
         "Foto.PNG -> foto.png\n"
-        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 2\n");
+        "Probe, nichts wurde geändert. Zu bearbeiten: 2 von 2\n");
     EXPECT_EQ(exfat.entries(), Names({ ".tarvolin~bild.jpg", "Foto.PNG" }));
 
     const Ran ran = run({ "--klein", stick.constData() });
@@ -428,13 +428,13 @@ TEST_F(Terminal, ProbeChangesNothing)
         "a b: nicht umbenannt: Es existiert schon eine gleichnamige Datei.\n"
         "Bild 1.JPG -> Bild1.JPG\n"
         "x y -> xy\n"
-        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 5\n");
+        "Probe, nichts wurde geändert. Zu bearbeiten: 2 von 5\n");
     const Ran restore = run({ "--wiederherstellen", "--probe" });
     EXPECT_EQ(restore.status, 0);
     EXPECT_EQ(restore.out,
         "Probe, nichts wird geändert.\nZeile 3: " + restorable
             + "MeineTextDatei.txt -> Meine Text Datei.txt\n"
-              "Probe, nichts wurde geändert. wiederherzustellen: 1, übersprungen: 0, nicht "
+              "Probe, nichts wurde geändert. Wiederherzustellen: 1, übersprungen: 0, nicht "
               "wiederhergestellt: 0\n");
 }
 
@@ -584,7 +584,7 @@ TEST_F(Terminal, TheWholeSiteCountsForARunInOneOfItsFolders)
         "index.html:1: „galerie/Bild.JPG“ passt danach nicht mehr\n"
         "galerie/index.html:1: „bild.jpg“ passt danach\n"
         "Verweise der Website: danach repariert: 1, kaputt: 1, weiter ohne Datei: 0\n"
-        "Probe, nichts wurde geändert. bearbeitet würden: 2 von 2\n");
+        "Probe, nichts wurde geändert. Zu bearbeiten: 2 von 2\n");
 
     QFile index(QFile::decodeName(site + "index.html"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -808,7 +808,7 @@ TEST_F(Terminal, RestoreReportsEveryRowItCannotRestoreAndLeavesTheLogAlone)
             + "Zeile 5: nicht wiederhergestellt, der alte Name ist schon vergeben: " + d + "c d\n"
             + "Zeile 4: nichts getan, keine Zeile von Tarvolin: Hallo von einem anderen Programm\n"
             + "Zeile 3: übersprungen, schon wiederhergestellt: " + d + "a b\n"
-            + "wiederhergestellt: 1, übersprungen: 2, nicht wiederhergestellt: 4\n");
+            + "Wiederhergestellt: 1, übersprungen: 2, nicht wiederhergestellt: 4\n");
     EXPECT_EQ(test::entriesOf(d), Names({ "EF", "a b", "c d", "cd" }));
     EXPECT_EQ(test::contentOf(d + "a b"), "ab");
     EXPECT_EQ(test::contentOf(d + "c d"), "c d");
@@ -1128,7 +1128,7 @@ TEST_F(Terminal, HugeLogIsRestoredInBoundedMemory)
     EXPECT_EQ(restore.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(restore.exitCode(), 1);
     EXPECT_TRUE(restore.readAllStandardOutput().endsWith(
-        "wiederherzustellen: 0, übersprungen: 0, nicht wiederhergestellt: 2000000\n"));
+        "Wiederherzustellen: 0, übersprungen: 0, nicht wiederhergestellt: 2.000.000\n"));
 }
 
 // A signal in the middle of a long restore ends it after the row in hand: the older rows stay
@@ -1584,8 +1584,11 @@ TEST_F(Terminal, JournalThatCannotBeWrittenRenamesNothingWithoutItsRow)
         ASSERT_TRUE(full.remount("size=4m"));
         const Ran undo = inTerminal({ "--rückgängig" });
         EXPECT_EQ(undo.status, 0) << undo.out.right(500).toStdString();
-        EXPECT_TRUE(undo.out.endsWith("rückgängig gemacht: " + QByteArray::number(renamed)
-            + ", übersprungen: 0, nicht rückgängig gemacht: 0\n"))
+        // The count in German form: a dot between the thousands.
+        const QByteArray last = undo.out.trimmed().split('\n').last();
+        EXPECT_EQ(QByteArray(last).replace('.', ""),
+            "Rückgängig gemacht: " + QByteArray::number(renamed)
+                + ", übersprungen: 0, nicht rückgängig gemacht: 0")
             << undo.out.right(500).toStdString();
         Names sorted = files;
         std::sort(sorted.begin(), sorted.end());
@@ -1624,7 +1627,7 @@ TEST_F(Terminal, UndoSkipsWhatChangedSinceAndEndsWithZero)
         undo.out.contains("übersprungen, seitdem umbenannt in FOTO.png: " + d + "foto.png\n"))
         << undo.out.toStdString();
     EXPECT_TRUE(
-        undo.out.endsWith("rückgängig gemacht: 1, übersprungen: 2, nicht rückgängig gemacht: 0\n"))
+        undo.out.endsWith("Rückgängig gemacht: 1, übersprungen: 2, nicht rückgängig gemacht: 0\n"))
         << undo.out.toStdString();
     EXPECT_EQ(snapshot(d),
         (std::map<QByteArray, QByteArray> {
@@ -1723,8 +1726,7 @@ QByteArrayList treeLines(const QByteArray &out)
 {
     QByteArrayList lines;
     for (QByteArray text : out.split('\n')) {
-        text.replace("Probe, nichts wurde geändert. ", "")
-            .replace("bearbeitet würden:", "bearbeitet:");
+        text.replace("Probe, nichts wurde geändert. ", "").replace("zu bearbeiten:", "bearbeitet:");
         if (text.startsWith("Ordner ") || text.contains(" -> ")
             || text.contains(": nicht umbenannt: ") || text.startsWith("bearbeitet:")
             || text.startsWith("Insgesamt ")) {
@@ -2041,7 +2043,7 @@ TEST_F(Terminal, TreeDeeperThanAPathCanNameIsRunAsItsProbeSays)
     const Ran undo = run({ "--rückgängig" });
     EXPECT_EQ(undo.status, 0) << undo.out.right(500).toStdString();
     EXPECT_TRUE(
-        undo.out.endsWith("rückgängig gemacht: 60, übersprungen: 0, nicht rückgängig gemacht: 0\n"))
+        undo.out.endsWith("Rückgängig gemacht: 60, übersprungen: 0, nicht rückgängig gemacht: 0\n"))
         << undo.out.right(500).toStdString();
     EXPECT_EQ(ran.out.count("A.TXT -> a.txt\n"), 60);
 

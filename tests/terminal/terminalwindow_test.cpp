@@ -117,9 +117,10 @@ struct FakeTerminal
     }
 };
 
-const QByteArray frage = "Aktion Leerzeichen entfernen\nDiese Aktion kann nicht rückgängig "
-                         "gemacht werden.\nEs werden ALLE Leerzeichen aus den Dateinamen "
-                         "entfernt.\nAktion durchführen? [j/n] ";
+const QByteArray frage
+    = "Aktion Leerzeichen entfernen\nDiese Aktion kann mit „tarvolin "
+      "--rückgängig“ rückgängig gemacht werden.\nEs werden ALLE Leerzeichen aus den Dateinamen "
+      "entfernt.\nAktion durchführen? [j/n] ";
 
 using TerminalQuestion = test::WidgetTest;
 

@@ -191,11 +191,14 @@ TEST(WindowsTerminal, ARunIsListedAndUndone)
 
     const Outcome runs = runFromCmd(L"--l\u00e4ufe");
     EXPECT_EQ(runs.exitCode, 0u) << runs.output;
-    const std::string line = "1    ";
+    // Under the head, the run: its number, its date as German writes it, two files, the mode,
+    // and last the folder.
     const size_t first = runs.output.find('\n') + 1;
-    EXPECT_EQ(runs.output.compare(first, line.size(), line), 0) << runs.output;
-    EXPECT_NE(runs.output.find("2        klein  " + dir.path().toStdString()), std::string::npos)
-        << runs.output;
+    EXPECT_EQ(runs.output.compare(first, 5, "  1  "), 0) << runs.output;
+    EXPECT_EQ(runs.output.substr(first + 7, 1), ".") << runs.output;
+    EXPECT_EQ(runs.output.substr(first + 10, 1), ".") << runs.output;
+    EXPECT_NE(runs.output.find("      2  klein  "), std::string::npos) << runs.output;
+    EXPECT_NE(runs.output.find("  " + dir.path().toStdString()), std::string::npos) << runs.output;
 
     const Outcome probe = runFromCmd(L"--r\u00fcckg\u00e4ngig --probe");
     EXPECT_EQ(probe.exitCode, 0u) << probe.output;
@@ -206,7 +209,7 @@ TEST(WindowsTerminal, ARunIsListedAndUndone)
 
     const Outcome undo = runFromCmd(L"--rueckgaengig");
     EXPECT_EQ(undo.exitCode, 0u) << undo.output;
-    EXPECT_NE(undo.output.find("r\xc3\xbc"
+    EXPECT_NE(undo.output.find("R\xc3\xbc"
                                "ckg\xc3\xa4ngig gemacht: 2, \xc3\xbc"
                                "bersprungen: 0"),
         std::string::npos)
