@@ -175,8 +175,6 @@ public:
             return false;
         }
     }
-    // Whether the text ends where the last record read ends.
-    bool atTheEnd() const { return m_at >= m_text.size(); }
 
     char kind = 0;
     std::vector<QByteArrayView> fields;
@@ -514,7 +512,8 @@ std::optional<bool> holdsARow(QByteArrayView text, bool earlierForm)
             return true;
         }
     }
-    return unwrittenRest || !records.atTheEnd() ? std::optional<bool>(false) : std::nullopt;
+    // Without the unwritten rest, the text may end inside a record that goes on behind it.
+    return unwrittenRest ? std::optional<bool>(false) : std::nullopt;
 }
 
 qint64 journalCapacity(qint64 capacity, qint64 needed)

@@ -855,6 +855,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalBytes,
             { { 30, true }, { 30, true }, { 100, false } }, { true, true, false } }),
     [](const testing::TestParamInfo<BytesCase> &info) { return std::string(info.param.name); });
 
+// A journal whose first row comes after a folder longer than the part read at a time is known to
+// have renamed something: it stays among those kept.
+TEST(Journal, WhoseFirstRowComesLateIsKept)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    QByteArray deep(1, '/');
+    for (int k = 0; k < 200; ++k) {
+        deep += QByteArray(200, char('a' + k % 26)) + '/';
+    }
+    // The oldest goes, to make room for the new run; the one after it is the deep one.
+    {
+        RunJournal oldest("klein");
+        ASSERT_TRUE(oldest.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+    }
+    QByteArray id;
+    {
+        RunJournal journal("klein");
+        ASSERT_TRUE(journal.add(deep, "Bild.JPG", "bild.jpg").ok());
+        id = journal.id();
+    }
+    for (int k = 2; k < journalsKept + 1; ++k) {
+        RunJournal journal("klein");
+        ASSERT_TRUE(journal.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(journalsKept));
+    EXPECT_EQ(runs.back().id, id);
+    EXPECT_EQ(runs.back().folderOf(0), deep);
+}
+
 // A run whose every rename was refused leaves no run to undo, however many there are, and
 // journals that hold no rename (a run killed before its first) are not counted among the runs
 // kept: the run that renamed something stays the one to undo.
