@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace tarvolin {
@@ -77,7 +78,8 @@ void EntryNumbers::add(QByteArrayView name, quint64 number)
 
 std::optional<quint64> EntryNumbers::find(QByteArrayView name) const
 {
-    if (m_count == 0) {
+    // A slot reaches four gibibytes of entries; past that the numbers are not known here.
+    if (m_count == 0 || m_records.size() >= UINT32_MAX) {
         return std::nullopt;
     }
     // At most two thirds full, so that a probe ends soon, mostly within the slot's cache line.

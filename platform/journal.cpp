@@ -4,6 +4,7 @@
 #include "journalfile.h"
 #include "nativename.h"
 
+#include <QHashFunctions>
 #include <QList>
 
 #include <algorithm>
@@ -14,19 +15,216 @@
 namespace tarvolin {
 namespace {
 
-// Each byte's two hex digits, looked up at once.
-constexpr std::array<std::array<char, 2>, 256> hexPairs = [] {
-    constexpr char digits[] = "0123456789abcdef";
-    std::array<std::array<char, 2>, 256> pairs {};
-    for (size_t b = 0; b < pairs.size(); ++b) {
-        pairs[b] = { digits[b >> 4], digits[b & 0xf] };
+// A journal of this form (a name ending with journalSuffix): records one after another, each a
+// kind letter, fields and a line end. A name is kept as its bytes and ends with a separator, which
+// no name holds; a number is written in the 64 digits of numberDigits and ends with a separator
+// or the line end, neither of which is a digit. So a name may hold a line end: the next record
+// begins where the fields of this one end.
+//   L3/mode/undoes           the first line: the form, the run's mode and the run it undoes; its
+//                            date and time are those of the journal's name
+//   Droot/n/name/.../name/   the folder of the rows that follow: its root without the separator
+//                            (empty for "/", "C:" for "C:\"), then n names down from there
+//   Eup/n/name/.../name/     the same, named from the folder before: up, then n names down
+//   Vdevice                  the device (volume) of the rows that follow, 0 until one is named
+//   Uold/new/number          a rename; the file's number empty where its store keeps none
+//   Kold/number              a rename to the old name with A-Z in lower case,
+//   Gold/number              ... with a-z in upper case,
+//   Wold/number              ... without its blanks
+//   S <hex> ...              a page the run rewrote: its fields in hex, as stateLine makes them
+// (with the system's separator for "/"). No record holds a byte 0: the zeros behind the last one
+// are the file's unwritten rest, and a record cut short while it was written reaches into them and
+// is not read.
+constexpr char compactForm[] = "3";
+constexpr char numberDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+
+struct CompactNumber
+{
+    explicit CompactNumber(quint64 number)
+    {
+        char *digit = digits + sizeof digits;
+        do {
+            *--digit = numberDigits[number % 64];
+            number /= 64;
+        } while (number != 0);
+        begin = digit;
     }
-    return pairs;
+    QByteArrayView view() const { return QByteArrayView(begin, digits + sizeof digits); }
+
+    char digits[11];
+    const char *begin = nullptr;
+};
+
+constexpr std::array<qint8, 256> digitValues = [] {
+    std::array<qint8, 256> values {};
+    values.fill(-1);
+    for (size_t k = 0; k < 64; ++k) {
+        values[uchar(numberDigits[k])] = qint8(k);
+    }
+    return values;
 }();
 
-// The form of the journals this program writes: a folder may be named from the one before
-// (an 'E' line), which a reader of the first form would take for another, so the first line
-// tells the form and such a reader refuses the journal.
+std::optional<quint64> compactNumberOf(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 11) {
+        return std::nullopt;
+    }
+    quint64 number = 0;
+    for (const char c : field) {
+        const qint8 value = digitValues[uchar(c)];
+        if (value < 0 || number > (~quint64(0) >> 6)) {
+            return std::nullopt;
+        }
+        number = number * 64 + quint64(value);
+    }
+    return number;
+}
+
+// The renames whose new name the kind letter tells from the old one. Fixed by the journal's form,
+// not by the program's rules, so that a journal reads the same to every later program.
+enum class Derived { None, Lower, Upper, WithoutBlanks };
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+}
+
+QByteArray derivedName(QByteArrayView oldName, Derived how)
+{
+    QByteArray name;
+    name.reserve(oldName.size());
+    for (const char c : oldName) {
+        if (how == Derived::Lower) {
+            name += lowerAscii(c);
+        } else if (how == Derived::Upper) {
+            name += upperAscii(c);
+        } else if (c != ' ') {
+            name += c;
+        }
+    }
+    return name;
+}
+
+// How the new name follows from the old one, where a kind letter tells it.
+Derived derivation(QByteArrayView oldName, QByteArrayView newName)
+{
+    if (oldName.size() == newName.size()) {
+        bool lower = true;
+        bool upper = true;
+        for (qsizetype k = 0; k < oldName.size() && (lower || upper); ++k) {
+            lower = lower && newName[k] == lowerAscii(oldName[k]);
+            upper = upper && newName[k] == upperAscii(oldName[k]);
+        }
+        return lower ? Derived::Lower : upper ? Derived::Upper : Derived::None;
+    }
+    qsizetype at = 0;
+    for (const char c : oldName) {
+        if (c == ' ') {
+            continue;
+        }
+        if (at == newName.size() || newName[at] != c) {
+            return Derived::None;
+        }
+        ++at;
+    }
+    return at == newName.size() ? Derived::WithoutBlanks : Derived::None;
+}
+
+bool isRowKind(char kind)
+{
+    return kind == 'U' || kind == 'K' || kind == 'G' || kind == 'W' || kind == 'S';
+}
+
+// The records of a journal of this form, one after another, up to its unwritten rest.
+class CompactRecords
+{
+public:
+    explicit CompactRecords(QByteArrayView text)
+        : m_text(text.first(text.contains('\0') ? text.indexOf('\0') : text.size()))
+    { }
+
+    // Reads the next record whole: false at the end of what was written, at a record cut short
+    // or of a kind this form does not know. The fields of 'D' are its root and names, of 'E' how
+    // many up and its names, of 'S' the rest of its line.
+    bool next()
+    {
+        fields.clear();
+        if (m_at >= m_text.size()) {
+            return false;
+        }
+        kind = m_text[m_at++];
+        switch (kind) {
+        case 'L':
+        case 'U':
+            return field(separator) && field(separator) && field('\n');
+        case 'K':
+        case 'G':
+        case 'W':
+            return field(separator) && field('\n');
+        case 'V':
+        case 'S':
+            return field('\n');
+        case 'D':
+        case 'E':
+            return field(separator) && names() && end();
+        default:
+            return false;
+        }
+    }
+
+    char kind = 0;
+    std::vector<QByteArrayView> fields;
+
+private:
+    bool field(char end)
+    {
+        const qsizetype to = m_text.indexOf(end, m_at);
+        if (to < 0) {
+            return false;
+        }
+        fields.push_back(m_text.sliced(m_at, to - m_at));
+        m_at = to + 1;
+        return true;
+    }
+    // A count, then as many names.
+    bool names()
+    {
+        if (!field(separator)) {
+            return false;
+        }
+        const std::optional<quint64> count = compactNumberOf(fields.back());
+        fields.pop_back();
+        // Each name takes two bytes at least.
+        if (!count || *count > quint64(m_text.size() - m_at) / 2) {
+            return false;
+        }
+        for (quint64 k = 0; k < *count; ++k) {
+            if (!field(separator)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool end()
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != '\n') {
+            return false;
+        }
+        ++m_at;
+        return true;
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+};
+
+// The second of the earlier forms: a folder may be named from the one before (an 'E' line), which
+// a reader of the first form would take for another, so the first line tells the form and such a
+// reader refuses the journal.
 constexpr char journalForm[] = "2";
 
 // An absolute folder as a run names it: from "/" on Linux, from a drive's root on Windows, and
@@ -48,10 +246,14 @@ bool plausibleFolder(QByteArrayView folder)
     return true;
 }
 
-// The 'E' line's fields for folder, named from the folder before: how many folders up, then the
-// names down; none where the 'D' line, which names it whole, is no longer, or where the two lie
-// under other roots (another drive).
-std::optional<std::vector<QByteArray>> folderFromTheOneBefore(
+// How a record names folder after the folder before: how many folders up from that one, and
+// where the names down begin in folder; none where it is named whole from its root.
+struct FolderFromTheOneBefore
+{
+    qsizetype up;
+    qsizetype from;
+};
+std::optional<FolderFromTheOneBefore> folderFromTheOneBefore(
     QByteArrayView before, QByteArrayView folder)
 {
     if (before.isEmpty()) {
@@ -64,43 +266,17 @@ std::optional<std::vector<QByteArray>> folderFromTheOneBefore(
             common = k + 1;
         }
     }
-    if (common < rootLength(folder)) {
+    const qsizetype root = rootLength(folder);
+    if (common < root) {
         return std::nullopt;
     }
     const qsizetype up = before.sliced(common).count(separator);
-    std::vector<QByteArray> fields { QByteArray::number(up) };
-    qsizetype length = 1 + 2 * fields.front().size();
-    for (qsizetype from = common; from < folder.size();) {
-        const qsizetype end = folder.indexOf(separator, from);
-        fields.push_back(folder.sliced(from, end - from).toByteArray());
-        length += 1 + 2 * (end - from);
-        from = end + 1;
+    // Named whole, the folder takes its path less a separator; from the one before, its path
+    // from common on and the count of folders up with its separator.
+    if (CompactNumber(quint64(up)).view().size() + 1 < common) {
+        return FolderFromTheOneBefore { up, common };
     }
-    if (length >= 1 + 2 * folder.size()) {
-        return std::nullopt;
-    }
-    return fields;
-}
-
-// The folder an 'E' line names from the folder before it; empty where it names none.
-QByteArray folderNamedFrom(const QByteArray &before, const std::vector<QByteArray> &fields)
-{
-    bool isNumber = false;
-    const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
-    if (!isNumber || up < 0 || up >= before.count(separator)) {
-        return {};
-    }
-    QByteArray folder = before;
-    for (qsizetype k = 0; k < up; ++k) {
-        folder.truncate(folder.lastIndexOf(separator, folder.size() - 2) + 1);
-    }
-    for (size_t k = 1; k < fields.size(); ++k) {
-        if (!isPlainName(fields[k])) {
-            return {};
-        }
-        folder += fields[k] + separator;
-    }
-    return folder;
+    return std::nullopt;
 }
 
 // A number as a journal's field holds it: its decimal digits.
@@ -137,63 +313,87 @@ Failure journalFailure(Failure failure)
 }
 
 // A journal's text as its run: its first line, and the rows that are plausible.
-Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
+// A page's row, where it is plausible.
+void readPage(StateLine &line, JournalRun &run)
+{
+    if (line.fields.size() != 6 && line.fields.size() != 10) {
+        ++run.implausible;
+        return;
+    }
+    bool sized = false;
+    JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
+        std::move(line.fields[2]), std::move(line.fields[3]), line.fields[4].toLongLong(&sized),
+        qUncompress(line.fields[5]), {}, {}, {} };
+    bool identified = true;
+    if (line.fields.size() == 10) {
+        std::optional<quint64> numbers[4];
+        for (int k = 0; k < 4; ++k) {
+            numbers[k] = numberOf(line.fields[6 + k]);
+            identified = identified && numbers[k];
+        }
+        page.oldIdentity = { numbers[0].value_or(0), numbers[1].value_or(0) };
+        page.newIdentity = { numbers[2].value_or(0), numbers[3].value_or(0) };
+    }
+    if (identified && plausibleFolder(page.folder) && isPlainName(page.name)
+        && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
+        && !page.oldContent.isEmpty()) {
+        run.pages.push_back(std::move(page));
+    } else {
+        ++run.implausible;
+    }
+}
+
+// A journal of the earlier forms, lines of hex fields.
+Result<JournalRun> parseEarlierJournal(const QByteArray &id, QByteArrayView text)
 {
     JournalRun run;
     run.id = id;
-    QByteArray rowFolder;
-    bool folderPlausible = false;
-    for (StateLine &line : parseStateLines(text)) {
+    // Line by line, so that only one line's fields are held at a time.
+    if (const qsizetype end = text.indexOf('\0'); end >= 0) {
+        text.truncate(end);
+    }
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = text.indexOf('\n', from);
+        if (end < 0) {
+            break;
+        }
+        std::optional<StateLine> parsed = parseStateLine(text.sliced(from, end - from));
+        from = end + 1;
+        if (!parsed) {
+            continue;
+        }
+        StateLine &line = *parsed;
+        const std::vector<QByteArray> &fields = line.fields;
         if (line.kind == 'L' && run.date.isEmpty()
-            && (line.fields.size() == 4
-                || (line.fields.size() == 5 && line.fields[4] == journalForm))) {
-            run.date = line.fields[0];
-            run.time = line.fields[1];
-            run.mode = line.fields[2];
-            run.undoes = line.fields[3];
-        } else if (line.kind == 'D' && line.fields.size() == 1) {
-            rowFolder = std::move(line.fields[0]);
-            folderPlausible = plausibleFolder(rowFolder);
+            && (fields.size() == 4 || (fields.size() == 5 && fields[4] == journalForm))) {
+            run.date = fields[0];
+            run.time = fields[1];
+            run.mode = fields[2];
+            run.undoes = fields[3];
+        } else if (line.kind == 'D' && fields.size() == 1) {
+            run.enterFolder(fields[0]);
         } else if (line.kind == 'E') {
-            rowFolder = folderNamedFrom(rowFolder, line.fields);
-            folderPlausible = plausibleFolder(rowFolder);
-        } else if (line.kind == 'S' && (line.fields.size() == 6 || line.fields.size() == 10)) {
-            bool sized = false;
-            JournalPage page { std::move(line.fields[0]), std::move(line.fields[1]),
-                std::move(line.fields[2]), std::move(line.fields[3]),
-                line.fields[4].toLongLong(&sized), qUncompress(line.fields[5]), {}, {}, {} };
-            bool identified = true;
-            if (line.fields.size() == 10) {
-                std::optional<quint64> numbers[4];
-                for (int k = 0; k < 4; ++k) {
-                    numbers[k] = numberOf(line.fields[6 + k]);
-                    identified = identified && numbers[k];
+            bool isNumber = false;
+            const qsizetype up = fields.empty() ? -1 : fields.front().toLongLong(&isNumber);
+            std::vector<QByteArrayView> names;
+            for (size_t k = 1; k < fields.size(); ++k) {
+                names.emplace_back(fields[k]);
+            }
+            run.enterFolderFrom(isNumber ? up : -1, names);
+        } else if (line.kind == 'S') {
+            readPage(line, run);
+        } else if (line.kind == 'U' && (fields.size() == 2 || fields.size() == 4)) {
+            std::optional<FileIdentity> identity;
+            if (fields.size() == 4) {
+                const std::optional<quint64> device = numberOf(fields[2]);
+                const std::optional<quint64> inode = numberOf(fields[3]);
+                if (!device || !inode) {
+                    ++run.implausible;
+                    continue;
                 }
-                page.oldIdentity = { numbers[0].value_or(0), numbers[1].value_or(0) };
-                page.newIdentity = { numbers[2].value_or(0), numbers[3].value_or(0) };
+                identity = FileIdentity { *device, *inode };
             }
-            if (identified && plausibleFolder(page.folder) && isPlainName(page.name)
-                && isPlainName(page.temporary) && page.newHash.size() == 32 && sized
-                && !page.oldContent.isEmpty()) {
-                run.pages.push_back(std::move(page));
-            } else {
-                ++run.implausible;
-            }
-        } else if (line.kind == 'U' && (line.fields.size() == 2 || line.fields.size() == 4)) {
-            JournalRow row { rowFolder, std::move(line.fields[0]), std::move(line.fields[1]), {} };
-            bool identified = true;
-            if (line.fields.size() == 4) {
-                const std::optional<quint64> device = numberOf(line.fields[2]);
-                const std::optional<quint64> inode = numberOf(line.fields[3]);
-                identified = device && inode;
-                row.identity = FileIdentity { device.value_or(0), inode.value_or(0) };
-            }
-            if (identified && folderPlausible && isPlainName(row.oldName)
-                && isPlainName(row.newName) && row.oldName != row.newName) {
-                run.rows.push_back(std::move(row));
-            } else {
-                ++run.implausible;
-            }
+            run.addRow(fields[0], fields[1], identity);
         }
     }
     // A journal of another form, or no journal at all.
@@ -203,26 +403,117 @@ Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
     return run;
 }
 
+// A journal of this form; its date and time are those of its name.
+Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
+{
+    const Failure untrusted { .kind = FailureKind::Other, .refusal = FailureReason::Untrusted };
+    CompactRecords records(text);
+    if (!records.next() || records.kind != 'L' || records.fields[0] != compactForm || id.size() < 15
+        || id[8] != '-') {
+        return untrusted;
+    }
+    JournalRun run;
+    run.id = id;
+    run.date = id.first(4) + '-' + id.sliced(4, 2) + '-' + id.sliced(6, 2);
+    run.time = id.sliced(9, 2) + ':' + id.sliced(11, 2) + ':' + id.sliced(13, 2);
+    run.mode = records.fields[1].toByteArray();
+    run.undoes = records.fields[2].toByteArray();
+    quint64 device = 0;
+    while (records.next()) {
+        const std::vector<QByteArrayView> &fields = records.fields;
+        switch (records.kind) {
+        case 'L':
+            break;
+        case 'D': {
+            QByteArray folder = fields[0].toByteArray() + separator;
+            for (auto name = fields.begin() + 1; name != fields.end(); ++name) {
+                folder += *name;
+                folder += separator;
+            }
+            run.enterFolder(folder);
+            break;
+        }
+        case 'E': {
+            const std::optional<quint64> up = compactNumberOf(fields[0]);
+            run.enterFolderFrom(
+                up && *up < quint64(1) << 31 ? qsizetype(*up) : -1, std::span(fields).subspan(1));
+            break;
+        }
+        case 'V':
+            device = compactNumberOf(fields[0]).value_or(0);
+            break;
+        case 'S':
+            if (std::optional<StateLine> line = parseStateLine("S" + fields[0].toByteArray())) {
+                readPage(*line, run);
+            } else {
+                ++run.implausible;
+            }
+            break;
+        default: {
+            const QByteArrayView number = fields.back();
+            const std::optional<quint64> inode = compactNumberOf(number);
+            if (!number.isEmpty() && !inode) {
+                ++run.implausible;
+                break;
+            }
+            const Derived how = records.kind == 'K' ? Derived::Lower
+                : records.kind == 'G'               ? Derived::Upper
+                : records.kind == 'W'               ? Derived::WithoutBlanks
+                                                    : Derived::None;
+            run.addRow(fields[0],
+                how == Derived::None ? fields[1].toByteArray() : derivedName(fields[0], how),
+                inode ? std::optional<FileIdentity>(FileIdentity { device, *inode })
+                      : std::nullopt);
+            break;
+        }
+        }
+    }
+    return run;
+}
+
 } // namespace
+
+QByteArrayView journalStem(QByteArrayView name)
+{
+    for (const QByteArrayView suffix :
+        { QByteArrayView(journalSuffix), QByteArrayView(earlierJournalSuffix) }) {
+        if (name.endsWith(suffix)) {
+            return name.chopped(suffix.size());
+        }
+    }
+    return {};
+}
 
 bool isJournalName(QByteArrayView name)
 {
-    if (!name.endsWith(journalSuffix) || name.size() < 16 + 4 + 1) {
-        return false;
-    }
-    const QByteArrayView stem = name.chopped(qsizetype(sizeof journalSuffix) - 1);
-    return std::all_of(
-        stem.begin(), stem.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    const QByteArrayView stem = journalStem(name);
+    return stem.size() >= 16 + 4 + 1 && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '-';
+    });
 }
 
-bool holdsARow(QByteArrayView text)
+std::optional<bool> holdsARow(QByteArrayView text, bool earlierForm)
 {
-    if (const qsizetype end = text.indexOf('\0'); end >= 0) {
-        text.truncate(end);
+    const bool unwrittenRest = text.contains('\0');
+    if (earlierForm) {
+        if (unwrittenRest) {
+            text.truncate(text.indexOf('\0'));
+        }
+        // A page's row counts as much as a rename's: the run changed something to undo.
+        if (text.startsWith("U ") || text.contains("\nU ") || text.startsWith("S ")
+            || text.contains("\nS ")) {
+            return true;
+        }
+        return unwrittenRest ? std::optional<bool>(false) : std::nullopt;
     }
-    // A page's row counts as much as a rename's: the run changed something to undo.
-    return text.startsWith("U ") || text.contains("\nU ") || text.startsWith("S ")
-        || text.contains("\nS ");
+    CompactRecords records(text);
+    while (records.next()) {
+        if (isRowKind(records.kind)) {
+            return true;
+        }
+    }
+    // Without the unwritten rest, the text may end inside a record that goes on behind it.
+    return unwrittenRest ? std::optional<bool>(false) : std::nullopt;
 }
 
 qint64 journalCapacity(qint64 capacity, qint64 needed)
@@ -233,27 +524,25 @@ qint64 journalCapacity(qint64 capacity, qint64 needed)
     return capacity;
 }
 
-qint64 stateLineLength(std::span<const QByteArrayView> fields)
+qint64 recordLength(std::span<const QByteArrayView> pieces)
 {
-    qint64 length = 2;
-    for (const QByteArrayView field : fields) {
-        length += 1 + 2 * field.size();
+    qint64 length = 0;
+    for (const QByteArrayView piece : pieces) {
+        length += piece.size();
     }
     return length;
 }
 
-void writeStateLine(char *out, char kind, std::span<const QByteArrayView> fields)
+void writeRecord(char *out, std::span<const QByteArrayView> pieces)
 {
     // Straight into the file's memory or buffer: a row costs no allocation.
-    *out++ = kind;
-    for (const QByteArrayView field : fields) {
-        *out++ = ' ';
-        for (const char c : field) {
-            std::memcpy(out, hexPairs[uchar(c)].data(), 2);
-            out += 2;
+    for (const QByteArrayView piece : pieces) {
+        // An empty piece may have no bytes at all to copy from.
+        if (!piece.isEmpty()) {
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+            out += piece.size();
         }
     }
-    *out = '\n';
 }
 
 QByteArray programStateFolder()
@@ -338,8 +627,12 @@ Status RunJournal::start()
         m_failure = journalFailure(made.failure());
         return *m_failure;
     }
-    const std::array<QByteArrayView, 5> first { date, time, m_mode, m_undoes, journalForm };
-    if (const Result<qint64> started = (*made)->add('L', first, rowSlack); !started) {
+    // The date and time are read from the journal's name.
+    const char formField[] = { 'L', compactForm[0], separator };
+    const char modeEnd[] = { separator };
+    const std::array<QByteArrayView, 5> first { QByteArrayView(formField, 3), m_mode,
+        QByteArrayView(modeEnd, 1), m_undoes, "\n" };
+    if (const Result<qint64> started = (*made)->add(first, rowSlack); !started) {
         (*made)->remove();
         m_failure = journalFailure(started.failure());
         return *m_failure;
@@ -357,15 +650,16 @@ Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
     // The folder goes in once for all the renames in it that follow, named from the one before
     // where that is shorter: a tree's folders follow each other, and a deep one's path is long.
     if (folder != m_folder) {
-        const std::optional<std::vector<QByteArray>> near
-            = folderFromTheOneBefore(m_folder, folder);
-        std::vector<QByteArrayView> fields;
-        if (near) {
-            fields.assign(near->begin(), near->end());
-        } else {
-            fields.push_back(folder);
-        }
-        if (const Result<qint64> named = m_file->add(near ? 'E' : 'D', fields, rowSlack); !named) {
+        const std::optional<FolderFromTheOneBefore> near = folderFromTheOneBefore(m_folder, folder);
+        const qsizetype from = near ? near->from : rootLength(folder);
+        const CompactNumber up(near ? quint64(near->up) : 0);
+        const CompactNumber count(quint64(folder.sliced(from).count(separator)));
+        const QByteArrayView first = near ? up.view() : folder.first(from - 1);
+        const char kind = near ? 'E' : 'D';
+        const std::array<QByteArrayView, 7> pieces { QByteArrayView(&kind, 1), first,
+            QByteArrayView(&separator, 1), count.view(), QByteArrayView(&separator, 1),
+            folder.sliced(from), "\n" };
+        if (const Result<qint64> named = m_file->add(pieces, rowSlack); !named) {
             return journalFailure(named.failure());
         }
         m_folder = folder.toByteArray();
@@ -376,16 +670,27 @@ Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
 Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName,
     const std::optional<FileIdentity> &identity, qint64 slack)
 {
+    const QByteArrayView end(&separator, 1);
+    if (identity && identity->device != m_device) {
+        const CompactNumber device(identity->device);
+        const std::array<QByteArrayView, 3> pieces { "V", device.view(), "\n" };
+        if (const Result<qint64> named = m_file->add(pieces, slack); !named) {
+            return journalFailure(named.failure());
+        }
+        m_device = identity->device;
+    }
+    const CompactNumber inode(identity ? identity->inode : 0);
+    const QByteArrayView number = identity ? inode.view() : QByteArrayView();
     Result<qint64> mark = Failure {};
-    if (identity) {
-        const NumberField device(identity->device);
-        const NumberField inode(identity->inode);
-        const std::array<QByteArrayView, 4> fields { oldName, newName, device.view(),
-            inode.view() };
-        mark = m_file->add('U', fields, slack);
+    const Derived how = derivation(oldName, newName);
+    if (how == Derived::None) {
+        const std::array<QByteArrayView, 7> pieces { "U", oldName, end, newName, end, number,
+            "\n" };
+        mark = m_file->add(pieces, slack);
     } else {
-        const std::array<QByteArrayView, 2> fields { oldName, newName };
-        mark = m_file->add('U', fields, slack);
+        const char *kind = how == Derived::Lower ? "K" : how == Derived::Upper ? "G" : "W";
+        const std::array<QByteArrayView, 5> pieces { kind, oldName, end, number, "\n" };
+        mark = m_file->add(pieces, slack);
     }
     if (!mark) {
         return journalFailure(mark.failure());
@@ -412,10 +717,12 @@ bool RunJournal::addPage(const JournalPage &page)
     const QByteArray compressed
         = page.oldCompressed.isEmpty() ? qCompress(page.oldContent) : page.oldCompressed;
     const QByteArray size = QByteArray::number(page.newSize);
-    const std::array<QByteArrayView, 10> fields { page.folder, page.name, page.temporary,
-        page.newHash, size, compressed, oldDevice.view(), oldInode.view(), newDevice.view(),
-        newInode.view() };
-    if (!m_file->add('S', fields, rowSlack)) {
+    // Its fields are not names: kept in hex, which holds no byte a record ends at.
+    const QByteArray line = stateLine('S',
+        { page.folder, page.name, page.temporary, page.newHash, size, compressed, oldDevice.view(),
+            oldInode.view(), newDevice.view(), newInode.view() });
+    const std::array<QByteArrayView, 1> pieces { line };
+    if (!m_file->add(pieces, rowSlack)) {
         return false;
     }
     ++m_rows;
@@ -449,15 +756,22 @@ QByteArray RunJournal::id() const
 
 Result<JournalRun> readJournal(const QByteArray &id)
 {
-    const QByteArray name = id + journalSuffix;
-    if (!isJournalName(name)) {
+    if (!isJournalName(id + journalSuffix)) {
         return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NotFound };
     }
-    const Result<QByteArray> text = journalText(name);
-    if (!text) {
-        return text.failure();
+    Result<QByteArray> text = journalText(id + journalSuffix);
+    if (text) {
+        return parseJournal(id, *text);
     }
-    return parseJournal(id, *text);
+    // Else a journal of an earlier form, which the user's state folder may still hold.
+    if (reasonOf(text.failure()) == FailureReason::NotFound) {
+        if (const Result<QByteArray> earlier = journalText(id + earlierJournalSuffix);
+            earlier || reasonOf(earlier.failure()) != FailureReason::NotFound) {
+            return earlier ? parseEarlierJournal(id, *earlier)
+                           : Result<JournalRun>(earlier.failure());
+        }
+    }
+    return text.failure();
 }
 
 std::vector<JournalRun> recentRuns()
@@ -466,13 +780,180 @@ std::vector<JournalRun> recentRuns()
     std::vector<QByteArray> names = journalNames();
     std::reverse(names.begin(), names.end());
     for (const QByteArray &name : names) {
-        Result<JournalRun> run = readJournal(name.chopped(qsizetype(sizeof journalSuffix) - 1));
+        Result<JournalRun> run = readJournal(journalStem(name).toByteArray());
         // A run that renamed nothing and mended no page has nothing to undo.
-        if (run && (!run->rows.empty() || !run->pages.empty())) {
+        if (run && (!run->empty() || !run->pages.empty())) {
             runs.push_back(std::move(run).value());
         }
     }
     return runs;
+}
+
+namespace {
+
+size_t entryKey(qint32 parent, QByteArrayView name)
+{
+    return qHashMulti(0, parent, name);
+}
+
+} // namespace
+
+qint32 JournalRun::knownEntry(qint32 parent, QByteArrayView name) const
+{
+    for (auto [at, end] = m_byName.equal_range(entryKey(parent, name)); at != end; ++at) {
+        const FolderEntry &known = m_folders[size_t(at->second)];
+        if (known.parent == parent
+            && QByteArrayView(m_names).sliced(known.nameAt, known.nameSize) == name) {
+            return at->second;
+        }
+    }
+    return -1;
+}
+
+qint32 JournalRun::entry(qint32 parent, QByteArrayView name)
+{
+    if (const qint32 known = knownEntry(parent, name); known >= 0) {
+        return known;
+    }
+    const size_t key = entryKey(parent, name);
+    const auto index = qint32(m_folders.size());
+    if (parent < 0) {
+        m_folders.push_back({ -1, 0, m_names.size(), name.size(), name.size() });
+    } else {
+        const FolderEntry &up = m_folders[size_t(parent)];
+        m_folders.push_back(
+            { parent, up.depth + 1, m_names.size(), name.size(), up.pathSize + name.size() + 1 });
+    }
+    m_names += name;
+    m_byName.emplace(key, index);
+    return index;
+}
+
+void JournalRun::enterFolder(QByteArrayView folder)
+{
+    m_folder = -1;
+    if (!plausibleFolder(folder)) {
+        return;
+    }
+    const qsizetype root = rootLength(folder);
+    qint32 at = entry(-1, folder.first(root));
+    for (qsizetype from = root; from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        at = entry(at, folder.sliced(from, end - from));
+        from = end + 1;
+    }
+    m_folder = at;
+}
+
+void JournalRun::enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names)
+{
+    if (m_folder < 0 || up < 0 || up > m_folders[size_t(m_folder)].depth
+        || !std::all_of(names.begin(), names.end(), isPlainName)) {
+        m_folder = -1;
+        return;
+    }
+    qint32 at = m_folder;
+    for (qsizetype k = 0; k < up; ++k) {
+        at = m_folders[size_t(at)].parent;
+    }
+    for (const QByteArrayView name : names) {
+        at = entry(at, name);
+    }
+    m_folder = at;
+}
+
+void JournalRun::addRow(
+    QByteArrayView oldName, QByteArrayView newName, const std::optional<FileIdentity> &identity)
+{
+    if (m_folder < 0 || !isPlainName(oldName) || !isPlainName(newName) || oldName == newName) {
+        ++implausible;
+        return;
+    }
+    m_rows.push_back({ m_names.size(), qint32(oldName.size()), qint32(newName.size()), m_folder,
+        identity.has_value(), identity.value_or(FileIdentity {}) });
+    m_names += oldName;
+    m_names += newName;
+}
+
+QByteArray JournalRun::pathOf(qint32 folder) const
+{
+    if (folder != m_shownFolder) {
+        QByteArray path(m_folders[size_t(folder)].pathSize, separator);
+        for (qint32 at = folder; at >= 0; at = m_folders[size_t(at)].parent) {
+            const FolderEntry &known = m_folders[size_t(at)];
+            const qsizetype offset
+                = known.parent < 0 ? 0 : m_folders[size_t(known.parent)].pathSize;
+            std::copy_n(m_names.constData() + known.nameAt, known.nameSize, path.data() + offset);
+        }
+        m_shownFolder = folder;
+        m_shownPath = std::move(path);
+    }
+    return m_shownPath;
+}
+
+QByteArray JournalRun::folderOf(qsizetype k) const
+{
+    return pathOf(m_rows[size_t(k)].folder);
+}
+
+JournalRow JournalRun::row(qsizetype k) const
+{
+    const Row &row = m_rows[size_t(k)];
+    return JournalRow { pathOf(row.folder), m_names.sliced(row.at, row.oldSize),
+        m_names.sliced(row.at + row.oldSize, row.newSize),
+        row.identified ? std::optional<FileIdentity>(row.identity) : std::nullopt };
+}
+
+std::vector<JournalRow> JournalRun::rows() const
+{
+    std::vector<JournalRow> all;
+    all.reserve(m_rows.size());
+    for (qsizetype k = 0; k < size(); ++k) {
+        all.push_back(row(k));
+    }
+    return all;
+}
+
+bool JournalRun::renamedIn(QByteArrayView folder) const
+{
+    if (!plausibleFolder(folder)) {
+        return false;
+    }
+    const qsizetype root = rootLength(folder);
+    qint32 at = knownEntry(-1, folder.first(root));
+    for (qsizetype from = root; at >= 0 && from < folder.size();) {
+        const qsizetype end = folder.indexOf(separator, from);
+        at = knownEntry(at, folder.sliced(from, end - from));
+        from = end + 1;
+    }
+    return at >= 0 && std::any_of(m_rows.begin(), m_rows.end(), [&](const Row &row) {
+        return row.folder == at;
+    });
+}
+
+qsizetype JournalRun::folderCount() const
+{
+    std::vector<bool> seen(m_folders.size());
+    qsizetype count = 0;
+    for (const Row &row : m_rows) {
+        if (!seen[size_t(row.folder)]) {
+            seen[size_t(row.folder)] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+QByteArray JournalRun::outermostFolder() const
+{
+    if (m_rows.empty()) {
+        return {};
+    }
+    const auto outermost
+        = std::min_element(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+              return m_folders[size_t(a.folder)].pathSize < m_folders[size_t(b.folder)].pathSize;
+          });
+    return pathOf(outermost->folder);
 }
 
 } // namespace tarvolin

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvolin {
@@ -99,12 +101,15 @@ private:
     QByteArray m_undoes;
     std::unique_ptr<JournalFile> m_file;
     QByteArray m_folder; // of the rows that follow
+    quint64 m_device = 0; // of the rows that follow, as the journal names it
     qsizetype m_rows = 0; // of renames and pages
     // Why the journal could not be made, once it was tried.
     std::optional<Failure> m_failure;
 };
 
 inline constexpr int journalsKept = 50;
+// What the journals kept before a new run's may take together; the newest is kept however large.
+inline constexpr qint64 journalsKeptBytes = qint64(64) << 20;
 
 // A rename as a journal holds it.
 struct JournalRow
@@ -136,17 +141,75 @@ struct JournalPage
     FileIdentity newIdentity;
 };
 
-// A run as its journal tells it.
-struct JournalRun
+// A run as its journal tells it. The names of its rows lie one after another in one buffer, and
+// each folder is held once, as its name in the folder it lies in: what a run costs to hold grows
+// with its journal, not with the paths of its rows, however deep its tree.
+class JournalRun
 {
+public:
     QByteArray id;
     QByteArray date; // YYYY-MM-DD, local time
     QByteArray time; // HH:MM:SS
     QByteArray mode;
     QByteArray undoes;
-    std::vector<JournalRow> rows; // in the order of the renames
     std::vector<JournalPage> pages; // in the order they were rewritten, after the renames
     qsizetype implausible = 0; // rows left out: not a rename a run could have made
+
+    // The rows of the renames, in their order.
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool empty() const { return m_rows.empty(); }
+    JournalRow row(qsizetype k) const;
+    std::vector<JournalRow> rows() const;
+    QByteArray folderOf(qsizetype k) const;
+    // How many folders the rows were renamed in, and the outermost of them (a tree's own
+    // folder); empty without rows.
+    qsizetype folderCount() const;
+    QByteArray outermostFolder() const;
+    // Whether a row was renamed in folder.
+    bool renamedIn(QByteArrayView folder) const;
+
+    // For the reader of a journal: the folder of the rows that follow, named whole or from the
+    // one before (how many folders up, then the names down). A folder that is not plausible (not
+    // absolute, a "." or ".." or empty name in it, more folders up than there are) makes the rows
+    // in it implausible.
+    void enterFolder(QByteArrayView folder);
+    void enterFolderFrom(qsizetype up, std::span<const QByteArrayView> names);
+    // Kept only where plausible: in a plausible folder, plain names that differ.
+    void addRow(QByteArrayView oldName, QByteArrayView newName,
+        const std::optional<FileIdentity> &identity);
+
+private:
+    struct FolderEntry
+    {
+        qint32 parent; // -1 for a root, whose name is the root itself ("/", "C:" and its separator)
+        qint32 depth;
+        qsizetype nameAt; // in m_names
+        qsizetype nameSize;
+        qsizetype pathSize; // of the whole path, its separators included
+    };
+    struct Row
+    {
+        qsizetype at; // the old name in m_names, the new one right behind it
+        qint32 oldSize;
+        qint32 newSize;
+        qint32 folder;
+        bool identified;
+        FileIdentity identity;
+    };
+    qint32 knownEntry(qint32 parent, QByteArrayView name) const;
+    qint32 entry(qint32 parent, QByteArrayView name);
+    QByteArray pathOf(qint32 folder) const;
+
+    QByteArray m_names;
+    std::vector<FolderEntry> m_folders;
+    // The folders by the hash of the folder they lie in and their name, so that a folder entered
+    // again is the same one.
+    std::unordered_multimap<size_t, qint32> m_byName;
+    std::vector<Row> m_rows;
+    qint32 m_folder = -1; // of the rows that follow; -1 where none is plausible
+    // The last path asked for: the rows of one folder follow each other.
+    mutable qint32 m_shownFolder = -1;
+    mutable QByteArray m_shownPath;
 };
 
 // The journals kept, newest first, each with its rows; journals that cannot be trusted are left

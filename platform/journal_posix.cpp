@@ -27,6 +27,8 @@ namespace {
 
 // The zeros of a part come from one page, given as often as the part needs it.
 constexpr qint64 zeroPage = 4096;
+// Only this much of a journal is mapped at a time, around the rows being written.
+constexpr qint64 mappedPart = qint64(1) << 20;
 
 constexpr char programFolderName[] = "tarvolin";
 
@@ -99,7 +101,8 @@ std::vector<QByteArray> journalNames(int folderFd)
             names.emplace_back(entry.d_name);
         }
     });
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+        [](const QByteArray &a, const QByteArray &b) { return journalStem(a) < journalStem(b); });
     return names;
 }
 
@@ -150,42 +153,60 @@ struct JournalFile::State
     }
 
     // Whether the journal renamed anything: a row comes within its first lines.
-    static bool renamedSomething(int fd)
+    static bool renamedSomething(int fd, bool earlierForm)
     {
         QByteArray text;
         char buffer[16384];
         for (off_t at = 0;; at += off_t(sizeof buffer)) {
             const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
             if (n <= 0) {
-                return false;
+                return holdsARow(text, earlierForm).value_or(false);
             }
-            // The line before may end in this part: the last byte of the part before is kept.
-            text = text.right(1) + QByteArray(buffer, n);
-            if (holdsARow(text) || text.contains('\0')) {
-                return holdsARow(text);
+            text.append(buffer, n);
+            if (const std::optional<bool> holds = holdsARow(text, earlierForm)) {
+                return *holds;
             }
         }
     }
 
-    // The journals beyond the newest journalsKept that renamed something go, with those that
-    // renamed nothing, but never those of runs still under way. The new run's is one of those
-    // kept. A journal is looked into only where there are more than will be kept.
+    // Of the journals that renamed something, the newest journalsKept go on being kept, the new
+    // run's among them, as long as they take no more than journalsKeptBytes together; the newest
+    // is kept however large. The older ones go, from the oldest on, with those that renamed
+    // nothing, but never those of runs still under way. A journal is looked into only where there
+    // are more than will be kept, or they take more.
     static void prune(int folderFd)
     {
-        std::vector<QByteArray> names = journalNames(folderFd);
-        if (names.size() < size_t(journalsKept)) {
+        const std::vector<QByteArray> names = journalNames(folderFd);
+        qint64 total = 0;
+        for (const QByteArray &name : names) {
+            struct stat st;
+            if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                total += st.st_size;
+            }
+        }
+        if (names.size() < size_t(journalsKept) && total <= journalsKeptBytes) {
             return;
         }
         int kept = 1;
+        qint64 bytes = 0;
+        bool full = false;
         for (auto name = names.rbegin(); name != names.rend(); ++name) {
             const posix::Descriptor journal(::openat(folderFd, name->constData(),
                 O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
-            if (!journal.valid()) {
+            struct stat st;
+            if (!journal.valid() || ::fstat(journal.get(), &st) != 0) {
                 continue;
             }
-            if (renamedSomething(journal.get()) && kept < journalsKept) {
-                ++kept;
-            } else if (!inUse(journal.get())) {
+            if (!full && renamedSomething(journal.get(), name->endsWith(earlierJournalSuffix))) {
+                // Once one is too many, every older one is too.
+                full = kept > 1 && (kept >= journalsKept || bytes + st.st_size > journalsKeptBytes);
+                if (!full) {
+                    ++kept;
+                    bytes += st.st_size;
+                    continue;
+                }
+            }
+            if (!inUse(journal.get())) {
                 ::unlinkat(folderFd, name->constData(), 0);
             }
         }
@@ -211,25 +232,31 @@ struct JournalFile::State
             }
             at += part;
         }
-        // The mapping reaches far past the file, so that it is made again only seldom; only
-        // what the file holds is ever touched.
-        if (grown > mapped) {
-            qint64 reach = std::max<qint64>(mapped * 2, qint64(256) << 20);
-            while (reach < grown) {
-                reach *= 2;
-            }
-            void *made
-                = ::mmap(nullptr, size_t(reach), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-            if (made == MAP_FAILED) {
-                return false;
-            }
-            if (map) {
-                ::munmap(map, size_t(mapped));
-            }
-            map = made;
-            mapped = reach;
-        }
         capacity = grown;
+        return true;
+    }
+
+    // Maps the part of the file from the page where the rows end up to needed: only that part is
+    // in the run's memory, the pages behind it are the system's to write out. The mapping may
+    // reach past the file; only what the file holds is ever touched.
+    bool mapUpTo(qint64 needed)
+    {
+        if (map && needed <= mappedAt + mapped) {
+            return true;
+        }
+        const qint64 at = size & ~(zeroPage - 1);
+        const qint64 reach = std::max(mappedPart, (needed - at + zeroPage - 1) & ~(zeroPage - 1));
+        void *made = ::mmap(
+            nullptr, size_t(reach), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), off_t(at));
+        if (made == MAP_FAILED) {
+            return false;
+        }
+        if (map) {
+            ::munmap(map, size_t(mapped));
+        }
+        map = made;
+        mappedAt = at;
+        mapped = reach;
         return true;
     }
 
@@ -237,8 +264,9 @@ struct JournalFile::State
     posix::Descriptor fd;
     QByteArray name;
     // Rows go into a shared mapping of the file: the moment they are copied there they are the
-    // system's, at the cost of a copy in memory, and a row costs no system call.
+    // system's, and a row costs no system call.
     void *map = nullptr;
+    qint64 mappedAt = 0; // where in the file the mapping begins
     qint64 mapped = 0;
     qint64 capacity = 0; // the file's size
     qint64 size = 0;
@@ -296,18 +324,19 @@ Result<std::unique_ptr<JournalFile>> JournalFile::make(QByteArray &date, QByteAr
 
 QByteArray JournalFile::id() const
 {
-    return m_state->name.chopped(qsizetype(sizeof journalSuffix) - 1);
+    return journalStem(m_state->name).toByteArray();
 }
 
-Result<qint64> JournalFile::add(char kind, std::span<const QByteArrayView> fields, qint64 slack)
+Result<qint64> JournalFile::add(std::span<const QByteArrayView> pieces, qint64 slack)
 {
     State &file = *m_state;
-    const qint64 length = stateLineLength(fields);
-    if (file.size + length + slack > file.capacity && !file.grow(file.size + length + slack)) {
+    const qint64 length = recordLength(pieces);
+    const qint64 needed = file.size + length + slack;
+    if ((needed > file.capacity && !file.grow(needed)) || !file.mapUpTo(needed)) {
         return failureFromErrno(errno);
     }
     const qint64 mark = file.size;
-    writeStateLine(static_cast<char *>(file.map) + mark, kind, fields);
+    writeRecord(static_cast<char *>(file.map) + (mark - file.mappedAt), pieces);
     file.size += length;
     return mark;
 }
@@ -315,8 +344,9 @@ Result<qint64> JournalFile::add(char kind, std::span<const QByteArrayView> field
 void JournalFile::cutBack(qint64 mark)
 {
     State &file = *m_state;
-    if (mark >= 0 && mark <= file.size) {
-        std::memset(static_cast<char *>(file.map) + mark, 0, size_t(file.size - mark));
+    if (mark >= file.mappedAt && mark <= file.size) {
+        std::memset(
+            static_cast<char *>(file.map) + (mark - file.mappedAt), 0, size_t(file.size - mark));
         file.size = mark;
     }
 }

@@ -88,7 +88,8 @@ std::vector<QByteArray> journalNamesIn(const QByteArray &folder)
             names.push_back(std::move(name));
         }
     } while (::FindNextFileW(find.get(), &data));
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(),
+        [](const QByteArray &a, const QByteArray &b) { return journalStem(a) < journalStem(b); });
     return names;
 }
 
@@ -175,32 +176,58 @@ struct JournalFile::State
         QByteArray text;
         char buffer[16384];
         DWORD n = 0;
+        const bool earlierForm = path.endsWith(earlierJournalSuffix);
         while (::ReadFile(journal, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            // The line before may end in this part: the last byte of the part before is kept.
-            text = text.right(1) + QByteArray(buffer, qsizetype(n));
-            if (holdsARow(text) || text.contains('\0')) {
-                return holdsARow(text);
+            text.append(buffer, qsizetype(n));
+            if (const std::optional<bool> holds = holdsARow(text, earlierForm)) {
+                return *holds;
             }
         }
-        return false;
+        return holdsARow(text, earlierForm).value_or(false);
     }
 
-    // The journals beyond the newest journalsKept that renamed something go, with those that
-    // renamed nothing, but never those of runs still under way: the system refuses to delete a
-    // journal that its run holds. The new run's is one of those kept.
+    // The journal's size, 0 where it cannot be read.
+    static qint64 sizeOf(const QByteArray &path)
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!::GetFileAttributesExW(win::storePath(path).c_str(), GetFileExInfoStandard, &data)) {
+            return 0;
+        }
+        return (qint64(data.nFileSizeHigh) << 32) | qint64(data.nFileSizeLow);
+    }
+
+    // Of the journals that renamed something, the newest journalsKept go on being kept, the new
+    // run's among them, as long as they take no more than journalsKeptBytes together; the newest
+    // is kept however large. The older ones go, from the oldest on, with those that renamed
+    // nothing, but never those of runs still under way: the system refuses to delete a journal
+    // that its run holds.
     static void prune(const QByteArray &folder)
     {
-        std::vector<QByteArray> names = journalNamesIn(folder);
-        if (names.size() < size_t(journalsKept)) {
+        const std::vector<QByteArray> names = journalNamesIn(folder);
+        std::vector<qint64> sizes;
+        qint64 total = 0;
+        for (const QByteArray &name : names) {
+            sizes.push_back(sizeOf(folder + name));
+            total += sizes.back();
+        }
+        if (names.size() < size_t(journalsKept) && total <= journalsKeptBytes) {
             return;
         }
         int kept = 1;
-        for (auto name = names.rbegin(); name != names.rend(); ++name) {
-            if (renamedSomething(folder + *name) && kept < journalsKept) {
-                ++kept;
-            } else {
-                ::DeleteFileW(win::storePath(folder + *name).c_str());
+        qint64 bytes = 0;
+        bool full = false;
+        for (size_t k = names.size(); k-- > 0;) {
+            const QByteArray path = folder + names[k];
+            if (!full && renamedSomething(path)) {
+                // Once one is too many, every older one is too.
+                full = kept > 1 && (kept >= journalsKept || bytes + sizes[k] > journalsKeptBytes);
+                if (!full) {
+                    ++kept;
+                    bytes += sizes[k];
+                    continue;
+                }
             }
+            ::DeleteFileW(win::storePath(path).c_str());
         }
     }
 
@@ -288,18 +315,18 @@ Result<std::unique_ptr<JournalFile>> JournalFile::make(QByteArray &date, QByteAr
 
 QByteArray JournalFile::id() const
 {
-    return m_state->name.chopped(qsizetype(sizeof journalSuffix) - 1);
+    return journalStem(m_state->name).toByteArray();
 }
 
-Result<qint64> JournalFile::add(char kind, std::span<const QByteArrayView> fields, qint64 slack)
+Result<qint64> JournalFile::add(std::span<const QByteArrayView> pieces, qint64 slack)
 {
     State &file = *m_state;
-    const qint64 length = stateLineLength(fields);
+    const qint64 length = recordLength(pieces);
     if (file.size + length + slack > file.capacity && !file.grow(file.size + length + slack)) {
         return win::lastFailure();
     }
     file.line.resize(length);
-    writeStateLine(file.line.data(), kind, fields);
+    writeRecord(file.line.data(), pieces);
     if (!writeAt(handleOf(file.file), file.size, file.line.constData(), length)) {
         const Failure failure = win::lastFailure();
         // Part of a line, without its line end, reads as no line.

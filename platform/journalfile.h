@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,7 +15,9 @@
 namespace tarvolin {
 
 inline constexpr char journalFolderName[] = "Laeufe";
-inline constexpr char journalSuffix[] = ".txt";
+inline constexpr char journalSuffix[] = ".lauf";
+// The journals of the earlier forms, lines of hex fields: still read and undone.
+inline constexpr char earlierJournalSuffix[] = ".txt";
 // A journal grows in parts, each written as zeros first, so that a full disk shows as a failed
 // write and never later, where a line is to go in. The first part holds a run of a few hundred
 // files; each next one doubles the file, up to a mebibyte a part.
@@ -23,14 +26,18 @@ inline constexpr qint64 largestJournalPart = qint64(1) << 20;
 
 // A journal's name: its local time of making and the process, so that names sort by age.
 bool isJournalName(QByteArrayView name);
-// Whether a journal's text, up to its unwritten rest, holds a rename or a page's row.
-bool holdsARow(QByteArrayView text);
+// The name without its suffix: the journal's id.
+QByteArrayView journalStem(QByteArrayView name);
+// Whether a journal's text from its beginning, up to its unwritten rest, holds a rename or a
+// page's row; none where the text so far does not tell yet.
+std::optional<bool> holdsARow(QByteArrayView text, bool earlierForm);
 // The size the file of a journal grows to where it is to hold needed bytes and has capacity.
 qint64 journalCapacity(qint64 capacity, qint64 needed);
 
-// A line as stateLine makes it: its length, and the line written at out, which has room for it.
-qint64 stateLineLength(std::span<const QByteArrayView> fields);
-void writeStateLine(char *out, char kind, std::span<const QByteArrayView> fields);
+// A record of a journal, its pieces one after the other: its length, and the record written at
+// out, which has room for it.
+qint64 recordLength(std::span<const QByteArrayView> pieces);
+void writeRecord(char *out, std::span<const QByteArrayView> pieces);
 
 // The file of one run's journal, made in the journals' folder of the program's state folder,
 // after the journals beyond those kept are removed (but never one that a run still writes), and
@@ -47,9 +54,9 @@ public:
 
     // The journal's name, without its suffix.
     QByteArray id() const;
-    // Writes the line at the end, where slack bytes more would also fit behind it; returns where
-    // it begins.
-    Result<qint64> add(char kind, std::span<const QByteArrayView> fields, qint64 slack);
+    // Writes the record at the end, where slack bytes more would also fit behind it; returns
+    // where it begins.
+    Result<qint64> add(std::span<const QByteArrayView> pieces, qint64 slack);
     // Only right after the add that gave mark: what it wrote goes.
     void cutBack(qint64 mark);
     // Takes the file away: a run that renamed nothing and mended no page leaves no run to undo.

@@ -3,6 +3,7 @@
 #include "casemapping.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 namespace tarvolin {
@@ -20,11 +21,16 @@ void sortNames(std::vector<QByteArray> &names)
     // names take.
     const size_t n = names.size();
     qsizetype bytes = 0;
+    qsizetype longest = 0;
     for (const QByteArray &name : names) {
         bytes += name.size();
+        longest = std::max(longest, name.size());
     }
+    // A key is made with room for twice its name behind the keys before it: where the keys are
+    // as long as their names (ASCII), that room for the last keeps the block from growing, and
+    // from being copied while it is twice in memory.
     QByteArray keys;
-    keys.reserve(bytes);
+    keys.reserve(bytes + longest);
     std::vector<qsizetype> keyEnds;
     keyEnds.reserve(n);
     for (const QByteArray &name : names) {
@@ -35,9 +41,10 @@ void sortNames(std::vector<QByteArray> &names)
         const qsizetype begin = k == 0 ? 0 : keyEnds[k - 1];
         return QByteArrayView(keys.constData() + begin, keyEnds[k] - begin);
     };
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // No folder holds four thousand million names.
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), uint32_t(0));
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         if (const int c = keyOf(a).compare(keyOf(b)); c != 0) {
             return c < 0;
         }
@@ -56,11 +63,11 @@ void sortNames(std::vector<QByteArray> &names)
         while (order[place] != i) {
             const size_t from = order[place];
             names[place] = std::move(names[from]);
-            order[place] = place;
+            order[place] = uint32_t(place);
             place = from;
         }
         names[place] = std::move(first);
-        order[place] = place;
+        order[place] = uint32_t(place);
     }
 }
 

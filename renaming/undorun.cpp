@@ -45,10 +45,13 @@ public:
 
     FolderNames &at(const QByteArray &path)
     {
-        while (!m_open.empty() && !path.startsWith(m_open.back().first)) {
+        while (!m_open.empty()
+            && !path.startsWith(QByteArrayView(m_path).first(m_open.back().first))) {
             m_open.pop_back();
         }
-        while (m_open.empty() || m_open.back().first != path) {
+        // Every folder still open lies on the way to this one.
+        m_path = path;
+        while (m_open.empty() || m_open.back().first != path.size()) {
             const Folder *inside = nullptr;
             QByteArray next = path.left(rootLength(path));
             if (!m_open.empty()) {
@@ -58,11 +61,11 @@ public:
                     FolderNames blocked;
                     blocked.read = true;
                     blocked.listed = last.listed;
-                    m_open.emplace_back(path, std::move(blocked));
+                    m_open.emplace_back(path.size(), std::move(blocked));
                     break;
                 }
                 inside = &*last.folder;
-                next = path.left(path.indexOf(separator, m_open.back().first.size()) + 1);
+                next = path.left(path.indexOf(separator, m_open.back().first) + 1);
             }
             FolderNames entry;
             entry.folder = Folder::openWithoutLinks(next, inside);
@@ -70,7 +73,7 @@ public:
                 entry.read = true;
                 entry.listed = entry.folder.failure();
             }
-            m_open.emplace_back(next, std::move(entry));
+            m_open.emplace_back(next.size(), std::move(entry));
         }
         FolderNames &folder = m_open.back().second;
         if (!folder.read) {
@@ -100,7 +103,10 @@ private:
     }
 
     bool m_probe;
-    std::vector<std::pair<QByteArray, FolderNames>> m_open;
+    // Each folder open by the length of its path, the start of m_path: a deep tree's chain holds
+    // one path, not one a folder.
+    QByteArray m_path;
+    std::vector<std::pair<qsizetype, FolderNames>> m_open;
 };
 
 // The pages a run rewrote by the number each had before and after: a page rewritten is a file
@@ -251,11 +257,14 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     count.refused = run.implausible;
     RunJournal journal("rückgängig", run.id);
     const RewrittenPages rewritten(run.pages);
-    // The paths the renames undone gave back, in that order, so that the pages are found where
-    // the undo left them: each from what the run made of it to what it was.
-    std::vector<std::pair<QByteArray, QByteArray>> undonePaths;
+    // The rows whose renames the undo gave back, in that order, so that the pages are found where
+    // the undo left them: each path from what the run made of it to what it was. Their numbers
+    // only, so that a deep tree's undo holds no path of each.
+    std::vector<qsizetype> undoneRows;
     OpenFolders folders(probe);
-    for (auto row = run.rows.rbegin(); row != run.rows.rend(); ++row) {
+    for (qsizetype k = run.size() - 1; k >= 0; --k) {
+        const JournalRow current = run.row(k);
+        const JournalRow *row = &current;
         if (systemEndRequested()) {
             break;
         }
@@ -328,7 +337,7 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         }
         report(step);
         if (step.outcome == UndoOutcome::Undone || step.outcome == UndoOutcome::AlreadyBack) {
-            undonePaths.emplace_back(row->folder + row->newName, row->folder + row->oldName);
+            undoneRows.push_back(k);
         }
         // Nothing more can be recorded: the undo's own journal takes no row.
         if (step.outcome == UndoOutcome::Failed && step.failure.site == FailureSite::Journal) {
@@ -346,10 +355,12 @@ UndoCount undoRun(const JournalRun &run, bool probe,
         JournalPage at = *page;
         if (!probe) {
             QByteArray path = page->folder + page->name;
-            for (const auto &[renamed, was] : undonePaths) {
+            for (const qsizetype k : undoneRows) {
+                const JournalRow undone = run.row(k);
+                const QByteArray renamed = undone.folder + undone.newName;
                 if (path.startsWith(renamed)
                     && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
-                    path = was + path.mid(renamed.size());
+                    path = undone.folder + undone.oldName + path.mid(renamed.size());
                 }
             }
             const qsizetype slash = path.lastIndexOf(separator);
@@ -380,7 +391,7 @@ UndoCount undoRun(const JournalRun &run, bool probe,
 std::optional<JournalRun> newestRunIn(const QByteArray &folder, const QByteArray &site)
 {
     for (JournalRun &run : recentRuns()) {
-        if (!run.rows.empty() && run.rows.front().folder == folder) {
+        if (!run.empty() && run.folderOf(0) == folder) {
             return std::move(run);
         }
         // A run that renamed nothing of the folder may have mended the pages of its site: a
@@ -421,7 +432,7 @@ void undoLastRunIn(const QByteArray &folder, const QByteArray &site, RenameView 
     const QString what = run->undoes.isEmpty()
         ? QStringLiteral("„") + QString::fromUtf8(run->mode) + QStringLiteral("“")
         : QStringLiteral("„das Rückgängigmachen“");
-    const qsizetype files = qsizetype(run->rows.size());
+    const qsizetype files = run->size();
     const qsizetype pages = qsizetype(run->pages.size());
     const QByteArray &date = run->date; // YYYY-MM-DD
     if (view.ask(QStringLiteral("Den letzten Lauf in diesem Ordner rückgängig machen?\r") + what

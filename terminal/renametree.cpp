@@ -245,6 +245,9 @@ private:
         std::vector<QByteArray> names = toRename(tidied);
         const qsizetype total = qsizetype(names.size());
         TerminalView view(std::move(names), m_line.mode, m_asked, m_console);
+        if (m_links) {
+            view.keepRenames();
+        }
         WindowState state;
         state.programmpfad = m_programmpfad;
         state.pfad = pfad;

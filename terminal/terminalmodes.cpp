@@ -142,6 +142,9 @@ int renameInTerminal(
     }
     const qsizetype total = qsizetype(files->size());
     TerminalView view(std::move(*files), line.mode, line.yes, console);
+    if (links && *links) {
+        view.keepRenames();
+    }
 
     WindowState state;
     state.programmpfad = programmpfad;
@@ -316,19 +319,22 @@ namespace {
 // more.
 QByteArray runFolders(const JournalRun &run)
 {
-    std::set<QByteArray> folders;
-    for (const JournalRow &row : run.rows) {
-        folders.insert(row.folder);
-    }
+    std::set<QByteArray> pageFolders;
     for (const JournalPage &page : run.pages) {
-        folders.insert(page.folder);
+        if (!run.renamedIn(page.folder)) {
+            pageFolders.insert(page.folder);
+        }
     }
-    if (folders.empty()) {
+    if (run.empty() && pageFolders.empty()) {
         return "-";
     }
-    const QByteArray outermost = *std::min_element(folders.begin(), folders.end(),
-        [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });
-    const qsizetype others = qsizetype(folders.size()) - 1;
+    QByteArray outermost = run.outermostFolder();
+    for (const QByteArray &folder : pageFolders) {
+        if (outermost.isEmpty() || folder.size() < outermost.size()) {
+            outermost = folder;
+        }
+    }
+    const qsizetype others = run.folderCount() + qsizetype(pageFolders.size()) - 1;
     return others > 0 ? shownName(outermost) + " und " + germanNumber(others).toUtf8() + " weitere"
                       : shownName(outermost);
 }
@@ -373,7 +379,7 @@ QByteArrayList runTable(const std::vector<JournalRun> &runs)
                 + QStringLiteral(" von Nr. ") + germanNumber(undone - runs.begin() + 1);
         cells.push_back(
             { germanNumber(qint64(k + 1)), germanDate(run.date), QString::fromUtf8(run.time),
-                germanNumber(qint64(run.rows.size())), mode, QString::fromUtf8(run.id) });
+                germanNumber(qint64(run.size())), mode, QString::fromUtf8(run.id) });
     }
     std::vector<qsizetype> widths(cells.front().size(), 0);
     for (const QStringList &row : cells) {

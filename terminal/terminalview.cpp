@@ -125,7 +125,9 @@ void TerminalView::renamed(
         line.append(" -> ");
         appendShownName(line, neuername);
         m_console.out.endLine();
-        m_renames.emplace_back(altname, neuername);
+        if (m_keepsRenames) {
+            m_renames.emplace_back(altname, neuername);
+        }
     }
 }
 

@@ -56,7 +56,9 @@ public:
     // The progress label's last caption, " 3 von " say; " 0 von " before the first file, as a
     // folder without files ends.
     QString progress() const { return m_progress; }
-    // The renames made, old name and new name, in the run's order.
+    // The renames made, old name and new name, in the run's order; kept only from keepRenames()
+    // on, for what the run did to a site's links: else a run holds no name it renamed.
+    void keepRenames() { m_keepsRenames = true; }
     const std::vector<std::pair<QByteArray, QByteArray>> &renames() const { return m_renames; }
 
 private:
@@ -65,6 +67,7 @@ private:
     bool m_yes;
     Console &m_console;
     QString m_progress = QStringLiteral(" 0 von ");
+    bool m_keepsRenames = false;
     std::vector<std::pair<QByteArray, QByteArray>> m_renames;
 };
 

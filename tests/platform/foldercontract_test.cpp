@@ -171,14 +171,14 @@ TEST_P(FolderContract, TheRowComesBeforeTheRename)
     ASSERT_TRUE(renamed.ok());
     EXPECT_EQ(atTheMoment, Names({ "Bild.JPG", "Taken.TXT.alt", "taken.txt" }));
     ASSERT_TRUE(readThen.has_value());
-    ASSERT_EQ(readThen->rows.size(), 1U);
-    EXPECT_EQ(readThen->rows[0].folder, folder.path());
-    EXPECT_EQ(readThen->rows[0].oldName, "Bild.JPG");
-    EXPECT_EQ(readThen->rows[0].newName, "bild.jpg");
+    ASSERT_EQ(readThen->size(), 1);
+    EXPECT_EQ(readThen->row(0).folder, folder.path());
+    EXPECT_EQ(readThen->row(0).oldName, "Bild.JPG");
+    EXPECT_EQ(readThen->row(0).newName, "bild.jpg");
     const Result<JournalRun> afterwards = readJournal(journal.id());
     ASSERT_TRUE(afterwards.ok());
-    ASSERT_EQ(afterwards->rows.size(), 1U);
-    EXPECT_EQ(afterwards->rows[0].newName, "bild.jpg");
+    ASSERT_EQ(afterwards->size(), 1);
+    EXPECT_EQ(afterwards->row(0).newName, "bild.jpg");
     EXPECT_EQ(test::entriesOf(root), Names({ "Taken.TXT.alt", "bild.jpg", "taken.txt" }));
 }
 

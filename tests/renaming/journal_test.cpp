@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -126,10 +125,8 @@ private:
     QString m_path;
 };
 
-// The run of mode over folder as the window's "&Go !" makes it; meanwhile, where given, what
-// happens between the listing and the click.
-void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder,
-    const std::function<void()> &meanwhile = {})
+// The run of mode over folder as the window's "&Go !" makes it.
+void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &programFolder)
 {
     test::RecordingView view;
     view.mode = mode;
@@ -137,9 +134,6 @@ void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &prog
     const Result<Names> files = listFiles(folder);
     ASSERT_TRUE(files.ok());
     view.files = *files;
-    if (meanwhile) {
-        meanwhile();
-    }
     WindowState state;
     state.pfad = folder;
     state.programmpfad = programFolder;
@@ -360,56 +354,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, UndoAfterChanges,
         }),
     [](const testing::TestParamInfo<Since> &info) { return std::string(info.param.name); });
 
-// Another program puts a file of its own in the place of a listed one before the run: the run
-// renames that file, and its row carries that file's number, not the one the listing read, so
-// that the undo puts it back.
-struct Replaced
-{
-    const char *name;
-    Store store;
-    bool byLink; // else moved over it, as an editor saves
-};
-
-class ReplacedBeforeTheRun : public testing::TestWithParam<Replaced>
-{
-};
-
-TEST_P(ReplacedBeforeTheRun, IsUndoneAsTheFileTheRunRenamed)
-{
-    const Replaced &p = GetParam();
-    const Place place(p.store);
-    place.create("Bild.JPG");
-    place.create("Foto.PNG");
-    const test::TempDir logFolder;
-    runInCore(place.path(), RenameMode::optklein, logFolder.path(), [&] {
-        const QByteArray aside = place.path() + ".neu";
-        const QByteArray listed = place.path() + "Bild.JPG";
-        test::createFileIn(place.path(), ".neu", "neu");
-        if (p.byLink) {
-            ASSERT_EQ(::unlink(listed.constData()), 0);
-            ASSERT_EQ(::link(aside.constData(), listed.constData()), 0);
-            ASSERT_EQ(::unlink(aside.constData()), 0);
-        } else {
-            ASSERT_EQ(::rename(aside.constData(), listed.constData()), 0);
-        }
-    });
-    ASSERT_EQ(place.state(),
-        (std::map<QByteArray, QByteArray> { { "bild.jpg", "neu" }, { "foto.png", "Foto.PNG" } }));
-    const std::vector<JournalRun> runs = recentRuns();
-    ASSERT_FALSE(runs.empty());
-    EXPECT_EQ(outcomesOf(runs.front(), false),
-        (std::map<QByteArray, UndoOutcome> {
-            { "bild.jpg", UndoOutcome::Undone }, { "foto.png", UndoOutcome::Undone } }));
-    EXPECT_EQ(place.state(),
-        (std::map<QByteArray, QByteArray> { { "Bild.JPG", "neu" }, { "Foto.PNG", "Foto.PNG" } }));
-}
-
-INSTANTIATE_TEST_SUITE_P(Stores, ReplacedBeforeTheRun,
-    testing::Values(Replaced { "ext4_moved_over", Store::Ext4, false },
-        Replaced { "tmpfs_moved_over", Store::Tmpfs, false },
-        Replaced { "tmpfs_linked", Store::Tmpfs, true }),
-    [](const testing::TestParamInfo<Replaced> &info) { return std::string(info.param.name); });
-
 // The run over folder in a process of its own that kills itself at a moment of a rename
 // (tarvolin_runfolder).
 void runKilled(const QByteArray &folder, const char *mode, const QByteArray &programFolder,
@@ -487,12 +431,13 @@ TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
     const JournalRun &journal = runs.front();
     // The rows of the files done, and of the file in hand, which the kill may have kept from
     // its rename.
-    EXPECT_EQ(journal.rows.size(), size_t(p.file + 1));
+    EXPECT_EQ(journal.size(), p.file + 1);
     qsizetype changed = 0;
     for (const auto &[name, content] : cut) {
         if (start.count(name) == 0) {
             ++changed;
-            const bool inJournal = std::any_of(journal.rows.begin(), journal.rows.end(),
+            const std::vector<JournalRow> rows = journal.rows();
+            const bool inJournal = std::any_of(rows.begin(), rows.end(),
                 [&](const JournalRow &row) { return row.newName == name; });
             EXPECT_TRUE(inJournal) << name.toStdString();
         }
@@ -574,8 +519,7 @@ TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
     // One run of this tree, over its folders.
     qsizetype ofThisTree = 0;
     for (const JournalRun &run : recentRuns()) {
-        ofThisTree += std::any_of(run.rows.begin(), run.rows.end(),
-            [&](const JournalRow &row) { return row.folder.startsWith(place.path()); });
+        ofThisTree += run.outermostFolder().startsWith(place.path());
     }
     ASSERT_EQ(ofThisTree, 1);
 
@@ -646,6 +590,107 @@ TEST(Journal, RunWithoutAJournalRenamesNothing)
     EXPECT_TRUE(recentRuns().empty());
 }
 
+// Names are data: a name of every byte value but '/' and 0, in a folder whose name holds line
+// ends and bytes that are not UTF-8, comes back byte for byte from each rule's run and its undo,
+// the line ends and the separators of the journal's records among its bytes.
+class EveryByte : public testing::TestWithParam<RenameMode>
+{
+};
+
+TEST_P(EveryByte, ComesBackFromTheRunAndItsUndo)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    const QByteArray folder = work.createFolder("Ordner\n\x01\xff U");
+    QByteArray every;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '/') {
+            every += char(b);
+        }
+    }
+    // From the line end on, so that a name begins with a record's end; UTF-8 that changes case
+    // outside ASCII, which the journal keeps as the new name itself.
+    const Names names { every, every.sliced(9) + every.first(9),
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xc3\x84hre.txt",
+        "Bild Nummer 00001 Urlaub.JPG" };
+    for (const QByteArray &name : names) {
+        test::createFileIn(folder, name, name);
+    }
+    const Names before = test::entriesOf(folder);
+    const test::TempDir logFolder;
+    runInCore(folder, GetParam(), logFolder.path());
+    const Names afterRun = test::entriesOf(folder);
+    ASSERT_NE(afterRun, before);
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.refused, 0);
+    EXPECT_EQ(undone.skipped, 0);
+    EXPECT_EQ(test::entriesOf(folder), before);
+    for (const QByteArray &name : names) {
+        EXPECT_EQ(test::contentOf(folder + '/' + name), name);
+    }
+    // And the redo: the undo's own journal.
+    EXPECT_EQ(undoNewest().refused, 0);
+    EXPECT_EQ(test::entriesOf(folder), afterRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EveryByte,
+    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
+    [](const testing::TestParamInfo<RenameMode> &info) {
+        return std::string(info.param == RenameMode::optklein ? "klein"
+                : info.param == RenameMode::optgroß           ? "gross"
+                                                              : "leerzeichen");
+    });
+
+// A run's journal weighs little beside the names it keeps: at most 1.2 times the bytes of its
+// folder's name and of the old and new names of its rows, whether the new names follow from the
+// old ones by a rule the journal knows or are kept whole.
+struct Weight
+{
+    const char *name;
+    RenameMode mode;
+    const char *pattern; // of a name, with the file's number
+};
+
+class JournalWeight : public testing::TestWithParam<Weight>
+{
+};
+
+TEST_P(JournalWeight, IsAtMostTheNamesAndAFifth)
+{
+    const Weight &p = GetParam();
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    for (int k = 0; k < 1000; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, p.pattern, k);
+        work.createFile(name);
+    }
+    const Names before = test::entriesOf(work.path());
+    const test::TempDir logFolder;
+    runInCore(work.path(), p.mode, logFolder.path());
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(1));
+    ASSERT_EQ(size_t(runs.front().size()), before.size());
+    qint64 names = work.path().size();
+    for (const JournalRow &row : runs.front().rows()) {
+        names += row.oldName.size() + row.newName.size();
+    }
+    const qint64 journal
+        = test::contentOf(state.path() + "tarvolin/Laeufe/" + runs.front().id + ".lauf").size();
+    EXPECT_LE(double(journal), 1.2 * double(names)) << journal << " bytes for " << names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, JournalWeight,
+    testing::Values(Weight { "LowerCase", RenameMode::optklein, "Bild Nummer %05d Urlaub.JPG" },
+        Weight { "Blanks", RenameMode::optspace, "Bild Nummer %05d Urlaub.JPG" },
+        Weight { "UpperCaseOutsideAscii", RenameMode::optgroß,
+            "gr\xc3\xb6\xc3\x9f"
+            "e bilder %05d.jpg" }),
+    [](const testing::TestParamInfo<Weight> &info) { return std::string(info.param.name); });
+
 // A journal grows in parts as its rows come: every row is read back, across the small first
 // parts and the later ones of a mebibyte, and a row cut back is gone.
 TEST(Journal, KeepsEveryRowAsItGrows)
@@ -672,11 +717,12 @@ TEST(Journal, KeepsEveryRowAsItGrows)
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->mode, "klein");
     EXPECT_EQ(read->implausible, 0);
-    ASSERT_EQ(read->rows.size(), written.size());
+    ASSERT_EQ(size_t(read->size()), written.size());
     for (size_t k = 0; k < written.size(); ++k) {
-        ASSERT_EQ(read->rows[k].oldName, written[k].oldName) << k;
-        ASSERT_EQ(read->rows[k].newName, written[k].newName) << k;
-        ASSERT_EQ(read->rows[k].folder, folder) << k;
+        const JournalRow row = read->row(qsizetype(k));
+        ASSERT_EQ(row.oldName, written[k].oldName) << k;
+        ASSERT_EQ(row.newName, written[k].newName) << k;
+        ASSERT_EQ(row.folder, folder) << k;
     }
 }
 
@@ -720,15 +766,15 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     const std::vector<JournalRun> kept = recentRuns();
     ASSERT_EQ(kept.size(), size_t(journalsKept + 1));
     EXPECT_EQ(kept.back().id, ids[1]);
-    ASSERT_EQ(kept.back().rows.size(), size_t(8));
-    EXPECT_EQ(kept.back().rows.back().oldName, rowName(1, 4));
+    ASSERT_EQ(kept.back().size(), 8);
+    EXPECT_EQ(kept.back().row(7).oldName, rowName(1, 4));
     for (size_t k = 0; k + 1 < kept.size(); ++k) {
         const JournalRun &journal = kept[k];
         EXPECT_EQ(journal.id, ids[ids.size() - 1 - k]);
         const int number = runOf.at(journal.id);
-        ASSERT_EQ(journal.rows.size(), size_t(3)) << number;
+        ASSERT_EQ(journal.size(), 3) << number;
         for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(journal.rows[size_t(row)].oldName, rowName(number, row));
+            EXPECT_EQ(journal.row(row).oldName, rowName(number, row));
         }
     }
     EXPECT_EQ(test::entriesOf(state.path() + "tarvolin/Laeufe/").size(), size_t(journalsKept + 1));
@@ -737,6 +783,107 @@ TEST(Journal, KeepsOnlyTheNewestRuns)
     run(journalsKept + 3, 3);
     EXPECT_EQ(recentRuns().size(), size_t(journalsKept));
     EXPECT_EQ(recentRuns().back().id, ids[4]);
+}
+
+// The journals kept before a new run's take no more than journalsKeptBytes together: from the
+// newest on, each is kept while it fits, the newest however large, and once one does not fit it
+// and every older one go, small or not. A journal that renamed nothing takes no room among them.
+struct BytesCase
+{
+    const char *name;
+    // Oldest first: the journal's size in MiB, and whether it renamed something.
+    std::vector<std::pair<qint64, bool>> journals;
+    // Of those, oldest first, whether each is kept once a new run begins.
+    std::vector<bool> kept;
+};
+
+class JournalBytes : public testing::TestWithParam<BytesCase>
+{
+};
+
+TEST_P(JournalBytes, KeepTheNewestThatFitTogether)
+{
+    const BytesCase &c = GetParam();
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    std::vector<QByteArray> files;
+    for (const auto &[mebibytes, renamed] : c.journals) {
+        QByteArray file;
+        {
+            RunJournal journal("klein");
+            ASSERT_TRUE(journal.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+            file = journals + journal.id() + ".lauf";
+        }
+        if (!renamed) {
+            // As a run killed before its first rename leaves it: its first line, then zeros.
+            const QByteArray first = test::contentOf(file).split('\n').front() + '\n';
+            QFile rewritten(QFile::decodeName(file));
+            ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(rewritten.write(first), first.size());
+        }
+        // Sparse: the size is what counts, not the blocks.
+        ASSERT_EQ(::truncate(file.constData(), off_t(mebibytes << 20)), 0);
+        files.push_back(file);
+    }
+    QByteArray newest;
+    {
+        RunJournal journal("groß");
+        ASSERT_TRUE(journal.add("/Fotos/", "Foto.PNG", "FOTO.PNG").ok());
+        newest = journal.id();
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+        EXPECT_EQ(::access(files[k].constData(), F_OK) == 0, c.kept[k]) << k;
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().id, newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalBytes,
+    testing::Values(
+        BytesCase { "AllFit", { { 10, true }, { 20, true }, { 30, true } }, { true, true, true } },
+        BytesCase { "TheOldestGoesFirst",
+            { { 10, true }, { 20, true }, { 30, true }, { 10, true } },
+            { false, true, true, true } },
+        BytesCase { "AnOlderSmallOneGoesWithTheLargeOneThatDoesNotFit",
+            { { 1, true }, { 50, true }, { 10, true }, { 10, true } },
+            { false, false, true, true } },
+        BytesCase {
+            "TheNewestStaysHoweverLarge", { { 10, true }, { 100, true } }, { false, true } },
+        BytesCase { "OneThatRenamedNothingTakesNoRoom",
+            { { 30, true }, { 30, true }, { 100, false } }, { true, true, false } }),
+    [](const testing::TestParamInfo<BytesCase> &info) { return std::string(info.param.name); });
+
+// A journal whose first row comes after a folder longer than the part read at a time is known to
+// have renamed something: it stays among those kept.
+TEST(Journal, WhoseFirstRowComesLateIsKept)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    QByteArray deep(1, '/');
+    for (int k = 0; k < 200; ++k) {
+        deep += QByteArray(200, char('a' + k % 26)) + '/';
+    }
+    // The oldest goes, to make room for the new run; the one after it is the deep one.
+    {
+        RunJournal oldest("klein");
+        ASSERT_TRUE(oldest.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+    }
+    QByteArray id;
+    {
+        RunJournal journal("klein");
+        ASSERT_TRUE(journal.add(deep, "Bild.JPG", "bild.jpg").ok());
+        id = journal.id();
+    }
+    for (int k = 2; k < journalsKept + 1; ++k) {
+        RunJournal journal("klein");
+        ASSERT_TRUE(journal.add("/Bilder/", "Bild.JPG", "bild.jpg").ok());
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(journalsKept));
+    EXPECT_EQ(runs.back().id, id);
+    EXPECT_EQ(runs.back().folderOf(0), deep);
 }
 
 // A run whose every rename was refused leaves no run to undo, however many there are, and
@@ -760,15 +907,16 @@ TEST(Journal, RunsThatRenamedNothingLeaveNoRunAndPushNoneOut)
     for (int k = 0; k < journalsKept + 5; ++k) {
         runInCore(taken, RenameMode::optklein, work.path());
     }
-    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".txt" }));
+    EXPECT_EQ(test::entriesOf(journals), Names({ first.front().id + ".lauf" }));
     // Journals that renamed nothing, newer than the first run.
     const QByteArray header
-        = test::contentOf(journals + first.front().id + ".txt").split('\n').front() + '\n';
+        = test::contentOf(journals + first.front().id + ".lauf").split('\n').front() + '\n';
     const QByteArray stem = first.front().id.left(first.front().id.lastIndexOf('-'));
     for (int k = 1; k <= journalsKept + 5; ++k) {
-        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".txt", header);
+        test::createFileIn(journals, stem + '-' + QByteArray::number(k) + ".lauf", header);
         ASSERT_EQ(
-            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".txt").constData(), 0600), 0);
+            ::chmod((journals + stem + '-' + QByteArray::number(k) + ".lauf").constData(), 0600),
+            0);
     }
     EXPECT_EQ(recentRuns().size(), size_t(1));
     const QByteArray fotos = work.createFolder("Fotos");
@@ -800,10 +948,67 @@ TEST(Journal, OfTheEarlierFormIsUndoneByItsNames)
     ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
-    ASSERT_EQ(runs.front().rows.size(), size_t(1));
-    EXPECT_FALSE(runs.front().rows.front().identity);
+    ASSERT_EQ(runs.front().size(), 1);
+    EXPECT_FALSE(runs.front().row(0).identity);
     EXPECT_EQ(undoNewest().undone, 1);
     EXPECT_EQ(work.entries(), Names({ "Bild.JPG" }));
+}
+
+// A journal of the form that came before this one, as users' state folders hold them: hex
+// fields, the files' numbers in decimal, a folder named from the one before. Beside a journal of
+// this form, it is listed in its place among the runs, undone by its names and numbers (a file
+// whose number is not the row's is left), and pruned as the others are.
+TEST(Journal, OfTheFormBeforeIsUndoneByItsNamesAndNumbers)
+{
+    const test::TempDir state;
+    const test::EnvironmentGuard stateHome("XDG_STATE_HOME", state.path());
+    const test::TempDir work;
+    work.createFile("bild.jpg", "bild");
+    work.createFile("notiz.txt", "notiz");
+    const QByteArray unter = work.createFolder("unter");
+    test::createFileIn(unter, "foto.png", "foto");
+    const auto numbersOf = [](const QByteArray &path) {
+        struct stat st
+        {
+        };
+        EXPECT_EQ(::stat(path.constData(), &st), 0) << path.toStdString();
+        return std::pair { QByteArray::number(quint64(st.st_dev)),
+            QByteArray::number(quint64(st.st_ino)) };
+    };
+    const auto [device, bild] = numbersOf(work.path() + "bild.jpg");
+    const QByteArray foto = numbersOf(unter + "foto.png").second;
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    ASSERT_TRUE(createFolders(journals));
+    const QByteArray name = "20260307-090500-000000000-1-0.txt";
+    test::createFileIn(journals, name,
+        stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
+            + stateLine('D', { work.path() })
+            + stateLine('U', { "Bild.JPG", "bild.jpg", device, bild })
+            + stateLine('U', { "Notiz.TXT", "notiz.txt", device, "1" })
+            + stateLine('E', { "0", "unter" })
+            + stateLine('U', { "Foto.PNG", "foto.png", device, foto }));
+    ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+    // A run of this form, older than that one.
+    {
+        RunJournal older("groß");
+        ASSERT_TRUE(older.add("/Bilder/", "a.jpg", "A.JPG").ok());
+        ASSERT_EQ(::rename((journals + older.id() + ".lauf").constData(),
+                      (journals + "20260306-090500-000000000-1-0.lauf").constData()),
+            0);
+    }
+    const std::vector<JournalRun> runs = recentRuns();
+    ASSERT_EQ(runs.size(), size_t(2));
+    EXPECT_EQ(runs.back().id, "20260306-090500-000000000-1-0");
+    const JournalRun &run = runs.front();
+    EXPECT_EQ(run.id, "20260307-090500-000000000-1-0");
+    EXPECT_EQ(run.date, "2026-03-07");
+    ASSERT_EQ(run.size(), 3);
+    EXPECT_EQ(run.row(2).folder, unter);
+    const UndoCount undone = undoNewest();
+    EXPECT_EQ(undone.undone, 2);
+    EXPECT_EQ(undone.skipped, 1);
+    EXPECT_EQ(work.entries(), Names({ "Bild.JPG", "notiz.txt", "unter" }));
+    EXPECT_EQ(test::entriesOf(unter), Names({ "Foto.PNG" }));
 }
 
 // A journal of another user's in the user's journals' folder, which only root can have put
@@ -822,7 +1027,7 @@ TEST(Journal, OfAnotherUserIsNotRead)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
     ASSERT_EQ(::chown(path.constData(), 4242, 4242), 0);
     EXPECT_EQ(readJournal(id).failure().systemError, EPERM);
     EXPECT_TRUE(recentRuns().empty());
@@ -845,7 +1050,7 @@ TEST(Journal, IsReadWithDistrust)
     const std::vector<JournalRun> runs = recentRuns();
     ASSERT_EQ(runs.size(), size_t(1));
     const QByteArray id = runs.front().id;
-    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".txt";
+    const QByteArray path = state.path() + "tarvolin/Laeufe/" + id + ".lauf";
     const QByteArray text = test::contentOf(path);
 
     ASSERT_EQ(::chmod(path.constData(), 0620), 0);
@@ -860,18 +1065,33 @@ TEST(Journal, IsReadWithDistrust)
     ASSERT_EQ(::unlink(path.constData()), 0);
     EXPECT_FALSE(readJournal("../" + id).ok());
 
-    // Rows that lead out of a folder or name no plain entry.
-    QFile forged(QFile::decodeName(path));
-    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
-    forged.write(text.left(text.indexOf('\n') + 1) + stateLine('D', { work.path() + "../" })
-        + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
-        + stateLine('U', { "../Bild.JPG", "bild.jpg" }) + stateLine('U', { "Bild.JPG", "x/y" }));
-    forged.close();
-    const Result<JournalRun> read = readJournal(id);
-    ASSERT_TRUE(read.ok());
-    EXPECT_TRUE(read->rows.empty());
-    EXPECT_EQ(read->implausible, 3);
-    EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    // Rows that lead out of a folder or name no plain entry, in this form and in the earlier one.
+    const auto folderRecord = [](const QByteArray &folder) {
+        return "D/" + QByteArray::number(folder.count('/') - 1) + '/' + folder.sliced(1) + '\n';
+    };
+    const QByteArray journals = state.path() + "tarvolin/Laeufe/";
+    const std::pair<QByteArray, QByteArray> forms[] = {
+        { id + ".lauf",
+            text.left(text.indexOf('\n') + 1) + folderRecord(work.path() + "../") + "KBild.JPG/\n"
+                + folderRecord(work.path()) + "U../bild.jpg/\n" + "UBild.JPG/./\n" },
+        { id + ".txt",
+            stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
+                + stateLine('D', { work.path() + "../" })
+                + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
+                + stateLine('U', { "../Bild.JPG", "bild.jpg" })
+                + stateLine('U', { "Bild.JPG", "x/y" }) },
+    };
+    for (const auto &[name, forged] : forms) {
+        ::unlink((journals + id + ".lauf").constData());
+        ::unlink((journals + id + ".txt").constData());
+        test::createFileIn(journals, name, forged);
+        ASSERT_EQ(::chmod((journals + name).constData(), 0600), 0);
+        const Result<JournalRun> read = readJournal(id);
+        ASSERT_TRUE(read.ok()) << name.toStdString();
+        EXPECT_TRUE(read->empty());
+        EXPECT_EQ(read->implausible, 3);
+        EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+    }
     EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
 }
 

@@ -17,9 +17,9 @@ JournalRun run(const char *id, const char *date, const char *time, const char *m
     made.time = time;
     made.mode = mode;
     made.undoes = undoes;
+    made.enterFolder(folder);
     for (int k = 0; k < files; ++k) {
-        made.rows.push_back(
-            { folder, "A" + QByteArray::number(k), "a" + QByteArray::number(k), {} });
+        made.addRow("A" + QByteArray::number(k), "a" + QByteArray::number(k), std::nullopt);
     }
     return made;
 }

@@ -64,7 +64,7 @@ UndoCount undoNewestIn(const QByteArray &folder)
 
 QByteArray journalPath(const QByteArray &id)
 {
-    return programStateFolder() + "Laeufe\\" + id + ".txt";
+    return programStateFolder() + "Laeufe\\" + id + ".lauf";
 }
 
 // A run is kept in the user's application-data folder, undone, and the undo undone again.
@@ -79,9 +79,9 @@ TEST(WindowsJournal, ARunIsKeptUndoneAndRedone)
     const std::optional<JournalRun> run = newestRunIn(place.path);
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(run->mode, QByteArray("klein"));
-    ASSERT_EQ(run->rows.size(), 2u);
-    EXPECT_EQ(run->rows[0].folder, place.path);
-    EXPECT_TRUE(run->rows[0].identity.has_value());
+    ASSERT_EQ(run->size(), 2);
+    EXPECT_EQ(run->row(0).folder, place.path);
+    EXPECT_TRUE(run->row(0).identity.has_value());
     EXPECT_TRUE(programStateFolder().endsWith("\\AppData\\Local\\tarvolin\\"))
         << programStateFolder().constData();
     EXPECT_TRUE(isFileOrFolderAt(journalPath(run->id)));
@@ -163,7 +163,7 @@ TEST_P(WindowsKilledRun, IsUndoneToExactlyWhatItDid)
     const std::optional<JournalRun> journal = newestRunIn(place.path);
     ASSERT_TRUE(journal.has_value());
     // The rows of the files done, and of the file in hand, which the end kept from its rename.
-    EXPECT_EQ(journal->rows.size(), size_t(p.file + 1));
+    EXPECT_EQ(journal->size(), p.file + 1);
     qsizetype changed = 0;
     for (const auto &[name, content] : cut) {
         if (start.count(name) == 0) {
