@@ -6,9 +6,7 @@
 #include "posix.h"
 #include "unfinishedrecord.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -142,68 +140,6 @@ bool othersMayWrite(const QByteArray &folder)
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != ::geteuid();
 }
 
-// The signals that tell of a watch's reports, counted by their handler. SIGIO is not queued: a
-// signal that comes while one is pending merges with it, so that a burst of reports costs one.
-std::atomic<unsigned> watchSignals { 0 };
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-
-void onWatchSignal(int)
-{
-    watchSignals.fetch_add(1);
-}
-
-// Whether SIGIO is the watches' to count: its handler is set once, where nothing else in the
-// program has taken the signal.
-bool countsWatchSignals()
-{
-    static const bool counts = [] {
-        struct sigaction before = {};
-        if (::sigaction(SIGIO, nullptr, &before) != 0 || before.sa_handler != SIG_DFL
-            || (before.sa_flags & SA_SIGINFO)) {
-            return false;
-        }
-        struct sigaction action = {};
-        action.sa_handler = onWatchSignal;
-        sigemptyset(&action.sa_mask);
-        // Calls in progress finish instead of failing with EINTR.
-        action.sa_flags = SA_RESTART;
-        return ::sigaction(SIGIO, &action, nullptr) == 0;
-    }();
-    return counts;
-}
-
-// Has the system signal every change in the folder open at fd to the calling thread: a change the
-// thread makes itself is counted before its call returns, another program's before the thread's
-// next call returns. A watch of this kind (dnotify) is given up without waiting for the system,
-// where closing an inotify descriptor waits milliseconds for the release of its watches, also at
-// the program's end. False where the thread would not take the signal or the system gives no
-// such watch.
-bool signalChangesToThisThread(int fd)
-{
-    sigset_t blocked;
-    if (!countsWatchSignals() || ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0
-        || sigismember(&blocked, SIGIO) != 0) {
-        return false;
-    }
-    // Entries made, removed and renamed only: a change of a file's attributes never changes
-    // which file a name is, and a watch of them would cost the system a walk over every entry of
-    // the folder it knows. The watch names the process as the signal's receiver; the thread is
-    // named after it.
-    const f_owner_ex owner { F_OWNER_TID, ::gettid() };
-    return ::fcntl(fd, F_NOTIFY, DN_CREATE | DN_DELETE | DN_RENAME | DN_MULTISHOT) == 0
-        && ::fcntl(fd, F_SETOWN_EX, &owner) == 0;
-}
-
-SystemHandle watchedFolder(int dirFd, const char *path)
-{
-    posix::Descriptor folder(
-        ::openat(dirFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-    if (!folder.valid() || !signalChangesToThisThread(folder.get())) {
-        return {};
-    }
-    return SystemHandle(folder.release());
-}
-
 } // namespace
 
 void PathWatch::watch(const QByteArray &path, bool followsLinks)
@@ -216,8 +152,9 @@ void PathWatch::watch(const QByteArray &path, bool followsLinks)
     const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash + 1);
     // The name's folder tells of the name deleted, moved, replaced or made anew; the folder above
     // it, of the folder moved or removed.
-    m_folder = watchedFolder(AT_FDCWD, folder.constData());
-    m_above = m_folder.valid() ? watchedFolder(int(m_folder.get()), "..") : SystemHandle();
+    m_folder = posix::watchFolderChanges(AT_FDCWD, folder.constData());
+    m_above
+        = m_folder.valid() ? posix::watchFolderChanges(int(m_folder.get()), "..") : SystemHandle();
     // A link that is followed may lead into another folder, where its file may be moved or
     // replaced too.
     m_target = {};
@@ -228,7 +165,7 @@ void PathWatch::watch(const QByteArray &path, bool followsLinks)
             ::realpath(path.constData(), nullptr), &std::free);
         if (real) {
             const QByteArray target(real.get());
-            m_target = watchedFolder(
+            m_target = posix::watchFolderChanges(
                 AT_FDCWD, target.left(target.lastIndexOf(separator) + 1).constData());
         }
         targetWatched = m_target.valid();
@@ -243,7 +180,7 @@ bool PathWatch::nothingHappened()
     }
     // Taken before the caller looks at the path: a signal during that look makes the next call
     // look again.
-    const unsigned signals = watchSignals.load();
+    const unsigned signals = posix::folderChangeSignals();
     const bool nothing = m_signalsAtLook == signals;
     m_signalsAtLook = signals;
     return nothing;

@@ -2,27 +2,24 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace tarvolin::posix {
 namespace {
-
-// What changes which entry a name in the folder is.
-constexpr uint32_t entryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
-    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 // The last listing's numbers and the watch on its folder.
 struct Kept
 {
     std::mutex mutex;
-    Descriptor watches;
-    int watch = -1;
+    SystemHandle watch;
+    // The thread the watch signals to, and the signals counted when it began.
+    std::thread::id thread;
+    unsigned signalsAtListing = 0;
     // Counts the listings begun, so that one overtaken by another keeps nothing.
     quint64 generation = 0;
     dev_t device = 0;
@@ -30,31 +27,17 @@ struct Kept
     timespec changed {};
     std::optional<EntryNumbers> numbers;
 
-    // Whether the watch reported anything since the last call; every report is read.
-    bool reported()
+    // Whether the folder may have changed since the watch began. Only the thread that set it is
+    // told of a change in time.
+    bool mayHaveChanged() const
     {
-        alignas(inotify_event) char events[4096];
-        bool any = false;
-        for (;;) {
-            const ssize_t n = ::read(watches.get(), events, sizeof events);
-            if (n <= 0) {
-                return any || n == 0 || errno != EAGAIN;
-            }
-            for (ssize_t at = 0; at < n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
-                any = any || event->wd == watch || (event->mask & IN_Q_OVERFLOW);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
+        return thread != std::this_thread::get_id() || folderChangeSignals() != signalsAtListing;
     }
 
     void forget()
     {
         numbers.reset();
-        if (watch >= 0) {
-            ::inotify_rm_watch(watches.get(), watch);
-            watch = -1;
-        }
+        watch.reset();
     }
 };
 
@@ -88,18 +71,12 @@ ListedNumbers::ListedNumbers(int dirFd)
     const std::lock_guard lock(k.mutex);
     k.forget();
     m_generation = ++k.generation;
-    if (!k.watches.valid()) {
-        k.watches.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    }
-    // The descriptor's own folder, whatever its path leads to by now.
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", dirFd);
-    k.watch = k.watches.valid() ? ::inotify_add_watch(k.watches.get(), self, entryChanges) : -1;
-    if (k.watch < 0) {
+    k.watch = watchFolderChanges(dirFd, ".");
+    if (!k.watch.valid()) {
         return;
     }
-    // Reports from before this listing are no concern of it.
-    k.reported();
+    k.thread = std::this_thread::get_id();
+    k.signalsAtListing = folderChangeSignals();
     k.device = folder.st_dev;
     k.inode = folder.st_ino;
     k.changed = folder.st_ctim;
@@ -128,7 +105,7 @@ std::optional<EntryNumbers> takeListedNumbers(int dirFd)
     }
     // The folder's change time besides the watch, for a store that others change from elsewhere.
     std::optional<EntryNumbers> taken;
-    if (sameChange(folder.st_ctim, k.changed) && !k.reported()) {
+    if (sameChange(folder.st_ctim, k.changed) && !k.mayHaveChanged()) {
         taken = std::move(k.numbers);
     }
     k.forget();

@@ -2,6 +2,7 @@
 
 #include "entrynumbers.h"
 #include "failure.h"
+#include "systemhandle.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -98,6 +99,16 @@ struct MountIdentity
 // Of the entry name in the folder dirFd is open on, a link not followed; name empty: of the
 // folder itself.
 std::optional<MountIdentity> mountIdentityOf(int dirFd, const char *name);
+
+// Has the system signal each entry made, removed or renamed in the folder path names (relative
+// to dirFd) to the calling thread, for as long as the handle lives: a change the thread makes
+// itself is counted before its call returns, another program's before the thread's next call
+// returns. Such a watch (dnotify) is given up without waiting for the system, where closing an
+// inotify descriptor waits milliseconds for the release of its watches, also at the program's
+// end. None where the thread would not take the signal or the system gives no such watch.
+SystemHandle watchFolderChanges(int dirFd, const char *path);
+// How many of those signals came so far, to any watch of the process; a burst counts once.
+unsigned folderChangeSignals();
 
 // Whether the store of the folder dirFd is open on keeps its entries' numbers for good: not FUSE
 // stores, FAT or exFAT, which make them up anew.

@@ -1,4 +1,5 @@
 #include "platform/filesystem.h"
+#include "platform/listing.h"
 #include "platform/posix.h"
 
 #include "support/exfatmount.h"
@@ -176,6 +177,29 @@ TEST_F(FolderRename, KeepsTrackOfItsOwnRenames)
     EXPECT_EQ(dir.entries(), Names({ "a", "b", "c" }));
     EXPECT_EQ(dir.content("a"), QByteArray("1"));
     EXPECT_EQ(dir.content("c"), QByteArray("2"));
+}
+
+// A run takes the numbers of its files from the listing before it where nothing changed in the
+// folder since; a file put in the place of a listed one is known by its own number. Again and
+// again, so that where the store's clock ticks coarsely some rounds fall within one tick.
+TEST(FolderIdentity, AFileReplacedAfterTheListingIsKnownByItsOwnNumber)
+{
+    const test::TempDir dir;
+    dir.createFile("Bild.JPG", "alt");
+    dir.createFile("Foto.PNG", "foto");
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(listFiles(dir.path()).ok());
+        dir.createFile(".neu", "neu");
+        ASSERT_EQ(
+            ::rename((dir.path() + ".neu").constData(), (dir.path() + "Bild.JPG").constData()), 0);
+        struct stat now;
+        ASSERT_EQ(::stat((dir.path() + "Bild.JPG").constData(), &now), 0);
+        Result<Folder> folder = Folder::open(dir.path());
+        ASSERT_TRUE(folder.ok());
+        const std::optional<FileIdentity> identity = folder->identityOf("Bild.JPG");
+        ASSERT_TRUE(identity.has_value());
+        ASSERT_EQ(identity->inode, quint64(now.st_ino)) << "round " << round;
+    }
 }
 
 TEST(FolderOpen, MissingFolderFails)
