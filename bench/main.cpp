@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sched.h>
 #include <sys/stat.h>
@@ -1687,6 +1688,14 @@ int run(const Options &options)
 
 int main(int argc, char **argv)
 {
+    // The runs' journals go into a state folder of the benchmark's own, the programs it starts
+    // included: the pruning that keeps the newest runs would otherwise drop the user's own.
+    const QTemporaryDir state;
+    if (!state.isValid()) {
+        std::fprintf(stderr, "tarvolin_bench: no temporary folder for the journals\n");
+        return 1;
+    }
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     // Offscreen unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
