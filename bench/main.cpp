@@ -1147,6 +1147,8 @@ const std::string startLabel = "start: tarvolin --version against an empty Qt Co
 const std::string windowStartLabel
     = "start: the window to its first frame against an empty Qt Widgets window";
 const std::string peersMemoryLabel = "peak memory of the terminal beside mmv";
+// The terminal's peak beside mmv's, at the largest size.
+constexpr double memoryTarget = 0.9;
 const std::string windowMemoryLabel = "peak memory of the window";
 const std::string pagesLabel = "the link check of a deep or large page";
 const std::string mendingMemoryLabel = "peak memory of mending a site";
@@ -1297,13 +1299,17 @@ void measurePeersMemory(const Options &options)
             root.removeFolder(folder);
         }
         const double ratio = median(own) / median(mmv);
-        text += std::string("; `tarvolin ") + job.name + "` "
-            + format("%.1f MiB", median(own) / 1024) + " against mmv's "
-            + format("%.1f MiB", median(mmv) / 1024) + ": "
-            + (ratio <= 1.0 ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**");
+        const auto mebibytes = [](const std::vector<double> &kib) {
+            const auto [least, most] = std::minmax_element(kib.begin(), kib.end());
+            return format("%.1f MiB", median(kib) / 1024) + format(" (%.1f–", *least / 1024)
+                + format("%.1f)", *most / 1024);
+        };
+        text += std::string("; `tarvolin ") + job.name + "` " + mebibytes(own) + " against mmv's "
+            + mebibytes(mmv) + ": "
+            + (ratio <= memoryTarget ? format("%.2f", ratio) : "**" + format("%.2f", ratio) + "**");
     }
-    std::printf("\nPeak memory (the children's maxrss) at %d files, on tmpfs%s (target ≤ 1.0).\n",
-        n, text.c_str());
+    std::printf("\nPeak memory (the children's maxrss) at %d files, on tmpfs%s (target ≤ %.1f).\n",
+        n, text.c_str(), memoryTarget);
 }
 
 // Peak memory of a lower-case run over the pictures of a site with and without mending its pages,

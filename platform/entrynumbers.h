@@ -12,6 +12,10 @@ namespace tarvolin {
 // The numbers a folder's entries have on its store, by name, as one reading of the folder gives
 // them. A run asks for each file it renames, so the entries sit one after the other in one buffer
 // instead of an allocation each: reading a folder of any size costs little beside its renames.
+// A name is kept as its hash of 64 bits alone, not its bytes: every name a run asks for was read
+// with the folder, and another name that falls on a kept one's hash, mixed from the process's own
+// seed, is a chance of one in 2^64; it would only leave that file's undo to tell it from another.
+// Two names read with the same hash find no number.
 class EntryNumbers
 {
 public:
@@ -20,26 +24,17 @@ public:
     void clear();
 
 private:
-    // Before each name in m_records, its number, its hash and its size.
-    struct Head
+    struct Entry
     {
+        quint64 hash;
         quint64 number;
-        uint32_t hash;
-        uint32_t size;
-    };
-    // Open addressing with linear probing; a slot holds a name's hash and where its entry begins
-    // plus one, 0 where it is free. Eight bytes, so that the table of a large folder stays in the
-    // processor's cache between the renames.
-    struct Slot
-    {
-        uint32_t hash = 0;
-        uint32_t entry = 0;
     };
 
-    std::vector<char> m_records;
-    size_t m_count = 0;
-    // Made at the first find, once every entry is in.
-    mutable std::vector<Slot> m_slots;
+    std::vector<Entry> m_entries;
+    // Open addressing with linear probing, made at the first find once every entry is in: a slot
+    // holds where its entry lies plus one, 0 where it is free. Four bytes, so that the table of a
+    // large folder stays in the processor's cache between the renames.
+    mutable std::vector<uint32_t> m_slots;
 };
 
 } // namespace tarvolin
