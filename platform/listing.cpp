@@ -32,9 +32,9 @@ Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantF
             return;
         }
         if (!entry.hidden && entry.folder == wantFolders) {
-            names.emplace_back(entry.name);
+            names.push_back(entry.name.toByteArray());
         } else if (others) {
-            others->emplace_back(entry.name);
+            others->push_back(entry.name.toByteArray());
         }
     });
     if (!read) {
