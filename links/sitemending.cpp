@@ -186,6 +186,91 @@ private:
     std::vector<std::unique_ptr<QThread>> m_threads;
 };
 
+// Work on items 0, 1, … count - 1 shared out among threads of its own and the caller's, for work
+// that mostly waits on the store: flushes given at the same time are joined into one commit of
+// the store's journal and one flush of the disk's cache, where one after the other each costs a
+// flush of its own, and files removed at the same time wait for the disk together. Without
+// threads, the caller does it all.
+class AllAtOnce
+{
+public:
+    explicit AllAtOnce(int threads)
+    {
+        for (int k = 0; k < threads; ++k) {
+            m_threads.emplace_back(QThread::create([this] { serve(); }));
+            m_threads.back()->start();
+        }
+    }
+    ~AllAtOnce()
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_ended = true;
+        }
+        m_changed.wakeAll();
+        for (const std::unique_ptr<QThread> &thread : m_threads) {
+            thread->wait();
+        }
+    }
+    AllAtOnce(const AllAtOnce &) = delete;
+    AllAtOnce &operator=(const AllAtOnce &) = delete;
+
+    // Returns once work was done on every item.
+    void run(size_t count, const std::function<void(size_t)> &work)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_work = &work;
+        m_count = count;
+        m_next = 0;
+        m_done = 0;
+        m_changed.wakeAll();
+        workOn(lock);
+        while (m_done < m_count) {
+            m_finished.wait(&m_mutex);
+        }
+        m_work = nullptr;
+    }
+
+private:
+    void serve()
+    {
+        QMutexLocker lock(&m_mutex);
+        for (;;) {
+            while (!m_ended && (!m_work || m_next >= m_count)) {
+                m_changed.wait(&m_mutex);
+            }
+            if (m_ended) {
+                return;
+            }
+            workOn(lock);
+        }
+    }
+    // Takes the items left one by one, the lock held only between them.
+    void workOn(QMutexLocker<QMutex> &lock)
+    {
+        while (m_next < m_count) {
+            const size_t k = m_next++;
+            const std::function<void(size_t)> &work = *m_work;
+            lock.unlock();
+            work(k);
+            lock.relock();
+            if (++m_done == m_count) {
+                m_finished.wakeAll();
+            }
+        }
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QWaitCondition m_finished;
+    const std::function<void(size_t)> *m_work = nullptr;
+    size_t m_count = 0;
+    size_t m_next = 0;
+    size_t m_done = 0;
+    bool m_ended = false;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
 // The key of a target in the names known to be written anew.
 QByteArray keyOf(const SitePath &target)
 {
@@ -202,6 +287,9 @@ QByteArray keyOf(const SitePath &target)
 // disk than a page of the largest size.
 constexpr size_t maxWaitingPages = 64;
 constexpr qint64 maxWaitingBytes = qint64(64) << 20;
+// Besides the run's own, the threads that flush a group's pages and put them in place: each holds
+// one file open at a time.
+constexpr int flushingThreads = 7;
 
 // A page read where the run left it, rewritten, and its new content written beside it, not yet
 // flushed nor in its place.
@@ -375,9 +463,10 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
     InOrder<PreparedPage> ahead(
         pages.size(), prepare, pages.size() > 1 ? threads : 0, maxWaitingPages,
         [](const PreparedPage &page) { return page.held; }, maxWaitingBytes);
-    // Written in groups, each page's new content beside it, then flushed and put in place one
-    // after the other: a flush right after each writing would cost a flush of the store's
-    // journal for each page. What is told of each page waits for its group, in order.
+    // Written in groups, each page's new content beside it, then flushed all at once and put in
+    // place: a flush right after each writing would cost a flush of the store's journal for each
+    // page. What is told of each page waits for its group, in order.
+    AllAtOnce flushers(probe || pages.size() < 2 ? 0 : flushingThreads);
     std::vector<PreparedPage> waiting;
     qint64 waitingBytes = 0;
     // The pages that are links, told last; and the files of the pages mended (in a probe: to be),
@@ -399,12 +488,24 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
         report(page.told);
     };
     const auto finishWaiting = [&] {
-        for (PreparedPage &page : waiting) {
-            if (page.pending) {
-                SiteFolder::flushReplace(*page.pending);
+        // The whole group is flushed before a page of it is put in place: the old content
+        // removed after each exchange holds up the commits of the store's journal that the
+        // flushes wait for.
+        flushers.run(waiting.size(), [&](size_t k) {
+            if (waiting[k].pending) {
+                SiteFolder::flushReplace(*waiting[k].pending);
             }
-        }
-        for (PreparedPage &page : waiting) {
+        });
+        std::vector<FileReplacement> replaced(waiting.size());
+        flushers.run(waiting.size(), [&](size_t k) {
+            PreparedPage &page = waiting[k];
+            if (!page.settled) {
+                replaced[k]
+                    = page.pending ? folder->finishReplace(std::move(*page.pending)) : page.refusal;
+            }
+        });
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            PreparedPage &page = waiting[k];
             PageMending &told = page.told;
             if (page.settled) {
                 // A page left unchanged is not told of.
@@ -413,9 +514,7 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
                 }
                 continue;
             }
-            const FileReplacement replaced
-                = page.pending ? folder->finishReplace(std::move(*page.pending)) : page.refusal;
-            switch (replaced.outcome) {
+            switch (replaced[k].outcome) {
             case FileReplacement::Outcome::Replaced:
                 told.outcome = Outcome::Mended;
                 break;
@@ -435,7 +534,7 @@ bool mendSite(const QByteArray &root, const SiteMending &mending, RunJournal *jo
                 told.outcome = Outcome::LeavesTheSite;
                 break;
             case FileReplacement::Outcome::Failed:
-                told.failure = replaced.failure;
+                told.failure = replaced[k].failure;
                 told.outcome = page.recorded ? Outcome::Failed : Outcome::NotRecorded;
                 break;
             }

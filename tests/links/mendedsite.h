@@ -1,10 +1,11 @@
 #pragma once
 
-// A site of one page mended after a run, for the suites of both systems.
+// Sites mended after a run, for the suites of both systems.
 #include "links/sitemending.h"
 
 #include "platform/filesystem.h"
 #include "platform/journal.h"
+#include "platform/nativename.h"
 #include "renaming/undorun.h"
 #include "support/tempdir.h"
 
@@ -61,6 +62,52 @@ protected:
 
     const QByteArray page = "<p>Ein Bild:\n<img src=\"Bild.JPG\" alt=\"Bild.JPG\">\n";
     const QByteArray mended = "<p>Ein Bild:\n<img src=\"bild.jpg\" alt=\"Bild.JPG\">\n";
+    const TempDir dir;
+    QByteArray root;
+    SiteLinks site;
+    SiteRenames renames;
+};
+
+// A site of many pages, more than are written before they are flushed, each with a reference
+// that a lower-case run over its pictures breaks.
+class ManyPages : public testing::Test
+{
+protected:
+    static constexpr int count = 150;
+
+    void SetUp() override
+    {
+        root = dir.path();
+        dir.createFolder("seiten");
+        for (int k = 0; k < count; ++k) {
+            dir.createFile(pictureOf(k), "bild");
+            dir.createFile(fileOf(k), pageText(k, false));
+        }
+        dir.createFile("index.html", "<a href=\"seiten/seite-0.html\">Start</a>");
+        Result<SiteLinks> read = readSiteLinks(root);
+        ASSERT_TRUE(read);
+        site = std::move(read).value();
+        Result<Folder> folder = Folder::open(root);
+        ASSERT_TRUE(folder);
+        for (int k = 0; k < count; ++k) {
+            renames.add({}, pictureOf(k), pictureOf(k).toLower());
+            ASSERT_TRUE(folder->rename(pictureOf(k), pictureOf(k).toLower()).ok());
+        }
+    }
+
+    static QByteArray pictureOf(int k) { return "Bild-" + QByteArray::number(k) + ".JPG"; }
+    // The page's path from the site's root, as the site names it, and as the system does.
+    static QByteArray pageOf(int k) { return "seiten/seite-" + QByteArray::number(k) + ".html"; }
+    static QByteArray fileOf(int k)
+    {
+        return QByteArray("seiten") + separator + "seite-" + QByteArray::number(k) + ".html";
+    }
+    static QByteArray pageText(int k, bool mended)
+    {
+        const QByteArray picture = mended ? pictureOf(k).toLower() : pictureOf(k);
+        return "<p>Seite " + QByteArray::number(k) + "\n<img src=\"../" + picture + "\">\n";
+    }
+
     const TempDir dir;
     QByteArray root;
     SiteLinks site;

@@ -1,4 +1,5 @@
-// A page's replacement killed at each of its moments, in a process of the test's own.
+// A page's replacement killed at each of its moments, and a site's mending killed in the middle
+// of a group, in a process of the test's own.
 #include "mendedsite.h"
 
 #include "platform/sitefolder.h"
@@ -8,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
+using test::ManyPages;
 using test::MendedSite;
 
 // Killed at each moment of the page's replacement: the page is as it was or as mended, the
@@ -64,6 +67,54 @@ INSTANTIATE_TEST_SUITE_P(Moments, KilledMending,
         }
         return std::string();
     });
+
+// Killed while the pages of a group are put in place on several threads, in the second group:
+// every page is as it was or as mended, and the undo gives each its old content and takes away
+// what the replacements left beside them.
+TEST_F(ManyPages, KilledInTheMiddleOfAGroupLeavesEveryPageWholeAndTheUndoPutsThemBack)
+{
+    constexpr int killedAt = 70;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<int> swapped = 0;
+        setReplaceMomentHook([&](ReplaceMoment moment, const QByteArray &) {
+            if (moment == ReplaceMoment::Swapped && ++swapped == killedAt) {
+                std::raise(SIGKILL);
+            }
+        });
+        RunJournal journal("klein");
+        const SiteMending mending(site, renames);
+        mendSite(root, mending, &journal, false, [](const PageMending &) {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    int mended = 0;
+    for (int k = 0; k < count; ++k) {
+        const QByteArray content = dir.content(fileOf(k));
+        EXPECT_TRUE(content == pageText(k, true) || content == pageText(k, false)) << k;
+        mended += content == pageText(k, true);
+    }
+    EXPECT_GE(mended, killedAt);
+    EXPECT_LT(mended, count);
+    std::vector<JournalRun> runs = recentRuns();
+    ASSERT_FALSE(runs.empty());
+    int restored = 0;
+    undoRun(
+        runs.front(), false, [](const UndoStep &) {},
+        [&](const PageUndoStep &step) {
+            EXPECT_TRUE(step.outcome == PageUndoOutcome::Restored
+                || step.outcome == PageUndoOutcome::AlreadyBack);
+            restored += step.outcome == PageUndoOutcome::Restored;
+        });
+    EXPECT_EQ(restored, mended);
+    for (int k = 0; k < count; ++k) {
+        EXPECT_EQ(dir.content(fileOf(k)), pageText(k, false)) << k;
+    }
+    EXPECT_EQ(test::entriesOf(root + "seiten/").size(), size_t(count));
+}
 
 } // namespace
 } // namespace tarvolin

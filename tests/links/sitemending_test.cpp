@@ -18,6 +18,7 @@ namespace tarvolin {
 namespace {
 
 using Names = std::vector<QByteArray>;
+using test::ManyPages;
 using test::MendedSite;
 
 TEST_F(MendedSite, TheUndoPutsThePageBack)
@@ -48,52 +49,6 @@ TEST_F(MendedSite, APageChangedMeanwhileIsLeftAndSaidSo)
     EXPECT_EQ(dir.content("index.html"), other);
     EXPECT_EQ(dir.entries(), Names({ "bild.jpg", "index.html" }));
 }
-
-// A site of many pages, more than are written before they are flushed, each with a reference
-// that a lower-case run over its pictures breaks.
-class ManyPages : public testing::Test
-{
-protected:
-    static constexpr int count = 150;
-
-    void SetUp() override
-    {
-        root = dir.path();
-        dir.createFolder("seiten");
-        for (int k = 0; k < count; ++k) {
-            dir.createFile(pictureOf(k), "bild");
-            dir.createFile(fileOf(k), pageText(k, false));
-        }
-        dir.createFile("index.html", "<a href=\"seiten/seite-0.html\">Start</a>");
-        Result<SiteLinks> read = readSiteLinks(root);
-        ASSERT_TRUE(read);
-        site = std::move(read).value();
-        Result<Folder> folder = Folder::open(root);
-        ASSERT_TRUE(folder);
-        for (int k = 0; k < count; ++k) {
-            renames.add({}, pictureOf(k), pictureOf(k).toLower());
-            ASSERT_TRUE(folder->rename(pictureOf(k), pictureOf(k).toLower()).ok());
-        }
-    }
-
-    static QByteArray pictureOf(int k) { return "Bild-" + QByteArray::number(k) + ".JPG"; }
-    // The page's path from the site's root, as the site names it, and as the system does.
-    static QByteArray pageOf(int k) { return "seiten/seite-" + QByteArray::number(k) + ".html"; }
-    static QByteArray fileOf(int k)
-    {
-        return QByteArray("seiten") + separator + "seite-" + QByteArray::number(k) + ".html";
-    }
-    static QByteArray pageText(int k, bool mended)
-    {
-        const QByteArray picture = mended ? pictureOf(k).toLower() : pictureOf(k);
-        return "<p>Seite " + QByteArray::number(k) + "\n<img src=\"../" + picture + "\">\n";
-    }
-
-    const test::TempDir dir;
-    QByteArray root;
-    SiteLinks site;
-    SiteRenames renames;
-};
 
 // Every page is mended and told of once, in the site's order.
 TEST_F(ManyPages, AreMendedAndToldInOrder)
