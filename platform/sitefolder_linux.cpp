@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <stdio.h> // renameat2
 
@@ -309,22 +310,43 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &relativePath,
         }
     }
     // The new content in a file of its own beside the page, for this user alone until it has
-    // the page's mode.
+    // the page's mode. Where the store can make a file without a name, it gets its name only
+    // once its row is in the journal and its content written: a kill before leaves nothing
+    // beside the page that no row names.
+    static const bool procFds = ::faccessat(AT_FDCWD, "/proc/self/fd", X_OK, 0) == 0;
+    posix::Descriptor fresh(
+        procFds ? ::openat(folder.get(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600) : -1);
+    const bool unnamed = fresh.valid();
     QByteArray temporary;
-    posix::Descriptor fresh;
-    for (int attempt = 0; attempt < 100 && !fresh.valid(); ++attempt) {
-        temporary = temporaryNameFor(name, attempt);
-        fresh = posix::Descriptor(::openat(folder.get(), temporary.constData(),
+    for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+        const QByteArray candidate = temporaryNameFor(name, attempt);
+        if (unnamed) {
+            struct stat taken;
+            if (::fstatat(folder.get(), candidate.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+                continue;
+            }
+            if (errno != ENOENT) {
+                return refused(Outcome::Failed, failureFromErrno(errno));
+            }
+            temporary = candidate;
+            break;
+        }
+        fresh = posix::Descriptor(::openat(folder.get(), candidate.constData(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fresh.valid() && errno != EEXIST) {
+        if (fresh.valid()) {
+            temporary = candidate;
+        } else if (errno != EEXIST) {
             return refused(Outcome::Failed, failureFromErrno(errno));
         }
     }
-    if (!fresh.valid()) {
+    if (temporary.isEmpty()) {
         return refused(Outcome::Failed, failureFromErrno(EEXIST));
     }
+    bool named = !unnamed;
     const auto forget = [&](Failure failure) {
-        ::unlinkat(folder.get(), temporary.constData(), 0);
+        if (named) {
+            ::unlinkat(folder.get(), temporary.constData(), 0);
+        }
         return refused(Outcome::Failed, failure);
     };
     if (record) {
@@ -350,6 +372,14 @@ BegunReplacement SiteFolder::beginReplace(const QByteArray &relativePath,
     }
     if (::fchmod(fresh.get(), page.st_mode & 07777) != 0) {
         return forget(failureFromErrno(errno));
+    }
+    if (unnamed) {
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fresh.get());
+        if (::linkat(AT_FDCWD, self, folder.get(), temporary.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            return forget(failureFromErrno(errno));
+        }
+        named = true;
     }
     // On its way to the disk while other pages are written; the flush waits for it. Closed
     // meanwhile, so that many may wait.

@@ -43,7 +43,11 @@ TEST_P(KilledMending, LeavesThePageWholeAndTheUndoPutsItBack)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(dir.content("index.html"), GetParam() == ReplaceMoment::Swapped ? mended : page);
-    EXPECT_EQ(dir.entries(), Names({ ".tarvolin-neu.index.html", "bild.jpg", "index.html" }));
+    // Before its content is written the new file has no name (on this store).
+    EXPECT_EQ(dir.entries(),
+        GetParam() == ReplaceMoment::Recorded
+            ? Names({ "bild.jpg", "index.html" })
+            : Names({ ".tarvolin-neu.index.html", "bild.jpg", "index.html" }));
     const std::vector<PageUndoOutcome> undone = undoNewest();
     EXPECT_EQ(undone,
         std::vector<PageUndoOutcome>(

@@ -291,9 +291,9 @@ TEST_F(PageToReplace, TakesThePagesPlaceWithItsModeOwnerAndGroup)
     const FileReplacement replaced = SiteFolder::open(site)->replace(
         "unter/seite.html", "alt", "neu", [&](const ReplacementRecord &record) {
             told = record;
-            const QByteArray name = record.temporary;
-            // Made beside the page, empty, before anything is written.
-            EXPECT_EQ(test::contentOf(site + "unter/" + name), "");
+            // Made without a name on this store, before anything is written: a kill now leaves
+            // nothing beside the page.
+            EXPECT_EQ(test::entriesOf(site + "unter/"), std::vector<QByteArray>({ "seite.html" }));
             EXPECT_EQ(test::contentOf(page), "alt");
             return Status();
         });
@@ -473,10 +473,15 @@ TEST_P(KilledReplacement, LeavesThePageWhole)
     ASSERT_TRUE(WIFSIGNALED(status));
     const bool swapped = GetParam() == ReplaceMoment::Swapped;
     EXPECT_EQ(test::contentOf(page), swapped ? "neu" : "alt");
+    // Where the store makes a file without a name (this one), the new content is named beside
+    // the page only once it is written.
+    if (GetParam() == ReplaceMoment::Recorded) {
+        EXPECT_EQ(test::entriesOf(site + "unter/"), std::vector<QByteArray>({ "seite.html" }));
+        return;
+    }
     EXPECT_EQ(test::entriesOf(site + "unter/"),
         std::vector<QByteArray>({ ".tarvolin-neu.seite.html", "seite.html" }));
-    const QByteArray beside = swapped ? "alt" : GetParam() == ReplaceMoment::Recorded ? "" : "neu";
-    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), beside);
+    EXPECT_EQ(test::contentOf(site + "unter/.tarvolin-neu.seite.html"), swapped ? "alt" : "neu");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KilledReplacement,
