@@ -53,6 +53,21 @@ QStringList terminalOptionNames(RenameMode mode)
     return names;
 }
 
+QStringList modeOptions()
+{
+    QStringList options;
+    for (const RenameMode mode : allModes) {
+        options << QStringLiteral("--") + terminalOptionNames(mode).first();
+    }
+    return options;
+}
+
+QString modeOptionList(const QStringList &more, const QString &lastJoin)
+{
+    const QStringList items = modeOptions() + more;
+    return items.first(items.size() - 1).join(QStringLiteral(", ")) + lastJoin + items.last();
+}
+
 QByteArray newNameFor(RenameMode mode, QByteArrayView altname)
 {
     QByteArray neuername;

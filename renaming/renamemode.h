@@ -143,6 +143,10 @@ QString optionTip(RenameMode mode);
 QString titleFor(RenameMode mode, const QString &titleEnd);
 // The option's names in the terminal, the first the one its texts name.
 QStringList terminalOptionNames(RenameMode mode);
+// The option of each mode as the terminal's texts name it ("--klein"), in the order of allModes.
+QStringList modeOptions();
+// modeOptions and then more, joined by commas, the last by lastJoin (" und ", " oder ").
+QString modeOptionList(const QStringList &more, const QString &lastJoin);
 // The new name the rule of mode gives altname.
 QByteArray newNameFor(RenameMode mode, QByteArrayView altname);
 

@@ -9,23 +9,6 @@
 
 namespace tarvolin {
 
-// Items joined by commas, the last by lastJoin (" und ", " oder ").
-QString listed(const QStringList &items, const QString &lastJoin)
-{
-    return items.size() < 2
-        ? items.join(QString())
-        : items.first(items.size() - 1).join(QStringLiteral(", ")) + lastJoin + items.last();
-}
-
-QStringList modeOptions()
-{
-    QStringList options;
-    for (const RenameMode mode : allModes) {
-        options << QStringLiteral("--") + terminalOptionNames(mode).first();
-    }
-    return options;
-}
-
 namespace {
 
 // The arguments that are not options, as the system passed them. No option takes a value, so
@@ -60,7 +43,7 @@ CommandLine usage(const QString &problem)
 
 QString modesOr()
 {
-    return listed(modeOptions(), QStringLiteral(" oder "));
+    return modeOptionList({}, QStringLiteral(" oder "));
 }
 
 // The lines of the help for each mode: its names, and what it does beside them.
@@ -247,8 +230,8 @@ QString takePath(CommandLine &line, const QByteArrayList &positional)
     if (line.action == CommandLine::Action::Window && (line.probe || line.yes)) {
         return (line.probe ? QStringLiteral("--probe") : QStringLiteral("--ja"))
             + QStringLiteral(" gilt nur mit ")
-            + listed(modeOptions() << QStringLiteral("--wiederherstellen")
-                                   << QStringLiteral("--rückgängig") << QStringLiteral("--läufe"),
+            + modeOptionList({ QStringLiteral("--wiederherstellen"), QStringLiteral("--rückgängig"),
+                                 QStringLiteral("--läufe") },
                 QStringLiteral(" oder "))
             + u'.';
     }
@@ -296,8 +279,8 @@ CommandLine parseCommandLine(int argc, const char *const *argv)
     CommandLine line;
     if (!readAction(options, line)) {
         return usage(QStringLiteral("Nur eine der Optionen ")
-            + listed(modeOptions() << QStringLiteral("--wiederherstellen")
-                                   << QStringLiteral("--rückgängig") << QStringLiteral("--läufe"),
+            + modeOptionList({ QStringLiteral("--wiederherstellen"), QStringLiteral("--rückgängig"),
+                                 QStringLiteral("--läufe") },
                 QStringLiteral(" und "))
             + QStringLiteral(" auf einmal."));
     }

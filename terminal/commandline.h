@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 namespace tarvolin {
 
@@ -45,11 +44,6 @@ struct CommandLine
 // Reads the program's arguments (argv[0] is the program). The folder and the log file are taken
 // as the bytes the system passed, so that a name that is not valid UTF-8 still names its file.
 CommandLine parseCommandLine(int argc, const char *const *argv);
-
-// The option of each mode as the texts name it ("--klein"), in the order of allModes.
-QStringList modeOptions();
-// items joined by commas, the last by lastJoin (" und ", " oder ").
-QString listed(const QStringList &items, const QString &lastJoin);
 
 // The German texts of --help and --version, and the short usage shown after a wrong command line.
 QString commandLineHelp();
