@@ -36,8 +36,9 @@ QString optionTip(RenameMode mode)
     return text(modeRow(mode).tip);
 }
 
-QString titleFor(RenameMode mode, const QString &titleEnd)
+QString titleFor(RenameMode mode)
 {
+    const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V " TARVOLIN_VERSION);
     const ModeRow row = modeRow(mode);
     return text(row.titleWords) + titleEnd.mid(row.titleEndDropped);
 }

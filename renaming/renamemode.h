@@ -39,8 +39,8 @@ struct ModeRow
     std::string_view caption;
     std::string_view tip;
     int placeInFrame = 0;
-    // The window's title while the option is chosen, ahead of the title's end, of which the
-    // first titleEndDropped characters go.
+    // The window's title while the option is chosen, ahead of the end every title has, of
+    // which the first titleEndDropped characters go.
     std::string_view titleWords;
     int titleEndDropped = 0;
     // The option's names in the terminal, the first the one its texts name; and what the
@@ -139,8 +139,8 @@ QByteArray journalMode(RenameMode mode);
 // The option's caption and tooltip in the window.
 QString optionCaption(RenameMode mode);
 QString optionTip(RenameMode mode);
-// The window's title while the option is chosen, ahead of titleEnd.
-QString titleFor(RenameMode mode, const QString &titleEnd);
+// The window's title while the option is chosen.
+QString titleFor(RenameMode mode);
 // The option's names in the terminal, the first the one its texts name.
 QStringList terminalOptionNames(RenameMode mode);
 // The option of each mode as the terminal's texts name it ("--klein"), in the order of allModes.
