@@ -96,11 +96,13 @@ constexpr ModeRow modeRow(RenameMode mode)
 }
 
 namespace detail {
-// The enumerators count from 0 without a gap: the first value without a row ends them.
+// The enumerators count from 0 without a gap: the first value without a row ends them. Every row
+// has its journal word (a rule's address is no constant where the build checks for undefined
+// behaviour).
 constexpr std::size_t modeCount()
 {
     std::size_t count = 0;
-    while (modeRow(RenameMode(count)).rule != nullptr) {
+    while (!modeRow(RenameMode(count)).journalWord.empty()) {
         ++count;
     }
     return count;
