@@ -3,6 +3,7 @@
 #include "mainwindow/frm2.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "renaming/renamemode.h"
 #include "terminal/commandline.h"
 #include "toolkit/display.h"
 #include "toolkit/systemend.h"
@@ -20,9 +21,11 @@ extern "C" Q_DECL_EXPORT int tarvolin_runWindow(
     int &argc, char **argv, const QByteArray &startFolder)
 {
     if (const QString missing = tarvolin::missingDisplay(); !missing.isEmpty()) {
+        const QString terminalModes = tarvolin::modeOptionList(
+            { QStringLiteral("--wiederherstellen") }, QStringLiteral(" und "));
         const QByteArray text = "tarvolin: " + missing.toUtf8()
-            + " Das Fenster braucht eine Anzeige; im Terminal arbeitet Tarvolin mit --klein, "
-              "--gross, --leerzeichen-weg und --wiederherstellen (tarvolin --help).\n";
+            + " Das Fenster braucht eine Anzeige; im Terminal arbeitet Tarvolin mit "
+            + terminalModes.toUtf8() + " (tarvolin --help).\n";
         if (const std::unique_ptr<QIODevice> err
             = tarvolin::openStandardStream(tarvolin::StandardStream::Error)) {
             err->write(text);

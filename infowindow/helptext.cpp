@@ -2,10 +2,31 @@
 
 #include "platform/filesystem.h"
 #include "platform/nativename.h"
+#include "renaming/renamemode.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tarvolin {
+namespace {
+
+// The options' captions, quoted, as the frame shows them from the top.
+QString modeWords()
+{
+    std::vector<RenameMode> shown(allModes.begin(), allModes.end());
+    std::ranges::sort(shown, {}, [](RenameMode mode) { return modeRow(mode).placeInFrame; });
+    QStringList words;
+    for (const RenameMode mode : shown) {
+        words << u'„' + optionCaption(mode).remove(u'&') + u'“';
+    }
+    // The first ends its line, the others begin the next.
+    return words.first() + QStringLiteral(",\n")
+        + words.sliced(1, words.size() - 2).join(QStringLiteral(", ")) + QStringLiteral(" oder ")
+        + words.last();
+}
+
+} // namespace
 
 QString helpText()
 {
@@ -39,8 +60,7 @@ beiden Umbenennungen schlägt dann fehl, die Datei behält ihren Namen, und eine
 weist darauf hin.
 
 Bedienung:
-Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: „groß“,
-„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Schon
+Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: %2; die Titelleiste des Fensters nennt die gewählte Art. Schon
 vor dem Start nennt der Tooltip jeder Datei ihren neuen Namen. Rot und mit Ausrufezeichen
 markiert sind Dateien, die sich nicht umbenennen lassen werden; ihr Tooltip sagt, warum.
 Ein Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der
@@ -64,7 +84,7 @@ Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert 
 weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
 das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
     return QString::fromUtf8(text)
-        .arg(displayPath(userStateFolderInText().toUtf8() + separator + "tarvolin"))
+        .arg(displayPath(userStateFolderInText().toUtf8() + separator + "tarvolin"), modeWords())
         .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 

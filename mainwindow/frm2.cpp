@@ -50,8 +50,6 @@ constexpr int clientHeight = 4530;
 // How often the progress label is repainted while a run goes on.
 constexpr qint64 progressIntervalMs = 200;
 
-const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V " TARVOLIN_VERSION);
-
 // The counts are shown whole up to this.
 constexpr int largestCount = 9'999'999;
 // The strip that "bearbeitet:" and the two counts share, in twips: from the caption's left to the
@@ -398,17 +396,17 @@ bool frm2::enterStartFolder(const QByteArray &folder)
 
 void frm2::optklein_Click()
 {
-    setWindowTitle(titleFor(RenameMode::optklein, titleEnd));
+    setWindowTitle(titleFor(RenameMode::optklein));
 }
 
 void frm2::optgroß_Click()
 {
-    setWindowTitle(titleFor(RenameMode::optgroß, titleEnd));
+    setWindowTitle(titleFor(RenameMode::optgroß));
 }
 
 void frm2::optspace_Click()
 {
-    setWindowTitle(titleFor(RenameMode::optspace, titleEnd));
+    setWindowTitle(titleFor(RenameMode::optspace));
 }
 
 void frm2::cmdzurück_Click()

@@ -1,8 +1,8 @@
 #include "logrestore.h"
 
 #include "logfield.h"
-#include "namerules.h"
 #include "renamelog.h"
+#include "renamemode.h"
 
 #include "platform/filesystem.h"
 #include "platform/listing.h"
@@ -243,12 +243,9 @@ bool splitRow(RestoreStep &step)
     const qsizetype cut = step.line.path.lastIndexOf(separator) + 1;
     step.folder = step.line.path.first(cut);
     step.oldName = step.line.path.sliced(cut);
-    const BlankRuleResult withoutBlanks = blankRule(step.oldName);
-    if (!withoutBlanks.leerzeichengefunden || withoutBlanks.neuername.isEmpty()) {
-        return false;
-    }
-    step.blankFree = withoutBlanks.neuername;
-    return true;
+    // Each row is a file the logging mode renamed, under its old name: its rule gives the new.
+    step.blankFree = newNameFor(loggingMode, step.oldName);
+    return step.blankFree != step.oldName && !step.blankFree.isEmpty();
 }
 
 // The names of path's folder, listed at the first row that names it.

@@ -50,17 +50,4 @@ BlankRuleResult blankRule(QByteArrayView altname)
     return result;
 }
 
-QByteArray newNameFor(RenameMode mode, QByteArrayView altname)
-{
-    switch (mode) {
-    case RenameMode::optklein:
-        return lowerCaseRule(altname);
-    case RenameMode::optgroß:
-        return upperCaseRule(altname);
-    case RenameMode::optspace:
-        return blankRule(altname).neuername;
-    }
-    return altname.toByteArray();
-}
-
 } // namespace tarvolin

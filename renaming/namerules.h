@@ -1,7 +1,5 @@
 #pragma once
 
-#include "renamemode.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -25,8 +23,5 @@ struct BlankRuleResult
 BlankRuleResult blankRule(QByteArrayView altname);
 // The same, written into neuername as above; returns leerzeichengefunden.
 bool blankRule(QByteArrayView altname, QByteArray &neuername);
-
-// The new name the rule of mode gives altname.
-QByteArray newNameFor(RenameMode mode, QByteArrayView altname);
 
 } // namespace tarvolin

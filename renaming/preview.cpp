@@ -1,6 +1,6 @@
 #include "preview.h"
 
-#include "namerules.h"
+#include "renamemode.h"
 
 #include "platform/casemapping.h"
 #include "platform/filesystem.h"

@@ -1,85 +1,79 @@
 #include "renamemode.h"
 
 namespace tarvolin {
+namespace {
 
-bool asksAndLogs(RenameMode mode)
+QString text(std::string_view utf8)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-    case RenameMode::optgroß:
-        return false;
-    case RenameMode::optspace:
-        return true;
-    }
-    return false;
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+} // namespace
+
+bool asksFirst(RenameMode mode)
+{
+    return modeRow(mode).asksFirst;
+}
+
+bool logsNames(RenameMode mode)
+{
+    return modeRow(mode).logsNames;
 }
 
 QByteArray journalMode(RenameMode mode)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return "klein";
-    case RenameMode::optgroß:
-        return "groß";
-    case RenameMode::optspace:
-        return "Leerzeichen";
-    }
-    return {};
+    const std::string_view word = modeRow(mode).journalWord;
+    return { word.data(), qsizetype(word.size()) };
 }
 
 QString optionCaption(RenameMode mode)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return QStringLiteral("&klein");
-    case RenameMode::optgroß:
-        return QStringLiteral("&groß");
-    case RenameMode::optspace:
-        return QStringLiteral("&Leerzeichen weg");
-    }
-    return {};
+    return text(modeRow(mode).caption);
 }
 
 QString optionTip(RenameMode mode)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return QStringLiteral("alle Dateien klein schreiben");
-    case RenameMode::optgroß:
-        return QStringLiteral("alle Dateien groß schreiben");
-    case RenameMode::optspace:
-        return QStringLiteral("entfernt Leerzeichen (Strg+Z macht es rückgängig)");
-    }
-    return {};
+    return text(modeRow(mode).tip);
 }
 
-QString titleFor(RenameMode mode, const QString &titleEnd)
+QString titleFor(RenameMode mode)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben")
-            + titleEnd;
-    case RenameMode::optgroß:
-        return QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben") + titleEnd;
-    case RenameMode::optspace:
-        // The longer words leave the end three blanks fewer.
-        return QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen")
-            + titleEnd.mid(3);
-    }
-    return {};
+    const QString titleEnd = QStringLiteral("       (Tarvolin-Projekt)   V " TARVOLIN_VERSION);
+    const ModeRow row = modeRow(mode);
+    return text(row.titleWords) + titleEnd.mid(row.titleEndDropped);
 }
 
 QStringList terminalOptionNames(RenameMode mode)
 {
-    switch (mode) {
-    case RenameMode::optklein:
-        return { QStringLiteral("klein") };
-    case RenameMode::optgroß:
-        return { QStringLiteral("gross"), QStringLiteral("groß") };
-    case RenameMode::optspace:
-        return { QStringLiteral("leerzeichen-weg") };
+    QStringList names;
+    for (const std::string_view name : modeRow(mode).terminalNames) {
+        if (!name.empty()) {
+            names << text(name);
+        }
     }
-    return {};
+    return names;
+}
+
+QStringList modeOptions()
+{
+    QStringList options;
+    for (const RenameMode mode : allModes) {
+        options << QStringLiteral("--") + terminalOptionNames(mode).first();
+    }
+    return options;
+}
+
+QString modeOptionList(const QStringList &more, const QString &lastJoin)
+{
+    const QStringList items = modeOptions() + more;
+    return items.first(items.size() - 1).join(QStringLiteral(", ")) + lastJoin + items.last();
+}
+
+QByteArray newNameFor(RenameMode mode, QByteArrayView altname)
+{
+    QByteArray neuername;
+    modeRow(mode).rule(altname, neuername);
+    return neuername;
 }
 
 } // namespace tarvolin

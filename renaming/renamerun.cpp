@@ -52,7 +52,7 @@ void RenameRun::runIn(Result<Folder> &folder)
     const RenameMode mode = m_view.chosenMode();
     // A change of letter case asks before it begins where it breaks references; blank removal
     // asks in its one question.
-    if (links.broken > 0 && !asksAndLogs(mode)) {
+    if (links.broken > 0 && !asksFirst(mode)) {
         const QString title = QStringLiteral("Verweise der Website");
         // Where the pages cannot be rewritten, the question is only whether to rename.
         const int answer = links.mendable

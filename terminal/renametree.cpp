@@ -277,7 +277,7 @@ private:
         }
         printLine(m_console.out,
             QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-        m_done += asksAndLogs(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
+        m_done += logsNames(m_line.mode) ? results.bereinigt : total - results.fehlerzahl;
         m_total += total;
         m_refused = m_refused || !results.complete();
         if (results.stoppedBy) {
@@ -339,7 +339,7 @@ Foretold foretellInTerminal(const std::vector<QByteArray> &files,
         const Status status = foretold(v);
         if (!status) {
             ++told.refused;
-        } else if (!asksAndLogs(mode) || v.outcome == Outcome::Renamed) {
+        } else if (!logsNames(mode) || v.outcome == Outcome::Renamed) {
             ++told.progress;
         }
         view.renamed(files[k], v.neuername, status);
@@ -358,7 +358,7 @@ int renameTreeInTerminal(
         return unreadable(
             console, QStringLiteral("Ordner nicht lesbar"), line.path, root.failure());
     }
-    if (!line.probe && asksAndLogs(line.mode) && !line.yes && !console.inIsTerminal) {
+    if (!line.probe && asksFirst(line.mode) && !line.yes && !console.inIsTerminal) {
         console.err.write(
             QStringLiteral("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. "
                            "Ohne Terminal zum Antworten geben Sie --ja an.\n")
@@ -373,7 +373,7 @@ int renameTreeInTerminal(
         return exitRefused;
     }
     TreeRun tree(line, clock, programmpfad, *root, links && *links ? &**links : nullptr, console);
-    if (!line.probe && asksAndLogs(line.mode)) {
+    if (!line.probe && logsNames(line.mode)) {
         RunPlace place;
         place.programmpfad = programmpfad;
         TerminalView view({}, line.mode, true, console);

@@ -129,7 +129,7 @@ int renameInTerminal(
     if (!files) {
         return unreadable(console, QStringLiteral("Ordner nicht lesbar"), *folder, files.failure());
     }
-    if (asksAndLogs(line.mode) && !line.yes && !console.inIsTerminal) {
+    if (asksFirst(line.mode) && !line.yes && !console.inIsTerminal) {
         console.err.write("tarvolin: Vor dem Entfernen der Leerzeichen fragt Tarvolin nach. Ohne "
                           "Terminal zum Antworten geben Sie --ja an.\n");
         return exitUsage;
@@ -151,7 +151,7 @@ int renameInTerminal(
     place.pfad = *folder;
     RenameLog log(place, view, clock);
     const Status header
-        = asksAndLogs(line.mode) && !fileExists(log.path()) ? log.log_neu() : Status();
+        = logsNames(line.mode) && !fileExists(log.path()) ? log.log_neu() : Status();
     // The pages mended go into the run's journal, so that its undo puts them back too.
     RunJournal journal(journalMode(line.mode));
     RenameRun renaming(place, view, log, &journal);

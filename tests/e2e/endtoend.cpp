@@ -2,6 +2,8 @@
 
 #include "markedprocess.h"
 
+#include "renaming/renamemode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,12 +68,9 @@ QString wiederherstellungText(const QByteArray &folder)
                          "Originalnamen gespeichert.");
 }
 
-const QString titleKlein = QStringLiteral(
-    " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString titleGroß = QStringLiteral(
-    " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString titleLeerzeichen = QStringLiteral(
-    " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
+const QString titleKlein = tarvolin::titleFor(tarvolin::RenameMode::optklein);
+const QString titleGroß = tarvolin::titleFor(tarvolin::RenameMode::optgroß);
+const QString titleLeerzeichen = tarvolin::titleFor(tarvolin::RenameMode::optspace);
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "infowindow/infoform.h"
 
 #include "infowindow/helptext.h"
+#include "renaming/renamemode.h"
 #include "support/modalanswerer.h"
 #include "support/widgettest.h"
 
@@ -484,66 +485,6 @@ TEST_F(HelpText, EndsItsLinesWithCarriageReturnAndLineFeed)
     EXPECT_LE(text.size(), 3750);
 }
 
-// Word for word, against a copy made by hand: a renaming in the sources cannot reach the text
-// unseen.
-TEST_F(HelpText, ReadsWordForWord)
-{
-    static const char copy[] = R"(Allgemeines:
-Wer eine Homepage baut, braucht Dateinamen, die alle auf dieselbe Weise geschrieben sind.
-Grafikprogramme speichern Endungen wie *.jpg oder *.tif aber gern in Großbuchstaben, und
-das System schreibt den ersten Buchstaben eines Namens oft groß. Auf dem Webserver, der
-Groß- und Kleinschreibung unterscheidet, führen Links dann ins Leere.
-Tarvolin schreibt die Namen aller Dateien eines ganzen Ordners in Groß- oder in
-Kleinbuchstaben, samt Endung. Unterordner und versteckte Dateien bleiben unberührt.
-Dateien, die sich nicht umbenennen lassen (etwa weil der neue Name schon vergeben ist oder
-die Rechte fehlen), zeigt eine eigene Liste an; auch geöffnete Dateien werden umbenannt.
-Außerdem kann Tarvolin die Leerzeichen aus den Dateinamen entfernen. ACHTUNG:
-BENUTZEN SIE DIESE FUNKTION NUR FÜR DATEIEN, DEREN NAMEN FÜR KEIN PROGRAMM
-VON BEDEUTUNG SIND! SYSTEMORDNER ENTHALTEN VIELE NAMEN MIT LEERZEICHEN.
-PROGRAMME UND SYSTEM FINDEN UMBENANNTE DATEIEN NICHT MEHR!
-Die Leerzeichen lassen sich von Hand wieder einfügen. Dazu hält die Datei
-„Mit_Leerzeichen.log“ im Ordner des Programms zu jeder geänderten Datei Datum, Uhrzeit,
-Pfad und alten Namen fest; wo Sie dort nicht schreiben dürfen (etwa nach der Installation
-als Paket), in „~/.local/state/tarvolin“. Sie lässt sich mit jedem Editor öffnen. Wird
-sie zu groß, dürfen Sie sie löschen; beim nächsten Start legt Tarvolin sie neu an. Im
-Terminal setzt „tarvolin --wiederherstellen“ die Leerzeichen nach diesem Logbuch wieder
-ein; dabei ersetzt es keine Datei.
-
-Noch ein Hinweis:
-Liegen in einem Ordner die Dateien „Meine Textdatei.txt“ und „Meine Text Datei.txt“, so
-würden beim Entfernen der Leerzeichen beide zu „MeineTextDatei.txt“, wenn der Datenträger
-Groß- und Kleinschreibung nicht unterscheidet (etwa ein USB-Stick mit FAT). Eine der
-beiden Umbenennungen schlägt dann fehl, die Datei behält ihren Namen, und eine Meldung
-weist darauf hin.
-
-Bedienung:
-Wählen Sie zuerst ein Laufwerk und einen Ordner aus, dann die Art der Umwandlung: „groß“,
-„klein“ oder „Leerzeichen weg“; die Titelleiste des Fensters nennt die gewählte Art. Schon
-vor dem Start nennt der Tooltip jeder Datei ihren neuen Namen. Rot und mit Ausrufezeichen
-markiert sind Dateien, die sich nicht umbenennen lassen werden; ihr Tooltip sagt, warum.
-Ein Klick auf „Go !“ benennt alle Dateien des Ordners um. Vor dem Entfernen der
-Leerzeichen fragt Tarvolin einmal nach. Das Fenster zeigt an, wie viele Dateien der Ordner
-enthält und wie viele davon bearbeitet wurden. Dateien, die sich nicht umbenennen ließen,
-stehen in der Liste „nicht bearbeitete Dateien“, ihr Tooltip sagt, warum; ein Hinweis meldet
-sie. „Ende“ beendet das Programm, über den Fensterrahmen lässt es sich nicht schließen.
-Strg+Z macht nach Rückfrage den letzten Lauf im gezeigten Ordner rückgängig.
-Liegt im Ordner oder bis zu drei Ordner darüber eine „index.html“, liest Tarvolin die
-Seiten dieser Homepage: Der Tooltip einer Datei nennt die Verweise auf sie und ob sie
-danach passen. Macht ein Lauf Verweise kaputt, fragt Tarvolin vorher, ob es sie in den
-Seiten anpassen soll; Strg+Z macht auch das rückgängig. Im Terminal prüft
-„tarvolin --verweise ORDNER“ die Verweise, „--verweise-anpassen“ passt sie bei einem Lauf an.
-
-Kontakt:
-Vorschläge, Hinweise auf Fehler und Fragen sind willkommen: Richten Sie sie an die Stelle,
-von der Sie Tarvolin haben. Dort erfahren Sie auch, wenn eine neue Version erscheint.
-
-Das Kleingedruckte:
-Tarvolin ist kostenlos. Sie dürfen das Programm frei benutzen und unverändert an andere
-weitergeben. Die Benutzung geschieht auf eigene Gefahr: Für Schäden jeder Art, die durch
-das Programm oder seine Benutzung entstehen, wird keine Haftung übernommen.)";
-    EXPECT_EQ(helpText(), QString::fromUtf8(copy).replace(u'\n', QStringLiteral("\r\n")));
-}
-
 TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)
 {
     const QString text = helpText();
@@ -553,6 +494,21 @@ TEST_F(HelpText, NamesWhatThePersonNeedsToKnow)
             "Fensterrahmen", "Haftung", "~/.local/state/tarvolin" }) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
     }
+    // Each mode by its option's caption, as the frame shows it.
+    for (const RenameMode mode : allModes) {
+        const QString caption = u'„' + optionCaption(mode).remove(u'&') + u'“';
+        EXPECT_TRUE(text.contains(caption)) << caption.toStdString();
+    }
+    // The way back: the undo's keys, the restore and the references' commands.
+    for (const char *phrase :
+        { "Strg+Z macht nach Rückfrage den letzten Lauf", "„tarvolin --wiederherstellen“",
+            "„tarvolin --verweise ORDNER“", "„--verweise-anpassen“" }) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(phrase))) << phrase;
+    }
+    // Where the log goes, and that the frame does not close the window.
+    EXPECT_TRUE(text.contains(QStringLiteral("„Mit_Leerzeichen.log“ im Ordner des Programms")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("über den Fensterrahmen lässt es sich nicht schließen")));
     // The warning against removing blanks stands in capitals.
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString &line) {

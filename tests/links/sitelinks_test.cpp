@@ -9,6 +9,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/runplace.h"
+#include "support/modetag.h"
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
@@ -183,19 +184,17 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
 
 std::string modeAndFolder(const testing::TestParamInfo<std::tuple<RenameMode, const char *>> &info)
 {
-    static const char *const modes[] = { "klein", "gross", "leerzeichen" };
     std::string folder = std::get<1>(info.param);
     if (!folder.empty()) {
         folder.pop_back();
     }
-    return std::string(modes[int(std::get<0>(info.param))]) + "_"
+    return test::modeTag(std::get<0>(info.param)) + "_"
         + (folder.empty() ? std::string("root") : folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Site, EveryModeAndFolder,
     testing::Combine(
-        testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
-        testing::Values("", "Bilder/", "galerie/", "css/")),
+        testing::ValuesIn(allModes), testing::Values("", "Bilder/", "galerie/", "css/")),
     modeAndFolder);
 
 struct FateRow

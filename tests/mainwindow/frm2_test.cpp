@@ -56,12 +56,9 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-const QString optkleinTitle = QStringLiteral(
-    " alle Dateien eines Ordners in Kleinbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString optgroßTitle = QStringLiteral(
-    " alle Dateien eines Ordners in Großbuchstaben schreiben       (Tarvolin-Projekt)   V 1.2");
-const QString optspaceTitle = QStringLiteral(
-    " aus allen Dateien eines Ordners die Leerzeichen entfernen    (Tarvolin-Projekt)   V 1.2");
+const QString optkleinTitle = titleFor(RenameMode::optklein);
+const QString optgroßTitle = titleFor(RenameMode::optgroß);
+const QString optspaceTitle = titleFor(RenameMode::optspace);
 const QString header
     = QStringLiteral("[Auflistung der Dateien,aus denen Leerzeichen entfernt wurden]\r\n"
                      "[Datum]       [Zeit]        [Pfad und Originalname]\r\n");

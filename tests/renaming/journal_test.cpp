@@ -12,6 +12,7 @@
 #include "renaming/undorun.h"
 #include "support/environmentguard.h"
 #include "support/exfatmount.h"
+#include "support/modetag.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
 
@@ -94,11 +95,9 @@ bool exfatMissing(Store store)
     return store == Store::Exfat && !test::ExfatMount::unavailableReason().isEmpty();
 }
 
-const char *modeOption(RenameMode mode)
+QString modeOption(RenameMode mode)
 {
-    return mode == RenameMode::optklein ? "--klein"
-        : mode == RenameMode::optgroß   ? "--gross"
-                                        : "--leerzeichen-weg";
+    return QStringLiteral("--") + terminalOptionNames(mode).first();
 }
 
 // The program in a folder of its own, where its log goes.
@@ -183,8 +182,8 @@ TEST_P(JournalRoundTrip, PutsEveryNameBackByteForByteAndTheRedoToo)
     const Program program;
     const test::TempDir logFolder;
     if (p.terminal) {
-        program.run({ QString::fromLatin1(modeOption(p.mode)), QStringLiteral("--ja"),
-            QFile::decodeName(place.path()) });
+        program.run(
+            { modeOption(p.mode), QStringLiteral("--ja"), QFile::decodeName(place.path()) });
     } else {
         runInCore(place.path(), p.mode, logFolder.path());
     }
@@ -510,9 +509,9 @@ TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
     const auto before = treeState(place.path());
     const Program program;
     QByteArray out;
-    program.run({ QString::fromLatin1(modeOption(p.mode)), QStringLiteral("--unterordner"),
-                    QStringLiteral("--ordnernamen"), QStringLiteral("--ja"),
-                    QFile::decodeName(place.path()) },
+    program.run(
+        { modeOption(p.mode), QStringLiteral("--unterordner"), QStringLiteral("--ordnernamen"),
+            QStringLiteral("--ja"), QFile::decodeName(place.path()) },
         &out);
     const auto afterRun = treeState(place.path());
     ASSERT_NE(afterRun, before) << out.toStdString();
@@ -636,13 +635,8 @@ TEST_P(EveryByte, ComesBackFromTheRunAndItsUndo)
     EXPECT_EQ(test::entriesOf(folder), afterRun);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, EveryByte,
-    testing::Values(RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace),
-    [](const testing::TestParamInfo<RenameMode> &info) {
-        return std::string(info.param == RenameMode::optklein ? "klein"
-                : info.param == RenameMode::optgroß           ? "gross"
-                                                              : "leerzeichen");
-    });
+INSTANTIATE_TEST_SUITE_P(Rules, EveryByte, testing::ValuesIn(allModes),
+    [](const testing::TestParamInfo<RenameMode> &info) { return test::modeTag(info.param); });
 
 // A run's journal weighs little beside the names it keeps: at most 1.2 times the bytes of its
 // folder's name and of the old and new names of its rows, whether the new names follow from the

@@ -1,4 +1,7 @@
 #include "renaming/namerules.h"
+#include "renaming/renamemode.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,39 @@ INSTANTIATE_TEST_SUITE_P(Names, BlankRule,
             "b",
             true }),
     [](const testing::TestParamInfo<BlankRow> &info) { return std::string(info.param.tag); });
+
+// What tells the modes apart is read back or typed by the user: two modes may not share it. The
+// journal names a run by its word, the terminal takes the option's names, the window's keys the
+// letter after "&".
+TEST(ModeRows, EachModesWordsAreItsOwn)
+{
+    std::set<QByteArray> journalWords;
+    std::set<QString> optionNames;
+    std::set<QChar> accelerators;
+    for (const RenameMode mode : allModes) {
+        SCOPED_TRACE(journalMode(mode).toStdString());
+        EXPECT_TRUE(journalWords.insert(journalMode(mode)).second);
+        for (const QString &name : terminalOptionNames(mode)) {
+            EXPECT_TRUE(optionNames.insert(name).second) << name.toStdString();
+        }
+        const QString caption = optionCaption(mode);
+        const qsizetype at = caption.indexOf(u'&');
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(accelerators.insert(caption.at(at + 1).toLower()).second);
+        EXPECT_FALSE(optionTip(mode).isEmpty());
+    }
+}
+
+// The restore reads the log back by the rule of the one mode that logs, which is the blank rule.
+TEST(ModeRows, TheLogIsTheBlankRemovals)
+{
+    EXPECT_TRUE(logsNames(loggingMode));
+    EXPECT_TRUE(asksFirst(loggingMode));
+    for (const RenameMode mode : allModes) {
+        EXPECT_EQ(logsNames(mode), mode == loggingMode);
+    }
+    EXPECT_EQ(newNameFor(loggingMode, "Mein Bild .JPG"), blankRule("Mein Bild .JPG").neuername);
+}
 
 } // namespace
 } // namespace tarvolin

@@ -24,7 +24,6 @@ std::vector<QByteArray> randomFiles(std::mt19937 &random, const Alphabet &alphab
 // predicts a run of mode, runs it, and checks that what was predicted happened.
 void predictAndRun(const QByteArray &folder, const std::vector<QByteArray> &files, RenameMode mode);
 
-inline constexpr RenameMode modes[]
-    = { RenameMode::optklein, RenameMode::optgroß, RenameMode::optspace };
+inline constexpr auto modes = allModes;
 
 } // namespace tarvolin::test

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ranges>
 
 namespace tarvolin {
 namespace {
@@ -251,8 +252,8 @@ TEST(RenameRun, NoFileIsLostWhenManyNamesCollide)
     for (const QByteArray &name : files) {
         dir.createFile(name, name);
     }
-    for (const RenameMode mode :
-        { RenameMode::optspace, RenameMode::optklein, RenameMode::optgroß }) {
+    // The blanks go first, which leaves the most names for the case rules to collide on.
+    for (const RenameMode mode : std::views::reverse(allModes)) {
         runOver(dir.path(), dir.entries(), mode, programDir.path());
     }
     Names contents;

@@ -6,6 +6,7 @@
 #include "platform/posix.h"
 #include "platform/unfinishedrecord.h"
 #include "renaming/renamelog.h"
+#include "renaming/renamemode.h"
 #include "support/exfatmount.h"
 #include "support/mixedcasesite.h"
 #include "support/tempdir.h"
@@ -44,6 +45,16 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 using Args = std::vector<const char *>;
+
+// The option of each mode, as the program's texts name it.
+QByteArrayList modeArguments()
+{
+    QByteArrayList options;
+    for (const QString &option : modeOptions()) {
+        options << option.toUtf8();
+    }
+    return options;
+}
 
 const QByteArray row = "07.03.2026    09:05         ";
 
@@ -295,7 +306,7 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
 {
     const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
     const Ran help = run({ "--help" });
-    int options = 0;
+    QByteArrayList options;
     for (const QByteArray &line : help.out.split('\n')) {
         if (!line.startsWith("  -")) {
             continue;
@@ -305,12 +316,30 @@ TEST_F(Terminal, ManualPageNamesEveryOptionOfTheHelp)
                 break;
             }
             option.replace(",", "");
-            ++options;
+            options << option;
             EXPECT_TRUE(page.contains(QByteArray(option).replace("-", "\\-")))
                 << option.toStdString();
         }
     }
-    EXPECT_EQ(options, 19);
+    // The help's lines were read: every mode's options are among them.
+    for (const RenameMode mode : allModes) {
+        for (const QString &name : terminalOptionNames(mode)) {
+            EXPECT_TRUE(options.contains("--" + name.toUtf8())) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(options.contains("--help"));
+}
+
+// The manual page is written by hand: it names every name of every mode's option.
+TEST(ManualPage, NamesEveryOptionOfEveryMode)
+{
+    const QByteArray page = test::contentOf(TARVOLIN_SOURCE_DIR "/app/tarvolin.1");
+    for (const RenameMode mode : allModes) {
+        for (const QString &name : terminalOptionNames(mode)) {
+            const QByteArray option = "\\-\\-" + name.toUtf8().replace("-", "\\-");
+            EXPECT_TRUE(page.contains(option)) << option.toStdString();
+        }
+    }
 }
 
 // The help ends with every exit case that the manual page lists, in the same words.
@@ -411,9 +440,13 @@ TEST_F(Terminal, ProbeChangesNothing)
 
     const auto before = snapshot(work.path());
     const auto programBefore = snapshot(programDir.path());
-    for (const Args &arguments : { Args { "--klein", "--probe", "d" },
-             Args { "--gross", "--probe", "d" }, Args { "--leerzeichen-weg", "--probe", "d" },
-             Args { "--wiederherstellen", "--probe" } }) {
+    std::vector<Args> probes;
+    const QByteArrayList modes = modeArguments();
+    for (const QByteArray &mode : modes) {
+        probes.push_back({ mode.constData(), "--probe", "d" });
+    }
+    probes.push_back({ "--wiederherstellen", "--probe" });
+    for (const Args &arguments : probes) {
         SCOPED_TRACE(arguments.front());
         const Ran ran = run(arguments);
         EXPECT_NE(ran.status, 2) << ran.err.toStdString();
@@ -452,7 +485,8 @@ TEST_F(Terminal, ProbeForetellsTheRunLineByLine)
     };
     const Names files
         = { "A.txt", "a.txt", "a b", "ab", "Bild 1.JPG", "b.JPG", "B.jpg", " ", "Straße X.txt" };
-    for (const char *mode : { "--klein", "--gross", "--leerzeichen-weg" }) {
+    for (const QByteArray &option : modeArguments()) {
+        const char *mode = option.constData();
         SCOPED_TRACE(mode);
         const QByteArray name = QByteArray(mode).mid(2);
         folder(name, files);

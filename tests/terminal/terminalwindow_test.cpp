@@ -9,6 +9,7 @@
 #include "support/fatmount.h"
 #include "support/fixedclock.h"
 #include "support/modalanswerer.h"
+#include "support/modetag.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
 #include "support/widgettest.h"
@@ -425,30 +426,16 @@ TEST_P(TerminalAgainstWindow, SameNamesSameLogRowsSameRefusals)
     }
 }
 
-// Every mode; one without its name here is named by the compiler.
-std::string modeTag(const testing::TestParamInfo<RenameMode> &info)
-{
-    switch (info.param) {
-    case RenameMode::optklein:
-        return "klein";
-    case RenameMode::optgroß:
-        return "gross";
-    case RenameMode::optspace:
-        return "leerzeichen";
-    }
-    return {};
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow, testing::ValuesIn(allModes), modeTag);
+INSTANTIATE_TEST_SUITE_P(Modes, TerminalAgainstWindow, testing::ValuesIn(allModes),
+    [](const testing::TestParamInfo<RenameMode> &info) { return test::modeTag(info.param); });
 
 // What each mode is in the window, in the terminal and in the preview, one row a mode.
-struct ModeRow
+struct ModeExpectation
 {
     RenameMode mode;
     const char *terminalOption;
     const char *option;
     QString caption;
-    QString title;
     // Whether the run asks first and logs the names it changes.
     bool asksAndLogs;
     // The boxes the window shows for a run that renames one file, by their titles.
@@ -457,15 +444,13 @@ struct ModeRow
     QByteArray newName;
 };
 
-const ModeRow modeRows[] = {
-    { RenameMode::optklein, "--klein", "optklein", QStringLiteral("&klein"),
-        QStringLiteral(" alle Dateien eines Ordners in Kleinbuchstaben schreiben"), false, {},
+const ModeExpectation modeRows[] = {
+    { RenameMode::optklein, "--klein", "optklein", QStringLiteral("&klein"), false, {},
         "mein bild.jpg" },
-    { RenameMode::optgroß, "--groß", "optgroß", QStringLiteral("&groß"),
-        QStringLiteral(" alle Dateien eines Ordners in Großbuchstaben schreiben"), false, {},
+    { RenameMode::optgroß, "--groß", "optgroß", QStringLiteral("&groß"), false, {},
         "MEIN BILD.JPG" },
     { RenameMode::optspace, "--leerzeichen-weg", "optspace", QStringLiteral("&Leerzeichen weg"),
-        QStringLiteral(" aus allen Dateien eines Ordners die Leerzeichen entfernen"), true,
+        true,
         { QStringLiteral("Aktion Leerzeichen entfernen"),
             QStringLiteral("Hinweis zu Wiederherstellung") },
         "MeinBild.JPG" },
@@ -480,7 +465,7 @@ TEST_F(EveryMode, GoesThroughTheWindowTheTerminalAndThePreview)
     const test::FixedClock clock;
     for (const RenameMode mode : allModes) {
         const auto row = std::find_if(std::begin(modeRows), std::end(modeRows),
-            [mode](const ModeRow &r) { return r.mode == mode; });
+            [mode](const ModeExpectation &r) { return r.mode == mode; });
         ASSERT_NE(row, std::end(modeRows)) << "a mode without its row: " << int(mode);
         SCOPED_TRACE(row->option);
         const test::TempDir work;
@@ -534,8 +519,7 @@ TEST_F(EveryMode, GoesThroughTheWindowTheTerminalAndThePreview)
             QTest::mouseClick(option, Qt::LeftButton);
             EXPECT_TRUE(option->isChecked());
             EXPECT_EQ(driver.window().chosenMode(), mode);
-            EXPECT_TRUE(driver.window().windowTitle().startsWith(row->title))
-                << driver.window().windowTitle().toStdString();
+            EXPECT_EQ(driver.window().windowTitle(), titleFor(mode));
             auto *box = driver.control<FileListBox>("filebox");
             EXPECT_EQ(box->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
                 QStringLiteral("wird zu „") + QString::fromUtf8(row->newName) + u'“');
