@@ -195,11 +195,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, JournalRoundTrip,
     testing::Combine(
         testing::ValuesIn(test::everyStore()), testing::ValuesIn(allModes), testing::Bool()),
     [](const testing::TestParamInfo<std::tuple<test::TestStore, RenameMode, bool>> &info) {
-        const auto &[store, mode, terminal] = info.param;
+        const RenameMode mode = std::get<1>(info.param);
         const char *tag = mode == RenameMode::optklein ? "klein"
             : mode == RenameMode::optgroß              ? "gross"
                                                        : "blanks";
-        return std::string(terminal ? "terminal_" : "") + store.name + "_" + tag;
+        return std::string(std::get<2>(info.param) ? "terminal_" : "")
+            + std::get<0>(info.param).name + "_" + tag;
     });
 
 // What the undo did with each row, by the name the run gave the file.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum class StoreKind {
     Tmpfs, // /dev/shm
     Exfat, // exFAT through exfat-fuse on a loop device: ignores letter case, refuses the flag
     Fat, // FAT16 through fusefat: only for its quirks (docs/test-stores.md)
+    ShortNames, // the tests' own FUSE store over a folder, which takes names of 48 bytes at most
 };
 
 // A folder on one of the stores, for as long as the object lives: made empty, and removed with
@@ -50,6 +52,12 @@ struct TestStore
     // The text a test skips with where the machine cannot give the store; empty where it can.
     std::string skipReason() const;
 };
+
+// The tests' parameters print as the store's name.
+inline void PrintTo(const TestStore &store, std::ostream *out)
+{
+    *out << store.name;
+}
 
 // Every store this system's tests run on.
 const std::vector<TestStore> &testStores();

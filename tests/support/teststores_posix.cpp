@@ -3,6 +3,7 @@
 #include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/removetree.h"
+#include "support/shortnamemount.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ const std::vector<TestStore> &testStores()
         { StoreKind::Exfat, "exfat", true, false, ExfatMount::unavailableReason,
             mountedFolder<ExfatMount> },
         { StoreKind::Fat, "fat", true, true, FatMount::unavailableReason, mountedFolder<FatMount> },
+        { StoreKind::ShortNames, "shortnames", false, false, ShortNameMount::unavailableReason,
+            mountedFolder<ShortNameMount> },
     };
     return stores;
 }
