@@ -30,6 +30,10 @@ namespace {
 //   Kold/number              a rename to the old name with A-Z in lower case,
 //   Gold/number              ... with a-z in upper case,
 //   Wold/number              ... without its blanks
+//   kold/patches/number      a rename to the old name with A-Z in lower case and then some of its
+//   gold/patches/number      bytes changed (or A-Z in upper case): patches are offset:byte pairs,
+//                            in numbers, joined by ',' ("1:2y" for the "Ü" of "Übersicht" made a
+//                            "ü"), so that a change of case beyond ASCII costs a few bytes
 //   S <hex> ...              a page the run rewrote: its fields in hex, as stateLine makes them
 // (with the system's separator for "/"). No record holds a byte 0: the zeros behind the last one
 // are the file's unwritten rest, and a record cut short while it was written reaches into them and
@@ -81,7 +85,7 @@ std::optional<quint64> compactNumberOf(QByteArrayView field)
 
 // The renames whose new name the kind letter tells from the old one. Fixed by the journal's form,
 // not by the program's rules, so that a journal reads the same to every later program.
-enum class Derived { None, Lower, Upper, WithoutBlanks };
+enum class Derived { None, Lower, Upper, WithoutBlanks, PatchedLower, PatchedUpper };
 
 char lowerAscii(char c)
 {
@@ -98,9 +102,9 @@ QByteArray derivedName(QByteArrayView oldName, Derived how)
     QByteArray name;
     name.reserve(oldName.size());
     for (const char c : oldName) {
-        if (how == Derived::Lower) {
+        if (how == Derived::Lower || how == Derived::PatchedLower) {
             name += lowerAscii(c);
-        } else if (how == Derived::Upper) {
+        } else if (how == Derived::Upper || how == Derived::PatchedUpper) {
             name += upperAscii(c);
         } else if (c != ' ') {
             name += c;
@@ -109,8 +113,59 @@ QByteArray derivedName(QByteArrayView oldName, Derived how)
     return name;
 }
 
-// How the new name follows from the old one, where a kind letter tells it.
-Derived derivation(QByteArrayView oldName, QByteArrayView newName)
+// Where a name patched from the old one would cost more than the new name kept whole.
+constexpr qsizetype patchesAtMost = 4;
+
+// The bytes where newName differs from name, as the patches of a record; empty where they differ
+// in more than patchesAtMost places.
+QByteArray patchesOf(QByteArrayView name, QByteArrayView newName)
+{
+    QByteArray patches;
+    qsizetype count = 0;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        if (name[k] == newName[k]) {
+            continue;
+        }
+        if (++count > patchesAtMost) {
+            return {};
+        }
+        if (!patches.isEmpty()) {
+            patches += ',';
+        }
+        const CompactNumber offset { quint64(k) };
+        const CompactNumber byte { quint64(uchar(newName[k])) };
+        patches += offset.view();
+        patches += ':';
+        patches += byte.view();
+    }
+    return patches;
+}
+
+// name with the patches of a record applied; none where they do not fit it.
+std::optional<QByteArray> patched(QByteArray name, QByteArrayView patches)
+{
+    for (qsizetype at = 0; at < patches.size();) {
+        const qsizetype comma = patches.indexOf(',', at);
+        const qsizetype end = comma < 0 ? patches.size() : comma;
+        const QByteArrayView patch = patches.sliced(at, end - at);
+        at = end + 1;
+        const qsizetype colon = patch.indexOf(':');
+        if (colon < 0) {
+            return std::nullopt;
+        }
+        const std::optional<quint64> offset = compactNumberOf(patch.first(colon));
+        const std::optional<quint64> byte = compactNumberOf(patch.sliced(colon + 1));
+        if (!offset || !byte || *offset >= quint64(name.size()) || *byte == 0 || *byte > 255) {
+            return std::nullopt;
+        }
+        name[qsizetype(*offset)] = char(*byte);
+    }
+    return name;
+}
+
+// How the new name follows from the old one, where a kind letter tells it; patches, of the
+// patched ones.
+Derived derivation(QByteArrayView oldName, QByteArrayView newName, QByteArray &patches)
 {
     if (oldName.size() == newName.size()) {
         bool lower = true;
@@ -119,7 +174,17 @@ Derived derivation(QByteArrayView oldName, QByteArrayView newName)
             lower = lower && newName[k] == lowerAscii(oldName[k]);
             upper = upper && newName[k] == upperAscii(oldName[k]);
         }
-        return lower ? Derived::Lower : upper ? Derived::Upper : Derived::None;
+        if (lower || upper) {
+            return lower ? Derived::Lower : Derived::Upper;
+        }
+        // A change of case beyond ASCII: the rule's name and the bytes it leaves different.
+        for (const Derived how : { Derived::PatchedLower, Derived::PatchedUpper }) {
+            patches = patchesOf(derivedName(oldName, how), newName);
+            if (!patches.isEmpty()) {
+                return how;
+            }
+        }
+        return Derived::None;
     }
     qsizetype at = 0;
     for (const char c : oldName) {
@@ -136,7 +201,8 @@ Derived derivation(QByteArrayView oldName, QByteArrayView newName)
 
 bool isRowKind(char kind)
 {
-    return kind == 'U' || kind == 'K' || kind == 'G' || kind == 'W' || kind == 'S';
+    return kind == 'U' || kind == 'K' || kind == 'G' || kind == 'W' || kind == 'k' || kind == 'g'
+        || kind == 'S';
 }
 
 // The records of a journal of this form, one after another, up to its unwritten rest.
@@ -160,6 +226,9 @@ public:
         switch (kind) {
         case 'L':
         case 'U':
+            return field(separator) && field(separator) && field('\n');
+        case 'k':
+        case 'g':
             return field(separator) && field(separator) && field('\n');
         case 'K':
         case 'G':
@@ -459,9 +528,29 @@ Result<JournalRun> parseJournal(const QByteArray &id, QByteArrayView text)
             const Derived how = records.kind == 'K' ? Derived::Lower
                 : records.kind == 'G'               ? Derived::Upper
                 : records.kind == 'W'               ? Derived::WithoutBlanks
+                : records.kind == 'k'               ? Derived::PatchedLower
+                : records.kind == 'g'               ? Derived::PatchedUpper
                                                     : Derived::None;
-            run.addRow(fields[0],
-                how == Derived::None ? fields[1].toByteArray() : derivedName(fields[0], how),
+            std::optional<QByteArray> newName;
+            switch (how) {
+            case Derived::None:
+                newName = fields[1].toByteArray();
+                break;
+            case Derived::Lower:
+            case Derived::Upper:
+            case Derived::WithoutBlanks:
+                newName = derivedName(fields[0], how);
+                break;
+            case Derived::PatchedLower:
+            case Derived::PatchedUpper:
+                newName = patched(derivedName(fields[0], how), fields[1]);
+                break;
+            }
+            if (!newName) {
+                ++run.implausible;
+                break;
+            }
+            run.addRow(fields[0], *newName,
                 inode ? std::optional<FileIdentity>(FileIdentity { device, *inode })
                       : std::nullopt);
             break;
@@ -664,7 +753,9 @@ Result<qint64> RunJournal::add(QByteArrayView folder, QByteArrayView oldName,
         }
         m_folder = folder.toByteArray();
     }
-    return addRow(oldName, newName, identity, rowSlack);
+    // The row a rewrite puts in its place names the file's new name in full, where this one may
+    // derive it from the old name.
+    return addRow(oldName, newName, identity, rowSlack + newName.size());
 }
 
 Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName,
@@ -682,15 +773,29 @@ Result<qint64> RunJournal::addRow(QByteArrayView oldName, QByteArrayView newName
     const CompactNumber inode(identity ? identity->inode : 0);
     const QByteArrayView number = identity ? inode.view() : QByteArrayView();
     Result<qint64> mark = Failure {};
-    const Derived how = derivation(oldName, newName);
-    if (how == Derived::None) {
+    QByteArray patches;
+    switch (const Derived how = derivation(oldName, newName, patches)) {
+    case Derived::None: {
         const std::array<QByteArrayView, 7> pieces { "U", oldName, end, newName, end, number,
             "\n" };
         mark = m_file->add(pieces, slack);
-    } else {
+        break;
+    }
+    case Derived::Lower:
+    case Derived::Upper:
+    case Derived::WithoutBlanks: {
         const char *kind = how == Derived::Lower ? "K" : how == Derived::Upper ? "G" : "W";
         const std::array<QByteArrayView, 5> pieces { kind, oldName, end, number, "\n" };
         mark = m_file->add(pieces, slack);
+        break;
+    }
+    case Derived::PatchedLower:
+    case Derived::PatchedUpper: {
+        const std::array<QByteArrayView, 7> pieces { how == Derived::PatchedLower ? "k" : "g",
+            oldName, end, patches, end, number, "\n" };
+        mark = m_file->add(pieces, slack);
+        break;
+    }
     }
     if (!mark) {
         return journalFailure(mark.failure());

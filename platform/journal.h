@@ -88,7 +88,8 @@ public:
     // The journal's name, empty until its first row.
     QByteArray id() const;
 
-    // How much longer a rewritten row may be than the one it replaces.
+    // How much longer a rewritten row may be than the one it replaces, besides the new name in
+    // full.
     static constexpr qsizetype rowSlack = 64;
 
 private:

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 namespace tarvolin {
 namespace {
@@ -663,7 +664,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, JournalWeight,
         Weight { "Blanks", RenameMode::optspace, "Bild Nummer %05d Urlaub.JPG" },
         Weight { "UpperCaseOutsideAscii", RenameMode::optgroß,
             "gr\xc3\xb6\xc3\x9f"
-            "e bilder %05d.jpg" }),
+            "e bilder %05d.jpg" },
+        // Short names whose case changes beyond ASCII: the letters outside it are kept as the
+        // bytes they change.
+        Weight { "LowerCaseOfShortNamesOutsideAscii", RenameMode::optklein,
+            "\xc3\x9c"
+            "bersicht %03d.HTML" },
+        Weight {
+            "UpperCaseOfShortNamesOutsideAscii", RenameMode::optgroß, "\xc3\xa4rger %03d.jpg" }),
     [](const testing::TestParamInfo<Weight> &info) { return std::string(info.param.name); });
 
 // A journal grows in parts as its rows come: every row is read back, across the small first
@@ -1040,23 +1048,27 @@ TEST(Journal, IsReadWithDistrust)
     ASSERT_EQ(::unlink(path.constData()), 0);
     EXPECT_FALSE(readJournal("../" + id).ok());
 
-    // Rows that lead out of a folder or name no plain entry, in this form and in the earlier one.
+    // Rows that lead out of a folder or name no plain entry, in this form and in the earlier one;
+    // in this form also changed bytes that would make a separator or lie beyond the name.
     const auto folderRecord = [](const QByteArray &folder) {
         return "D/" + QByteArray::number(folder.count('/') - 1) + '/' + folder.sliced(1) + '\n';
     };
     const QByteArray journals = state.path() + "tarvolin/Laeufe/";
-    const std::pair<QByteArray, QByteArray> forms[] = {
+    const std::tuple<QByteArray, QByteArray, int> forms[] = {
         { id + ".lauf",
             text.left(text.indexOf('\n') + 1) + folderRecord(work.path() + "../") + "KBild.JPG/\n"
-                + folderRecord(work.path()) + "U../bild.jpg/\n" + "UBild.JPG/./\n" },
+                + folderRecord(work.path()) + "U../bild.jpg/\n" + "UBild.JPG/./\n"
+                + "kBild.JPG/0:l/\n" + "kBild.JPG/8:2a/\n",
+            5 },
         { id + ".txt",
             stateLine('L', { "2026-03-07", "09:05:00", "klein", "", "2" })
                 + stateLine('D', { work.path() + "../" })
                 + stateLine('U', { "Bild.JPG", "bild.jpg" }) + stateLine('D', { work.path() })
                 + stateLine('U', { "../Bild.JPG", "bild.jpg" })
-                + stateLine('U', { "Bild.JPG", "x/y" }) },
+                + stateLine('U', { "Bild.JPG", "x/y" }),
+            3 },
     };
-    for (const auto &[name, forged] : forms) {
+    for (const auto &[name, forged, implausible] : forms) {
         ::unlink((journals + id + ".lauf").constData());
         ::unlink((journals + id + ".txt").constData());
         test::createFileIn(journals, name, forged);
@@ -1064,8 +1076,8 @@ TEST(Journal, IsReadWithDistrust)
         const Result<JournalRun> read = readJournal(id);
         ASSERT_TRUE(read.ok()) << name.toStdString();
         EXPECT_TRUE(read->empty());
-        EXPECT_EQ(read->implausible, 3);
-        EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, 3);
+        EXPECT_EQ(read->implausible, implausible);
+        EXPECT_EQ(undoRun(*read, false, [](const UndoStep &) {}).refused, implausible);
     }
     EXPECT_EQ(work.entries(), (Names { "bild.jpg", "woanders.txt" }));
 }
