@@ -2,16 +2,13 @@
 
 #include "mounttools.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 
 namespace tarvolin::test {
@@ -19,9 +16,7 @@ namespace {
 
 // Bounds that only keep a hanging daemon from holding a test forever.
 constexpr int commandBoundMs = 10'000;
-constexpr int mountBoundMs = 10'000;
 constexpr int daemonExitBoundMs = 5'000;
-constexpr int mountPollMs = 10;
 
 } // namespace
 
@@ -81,37 +76,10 @@ QString ShortNameMount::mount()
     if (m_mountPoint.isEmpty()) {
         return failure;
     }
-    // In the foreground, so that the daemon is this process's child; its output goes to a file,
-    // since a pipe would outlive the QProcess and end the daemon by SIGPIPE.
-    const QString log = m_dir.filePath(QStringLiteral("daemon.log"));
-    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-    m_daemon.setStandardOutputFile(log);
-    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_daemon.start(QStringLiteral(TARVOLIN_SHORTNAMESTORE),
+    return startFuseDaemon(m_daemon, QStringLiteral(TARVOLIN_SHORTNAMESTORE),
         { backing, QString::number(nameLimit), QFile::decodeName(m_mountPoint),
-            QStringLiteral("-f") });
-    if (!m_daemon.waitForStarted(commandBoundMs)) {
-        return QStringLiteral("the store's daemon did not start: ") + m_daemon.errorString();
-    }
-    const auto daemonLog = [&log] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
-                                              : QString();
-    };
-    // The mount table is the witness: a stat of the mount point would hang with a hanging daemon.
-    const QDeadlineTimer deadline(mountBoundMs);
-    while (!listedInMountTable(m_mountPoint)) {
-        if (m_daemon.waitForFinished(mountPollMs)) {
-            return QStringLiteral("the store's daemon ended without mounting: ") + daemonLog();
-        }
-        if (deadline.hasExpired()) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(daemonExitBoundMs);
-            return QStringLiteral("the store did not mount within %1 ms: ").arg(mountBoundMs)
-                + daemonLog();
-        }
-    }
-    return {};
+            QStringLiteral("-f") },
+        m_mountPoint, m_dir.filePath(QStringLiteral("daemon.log")));
 }
 
 void ShortNameMount::unmount()

@@ -4,6 +4,11 @@
 
 namespace tarvolin::test {
 
+QString givenEverywhere()
+{
+    return {};
+}
+
 std::string TestStore::skipReason() const
 {
     const QString missing = unavailableReason();

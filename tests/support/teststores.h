@@ -53,6 +53,9 @@ struct TestStore
     std::string skipReason() const;
 };
 
+// The unavailableReason of a store that every machine gives.
+QString givenEverywhere();
+
 // The tests' parameters print as the store's name.
 inline void PrintTo(const TestStore &store, std::ostream *out)
 {

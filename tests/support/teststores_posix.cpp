@@ -15,11 +15,6 @@
 namespace tarvolin::test {
 namespace {
 
-QString always()
-{
-    return {};
-}
-
 class TemporaryFolder : public StoreFolder
 {
 public:
@@ -76,8 +71,8 @@ template <typename Mount> std::unique_ptr<StoreFolder> mountedFolder()
 const std::vector<TestStore> &testStores()
 {
     static const std::vector<TestStore> stores = {
-        { StoreKind::Ext4, "ext4", false, false, always, made<TemporaryFolder> },
-        { StoreKind::Tmpfs, "tmpfs", false, false, always, made<SharedMemoryFolder> },
+        { StoreKind::Ext4, "ext4", false, false, givenEverywhere, made<TemporaryFolder> },
+        { StoreKind::Tmpfs, "tmpfs", false, false, givenEverywhere, made<SharedMemoryFolder> },
         { StoreKind::Exfat, "exfat", true, false, ExfatMount::unavailableReason,
             mountedFolder<ExfatMount> },
         { StoreKind::Fat, "fat", true, true, FatMount::unavailableReason, mountedFolder<FatMount> },

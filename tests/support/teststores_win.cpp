@@ -7,11 +7,6 @@
 namespace tarvolin::test {
 namespace {
 
-QString always()
-{
-    return {};
-}
-
 // The prefix's drive: NTFS on a real Windows, the Linux folder under Wine, which ignores letter
 // case as NTFS does.
 class TemporaryFolder : public StoreFolder
@@ -33,7 +28,7 @@ std::unique_ptr<StoreFolder> temporaryFolder()
 const std::vector<TestStore> &testStores()
 {
     static const std::vector<TestStore> stores = {
-        { StoreKind::Ext4, "Temporaerordner", true, false, always, temporaryFolder },
+        { StoreKind::Ext4, "Temporaerordner", true, false, givenEverywhere, temporaryFolder },
     };
     return stores;
 }
