@@ -66,7 +66,7 @@ inline void PrintTo(const TestStore &store, std::ostream *out)
 const std::vector<TestStore> &testStores();
 // Those a suite of what every store must do takes: all but the ones kept for their quirks.
 std::vector<TestStore> everyStore();
-// Its row.
+// The row of a kind this system has.
 const TestStore &testStore(StoreKind kind);
 // The rows of the kinds given, in their order, leaving out those this system has none of.
 std::vector<TestStore> testStores(std::initializer_list<StoreKind> kinds);
