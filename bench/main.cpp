@@ -20,7 +20,7 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/exfatvolume.h"
 #include "support/windowdriver.h"
 #include "terminal/commandline.h"
@@ -161,13 +161,13 @@ double programRun(
     Result<std::vector<QByteArray>> names = listFiles(folder);
     check(names.ok(), "the folder can be listed");
     StillView view(std::move(names).value(), mode);
-    WindowState state;
+    RunPlace state;
     state.pfad = folder;
     state.programmpfad = stage.root.path();
     const SystemClock clock;
     RenameLog log(state, view, clock);
-    RenameRun run(state, view, log);
-    const double seconds = secondsOf([&] { run.cmdgo_Click(); });
+    RenameRun renaming(state, view, log);
+    const double seconds = secondsOf([&] { renaming.run(); });
     check(view.failures() == expectedFailures, "the number of failures of the run");
     return seconds;
 }

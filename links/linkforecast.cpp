@@ -79,6 +79,88 @@ LinkFate fateOf(const LinkTarget &target, const Site &site, const SiteRenames &r
                   : (after ? LinkFate::Mended : LinkFate::Missing);
 }
 
+// The run's names before and after, for the references into its folder: which entry of the run
+// a target names.
+class RunNames
+{
+public:
+    // Where the site does not hold the run's folder, no target names an entry of it.
+    RunNames(const RunPlan &run, bool inSite)
+        : m_run(run)
+        , m_inSite(inSite)
+    {
+        if (!inSite) {
+            return;
+        }
+        const std::vector<QByteArray> &files = *run.files;
+        m_byOldName.reserve(qsizetype(files.size()));
+        for (size_t k = 0; k < files.size(); ++k) {
+            m_byOldName.insert(files[k], qsizetype(k));
+            if ((*run.forecasts)[k].outcome == Outcome::Renamed) {
+                m_byNewName.insert((*run.forecasts)[k].neuername, qsizetype(k));
+            }
+        }
+    }
+
+    // The entry of the run target names (-1 for none): under its name now or after the run, or
+    // (for a target that misses) under a near name.
+    qsizetype fileOf(const LinkTarget &target)
+    {
+        if (!m_inSite || target.path.folder || target.path.names.empty()
+            || folderOf(target) != m_run.folderPath) {
+            return -1;
+        }
+        const QByteArray &name = target.path.names.back();
+        if (const auto n = m_byNewName.constFind(name); n != m_byNewName.cend()) {
+            return *n;
+        }
+        if (const auto o = m_byOldName.constFind(name); o != m_byOldName.cend()) {
+            return *o;
+        }
+        if (target.now.finding == Finding::Found) {
+            return -1;
+        }
+        return nearKeys().value(nearKey(name), -1);
+    }
+
+private:
+    static QByteArray folderOf(const LinkTarget &target)
+    {
+        QByteArray folderPath;
+        for (size_t k = 0; k + 1 < target.path.names.size(); ++k) {
+            folderPath += target.path.names[k] + '/';
+        }
+        return folderPath;
+    }
+
+    // Made at the first target that misses.
+    const QHash<QByteArray, qsizetype> &nearKeys()
+    {
+        if (!m_keyed) {
+            const std::vector<QByteArray> &files = *m_run.files;
+            for (size_t k = 0; k < files.size(); ++k) {
+                m_byKey.insert(nearKey(files[k]), qsizetype(k));
+            }
+            m_keyed = true;
+        }
+        return m_byKey;
+    }
+
+    const RunPlan &m_run;
+    bool m_inSite;
+    QHash<QByteArray, qsizetype> m_byOldName;
+    QHash<QByteArray, qsizetype> m_byNewName;
+    QHash<QByteArray, qsizetype> m_byKey;
+    bool m_keyed = false;
+};
+
+// What the run does to a target, and the entry of the run it names (-1 for none).
+struct TargetFate
+{
+    LinkFate fate;
+    qsizetype file;
+};
+
 } // namespace
 
 std::vector<LinkFate> linkFates(const SiteLinks &site, const SiteRenames &renames)
@@ -98,60 +180,14 @@ std::vector<LinkFate> linkFates(const SiteLinks &site, const SiteRenames &rename
 
 LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
 {
-    const std::vector<QByteArray> &files = *run.files;
     SiteRenames renames;
     addRenames(run, renames);
-    // The run's names before and after, for the references into its folder.
-    QHash<QByteArray, qsizetype> byOldName;
-    QHash<QByteArray, qsizetype> byNewName;
-    QHash<QByteArray, qsizetype> byKey;
-    const bool runHasFolder = site.site.hasFolder(run.folderPath);
-    bool keyed = false;
-    if (runHasFolder) {
-        byOldName.reserve(qsizetype(files.size()));
-        for (size_t k = 0; k < files.size(); ++k) {
-            byOldName.insert(files[k], qsizetype(k));
-            if ((*run.forecasts)[k].outcome == Outcome::Renamed) {
-                byNewName.insert((*run.forecasts)[k].neuername, qsizetype(k));
-            }
-        }
-    }
-    // What the run does to each target, and the entry of the run it names (-1 for none): under
-    // its name now or after the run, or (for a target that misses) under a near name.
-    struct TargetFate
-    {
-        LinkFate fate;
-        qsizetype file;
-    };
+    RunNames names(run, site.site.hasFolder(run.folderPath));
     std::vector<TargetFate> targets;
     targets.reserve(site.targets.size());
     for (const LinkTarget &target : site.targets) {
         const LinkFate fate = fateOf(target, site.site, renames);
-        qsizetype file = -1;
-        if (runHasFolder && !target.path.folder && !target.path.names.empty()
-            && fate != LinkFate::Unjudged) {
-            QByteArray folderPath;
-            for (size_t k = 0; k + 1 < target.path.names.size(); ++k) {
-                folderPath += target.path.names[k] + '/';
-            }
-            const QByteArray &name = target.path.names.back();
-            if (folderPath == run.folderPath) {
-                if (const auto n = byNewName.constFind(name); n != byNewName.cend()) {
-                    file = *n;
-                } else if (const auto o = byOldName.constFind(name); o != byOldName.cend()) {
-                    file = *o;
-                } else if (target.now.finding != Finding::Found) {
-                    if (!keyed) {
-                        for (size_t k = 0; k < files.size(); ++k) {
-                            byKey.insert(nearKey(files[k]), qsizetype(k));
-                        }
-                        keyed = true;
-                    }
-                    file = byKey.value(nearKey(name), -1);
-                }
-            }
-        }
-        targets.push_back({ fate, file });
+        targets.push_back({ fate, fate == LinkFate::Unjudged ? -1 : names.fileOf(target) });
     }
     LinkForecast result;
     result.fates.reserve(site.links.size());
@@ -160,7 +196,7 @@ LinkForecast forecastLinks(const SiteLinks &site, const RunPlan &run)
         result.fates.push_back(target.fate);
         if (target.file >= 0) {
             if (result.files.empty()) {
-                result.files.resize(files.size());
+                result.files.resize(run.files->size());
             }
             addPage(result.files[size_t(target.file)], target.fate, site.page(link));
         }

@@ -433,7 +433,7 @@ void frm2::cmdgo_Click()
     // The run tells what it breaks of the site's references before it begins.
     waitForSite();
     m_renames.clear();
-    m_run.cmdgo_Click();
+    m_run.run();
     showProgress();
 }
 

@@ -4,7 +4,7 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/renameview.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -56,7 +56,7 @@ public:
     explicit frm2(const Surroundings &surroundings, QWidget *parent = nullptr);
     ~frm2() override;
 
-    const WindowState &state() const { return m_state; }
+    const RunPlace &state() const { return m_state; }
 
     // Lets the next close pass: the session ends or the program was told to stop.
     void endBySystem();
@@ -114,7 +114,7 @@ private:
     // The option that chooses mode.
     QRadioButton *option(RenameMode mode) const;
 
-    WindowState m_state;
+    RunPlace m_state;
     RenameLog m_log;
     RenameRun m_run;
     std::function<Result<QByteArray>()> m_programFolder;

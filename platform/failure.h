@@ -65,6 +65,8 @@ struct Failure
 // What the failure means: the program's own refusal, or the system's number read by the rules
 // of the system that gave it.
 FailureReason reasonOf(const Failure &failure);
+// What the system's number means, by the rules of this system; Unknown where no rule tells.
+FailureReason reasonOfSystemError(int systemError);
 // The system's own words for its error number, in the user's language where the system has it;
 // empty where it has none worth showing.
 QString systemErrorText(int systemError);

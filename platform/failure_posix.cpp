@@ -29,12 +29,9 @@ Failure failureFromErrno(int err)
     return Failure { failureKindFromErrno(err), err };
 }
 
-FailureReason reasonOf(const Failure &failure)
+FailureReason reasonOfSystemError(int systemError)
 {
-    if (failure.refusal != FailureReason::Unknown) {
-        return failure.refusal;
-    }
-    switch (failure.systemError) {
+    switch (systemError) {
     case ENOENT:
         return FailureReason::NotFound;
     case EACCES:

@@ -5,12 +5,9 @@
 namespace tarvolin {
 
 // Win32's error codes, which a Linux error number must never be mistaken for.
-FailureReason reasonOf(const Failure &failure)
+FailureReason reasonOfSystemError(int systemError)
 {
-    if (failure.refusal != FailureReason::Unknown) {
-        return failure.refusal;
-    }
-    switch (DWORD(failure.systemError)) {
+    switch (DWORD(systemError)) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return FailureReason::NotFound;

@@ -76,6 +76,27 @@ Status Folder::rename(const QByteArray &oldName, const QByteArray &newName, QByt
     return status;
 }
 
+Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
+{
+    const QByteArray target = nameAfterInterruption(interrupted);
+    if (!isPlainName(interrupted) || !isPlainName(target)) {
+        return Failure { .kind = FailureKind::Other, .refusal = FailureReason::NameNotAllowed };
+    }
+    Status status = renameNoReplace(interrupted, target);
+    QByteArray now = target;
+    if (!status && status.failure().kind == FailureKind::AlreadyExists) {
+        now = interrupted.mid(1);
+        status = renameNoReplace(interrupted, now);
+    }
+    if (!status) {
+        return status.failure();
+    }
+    if (m_entriesRead) {
+        m_entries.rename(interrupted, now);
+    }
+    return now;
+}
+
 void setRenameMomentHook(std::function<void(RenameMoment, const QByteArray &)> hook)
 {
     momentHook() = std::move(hook);

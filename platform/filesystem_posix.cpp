@@ -1024,27 +1024,6 @@ Status Folder::renameAfterLook(const QByteArray &from, const QByteArray &to)
     return {};
 }
 
-Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
-{
-    const QByteArray target = nameAfterInterruption(interrupted);
-    if (!isPlainName(interrupted) || !isPlainName(target)) {
-        return Failure { FailureKind::Other, EINVAL };
-    }
-    Status status = renameNoReplace(interrupted, target);
-    QByteArray now = target;
-    if (!status && status.failure().kind == FailureKind::AlreadyExists) {
-        now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now);
-    }
-    if (!status) {
-        return status.failure();
-    }
-    if (m_entriesRead) {
-        m_entries.rename(interrupted, now);
-    }
-    return now;
-}
-
 Status Folder::renameThroughTemporary(
     const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {

@@ -839,24 +839,6 @@ Status Folder::renameThroughTemporary(
     return status;
 }
 
-Result<QByteArray> Folder::finishInterrupted(const QByteArray &interrupted)
-{
-    const QByteArray target = nameAfterInterruption(interrupted);
-    if (!isPlainName(interrupted) || !isPlainName(target)) {
-        return win::failureFromError(ERROR_INVALID_NAME);
-    }
-    Status status = renameNoReplace(interrupted, target);
-    QByteArray now = target;
-    if (!status && status.failure().kind == FailureKind::AlreadyExists) {
-        now = interrupted.mid(1);
-        status = renameNoReplace(interrupted, now);
-    }
-    if (!status) {
-        return status.failure();
-    }
-    return now;
-}
-
 Result<ReadFile> ReadFile::open(const QByteArray &path)
 {
     Result<SystemHandle> opened = openByTheLogsRules(

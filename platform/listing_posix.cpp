@@ -1,7 +1,6 @@
 #include "listing.h"
 
-#include "casemapping.h"
-#include "filesystem.h"
+#include "listedentry.h"
 #include "nativename.h"
 #include "posix.h"
 
@@ -34,96 +33,40 @@ bool isFolder(int dirFd, const dirent &entry)
     return S_ISDIR(st.st_mode);
 }
 
+} // namespace
+
 // readdir(3) rather than QDir: QDir drops names that are not valid in the locale's encoding.
-// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
-// every other entry goes to others where it is given. Where asTidied is given, it gets the
-// left-overs of renames cut short, which are listed as the tidying will leave them.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, LeftOvers *asTidied = nullptr)
+Status readListedEntries(
+    const QByteArray &folder, bool forTheRun, const std::function<void(const ListedEntry &)> &take)
 {
-    LeftOvers found = asTidied ? leftOversIn(folder) : LeftOvers();
     const Result<posix::Directory> dir = posix::openDirectory(folder);
     if (!dir) {
         return dir.failure();
     }
     const int fd = ::dirfd(dir->get());
-    const auto isLeftOver = [&](const char *name) {
-        const auto has = [name](const std::vector<QByteArray> &names) {
-            return std::find(names.begin(), names.end(), name) != names.end();
-        };
-        return has(found.placeholders) || has(found.interrupted);
-    };
-    const bool anyLeftOver = !(found.placeholders.empty() && found.interrupted.empty());
-    std::vector<QByteArray> names;
     // A listing of the files comes before their run, which then need not read the folder again
     // for the journal's numbers.
     std::optional<posix::ListedNumbers> numbers;
-    if (!wantFolders) {
+    if (forTheRun) {
         numbers.emplace(fd);
     }
     const Status read = posix::forEachEntry(dir->get(), [&](const dirent &entry) {
         if (numbers) {
             numbers->add(entry);
         }
-        const char *name = entry.d_name;
-        if (anyLeftOver && isLeftOver(name)) {
-            return;
-        }
-        if (name[0] != '.' && isFolder(fd, entry) == wantFolders) {
-            names.emplace_back(name, qsizetype(std::strlen(name)));
-        } else if (others) {
-            others->emplace_back(name, qsizetype(std::strlen(name)));
-        }
+        ListedEntry listed;
+        listed.name = QByteArrayView(entry.d_name, qsizetype(std::strlen(entry.d_name)));
+        listed.hidden = entry.d_name[0] == '.';
+        listed.folder = !listed.hidden && isFolder(fd, entry);
+        take(listed);
     });
     if (!read) {
-        return read.failure();
+        return read;
     }
     if (numbers) {
         numbers->keep();
     }
-    // As the tidying will leave it: a file under its interrupted name is listed under the name it
-    // will get.
-    for (const QByteArray &name : found.interrupted) {
-        const QByteArray target = Folder::nameAfterInterruption(name);
-        // Letter case ignored, as the stores that make interrupted names compare; the store's
-        // own answer to a look at the name may come from a cache that still knows the spelling
-        // the file had before its first step.
-        const auto sameName = [&](const QByteArray &other) {
-            return equalIgnoringCase(other, target) && !isLeftOver(other.constData());
-        };
-        const bool taken = std::any_of(names.begin(), names.end(), sameName)
-            || (others && std::any_of(others->begin(), others->end(), sameName));
-        names.push_back(taken ? name.mid(1) : target);
-    }
-    if (asTidied) {
-        *asTidied = std::move(found);
-    }
-    sortNames(names);
-    return names;
-}
-
-} // namespace
-
-Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
-{
-    return listEntries(folder, false);
-}
-
-Result<FolderListing> listFolder(const QByteArray &folder, LeftOversShown shown)
-{
-    FolderListing listing;
-    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others,
-        shown == LeftOversShown::AsTidied ? &listing.leftOvers : nullptr);
-    if (!files) {
-        return files.failure();
-    }
-    listing.files = std::move(files).value();
-    return listing;
-}
-
-Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
-{
-    return listEntries(folder, true);
+    return {};
 }
 
 Result<std::vector<QByteArray>> listNames(const QByteArray &folder)

@@ -1,7 +1,6 @@
 #include "listing.h"
 
-#include "casemapping.h"
-#include "filesystem.h"
+#include "listedentry.h"
 #include "nativename.h"
 #include "win.h"
 
@@ -41,55 +40,6 @@ template <typename F> Status forEachEntry(const QByteArray &folder, F &&f)
         return win::failureFromError(error);
     }
     return {};
-}
-
-bool isHidden(const QByteArray &name, DWORD attributes)
-{
-    return name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN);
-}
-
-// The names of the folder's entries that are not hidden and are folders or not as wanted, sorted;
-// every other entry goes to others where it is given. Where asTidied is given, it gets the
-// left-overs of renames cut short, which are listed as the tidying will leave them.
-Result<std::vector<QByteArray>> listEntries(const QByteArray &folder, bool wantFolders,
-    std::vector<QByteArray> *others = nullptr, LeftOvers *asTidied = nullptr)
-{
-    LeftOvers found = asTidied ? leftOversIn(folder) : LeftOvers();
-    const auto isLeftOver = [&](const QByteArray &name) {
-        return std::find(found.interrupted.begin(), found.interrupted.end(), name)
-            != found.interrupted.end();
-    };
-    std::vector<QByteArray> names;
-    const Status read = forEachEntry(folder, [&](QByteArray name, DWORD attributes) {
-        if (isLeftOver(name)) {
-            return;
-        }
-        const bool isFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (!isHidden(name, attributes) && isFolder == wantFolders) {
-            names.push_back(std::move(name));
-        } else if (others) {
-            others->push_back(std::move(name));
-        }
-    });
-    if (!read) {
-        return read.failure();
-    }
-    // As the tidying will leave it: a file under its interrupted name is listed under the name it
-    // will get, or without its leading dot where that name is taken.
-    for (const QByteArray &name : found.interrupted) {
-        const QByteArray target = Folder::nameAfterInterruption(name);
-        const auto sameName = [&](const QByteArray &other) {
-            return equalIgnoringCase(other, target) && !isLeftOver(other);
-        };
-        const bool taken = std::any_of(names.begin(), names.end(), sameName)
-            || (others && std::any_of(others->begin(), others->end(), sameName));
-        names.push_back(taken ? name.mid(1) : target);
-    }
-    if (asTidied) {
-        *asTidied = std::move(found);
-    }
-    sortNames(names);
-    return names;
 }
 
 // The current folder of a drive ("C:"), which cmd.exe keeps for each drive; only the drive is
@@ -164,26 +114,16 @@ Result<QByteArray> fullPath(const QByteArray &path)
 
 } // namespace
 
-Result<std::vector<QByteArray>> listFiles(const QByteArray &folder)
+Status readListedEntries(
+    const QByteArray &folder, bool, const std::function<void(const ListedEntry &)> &take)
 {
-    return listEntries(folder, false);
-}
-
-Result<FolderListing> listFolder(const QByteArray &folder, LeftOversShown shown)
-{
-    FolderListing listing;
-    Result<std::vector<QByteArray>> files = listEntries(folder, false, &listing.others,
-        shown == LeftOversShown::AsTidied ? &listing.leftOvers : nullptr);
-    if (!files) {
-        return files.failure();
-    }
-    listing.files = std::move(files).value();
-    return listing;
-}
-
-Result<std::vector<QByteArray>> listSubfolders(const QByteArray &folder)
-{
-    return listEntries(folder, true);
+    return forEachEntry(folder, [&](const QByteArray &name, DWORD attributes) {
+        ListedEntry listed;
+        listed.name = name;
+        listed.hidden = name.startsWith('.') || (attributes & FILE_ATTRIBUTE_HIDDEN);
+        listed.folder = !listed.hidden && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        take(listed);
+    });
 }
 
 Result<std::vector<QByteArray>> listNames(const QByteArray &folder)

@@ -2,7 +2,7 @@
 
 #include "logfield.h"
 #include "renameview.h"
-#include "windowstate.h"
+#include "runplace.h"
 
 #include "platform/clock.h"
 #include "platform/filesystem.h"
@@ -74,15 +74,15 @@ QByteArray logFolderFor(const Result<QByteArray> &programFolder)
     return logFolder(programFolder ? withTrailingSeparator(*programFolder) : QByteArray());
 }
 
-RenameLog::RenameLog(WindowState &state, RenameView &view, const Clock &clock)
-    : m_state(state)
+RenameLog::RenameLog(RunPlace &place, RenameView &view, const Clock &clock)
+    : m_place(place)
     , m_view(view)
     , m_clock(clock)
 { }
 
 QByteArray RenameLog::path() const
 {
-    return m_state.programmpfad + logFileName;
+    return m_place.programmpfad + logFileName;
 }
 
 QByteArray logHeader()
@@ -164,12 +164,12 @@ Status RenameLog::write(const QByteArray &lines)
 Status RenameLog::append(const QByteArray &lines)
 {
     // The path is made again only when the log's folder changed.
-    if (m_file && (m_fileFolder != m_state.programmpfad || !m_file->isStillAt(m_filePath))) {
+    if (m_file && (m_fileFolder != m_place.programmpfad || !m_file->isStillAt(m_filePath))) {
         m_file.reset();
     }
     QByteArrayView lineEnd;
     if (!m_file) {
-        m_fileFolder = m_state.programmpfad;
+        m_fileFolder = m_place.programmpfad;
         m_filePath = path();
         // Within a session the file stays open, and the watch tells when to look at its name.
         Result<AppendFile> opened = AppendFile::open(m_filePath, m_keepOpen ? &m_watch : nullptr);

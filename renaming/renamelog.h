@@ -11,7 +11,7 @@ namespace tarvolin {
 
 class Clock;
 class RenameView;
-struct WindowState;
+struct RunPlace;
 
 // The file that records every file freed of blanks, so that the blanks can be put back by hand.
 inline constexpr char logFileName[] = "Mit_Leerzeichen.log";
@@ -36,7 +36,7 @@ QByteArray logFolderFor(const Result<QByteArray> &programFolder);
 class RenameLog
 {
 public:
-    RenameLog(WindowState &state, RenameView &view, const Clock &clock);
+    RenameLog(RunPlace &place, RenameView &view, const Clock &clock);
 
     // Full path of the log: programmpfad (the log's folder) + "Mit_Leerzeichen.log".
     QByteArray path() const;
@@ -73,7 +73,7 @@ private:
     Status write(const QByteArray &lines);
     Status append(const QByteArray &lines);
 
-    WindowState &m_state;
+    RunPlace &m_place;
     RenameView &m_view;
     const Clock &m_clock;
     QByteArray m_datum;

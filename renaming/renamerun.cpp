@@ -5,7 +5,7 @@
 #include "numbertext.h"
 #include "renamelog.h"
 #include "renameview.h"
-#include "windowstate.h"
+#include "runplace.h"
 
 #include "platform/journal.h"
 #include "platform/nativename.h"
@@ -21,14 +21,14 @@ constexpr QChar lineBreak = u'\r';
 
 } // namespace
 
-RenameRun::RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal)
-    : m_state(state)
+RenameRun::RenameRun(RunPlace &place, RenameView &view, RenameLog &log, RunJournal *journal)
+    : m_place(place)
     , m_view(view)
     , m_log(log)
     , m_journal(journal)
 { }
 
-void RenameRun::cmdgo_Click()
+void RenameRun::run()
 {
     // The journal and the record would be another user's to change: nothing is done.
     if (const Status state = checkProgramStateFolder(); !state) {
@@ -38,7 +38,7 @@ void RenameRun::cmdgo_Click()
             stateFolderRefusal(), MessageIcon::Information, QStringLiteral("Hinweis"));
         return;
     }
-    Result<Folder> folder = Folder::open(m_state.pfad);
+    Result<Folder> folder = Folder::open(m_place.pfad);
     runIn(folder);
 }
 
@@ -98,7 +98,7 @@ bool RenameRun::renameFiles(RenameMode mode, Result<Folder> &folder, const LinkO
     const qsizetype last = m_view.fileCount() - 1;
     // Kept from file to file, so that a file costs no allocation of its own.
     QByteArray neuername;
-    QByteArray datei = m_state.pfad;
+    QByteArray datei = m_place.pfad;
     for (qsizetype i = 0; i <= last && !m_results.stoppedBy; ++i) {
         if (systemEndRequested()) {
             return false;
@@ -166,7 +166,7 @@ void RenameRun::removeBlanks(Result<Folder> &folder, qsizetype i, const QByteArr
     QByteArray &neuername, QByteArray &datei)
 {
     RunResults &r = m_results;
-    datei.truncate(m_state.pfad.size());
+    datei.truncate(m_place.pfad.size());
     datei.append(altname);
     bool leerzeichengefunden = blankRule(altname, neuername);
     // The row goes out before the rename, so that a run killed in between leaves no renamed file

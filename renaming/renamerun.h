@@ -13,7 +13,7 @@ namespace tarvolin {
 
 class RenameLog;
 class RunJournal;
-struct WindowState;
+struct RunPlace;
 
 // The notice after a run for the count of files freed of blanks whose log row could not be
 // written.
@@ -47,9 +47,10 @@ class RenameRun
 public:
     // Every rename goes into journal, where one is given (a run over a whole tree is one
     // journal); else into a journal of this run's own.
-    RenameRun(WindowState &state, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
+    RenameRun(RunPlace &place, RenameView &view, RenameLog &log, RunJournal *journal = nullptr);
 
-    void cmdgo_Click();
+    // Renames in the place's pfad: the window's cmdgo_Click and the terminal's runs start here.
+    void run();
     // The same run through folder, which whoever walks the folders has opened: pfad only names it.
     void runIn(Result<Folder> &folder);
 
@@ -69,7 +70,7 @@ private:
     void tellFailures(const std::optional<LinkReport> &links);
     void tellWayBack();
 
-    WindowState &m_state;
+    RunPlace &m_place;
     RenameView &m_view;
     RenameLog &m_log;
     RunJournal *m_journal;

@@ -247,6 +247,140 @@ PageUndoStep restorePage(const JournalPage &page, bool probe, RunJournal &journa
     return step;
 }
 
+// The outcome of a row whose file is not under the name the run gave it.
+UndoOutcome withoutNewName(const JournalRow &row, const FolderNames &folder, QByteArray &nowNamed)
+{
+    if (folder.names.contains(row.oldName)) {
+        return UndoOutcome::AlreadyBack;
+    }
+    if (std::optional<QByteArray> other = folder.names.otherSpelling(row.newName, row.newName)) {
+        nowNamed = std::move(*other);
+        return UndoOutcome::RenamedSince;
+    }
+    return UndoOutcome::Missing;
+}
+
+// What the rename back would do, without making it: on a store that ignores letter case another
+// spelling of the old name takes it too.
+UndoOutcome foretellRenameBack(const JournalRow &row, FolderNames &folder)
+{
+    if (!folder.ignoresCase) {
+        const Result<StoreTraits> store = probeStore(*folder.folder, folder.names, { row.newName });
+        folder.ignoresCase = store && store->ignoresCase.value_or(false);
+    }
+    return *folder.ignoresCase && folder.names.otherSpelling(row.oldName, row.newName)
+        ? UndoOutcome::OldNameTaken
+        : UndoOutcome::Undone;
+}
+
+// Gives the file its old name back, the rename written into journal first; the folder's names
+// follow what happened to it.
+void renameBack(const JournalRow &row, FolderNames &folder, RunJournal &journal, UndoStep &step)
+{
+    Folder &open = *folder.folder;
+    open.setJournal(&journal);
+    QByteArray nowNamed;
+    const Status status = open.rename(row.newName, row.oldName, &nowNamed);
+    if (status) {
+        step.outcome = UndoOutcome::Undone;
+        folder.names.rename(row.newName, row.oldName);
+    } else if (status.failure().kind == FailureKind::AlreadyExists) {
+        step.outcome = UndoOutcome::OldNameTaken;
+    } else {
+        step.failure = status.failure();
+        if (!nowNamed.isEmpty()) {
+            folder.names.rename(row.newName, nowNamed);
+        }
+    }
+}
+
+// Undoes one row, or in a probe tells what its undo would do.
+UndoStep undoRow(const JournalRow &row, FolderNames &folder, bool probe, RunJournal &journal,
+    const RewrittenPages &rewritten)
+{
+    UndoStep step { row, UndoOutcome::Failed, {}, {} };
+    if (!folder.listed) {
+        if (reasonOf(folder.listed.failure()) == FailureReason::LeadsThroughALink) {
+            step.outcome = UndoOutcome::Untrusted;
+        } else {
+            step.failure = folder.listed.failure();
+        }
+        return step;
+    }
+    if (!folder.names.contains(row.newName)) {
+        step.outcome = withoutNewName(row, folder, step.nowNamed);
+    } else if (!folder.folder->isFileOrFolder(row.newName)) {
+        step.outcome = UndoOutcome::Untrusted;
+    } else if (!isTheRenamedFile(row, *folder.folder, rewritten)) {
+        step.outcome = UndoOutcome::ReplacedSince;
+    } else if (folder.names.contains(row.oldName)) {
+        step.outcome = UndoOutcome::OldNameTaken;
+    } else if (probe) {
+        step.outcome = foretellRenameBack(row, folder);
+    } else {
+        renameBack(row, folder, journal, step);
+    }
+    return step;
+}
+
+void countRow(UndoCount &count, UndoOutcome outcome)
+{
+    switch (outcome) {
+    case UndoOutcome::Undone:
+        ++count.undone;
+        break;
+    case UndoOutcome::AlreadyBack:
+    case UndoOutcome::RenamedSince:
+    case UndoOutcome::ReplacedSince:
+        ++count.skipped;
+        break;
+    case UndoOutcome::Missing:
+    case UndoOutcome::OldNameTaken:
+    case UndoOutcome::Failed:
+    case UndoOutcome::Untrusted:
+        ++count.refused;
+        break;
+    }
+}
+
+void countPage(UndoCount &count, PageUndoOutcome outcome)
+{
+    switch (outcome) {
+    case PageUndoOutcome::Restored:
+        ++count.pagesRestored;
+        break;
+    case PageUndoOutcome::AlreadyBack:
+        break;
+    case PageUndoOutcome::ChangedSince:
+    case PageUndoOutcome::Missing:
+    case PageUndoOutcome::Refused:
+    case PageUndoOutcome::Failed:
+        ++count.refused;
+        break;
+    }
+}
+
+// The page where the renames the undo gave back (undoneRows, in that order) left it: each path
+// from what the run made of it to what it was.
+JournalPage whereUndoLeft(
+    const JournalPage &page, const JournalRun &run, const std::vector<qsizetype> &undoneRows)
+{
+    JournalPage at = page;
+    QByteArray path = page.folder + page.name;
+    for (const qsizetype k : undoneRows) {
+        const JournalRow undone = run.row(k);
+        const QByteArray renamed = undone.folder + undone.newName;
+        if (path.startsWith(renamed)
+            && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
+            path = undone.folder + undone.oldName + path.mid(renamed.size());
+        }
+    }
+    const qsizetype slash = path.lastIndexOf(separator);
+    at.folder = path.left(slash + 1);
+    at.name = path.mid(slash + 1);
+    return at;
+}
+
 } // namespace
 
 UndoCount undoRun(const JournalRun &run, bool probe,
@@ -258,83 +392,13 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     RunJournal journal("rückgängig", run.id);
     const RewrittenPages rewritten(run.pages);
     // The rows whose renames the undo gave back, in that order, so that the pages are found where
-    // the undo left them: each path from what the run made of it to what it was. Their numbers
-    // only, so that a deep tree's undo holds no path of each.
+    // the undo left them. Their numbers only, so that a deep tree's undo holds no path of each.
     std::vector<qsizetype> undoneRows;
     OpenFolders folders(probe);
-    for (qsizetype k = run.size() - 1; k >= 0; --k) {
-        const JournalRow current = run.row(k);
-        const JournalRow *row = &current;
-        if (systemEndRequested()) {
-            break;
-        }
-        UndoStep step { *row, UndoOutcome::Failed, {}, {} };
-        FolderNames &folder = folders.at(row->folder);
-        const bool hasNew = folder.names.contains(row->newName);
-        if (!folder.listed
-            && reasonOf(folder.listed.failure()) == FailureReason::LeadsThroughALink) {
-            step.outcome = UndoOutcome::Untrusted;
-        } else if (!folder.listed) {
-            step.failure = folder.listed.failure();
-        } else if (hasNew && !folder.folder->isFileOrFolder(row->newName)) {
-            step.outcome = UndoOutcome::Untrusted;
-        } else if (hasNew && !isTheRenamedFile(*row, *folder.folder, rewritten)) {
-            step.outcome = UndoOutcome::ReplacedSince;
-        } else if (!hasNew) {
-            if (folder.names.contains(row->oldName)) {
-                step.outcome = UndoOutcome::AlreadyBack;
-            } else if (std::optional<QByteArray> other
-                = folder.names.otherSpelling(row->newName, row->newName)) {
-                step.outcome = UndoOutcome::RenamedSince;
-                step.nowNamed = std::move(*other);
-            } else {
-                step.outcome = UndoOutcome::Missing;
-            }
-        } else if (folder.names.contains(row->oldName)) {
-            step.outcome = UndoOutcome::OldNameTaken;
-        } else if (probe) {
-            if (!folder.ignoresCase) {
-                const Result<StoreTraits> store
-                    = probeStore(*folder.folder, folder.names, { row->newName });
-                folder.ignoresCase = store && store->ignoresCase.value_or(false);
-            }
-            step.outcome
-                = *folder.ignoresCase && folder.names.otherSpelling(row->oldName, row->newName)
-                ? UndoOutcome::OldNameTaken
-                : UndoOutcome::Undone;
-        } else {
-            Folder &open = *folder.folder;
-            open.setJournal(&journal);
-            QByteArray nowNamed;
-            const Status status = open.rename(row->newName, row->oldName, &nowNamed);
-            if (status) {
-                step.outcome = UndoOutcome::Undone;
-                folder.names.rename(row->newName, row->oldName);
-            } else if (status.failure().kind == FailureKind::AlreadyExists) {
-                step.outcome = UndoOutcome::OldNameTaken;
-            } else {
-                step.failure = status.failure();
-                if (!nowNamed.isEmpty()) {
-                    folder.names.rename(row->newName, nowNamed);
-                }
-            }
-        }
-        switch (step.outcome) {
-        case UndoOutcome::Undone:
-            ++count.undone;
-            break;
-        case UndoOutcome::AlreadyBack:
-        case UndoOutcome::RenamedSince:
-        case UndoOutcome::ReplacedSince:
-            ++count.skipped;
-            break;
-        case UndoOutcome::Missing:
-        case UndoOutcome::OldNameTaken:
-        case UndoOutcome::Failed:
-        case UndoOutcome::Untrusted:
-            ++count.refused;
-            break;
-        }
+    for (qsizetype k = run.size() - 1; k >= 0 && !systemEndRequested(); --k) {
+        const JournalRow row = run.row(k);
+        const UndoStep step = undoRow(row, folders.at(row.folder), probe, journal, rewritten);
+        countRow(count, step.outcome);
         report(step);
         if (step.outcome == UndoOutcome::Undone || step.outcome == UndoOutcome::AlreadyBack) {
             undoneRows.push_back(k);
@@ -348,39 +412,11 @@ UndoCount undoRun(const JournalRun &run, bool probe,
     // The pages were rewritten after the renames: they are put back after the renames are
     // undone, each where those renames left it (in a probe, where it is), so that the undo's own
     // journal names each page where it is, and the redo, renaming first, finds it again.
-    for (auto page = run.pages.rbegin(); page != run.pages.rend(); ++page) {
-        if (systemEndRequested() || count.stoppedBy) {
-            break;
-        }
-        JournalPage at = *page;
-        if (!probe) {
-            QByteArray path = page->folder + page->name;
-            for (const qsizetype k : undoneRows) {
-                const JournalRow undone = run.row(k);
-                const QByteArray renamed = undone.folder + undone.newName;
-                if (path.startsWith(renamed)
-                    && (path.size() == renamed.size() || path[renamed.size()] == separator)) {
-                    path = undone.folder + undone.oldName + path.mid(renamed.size());
-                }
-            }
-            const qsizetype slash = path.lastIndexOf(separator);
-            at.folder = path.left(slash + 1);
-            at.name = path.mid(slash + 1);
-        }
-        const PageUndoStep step = restorePage(at, probe, journal);
-        switch (step.outcome) {
-        case PageUndoOutcome::Restored:
-            ++count.pagesRestored;
-            break;
-        case PageUndoOutcome::AlreadyBack:
-            break;
-        case PageUndoOutcome::ChangedSince:
-        case PageUndoOutcome::Missing:
-        case PageUndoOutcome::Refused:
-        case PageUndoOutcome::Failed:
-            ++count.refused;
-            break;
-        }
+    for (auto page = run.pages.rbegin();
+         page != run.pages.rend() && !systemEndRequested() && !count.stoppedBy; ++page) {
+        const PageUndoStep step
+            = restorePage(probe ? *page : whereUndoLeft(*page, run, undoneRows), probe, journal);
+        countPage(count, step.outcome);
         if (reportPage) {
             reportPage(step);
         }

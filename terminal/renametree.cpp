@@ -14,7 +14,7 @@
 #include "renaming/numbertext.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -248,11 +248,11 @@ private:
         if (m_links) {
             view.keepRenames();
         }
-        WindowState state;
-        state.programmpfad = m_programmpfad;
-        state.pfad = pfad;
-        RenameLog log(state, view, m_clock);
-        RenameRun run(state, view, log, &m_journal);
+        RunPlace place;
+        place.programmpfad = m_programmpfad;
+        place.pfad = pfad;
+        RenameLog log(place, view, m_clock);
+        RenameRun run(place, view, log, &m_journal);
         run.runIn(folder);
         if (systemEndRequested()) {
             printLine(m_console.out,
@@ -374,10 +374,10 @@ int renameTreeInTerminal(
     }
     TreeRun tree(line, clock, programmpfad, *root, links && *links ? &**links : nullptr, console);
     if (!line.probe && asksAndLogs(line.mode)) {
-        WindowState state;
-        state.programmpfad = programmpfad;
+        RunPlace place;
+        place.programmpfad = programmpfad;
         TerminalView view({}, line.mode, true, console);
-        RenameLog log(state, view, clock);
+        RenameLog log(place, view, clock);
         if (!fileExists(log.path()) && !log.log_neu()) {
             tree.refuse();
         }

@@ -17,8 +17,8 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
+#include "renaming/runplace.h"
 #include "renaming/undorun.h"
-#include "renaming/windowstate.h"
 
 #include <algorithm>
 #include <array>
@@ -146,23 +146,23 @@ int renameInTerminal(
         view.keepRenames();
     }
 
-    WindowState state;
-    state.programmpfad = programmpfad;
-    state.pfad = *folder;
-    RenameLog log(state, view, clock);
+    RunPlace place;
+    place.programmpfad = programmpfad;
+    place.pfad = *folder;
+    RenameLog log(place, view, clock);
     const Status header
         = asksAndLogs(line.mode) && !fileExists(log.path()) ? log.log_neu() : Status();
     // The pages mended go into the run's journal, so that its undo puts them back too.
     RunJournal journal(journalMode(line.mode));
-    RenameRun run(state, view, log, &journal);
-    run.cmdgo_Click();
+    RenameRun renaming(place, view, log, &journal);
+    renaming.run();
     if (systemEndRequested()) {
         printLine(console.out,
             QStringLiteral("Abgebrochen, die Dateien danach sind nicht bearbeitet. Bearbeitet:")
                 + view.progress() + QString::number(total));
         return exitRefused;
     }
-    if (run.results().antwort == answerNo) {
+    if (renaming.results().antwort == answerNo) {
         printLine(console.out, QStringLiteral("Abgebrochen, keine Datei wurde umbenannt."));
         return exitRefused;
     }
@@ -185,7 +185,7 @@ int renameInTerminal(
     }
     printLine(
         console.out, QStringLiteral("bearbeitet:") + view.progress() + QString::number(total));
-    return header && run.results().complete() && mended ? exitDone : exitRefused;
+    return header && renaming.results().complete() && mended ? exitDone : exitRefused;
 }
 
 namespace {

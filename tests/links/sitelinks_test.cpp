@@ -8,7 +8,7 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/tempdir.h"
 
 #include <QByteArrayList>
@@ -163,12 +163,12 @@ TEST_P(EveryModeAndFolder, ForecastIsWhatTheServerFindsAfterTheRun)
     ASSERT_TRUE(files);
     view.files = *files;
     view.mode = mode;
-    WindowState state;
+    RunPlace state;
     state.pfad = pfad;
     state.programmpfad = programDir.path();
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
 
     const Result<SiteLinks> after = readSiteLinks(dir.path());
     ASSERT_TRUE(after);

@@ -8,8 +8,8 @@
 #include "recordingview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
+#include "renaming/runplace.h"
 #include "renaming/undorun.h"
-#include "renaming/windowstate.h"
 #include "support/environmentguard.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
@@ -116,12 +116,12 @@ void runInCore(const QByteArray &folder, RenameMode mode, const QByteArray &prog
     const Result<Names> files = listFiles(folder);
     ASSERT_TRUE(files.ok());
     view.files = *files;
-    WindowState state;
+    RunPlace state;
     state.pfad = folder;
     state.programmpfad = programFolder;
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
 }
 
 UndoCount undoNewest()
@@ -547,13 +547,13 @@ TEST(Journal, RunWithoutAJournalRenamesNothing)
     const test::EnvironmentGuard state("XDG_STATE_HOME", work.path() + "klein.txt/state");
     test::RecordingView view;
     view.files = { "Bild.JPG", "Foto.PNG", "klein.txt" };
-    WindowState windowState;
-    windowState.pfad = work.path();
-    windowState.programmpfad = work.path();
+    RunPlace place;
+    place.pfad = work.path();
+    place.programmpfad = work.path();
     const test::FixedClock clock;
-    RenameLog log(windowState, view, clock);
-    RenameRun run(windowState, view, log);
-    run.cmdgo_Click();
+    RenameLog log(place, view, clock);
+    RenameRun renaming(place, view, log);
+    renaming.run();
     EXPECT_EQ(work.entries(), (Names { "Bild.JPG", "Foto.PNG", "klein.txt" }));
     EXPECT_EQ(view.failures, Names({ "Bild.JPG" }));
     EXPECT_EQ(view.events.filter(QStringLiteral("Protokoll")),
@@ -562,7 +562,7 @@ TEST(Journal, RunWithoutAJournalRenamesNothing)
                                      "schreiben: Das ist kein Ordner.|Ohne Protokoll ließe sich "
                                      "nichts rückgängig machen: die übrigen Dateien wurden nicht "
                                      "umbenannt.") }));
-    EXPECT_FALSE(run.results().complete());
+    EXPECT_FALSE(renaming.results().complete());
     EXPECT_TRUE(recentRuns().empty());
 }
 

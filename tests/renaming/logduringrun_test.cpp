@@ -2,7 +2,7 @@
 
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ protected:
     test::TempDir folder;
     test::TempDir programDir;
     ActingView view;
-    WindowState state;
+    RunPlace state;
     test::FixedClock clock;
     RenameLog log { state, view, clock };
     const Names files = { "a 1", "a 2", "a 3", "a 4", "a 5" };
@@ -90,7 +90,7 @@ protected:
         view.mode = RenameMode::optspace;
         state.pfad = folder.path();
         state.programmpfad = programDir.path();
-        RenameRun(state, view, log).cmdgo_Click();
+        RenameRun(state, view, log).run();
         EXPECT_EQ(folder.entries(), Names({ "a1", "a2", "a3", "a4", "a5" }));
     }
 };
@@ -115,7 +115,7 @@ TEST_F(LogDuringRun, ClosedWhenTheQuestionIsDeclined)
     view.mode = RenameMode::optspace;
     state.pfad = folder.path();
     state.programmpfad = programDir.path();
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
     EXPECT_EQ(descriptorsOn(logPath()), 0);
     EXPECT_EQ(programDir.entries(), Names());
 }

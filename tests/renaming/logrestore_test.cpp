@@ -5,7 +5,7 @@
 #include "renaming/logrestore.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
 
@@ -125,13 +125,13 @@ QByteArray removeBlanks(const QByteArray &folder, const QByteArray &programFolde
     Result<std::vector<QByteArray>> files = listFiles(folder);
     EXPECT_TRUE(files.ok());
     view.files = std::move(*files);
-    WindowState state;
+    RunPlace state;
     state.pfad = folder;
     state.programmpfad = programFolder;
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
     EXPECT_TRUE(log.log_neu().ok());
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
     return test::contentOf(log.path());
 }
 

@@ -7,7 +7,7 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +70,12 @@ void predictAndRun(const QByteArray &folder, const std::vector<QByteArray> &file
     RecordingView view;
     view.files = listing->files;
     view.mode = mode;
-    WindowState state;
+    RunPlace state;
     state.pfad = folder;
     state.programmpfad = programDir.path();
     const FixedClock clock;
     RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
 
     std::vector<QByteArray> refused;
     std::vector<QByteArray> after = listing->others;

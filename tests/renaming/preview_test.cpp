@@ -6,7 +6,7 @@
 #include "renaming/preview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

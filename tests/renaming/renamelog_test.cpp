@@ -1,7 +1,7 @@
 #include "recordingview.h"
 
 #include "renaming/renamelog.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
 
@@ -28,7 +28,7 @@ class RenameLogTest : public testing::Test
 {
 protected:
     test::TempDir dir;
-    WindowState state;
+    RunPlace state;
     test::RecordingView view;
     test::FixedClock clock;
     RenameLog log { state, view, clock };
@@ -396,7 +396,7 @@ TEST(RenameLogDevice, MediumGoneShowsBothMessages)
     TARVOLIN_REQUIRE_FUSE();
     test::FatMount fat;
     ASSERT_TRUE(fat.mounted());
-    WindowState state;
+    RunPlace state;
     test::RecordingView view;
     test::FixedClock clock;
     RenameLog log(state, view, clock);

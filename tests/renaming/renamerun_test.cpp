@@ -2,7 +2,7 @@
 
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
@@ -124,7 +124,7 @@ const RunRow caseInsensitive[] = {
 struct Ran
 {
     test::RecordingView view;
-    WindowState state;
+    RunPlace state;
     RunResults results;
 };
 
@@ -139,9 +139,9 @@ std::unique_ptr<Ran> runOver(const QByteArray &folder, Names files, RenameMode m
     ran->state.programmpfad = programFolder;
     const test::FixedClock clock;
     RenameLog log(ran->state, ran->view, clock);
-    RenameRun run(ran->state, ran->view, log);
-    run.cmdgo_Click();
-    ran->results = run.results();
+    RenameRun renaming(ran->state, ran->view, log);
+    renaming.run();
+    ran->results = renaming.results();
     return ran;
 }
 
@@ -503,13 +503,13 @@ TEST_P(LinkQuestion, AsksBeforeTheRunAndRewritesOnlyWhereTold)
     view.outlook.broken = 3;
     view.outlook.brokenPages = 2;
     view.outlook.mendable = row.mendable;
-    WindowState state;
+    RunPlace state;
     state.pfad = dir.path();
     state.programmpfad = programDir.path();
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
-    RenameRun run(state, view, log);
-    run.cmdgo_Click();
+    RenameRun renaming(state, view, log);
+    renaming.run();
 
     ASSERT_GE(view.events.size(), 2);
     EXPECT_EQ(view.events.at(1), row.asked);

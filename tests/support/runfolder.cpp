@@ -15,8 +15,8 @@
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
 #include "renaming/renameview.h"
+#include "renaming/runplace.h"
 #include "renaming/undorun.h"
-#include "renaming/windowstate.h"
 #include "support/killself.h"
 
 #include <cstdio>
@@ -106,12 +106,12 @@ int main(int argc, char **argv)
         return 1;
     }
     ConsoleView view(std::move(files).value(), mode);
-    tarvolin::WindowState state;
+    tarvolin::RunPlace state;
     state.pfad = folder;
     state.programmpfad = tarvolin::withTrailingSeparator(arguments[3]);
     const tarvolin::SystemClock clock;
     tarvolin::RenameLog log(state, view, clock);
-    tarvolin::RenameRun(state, view, log).cmdgo_Click();
+    tarvolin::RenameRun(state, view, log).run();
     std::printf("ended\n");
     return 0;
 }

@@ -4,8 +4,8 @@
 #include "renaming/recordingview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
+#include "renaming/runplace.h"
 #include "renaming/undorun.h"
-#include "renaming/windowstate.h"
 #include "rights.h"
 #include "support/tempdir.h"
 
@@ -46,13 +46,13 @@ void runInCore(const QByteArray &folder, RenameMode mode)
     test::RecordingView view;
     view.files = listFiles(folder).value();
     view.mode = mode;
-    WindowState state;
+    RunPlace state;
     state.pfad = folder;
     const test::TempDir programDir;
     state.programmpfad = programDir.path();
     const test::FixedClock clock;
     RenameLog log(state, view, clock);
-    RenameRun(state, view, log).cmdgo_Click();
+    RenameRun(state, view, log).run();
 }
 
 UndoCount undoNewestIn(const QByteArray &folder)
@@ -219,13 +219,13 @@ TEST(WindowsJournal, AStateFolderOthersMayChangeRenamesNothing)
     EXPECT_EQ(checked.failure().site, FailureSite::StateFolder);
     test::RecordingView view;
     view.files = listFiles(place.path).value();
-    WindowState window;
-    window.pfad = place.path;
+    RunPlace folders;
+    folders.pfad = place.path;
     const test::TempDir programDir;
-    window.programmpfad = programDir.path();
+    folders.programmpfad = programDir.path();
     const test::FixedClock clock;
-    RenameLog log(window, view, clock);
-    RenameRun(window, view, log).cmdgo_Click();
+    RenameLog log(folders, view, clock);
+    RenameRun(folders, view, log).run();
     EXPECT_EQ(test::entriesOf(place.path), std::vector<QByteArray> { "Bild.JPG" });
     EXPECT_TRUE(view.events.join(u'\n').contains(QStringLiteral("gehört nicht Ihnen")))
         << view.events.join(u'\n').toStdString();

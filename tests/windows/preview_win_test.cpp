@@ -2,7 +2,7 @@
 #include "renaming/recordingview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
-#include "renaming/windowstate.h"
+#include "renaming/runplace.h"
 #include "support/tempdir.h"
 #include "terminal/renametree.h"
 #include "terminal/terminalview.h"
@@ -74,13 +74,13 @@ TEST_P(Unreachable, NamesAreRefusedAlikeByTheForecastAndTheRun)
         LineOutput lineOutput(out, false);
         Console console { lineOutput, none, none, false };
         TerminalView view(preview->files, row.mode, true, console);
-        WindowState state;
+        RunPlace state;
         state.pfad = dir.path();
         const test::TempDir programDir;
         state.programmpfad = programDir.path();
         const test::FixedClock clock;
         RenameLog log(state, view, clock);
-        RenameRun(state, view, log).cmdgo_Click();
+        RenameRun(state, view, log).run();
     }
     const QByteArray first = out.data().left(out.data().indexOf('\n'));
     EXPECT_EQ(probed.data().toStdString(), (first + '\n').toStdString());
