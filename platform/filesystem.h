@@ -4,6 +4,7 @@
 #include "failure.h"
 #include "fileidentity.h"
 #include "nameindex.h"
+#include "storetraits.h"
 #include "systemhandle.h"
 
 #include <QByteArray>
@@ -219,6 +220,9 @@ public:
 
     // The folder as the system holds it open; for what looks at the folder through it.
     SystemHandle::Value handle() const { return m_fd.get(); }
+    // What the renames through this object learnt of the store by trying; a look through the
+    // folder (probeStore) adds what looking tells.
+    const StoreTraits &store() const { return m_store; }
 
     // The names of all the folder's entries but "." and "..", sorted by their bytes.
     Result<std::vector<QByteArray>> entryNames() const;
@@ -256,6 +260,8 @@ private:
     // Windows: the spelling the store keeps for the entry name finds; empty where it finds none.
     QByteArray spellingOf(const QByteArray &name) const;
     Status checkedRename(const QByteArray &from, const QByteArray &to);
+    // POSIX: the rename after a look that finds the name free, where no placeholder can be made.
+    Status renameAfterLook(const QByteArray &from, const QByteArray &to);
     Status renameThroughTemporary(
         const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed);
 
@@ -266,12 +272,7 @@ private:
     NameIndex m_entries;
     bool m_entriesRead = false;
     // What the store turned out to support; learnt at the first rename that needs it.
-    bool m_canRenameNoReplace = true;
-    bool m_canLink = true;
-    // The kernel still looks at the name for RENAME_NOREPLACE before the store refuses the flag.
-    bool m_kernelChecksNoReplace = false;
-    // A new spelling of an entry found the entry itself.
-    bool m_ignoresCase = false;
+    StoreTraits m_store;
     // The entries' numbers on the folder's device, where the store keeps them; read once.
     bool m_numbersRead = false;
     quint64 m_device = 0;

@@ -826,7 +826,7 @@ Status Folder::renameUnjournaled(
     const QByteArray &oldName, const QByteArray &newName, QByteArray *nowNamed)
 {
     // Folding both names costs more than the rename's own work: only where the answer counts.
-    if (m_ignoresCase && equalIgnoringCase(oldName, newName)
+    if (m_store.ignoresCase.value_or(false) && equalIgnoringCase(oldName, newName)
         && !m_entries.otherSpelling(newName, oldName)) {
         // Known to find the file itself under the new spelling.
         return renameThroughTemporary(oldName, newName, nowNamed);
@@ -841,7 +841,7 @@ Status Folder::renameUnjournaled(
             return read;
         }
         if (!m_entries.contains(newName) && !m_entries.otherSpelling(newName, oldName)) {
-            m_ignoresCase = true;
+            m_store.ignoresCase = true;
             return renameThroughTemporary(oldName, newName, nowNamed);
         }
     }
@@ -853,22 +853,24 @@ Status Folder::renameUnjournaled(
 
 Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
 {
-    if (m_canRenameNoReplace) {
+    if (m_store.renamesNoReplace.value_or(true)) {
         if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {
+            m_store.renamesNoReplace = true;
             return {};
         }
         const int err = errno;
         if (!unsupported(err) || err == EPERM) {
             return failureFromErrno(err);
         }
-        m_canRenameNoReplace = false;
+        m_store.renamesNoReplace = false;
         // The kernel refuses a taken name itself before it hands the flag to the store, so a
         // store that does not know the flag answers EINVAL only for a free name.
-        m_kernelChecksNoReplace = err == EINVAL;
+        m_store.kernelChecksNoReplace = err == EINVAL;
     }
     // A hard link never replaces either, and is atomic too.
-    if (m_canLink) {
+    if (m_store.links.value_or(true)) {
         if (::linkat(m_fd.get(), from.constData(), m_fd.get(), to.constData(), 0) == 0) {
+            m_store.links = true;
             if (::unlinkat(m_fd.get(), from.constData(), 0) == 0) {
                 return {};
             }
@@ -895,7 +897,7 @@ Status Folder::renameNoReplace(const QByteArray &from, const QByteArray &to)
         if (!unsupported(errno)) {
             return lastFailure();
         }
-        m_canLink = false;
+        m_store.links = false;
     }
     return checkedRename(from, to);
 }
@@ -907,6 +909,9 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     // the name up afresh, where a plain lookup may answer from a cache that still knows a
     // spelling the file had a moment ago. The record, written first, lets the next listing
     // remove a placeholder that a kill left without its rename.
+    if (m_store.placeholders == false) {
+        return renameAfterLook(from, to);
+    }
     const Result<qint64> recorded = m_record->add({ 'R', m_path, to, from });
     if (!recorded) {
         return recorded.failure();
@@ -920,7 +925,14 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
                       : ::mknodat(m_fd.get(), to.constData(), S_IFREG | 0600, 0))
             != 0) {
             err = errno;
+            // Not EINVAL, which a store also answers to a name it refuses.
+            if (!asFolder && err != EINVAL && unsupported(err)) {
+                m_store.placeholders = false;
+            }
             break;
+        }
+        if (!asFolder) {
+            m_store.placeholders = true;
         }
         // Which entry is the placeholder, to tell it from the file once a rename failed.
         struct stat made;
@@ -980,10 +992,15 @@ Status Folder::checkedRename(const QByteArray &from, const QByteArray &to)
     if (err != ENOSPC && err != EDQUOT && !unsupported(err)) {
         return failureFromErrno(err);
     }
+    return renameAfterLook(from, to);
+}
+
+Status Folder::renameAfterLook(const QByteArray &from, const QByteArray &to)
+{
     // A look at the name, with nothing but the rename after it: on a store that makes no
     // placeholder, and on a full volume, which may have no room for one and still rename. No
     // other program can save a new file there either.
-    if (m_kernelChecksNoReplace) {
+    if (m_store.kernelChecksNoReplace) {
         // The kernel, too, asks the store afresh for RENAME_NOREPLACE before the store refuses
         // the flag.
         if (renameNoReplaceAt(m_fd.get(), from.constData(), to.constData()) == 0) {

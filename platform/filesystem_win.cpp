@@ -699,7 +699,10 @@ Folder::Folder(SystemHandle folder, QByteArray path)
     : m_fd(std::move(folder))
     , m_path(std::move(path))
     , m_record(std::make_unique<UnfinishedRecord>())
-{ }
+{
+    // Every store refuses a taken name itself, in the one request of the rename.
+    m_store.renamesNoReplace = true;
+}
 
 Folder::~Folder() = default;
 Folder::Folder(Folder &&other) noexcept = default;
@@ -779,6 +782,8 @@ Status Folder::renameUnjournaled(
     if (!equalIgnoringCase(oldName, newName) || spellingOf(newName) == newName) {
         return {};
     }
+    // The new spelling found the file under its old one.
+    m_store.ignoresCase = true;
     return renameThroughTemporary(oldName, newName, nowNamed);
 }
 

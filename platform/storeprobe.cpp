@@ -2,6 +2,19 @@
 
 namespace tarvolin {
 
+StoreTraits StoreTraits::withLearnt(const StoreTraits &learnt) const
+{
+    StoreTraits store = *this;
+    if (learnt.ignoresCase) {
+        store.ignoresCase = learnt.ignoresCase;
+    }
+    store.renamesNoReplace = learnt.renamesNoReplace;
+    store.kernelChecksNoReplace = learnt.kernelChecksNoReplace;
+    store.links = learnt.links;
+    store.placeholders = learnt.placeholders;
+    return store;
+}
+
 qsizetype storedLength(QByteArrayView name, const StoreTraits &store)
 {
     if (!store.countsUtf16) {

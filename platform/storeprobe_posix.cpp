@@ -86,7 +86,11 @@ Result<StoreTraits> probeStore(
 Result<StoreTraits> probeStore(
     const Folder &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
 {
-    return probeStoreAt(int(folder.handle()), entries, names);
+    Result<StoreTraits> looked = probeStoreAt(int(folder.handle()), entries, names);
+    if (!looked) {
+        return looked;
+    }
+    return looked->withLearnt(folder.store());
 }
 
 } // namespace tarvolin

@@ -66,7 +66,11 @@ Result<StoreTraits> probeStore(
 Result<StoreTraits> probeStore(
     const Folder &folder, const NameIndex &entries, const std::vector<QByteArray> &names)
 {
-    return probeStore(folder.path(), entries, names);
+    Result<StoreTraits> looked = probeStore(folder.path(), entries, names);
+    if (!looked) {
+        return looked;
+    }
+    return looked->withLearnt(folder.store());
 }
 
 } // namespace tarvolin

@@ -42,6 +42,8 @@ test=(
     # a FAT image mounted through FUSE: the store that ignores letter case
     fuse3 fusefat dosfstools
     exfat-fuse exfatprogs
+    # the tests' own store that takes only short names, through FUSE
+    libfuse3-dev
     # the real program in a real X window
     xvfb xauth xdotool x11-utils
     # a window manager whose close is the user's, a session bus and the accessibility bus

@@ -1,6 +1,6 @@
 // The rules every system's Folder::rename keeps, on every store that system's tests can have:
 // written once, run on Linux and on Windows alike.
-#include "contractstores.h"
+#include "support/teststores.h"
 
 #include "platform/filesystem.h"
 #include "platform/journal.h"
@@ -24,16 +24,17 @@ using Names = std::vector<QByteArray>;
 // holds open on it.
 enum class Way : unsigned char { Path, Handle };
 
-class FolderContract : public testing::TestWithParam<std::tuple<test::ContractStore, Way>>
+class FolderContract : public testing::TestWithParam<std::tuple<test::TestStore, Way>>
 {
 protected:
     void SetUp() override
     {
-        std::string skipReason;
-        m_store = std::get<test::ContractStore>(GetParam()).make(skipReason);
-        if (!m_store) {
-            GTEST_SKIP() << skipReason;
+        const test::TestStore &store = std::get<test::TestStore>(GetParam());
+        if (const std::string skip = store.skipReason(); !skip.empty()) {
+            GTEST_SKIP() << skip;
         }
+        m_store = store.make();
+        ASSERT_TRUE(m_store);
         root = m_store->path();
     }
 
@@ -184,9 +185,9 @@ TEST_P(FolderContract, TheRowComesBeforeTheRename)
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, FolderContract,
     testing::Combine(
-        testing::ValuesIn(test::contractStores()), testing::Values(Way::Path, Way::Handle)),
-    [](const testing::TestParamInfo<std::tuple<test::ContractStore, Way>> &info) {
-        return std::string(std::get<test::ContractStore>(info.param).name)
+        testing::ValuesIn(test::everyStore()), testing::Values(Way::Path, Way::Handle)),
+    [](const testing::TestParamInfo<std::tuple<test::TestStore, Way>> &info) {
+        return std::string(std::get<test::TestStore>(info.param).name)
             + (std::get<Way>(info.param) == Way::Path ? "_Pfad" : "_Handle");
     });
 

@@ -2,9 +2,8 @@
 // and the run's own files must stay in sight.
 #include "platform/filesystem.h"
 
-#include "support/exfatmount.h"
-#include "support/fatmount.h"
 #include "support/tempdir.h"
+#include "support/teststores.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,8 +12,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -41,43 +38,13 @@ bool saveExclusively(const QByteArray &folder, const QByteArray &name)
     return ::close(fd) == 0 && written;
 }
 
-// The store a row names for the length of a test: exFAT or FAT through FUSE, or "local", the
-// machine's temporary folder (ext4 where the README's figures were measured).
-class Store
+// The stores a change of letter case takes two steps on, each reserved by a placeholder.
+std::vector<test::TestStore> storesIgnoringCase()
 {
-public:
-    explicit Store(const std::string &kind)
-    {
-        if (kind == "exfat") {
-            m_exfat.emplace();
-            m_mounted = m_exfat->mounted();
-        } else if (kind == "fat") {
-            m_fat.emplace();
-            m_mounted = m_fat->mounted();
-        } else {
-            m_dir.emplace();
-            m_mounted = true;
-        }
-    }
-    static QString unavailableReason(const std::string &kind)
-    {
-        if (kind == "exfat") {
-            return test::ExfatMount::unavailableReason();
-        }
-        return kind == "fat" ? test::FatMount::unavailableReason() : QString();
-    }
-    bool mounted() const { return m_mounted; }
-    QByteArray path() const
-    {
-        return m_exfat ? m_exfat->path() : m_fat ? m_fat->path() : m_dir->path();
-    }
-
-private:
-    std::optional<test::ExfatMount> m_exfat;
-    std::optional<test::FatMount> m_fat;
-    std::optional<test::TempDir> m_dir;
-    bool m_mounted = false;
-};
+    std::vector<test::TestStore> stores = test::testStores();
+    std::erase_if(stores, [](const test::TestStore &store) { return !store.ignoresCase; });
+    return stores;
+}
 
 // Another program saves exclusively at one exact moment of a rename.
 struct MomentRace
@@ -114,7 +81,7 @@ const MomentRace momentRaces[] = {
         "Datei1.txt", "Datei1.txt", false, true, { "Datei1.txt" }, "Datei1.txt", "" },
 };
 
-class RaceAtTheMoment : public testing::TestWithParam<std::tuple<std::string, MomentRace>>
+class RaceAtTheMoment : public testing::TestWithParam<std::tuple<test::TestStore, MomentRace>>
 {
 protected:
     void TearDown() override { setRenameMomentHook({}); }
@@ -123,12 +90,12 @@ protected:
 TEST_P(RaceAtTheMoment, NothingReplacedNothingHidden)
 {
     const auto &[kind, row] = GetParam();
-    if (const QString missing = Store::unavailableReason(kind); !missing.isEmpty()) {
-        GTEST_SKIP() << kind << " cannot be mounted here: " << missing.toStdString();
+    if (const std::string skip = kind.skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
-    const Store store(kind);
-    ASSERT_TRUE(store.mounted());
-    const QByteArray folder = store.path();
+    const std::unique_ptr<test::StoreFolder> store = kind.make();
+    ASSERT_TRUE(store);
+    const QByteArray folder = store->path();
     test::createFileIn(folder, row.oldName, "run");
 
     int reached = 0;
@@ -160,9 +127,9 @@ TEST_P(RaceAtTheMoment, NothingReplacedNothingHidden)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RaceAtTheMoment,
-    testing::Combine(testing::Values("exfat", "fat"), testing::ValuesIn(momentRaces)),
-    [](const testing::TestParamInfo<std::tuple<std::string, MomentRace>> &info) {
-        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    testing::Combine(testing::ValuesIn(storesIgnoringCase()), testing::ValuesIn(momentRaces)),
+    [](const testing::TestParamInfo<std::tuple<test::TestStore, MomentRace>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
 // A second program that watches the folder and saves the moment a rename lands, as a sync
@@ -249,20 +216,20 @@ const WatcherRow watcherRows[] = {
     { "lower_case_file_in_hand", WatcherMode::FileInHand, true },
 };
 
-class RaceWithAWatcher : public testing::TestWithParam<std::tuple<std::string, WatcherRow>>
+class RaceWithAWatcher : public testing::TestWithParam<std::tuple<test::TestStore, WatcherRow>>
 {
 };
 
 TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
 {
     const auto &[kind, row] = GetParam();
-    if (const QString missing = Store::unavailableReason(kind); !missing.isEmpty()) {
-        GTEST_SKIP() << kind << " cannot be mounted here: " << missing.toStdString();
+    if (const std::string skip = kind.skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
-    const Store store(kind);
-    ASSERT_TRUE(store.mounted());
+    const std::unique_ptr<test::StoreFolder> store = kind.make();
+    ASSERT_TRUE(store);
     // fusefat damages folders of a few dozen files by itself.
-    const int files = kind == "fat" ? 20 : 300;
+    const int files = kind.quirksOnly ? 20 : 300;
     Names oldNames;
     Names newNames;
     for (int k = 0; k < files; ++k) {
@@ -270,7 +237,7 @@ TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
         newNames.push_back(
             (row.caseChange ? "datei" : "Datei") + number(k) + (row.caseChange ? ".txt" : ".TXT"));
     }
-    const RaceOutcome outcome = race(store.path(), oldNames, newNames, row.mode);
+    const RaceOutcome outcome = race(store->path(), oldNames, newNames, row.mode);
     RecordProperty("saved", int(outcome.saved));
     RecordProperty("destroyed", int(outcome.destroyed));
     RecordProperty("hidden", int(outcome.hidden));
@@ -281,9 +248,9 @@ TEST_P(RaceWithAWatcher, DestroysNothingHidesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RaceWithAWatcher,
-    testing::Combine(testing::Values("exfat", "fat", "local"), testing::ValuesIn(watcherRows)),
-    [](const testing::TestParamInfo<std::tuple<std::string, WatcherRow>> &info) {
-        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;
+    testing::Combine(testing::ValuesIn(test::testStores()), testing::ValuesIn(watcherRows)),
+    [](const testing::TestParamInfo<std::tuple<test::TestStore, WatcherRow>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "permissionguard.h"
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
+#include "support/teststores.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,50 @@ TEST(StoreProbe, StoredLengthCountsUtf16Units)
                   store),
         4);
 }
+
+// What a folder's renames learn of its store by trying is what a look through the folder then
+// reports, where the look alone could not tell: one record of the store for the renames and the
+// forecast.
+class StoreRecord : public testing::TestWithParam<test::TestStore>
+{
+};
+
+TEST_P(StoreRecord, TheLookThroughTheFolderKnowsWhatItsRenamesLearnt)
+{
+    const test::TestStore &kind = GetParam();
+    if (const std::string skip = kind.skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const std::unique_ptr<test::StoreFolder> store = kind.make();
+    ASSERT_TRUE(store);
+    test::createFileIn(store->path(), "Bild.JPG", "bild");
+    Result<Folder> folder = Folder::open(store->path());
+    ASSERT_TRUE(folder.ok());
+    EXPECT_FALSE(folder->store().renamesNoReplace.has_value());
+    ASSERT_TRUE(folder->rename("Bild.JPG", "bild.jpg").ok());
+    EXPECT_EQ(test::contentOf(store->path() + "bild.jpg"), "bild");
+
+    // No name to try another spelling of: the look alone cannot tell the case.
+    NameIndex entries;
+    entries.insert("bild.jpg");
+    const Result<StoreTraits> looked = probeStore(store->path(), entries, {});
+    ASSERT_TRUE(looked.ok());
+    EXPECT_FALSE(looked->ignoresCase.has_value());
+    EXPECT_FALSE(looked->renamesNoReplace.has_value());
+
+    const Result<StoreTraits> known = probeStore(*folder, entries, {});
+    ASSERT_TRUE(known.ok());
+    EXPECT_EQ(known->ignoresCase, kind.ignoresCase ? std::optional(true) : std::nullopt);
+    // A store that ignores case here refuses the flag and takes the renames' checked way.
+    EXPECT_EQ(known->renamesNoReplace, !kind.ignoresCase);
+    EXPECT_EQ(known->nameMax, looked->nameMax);
+    EXPECT_EQ(known->countsUtf16, looked->countsUtf16);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, StoreRecord, testing::ValuesIn(test::everyStore()),
+    [](const testing::TestParamInfo<test::TestStore> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
 } // namespace tarvolin

@@ -11,10 +11,10 @@
 #include "renaming/runplace.h"
 #include "renaming/undorun.h"
 #include "support/environmentguard.h"
-#include "support/exfatmount.h"
 #include "support/modetag.h"
 #include "support/removetree.h"
 #include "support/tempdir.h"
+#include "support/teststores.h"
 
 #include <QFile>
 #include <QProcess>
@@ -36,36 +36,24 @@ namespace {
 
 using Names = std::vector<QByteArray>;
 
-enum class Store { Ext4, Tmpfs, Exfat };
+using Store = test::StoreKind;
 
 // A folder on one of the stores, removed with everything in it at the end.
 class Place
 {
 public:
     explicit Place(Store store)
-        : m_store(store)
+        : m_store(test::testStore(store))
+        , m_folder(m_store.make())
     {
-        if (store == Store::Ext4) {
-            m_temp = std::make_unique<test::TempDir>();
-            m_path = m_temp->path();
-        } else if (store == Store::Tmpfs) {
-            m_path = "/dev/shm/tarvolin-journal-" + QByteArray::number(::getpid()) + '-'
-                + QByteArray::number(++s_made) + '/';
-            EXPECT_EQ(::mkdir(m_path.constData(), 0700), 0);
-        } else {
-            m_exfat = std::make_unique<test::ExfatMount>();
-            m_path = m_exfat->path();
-        }
-    }
-    ~Place()
-    {
-        if (m_store == Store::Tmpfs) {
-            test::removeTree(m_path);
+        EXPECT_TRUE(m_folder);
+        if (m_folder) {
+            m_path = m_folder->path();
         }
     }
 
     const QByteArray &path() const { return m_path; }
-    bool ignoresCase() const { return m_store == Store::Exfat; }
+    bool ignoresCase() const { return m_store.ignoresCase; }
     void create(const QByteArray &name) const
     {
         QFile file(QFile::decodeName(m_path + name));
@@ -83,17 +71,10 @@ public:
     }
 
 private:
-    static inline int s_made = 0;
-    Store m_store;
+    const test::TestStore &m_store;
+    std::unique_ptr<test::StoreFolder> m_folder;
     QByteArray m_path;
-    std::unique_ptr<test::TempDir> m_temp;
-    std::unique_ptr<test::ExfatMount> m_exfat;
 };
-
-bool exfatMissing(Store store)
-{
-    return store == Store::Exfat && !test::ExfatMount::unavailableReason().isEmpty();
-}
 
 QString modeOption(RenameMode mode)
 {
@@ -151,21 +132,22 @@ UndoCount undoNewest()
 
 struct RoundTrip
 {
-    const char *name;
     Store store;
     RenameMode mode;
     bool terminal;
 };
 
-class JournalRoundTrip : public testing::TestWithParam<RoundTrip>
+class JournalRoundTrip
+    : public testing::TestWithParam<std::tuple<test::TestStore, RenameMode, bool>>
 {
 };
 
 TEST_P(JournalRoundTrip, PutsEveryNameBackByteForByteAndTheRedoToo)
 {
-    const RoundTrip &p = GetParam();
-    if (exfatMissing(p.store)) {
-        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    const RoundTrip p { std::get<0>(GetParam()).kind, std::get<1>(GetParam()),
+        std::get<2>(GetParam()) };
+    if (const std::string skip = test::testStore(p.store).skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     const Place place(p.store);
     // A blank removal that collides, names that are done already.
@@ -210,23 +192,16 @@ TEST_P(JournalRoundTrip, PutsEveryNameBackByteForByteAndTheRedoToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, JournalRoundTrip,
-    testing::Values(RoundTrip { "ext4_klein", Store::Ext4, RenameMode::optklein, false },
-        RoundTrip { "ext4_gross", Store::Ext4, RenameMode::optgroß, false },
-        RoundTrip { "ext4_blanks", Store::Ext4, RenameMode::optspace, false },
-        RoundTrip { "tmpfs_klein", Store::Tmpfs, RenameMode::optklein, false },
-        RoundTrip { "tmpfs_gross", Store::Tmpfs, RenameMode::optgroß, false },
-        RoundTrip { "tmpfs_blanks", Store::Tmpfs, RenameMode::optspace, false },
-        RoundTrip { "exfat_klein", Store::Exfat, RenameMode::optklein, false },
-        RoundTrip { "exfat_gross", Store::Exfat, RenameMode::optgroß, false },
-        RoundTrip { "exfat_blanks", Store::Exfat, RenameMode::optspace, false },
-        RoundTrip { "terminal_ext4_klein", Store::Ext4, RenameMode::optklein, true },
-        RoundTrip { "terminal_ext4_gross", Store::Ext4, RenameMode::optgroß, true },
-        RoundTrip { "terminal_ext4_blanks", Store::Ext4, RenameMode::optspace, true },
-        RoundTrip { "terminal_tmpfs_klein", Store::Tmpfs, RenameMode::optklein, true },
-        RoundTrip { "terminal_exfat_klein", Store::Exfat, RenameMode::optklein, true },
-        RoundTrip { "terminal_exfat_gross", Store::Exfat, RenameMode::optgroß, true },
-        RoundTrip { "terminal_exfat_blanks", Store::Exfat, RenameMode::optspace, true }),
-    [](const testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
+    testing::Combine(
+        testing::ValuesIn(test::everyStore()), testing::ValuesIn(allModes), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<test::TestStore, RenameMode, bool>> &info) {
+        const RenameMode mode = std::get<1>(info.param);
+        const char *tag = mode == RenameMode::optklein ? "klein"
+            : mode == RenameMode::optgroß              ? "gross"
+                                                       : "blanks";
+        return std::string(std::get<2>(info.param) ? "terminal_" : "")
+            + std::get<0>(info.param).name + "_" + tag;
+    });
 
 // What the undo did with each row, by the name the run gave the file.
 std::map<QByteArray, UndoOutcome> outcomesOf(const JournalRun &run, bool probe)
@@ -261,8 +236,8 @@ class UndoAfterChanges : public testing::TestWithParam<Since>
 TEST_P(UndoAfterChanges, LeavesWhatChangedSinceAndSaysWhy)
 {
     const Since &p = GetParam();
-    if (exfatMissing(p.store)) {
-        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    if (const std::string skip = test::testStore(p.store).skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     const Place place(p.store);
     for (const QByteArray &name : p.files) {
@@ -398,8 +373,8 @@ class KilledRun : public testing::TestWithParam<Kill>
 TEST_P(KilledRun, IsUndoneToExactlyWhatItDid)
 {
     const Kill &p = GetParam();
-    if (exfatMissing(p.store)) {
-        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    if (const std::string skip = test::testStore(p.store).skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     const Place place(p.store);
     constexpr int count = 6;
@@ -496,8 +471,8 @@ class TreeJournal : public testing::TestWithParam<Tree>
 TEST_P(TreeJournal, IsUndoneAsOneRunAndRedoneToo)
 {
     const Tree &p = GetParam();
-    if (exfatMissing(p.store)) {
-        GTEST_SKIP() << test::ExfatMount::unavailableReason().toStdString();
+    if (const std::string skip = test::testStore(p.store).skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
     }
     const Place place(p.store);
     for (const QByteArray &folder : p.folders) {

@@ -2,6 +2,9 @@
 
 #include "support/exfatmount.h"
 #include "support/tempdir.h"
+#include "support/teststores.h"
+
+#include "platform/storeprobe.h"
 
 #include <gtest/gtest.h>
 
@@ -60,5 +63,46 @@ TEST(PredictionOnDisk, RandomFoldersOnExfat)
         }
     }
 }
+// At the store's limit of a name: "ɐ" takes two bytes and its upper case "Ɐ" three, so that upper
+// case makes a name that fits into one one over the limit, where the store counts bytes. What the
+// forecast says of each is what the run does.
+class PredictionAtTheNameLimit : public testing::TestWithParam<test::TestStore>
+{
+};
+
+TEST_P(PredictionAtTheNameLimit, ForetellsWhatTheStoreTakes)
+{
+    const test::TestStore &kind = GetParam();
+    if (const std::string skip = kind.skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const std::unique_ptr<test::StoreFolder> store = kind.make();
+    ASSERT_TRUE(store);
+    const Result<StoreTraits> traits = probeStore(store->path(), NameIndex(), {});
+    ASSERT_TRUE(traits.ok());
+    ASSERT_TRUE(traits->nameMax.has_value());
+    const qsizetype limit = *traits->nameMax;
+    const auto repeated = [](QByteArrayView piece, qsizetype count) {
+        QByteArray name;
+        for (qsizetype k = 0; k < count; ++k) {
+            name += piece;
+        }
+        return name;
+    };
+    const Names files { repeated("\xc9\x90", limit / 3),
+        repeated("\xc9\x90", limit / 2 - 2) + "a.b", repeated("x", limit - 4) + " 1.b" };
+    for (const RenameMode mode : test::modes) {
+        SCOPED_TRACE("mode " + std::to_string(int(mode)));
+        const QByteArray folder = store->path() + QByteArray::number(int(mode)) + '/';
+        test::createFoldersAt(folder);
+        test::predictAndRun(folder, files, mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, PredictionAtTheNameLimit,
+    testing::ValuesIn(test::everyStore()), [](const testing::TestParamInfo<test::TestStore> &info) {
+        return std::string(info.param.name);
+    });
+
 } // namespace
 } // namespace tarvolin

@@ -6,6 +6,7 @@
 #include "support/exfatmount.h"
 #include "support/fatmount.h"
 #include "support/tempdir.h"
+#include "support/teststores.h"
 
 #include <QScopeGuard>
 
@@ -120,13 +121,6 @@ const RunRow caseInsensitive[] = {
         { "BILD.JPG", "FOTO.TIF" }, { clear, refresh }, QStringLiteral(" 2 von ") },
 };
 
-std::string rowName(const testing::TestParamInfo<RunRow> &info)
-{
-    std::string name = info.param.tag;
-    std::replace(name.begin(), name.end(), '/', '_');
-    return name;
-}
-
 // One run over files as the file list shows them in folder, its log in programFolder.
 struct Ran
 {
@@ -184,36 +178,50 @@ void runAndCheck(const RunRow &row, const QByteArray &folder)
     }
 }
 
-class RunOnCaseSensitiveStore : public testing::TestWithParam<RunRow>
+// Each row on every store that it is for: the rows of any store also on the stores that make
+// placeholders, where none may be left behind, also where a file vanished before its turn.
+class RunOnStore : public testing::TestWithParam<std::tuple<test::TestStore, RunRow>>
 {
 };
 
-TEST_P(RunOnCaseSensitiveStore, RenamesListsAndNotifies)
+TEST_P(RunOnStore, RenamesListsAndNotifies)
 {
-    const test::TempDir dir;
-    runAndCheck(GetParam(), dir.path());
+    const auto &[kind, row] = GetParam();
+    if (const std::string skip = kind.skipReason(); !skip.empty()) {
+        GTEST_SKIP() << skip;
+    }
+    const std::unique_ptr<test::StoreFolder> store = kind.make();
+    ASSERT_TRUE(store);
+    runAndCheck(row, store->path());
 }
 
-INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnCaseSensitiveStore, testing::ValuesIn(anyStore), rowName);
-INSTANTIATE_TEST_SUITE_P(
-    CaseSensitive, RunOnCaseSensitiveStore, testing::ValuesIn(caseSensitive), rowName);
-
-class RunOnExfat : public testing::TestWithParam<RunRow>
+std::vector<test::TestStore> storesThatIgnoreCase(bool ignoring)
 {
-};
-
-TEST_P(RunOnExfat, RenamesListsAndNotifies)
-{
-    TARVOLIN_REQUIRE_EXFAT();
-    test::ExfatMount exfat;
-    ASSERT_TRUE(exfat.mounted());
-    runAndCheck(GetParam(), exfat.path());
+    std::vector<test::TestStore> stores = test::everyStore();
+    std::erase_if(
+        stores, [&](const test::TestStore &store) { return store.ignoresCase != ignoring; });
+    return stores;
 }
 
-INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnExfat, testing::ValuesIn(caseInsensitive), rowName);
-// The rows of any store on the one that makes placeholders: none is left behind, also where a
-// file vanished before its turn.
-INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnExfat, testing::ValuesIn(anyStore), rowName);
+std::string storeAndRowName(const testing::TestParamInfo<std::tuple<test::TestStore, RunRow>> &info)
+{
+    std::string name
+        = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).tag;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyStore, RunOnStore,
+    testing::Combine(testing::ValuesIn(test::everyStore()), testing::ValuesIn(anyStore)),
+    storeAndRowName);
+INSTANTIATE_TEST_SUITE_P(CaseSensitive, RunOnStore,
+    testing::Combine(
+        testing::ValuesIn(storesThatIgnoreCase(false)), testing::ValuesIn(caseSensitive)),
+    storeAndRowName);
+INSTANTIATE_TEST_SUITE_P(CaseInsensitive, RunOnStore,
+    testing::Combine(
+        testing::ValuesIn(storesThatIgnoreCase(true)), testing::ValuesIn(caseInsensitive)),
+    storeAndRowName);
 
 // Another program saves under the new spelling between the two steps of a change of letter case,
 // which on a stick also takes the old one: the file is in sight under the name it has, and the

@@ -3,18 +3,15 @@
 #include "mounttools.h"
 #include "tempdir.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -26,10 +23,7 @@ namespace {
 // Bounds for each step. Generous, since many tests mount at once on a loaded machine; they only
 // keep a hanging fusefat from holding a test forever.
 constexpr int commandBoundMs = 10'000;
-constexpr int mountBoundMs = 10'000;
 constexpr int daemonExitBoundMs = 5'000;
-// How often the mount table is looked at while fusefat starts.
-constexpr int mountPollMs = 20;
 
 // Small enough to make in a moment. FAT16, as on a small memory stick; at 8 MiB mkfs.fat makes it
 // only with clusters of two sectors.
@@ -162,41 +156,12 @@ QString FatMount::mount()
         return QStringLiteral("mkfs.vfat failed: ") + made.output;
     }
 
-    // In the foreground, so that the daemon is this process's child and can be killed by its
-    // id; single-threaded, since fusefat's writing is not made for concurrent requests. Its
-    // output goes to a file: a pipe would outlive the QProcess and kill the daemon by SIGPIPE.
-    const QString log = m_dir.filePath(QStringLiteral("fusefat.log"));
-    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
-    m_daemon.setStandardOutputFile(log);
-    // A test that crashes must not leave a daemon running for ever.
-    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_daemon.start(fusefat,
+    // Single-threaded, since fusefat's writing is not made for concurrent requests. It ends with
+    // 0 on a refused mount too.
+    return startFuseDaemon(m_daemon, fusefat,
         { QStringLiteral("-f"), QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("rw+"),
-            image, QFile::decodeName(m_mountPoint) });
-    if (!m_daemon.waitForStarted(commandBoundMs)) {
-        return QStringLiteral("fusefat did not start: ") + m_daemon.errorString();
-    }
-
-    const auto daemonLog = [&log] {
-        QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
-                                              : QString();
-    };
-    // fusefat's exit code says nothing (it ends with 0 on a refused mount), and a stat of the
-    // mount point would hang with a hanging daemon: the mount table is the safe witness.
-    const QDeadlineTimer deadline(mountBoundMs);
-    while (!listedInMountTable()) {
-        if (m_daemon.waitForFinished(mountPollMs)) {
-            return QStringLiteral("fusefat ended without mounting: ") + daemonLog();
-        }
-        if (deadline.hasExpired()) {
-            m_daemon.kill();
-            m_daemon.waitForFinished(daemonExitBoundMs);
-            return QStringLiteral("fusefat did not mount within %1 ms: ").arg(mountBoundMs)
-                + daemonLog();
-        }
-    }
-    return {};
+            image, QFile::decodeName(m_mountPoint) },
+        m_mountPoint, m_dir.filePath(QStringLiteral("fusefat.log")));
 }
 
 void FatMount::unmount()

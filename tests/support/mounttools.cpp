@@ -2,17 +2,21 @@
 
 #include "platform/posix.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -60,6 +64,44 @@ bool listedInMountTable(const QByteArray &mountPoint)
     return table && std::any_of(table->begin(), table->end(), [&](const posix::MountEntry &entry) {
         return entry.mountPoint == mountPoint;
     });
+}
+
+QString startFuseDaemon(QProcess &daemon, const QString &program, const QStringList &arguments,
+    const QByteArray &mountPoint, const QString &log)
+{
+    // Generous bounds, since many tests mount at once on a loaded machine; they only keep a
+    // hanging daemon from holding a test forever.
+    constexpr int startBoundMs = 10'000;
+    constexpr int mountBoundMs = 10'000;
+    constexpr int exitBoundMs = 5'000;
+    constexpr int pollMs = 20;
+    const QString name = QFileInfo(program).fileName();
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    daemon.setStandardOutputFile(log);
+    // A test that crashes must not leave a daemon running for ever.
+    daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    daemon.start(program, arguments);
+    if (!daemon.waitForStarted(startBoundMs)) {
+        return name + QStringLiteral(" did not start: ") + daemon.errorString();
+    }
+    const auto daemonLog = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                                              : QString();
+    };
+    const QDeadlineTimer deadline(mountBoundMs);
+    while (!listedInMountTable(mountPoint)) {
+        if (daemon.waitForFinished(pollMs)) {
+            return name + QStringLiteral(" ended without mounting: ") + daemonLog();
+        }
+        if (deadline.hasExpired()) {
+            daemon.kill();
+            daemon.waitForFinished(exitBoundMs);
+            return name + QStringLiteral(" did not mount within %1 ms: ").arg(mountBoundMs)
+                + daemonLog();
+        }
+    }
+    return {};
 }
 
 bool awaitProcessEnd(pid_t pid, int boundMs)

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+class QProcess;
+
 namespace tarvolin::test {
 
 // What the FUSE volumes of the tests share: finding the system's tools, running them with a
@@ -29,6 +31,14 @@ CommandOutcome runCommand(
 // Whether the mount table lists a mount at mountPoint (without trailing separator, every
 // symbolic link resolved).
 bool listedInMountTable(const QByteArray &mountPoint);
+
+// Starts program as a FUSE daemon in the foreground, so that it is this process's child and dies
+// with it, its output going into the file log (a pipe would outlive the QProcess and end the
+// daemon by SIGPIPE), and waits until the mount table lists mountPoint: a daemon's exit code may
+// say nothing, and a stat of the mount point would hang with a hanging daemon. An empty text, or
+// what went wrong; a daemon that did not mount in time is killed.
+QString startFuseDaemon(QProcess &daemon, const QString &program, const QStringList &arguments,
+    const QByteArray &mountPoint, const QString &log);
 
 // Waits up to boundMs for the process pid to end, and says whether it did. A zombie has ended:
 // a daemon that went into the background is reaped by init, which may take its time.

@@ -1,4 +1,4 @@
-#include "contractstores.h"
+#include "teststores.h"
 
 #include "platform/listing.h"
 #include "platform/win.h"
@@ -18,13 +18,19 @@ private:
     TempDir m_dir;
 };
 
+std::unique_ptr<StoreFolder> temporaryFolder()
+{
+    return std::make_unique<TemporaryFolder>();
+}
+
 } // namespace
 
-std::vector<ContractStore> contractStores()
+const std::vector<TestStore> &testStores()
 {
-    return { { "Temporaerordner", [](std::string &) -> std::unique_ptr<StoreFolder> {
-                  return std::make_unique<TemporaryFolder>();
-              } } };
+    static const std::vector<TestStore> stores = {
+        { StoreKind::Ext4, "Temporaerordner", true, false, givenEverywhere, temporaryFolder },
+    };
+    return stores;
 }
 
 SystemHandle folderHandle(const QByteArray &path)
