@@ -13,9 +13,9 @@
 set -uo pipefail
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-wine.XXXXXX")
 xvfb=
+here=$(dirname "$(realpath "$0")")
 cleanup() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null
-    WINEPREFIX=$prefix wineserver -w 2>/dev/null
+    "$here/end-wineserver.sh" "$prefix"
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$prefix"
 }

@@ -11,5 +11,4 @@ export WINEPREFIX=$template WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 wine wineboot -i >/dev/null 2>&1
 # Written out whole before anyone copies it.
-wineserver -k 2>/dev/null || true
-wineserver -w
+"$(dirname "$(realpath "$0")")/end-wineserver.sh" "$template"

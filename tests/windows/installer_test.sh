@@ -13,11 +13,11 @@ set -euo pipefail
 setup=$(realpath "$1")
 version=$2
 fileinfo=$(realpath "$3")
+scripts=$(realpath "$(dirname "$0")/../../scripts/windows")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-installer.XXXXXX")
 xvfb=
 cleanup() {
-    WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    WINEPREFIX=$work/prefix wineserver -w 2>/dev/null || true
+    "$scripts/end-wineserver.sh" "$work/prefix"
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }

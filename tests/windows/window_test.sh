@@ -12,13 +12,13 @@ zip=$(realpath "$1")
 shots=$(realpath -m "$2")
 endsession=$(realpath "$3")
 mkdir -p "$shots"
+scripts=$(realpath "$(dirname "$0")/../../scripts/windows")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvolin-window.XXXXXX")
 xvfb=
 readonly=
 cleanup() {
     [ -n "$readonly" ] && umount "$readonly"
-    WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-    WINEPREFIX=$work/prefix wineserver -w 2>/dev/null || true
+    "$scripts/end-wineserver.sh" "$work/prefix"
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
