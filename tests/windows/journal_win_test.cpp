@@ -1,6 +1,7 @@
 #include "platform/journal.h"
 #include "platform/listing.h"
 #include "platform/win.h"
+#include "process.h"
 #include "renaming/recordingview.h"
 #include "renaming/renamelog.h"
 #include "renaming/renamerun.h"
@@ -107,17 +108,9 @@ void runKilled(
         + win::toWide(folder.chopped(1)) + L"\" " + win::toWide(mode) + L" \""
         + win::toWide(programDir.path().chopped(1)) + L"\" " + win::toWide(moment) + L" \""
         + win::toWide(name) + L'"';
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    ASSERT_TRUE(::CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    EXPECT_EQ(code, 137u) << "not ended at " << moment;
+    const std::optional<unsigned long> code = test::exitCodeOf(std::move(command));
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 137u) << "not ended at " << moment;
 }
 
 struct Kill

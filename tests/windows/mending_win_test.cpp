@@ -4,6 +4,7 @@
 #include "links/mendedsite.h"
 #include "platform/sitefolder.h"
 #include "platform/win.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,9 @@ TEST_P(WindowsKilledMending, LeavesThePageWholeAndTheUndoPutsItBack)
 {
     std::wstring command = L"\"" + win::toWide(TARVOLIN_MENDSITE) + L"\" \""
         + win::toWide(root.chopped(1)) + L"\" " + win::toWide(GetParam().name);
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    ASSERT_TRUE(::CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    ASSERT_EQ(code, 137u);
+    const std::optional<unsigned long> code = test::exitCodeOf(std::move(command));
+    ASSERT_TRUE(code.has_value());
+    ASSERT_EQ(*code, 137u);
     // ReplaceFileW takes the new content's file away with the swap.
     const bool swapped = GetParam().moment == ReplaceMoment::Swapped;
     EXPECT_EQ(dir.content("index.html"), swapped ? mended : page);

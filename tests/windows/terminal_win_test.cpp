@@ -1,4 +1,5 @@
 #include "platform/win.h"
+#include "process.h"
 #include "support/mixedcasesite.h"
 #include "support/tempdir.h"
 
@@ -122,16 +123,8 @@ TEST(WindowsTerminal, NamesAndMessagesReachAConsoleWhole)
     const NamedFolder folder;
     std::wstring command = win::toWide(TARVOLIN_CONSOLE_PROGRAM) + L" --gro\u00df --probe \""
         + folder.path() + L"\"";
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    ASSERT_TRUE(::CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
+    const std::optional<unsigned long> exitCode = test::exitCodeOf(std::move(command));
+    ASSERT_TRUE(exitCode.has_value());
     CONSOLE_SCREEN_BUFFER_INFO info;
     ASSERT_TRUE(::GetConsoleScreenBufferInfo(screen, &info));
     std::wstring shown(size_t(info.dwSize.X) * size_t(info.dwCursorPosition.Y + 1), L' ');
@@ -140,7 +133,7 @@ TEST(WindowsTerminal, NamesAndMessagesReachAConsoleWhole)
         ::ReadConsoleOutputCharacterW(screen, shown.data(), DWORD(shown.size()), {}, &read));
     ::CloseHandle(screen);
     ::FreeConsole();
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(*exitCode, 0u);
     EXPECT_NE(shown.find(L"Bild \u03a9 \u00e4.jpg -> BILD \u03a9 \u00c4.JPG"), std::wstring::npos)
         << win::fromWide(shown).toStdString();
     EXPECT_NE(shown.find(L"Probe, nichts wurde ge\u00e4ndert."), std::wstring::npos)
